@@ -1,0 +1,42 @@
+// Debug output of the base library.
+//
+// Every message carries its own line end ("\r\n" by convention) and a level:
+//   2 trace, 3 failed operation or misuse, 4 malformed or discontinuous stream data.
+// Messages at or above the output level go to standard error (the "\r" of a
+// "\r\n" line end is dropped there). The level starts at 3 and can be set
+// with the environment variable VRX_DEBUG_LEVEL or DbgSetOutputLevel.
+// A hook, when set, receives every message of every level as it was
+// formatted (tests use it to see the trace lines).
+//
+// All functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+void DbgOutputA(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DbgOutputW(int level, const wchar_t* format, ...);
+
+void DbgSetOutputLevel(int level);
+int DbgGetOutputLevel();
+
+using DbgOutputHook = void (*)(int level, const char* text, void* context);
+// Installs (or with nullptr removes) the hook; returns the previous one.
+DbgOutputHook DbgSetOutputHook(DbgOutputHook hook, void* context);
+
+// Limits a repeated condition on the data path to one message per 1000 ms
+// per object and kind: an object holds one limiter and asks Allow(kind)
+// before it logs.
+class CDbgRateLimiter {
+public:
+  explicit CDbgRateLimiter(uint32_t intervalMs = 1000) : m_intervalMs(intervalMs) {}
+  // True when no message of this kind was allowed in the last interval.
+  bool Allow(int kind);
+  void Reset();
+
+private:
+  uint32_t m_intervalMs;
+  std::mutex m_lock;                             // guards m_last
+  std::unordered_map<int, uint32_t> m_last;      // kind -> tick of last message
+};
