@@ -27,6 +27,7 @@
 // either of them (owners stop their reader before they close).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -59,7 +60,8 @@ public:
   int OpenSerial(const char* portName, int baud, int byteSize, int parity, int stopBits);
   // Opens again with the settings of the last open (1 on success).
   int ReOpen();
-  int IsOpened() const { return m_fd >= 0 ? 1 : 0; }
+  // May be asked from any thread.
+  int IsOpened() const { return m_fd.load() >= 0 ? 1 : 0; }
   void CloseSerial();
 
   // Waits at most timeoutMs for bytes and reads up to size of them.
@@ -73,7 +75,7 @@ public:
   // Drops whatever waits in the port's input and output queues.
   void Purge();
 
-  int GetHandle() const { return m_fd; }
+  int GetHandle() const { return m_fd.load(); }
   const std::string& GetPortPath() const { return m_path; }
   int GetBaudrate() const { return m_baud; }
   int GetLastError() const { return m_lastError; }
@@ -81,7 +83,7 @@ public:
 private:
   int OpenPath(const std::string& path, int baud, int byteSize, int parity, int stopBits);
 
-  int m_fd = -1;
+  std::atomic<int> m_fd{-1};  // written by the opening/closing thread only
   std::string m_path;  // the last opened path
   int m_baud = 0;
   int m_byteSize = 8;

@@ -364,6 +364,30 @@ int CRadarProtocolDevice::CloseCmdMode(uint32_t timeoutMs) {
   return result == 0 ? 1 : 0;
 }
 
+int CRadarProtocolDevice::StartCmdModeWithRetry(uint32_t version, uint32_t timeoutMs, uint32_t cleanMs) {
+  if (OpenCmdMode(0, version, timeoutMs)) return 1;
+  if (m_device) m_device->CleanCmdBuffer(cleanMs);
+  return OpenCmdMode(1, version, timeoutMs);
+}
+
+CRadarProtocolDevice::tagOPEN_HANDSHAKE CRadarProtocolDevice::RunOpenHandshake(uint32_t protocolVersion,
+                                                                               int keepCmdMode, int readVersion,
+                                                                               int readSerial, uint32_t timeoutMs,
+                                                                               uint32_t cleanMs) {
+  tagOPEN_HANDSHAKE result = {0, 1, 1};
+  if (!m_device || !(keepCmdMode || readVersion || readSerial)) return result;
+  result.requested = 1;
+  result.cmdModeOk = m_device->StartCmdMode(protocolVersion, timeoutMs, cleanMs) ? 1 : 0;
+  if (result.cmdModeOk) {
+    if (readVersion && !ReadVersion()) result.readsOk = 0;
+    if (readSerial && !ReadSerialNumber()) result.readsOk = 0;
+  } else {
+    result.readsOk = 0;
+  }
+  if (!keepCmdMode) m_device->StopCmdMode(timeoutMs);
+  return result;
+}
+
 // ---- identity ----
 
 int CRadarProtocolDevice::ReadVersion() {

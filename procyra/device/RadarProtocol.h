@@ -309,6 +309,23 @@ protected:
                                       const tagRADAR_REGISTER_ITEM* items);
   int HasConnectedDevice();
 
+  // StartCmdMode of a protocol device: OpenCmdMode(retry 0); when that
+  // fails, the device's CleanCmdBuffer(cleanMs) and OpenCmdMode(retry 1).
+  int StartCmdModeWithRetry(uint32_t version, uint32_t timeoutMs, uint32_t cleanMs);
+
+  // The handshake that ends the open of a protocol device: when any of
+  // keepCmdMode, readVersion, readSerial is set, the device's StartCmdMode;
+  // when that succeeded, ReadVersion and ReadSerialNumber as asked; then,
+  // unless keepCmdMode, the device's StopCmdMode (also after a failed
+  // StartCmdMode).
+  struct tagOPEN_HANDSHAKE {
+    int requested;  // a handshake was asked for
+    int cmdModeOk;  // StartCmdMode succeeded (1 when none was asked for)
+    int readsOk;    // every requested read succeeded
+  };
+  tagOPEN_HANDSHAKE RunOpenHandshake(uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                     uint32_t timeoutMs, uint32_t cleanMs);
+
 private:
   int OpenCmdModeAttempt(uint32_t version, uint32_t timeoutMs);
   int SetSystemParameter(const char* name, uint16_t id, uint32_t value, uint32_t timeoutMs);
