@@ -1,0 +1,367 @@
+#include "procyra/device/RadarDevice_Serial.h"
+
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
+}  // namespace
+
+CRadarDevice_Serial::CRadarDevice_Serial() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {
+  for (int i = 0; i < kRecvSlotCount; ++i) {
+    m_slots[i].index = i;
+    m_slots[i].state = SLOT_IDLE;
+    m_slots[i].length = 0;
+    m_slots[i].buffer = new unsigned char[kRecvSlotSize];
+  }
+  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CRadarDevice_Serial::~CRadarDevice_Serial() {
+  Close();
+  for (auto& slot : m_slots) delete[] slot.buffer;
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+// ---- open and close ----
+
+int CRadarDevice_Serial::OpenByPortNum(int portNumber, int baud, int byteSize, int parity, int stopBits,
+                                       uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                       uint32_t timeoutMs, uint32_t cleanMs) {
+  Close();
+  if (!m_port.OpenSerial(portNumber, baud, byteSize, parity, stopBits)) return 0;
+  return SetupOpenedPort(protocolVersion, keepCmdMode, readVersion, readSerial, timeoutMs, cleanMs);
+}
+
+int CRadarDevice_Serial::OpenByPortName(const char* portName, int baud, int byteSize, int parity, int stopBits,
+                                        uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                        uint32_t timeoutMs, uint32_t cleanMs) {
+  Close();
+  if (!m_port.OpenSerial(portName, baud, byteSize, parity, stopBits)) return 0;
+  return SetupOpenedPort(protocolVersion, keepCmdMode, readVersion, readSerial, timeoutMs, cleanMs);
+}
+
+int CRadarDevice_Serial::SetupOpenedPort(uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                         uint32_t timeoutMs, uint32_t cleanMs) {
+  if (!m_port.IsOpened()) return 0;
+  if (!StartIOCP()) {
+    StopIOCP();
+    Close();
+    return 0;
+  }
+  tagOPEN_HANDSHAKE handshake =
+      RunOpenHandshake(protocolVersion, keepCmdMode, readVersion, readSerial, timeoutMs, cleanMs);
+  if (handshake.requested && !handshake.cmdModeOk) {
+    StopIOCP();
+    Close();
+    return 0;
+  }
+  m_state.NotifyConnect(this);
+  return 1;
+}
+
+int CRadarDevice_Serial::ReConnect() {
+  Close();
+  if (!m_port.ReOpen()) return 0;
+  if (StartIOCP()) {
+    m_state.NotifyConnect(this);
+    return 1;
+  }
+  StopIOCP();
+  Close();
+  return 0;
+}
+
+void CRadarDevice_Serial::Close() {
+  StopIOCP();
+  {
+    CAutoBaseLock guard(m_sendLock);
+    m_port.CloseSerial();
+  }
+  m_surplus.SetAvailSize(0);
+  m_state.NotifyDisconnect(this);
+}
+
+int CRadarDevice_Serial::IsConnected() { return m_port.IsOpened() && !m_portLost.load() ? 1 : 0; }
+
+int CRadarDevice_Serial::IsRadarDevice(const char* portName, int baud, int byteSize, int parity, int stopBits,
+                                       uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                       uint32_t timeoutMs, uint32_t cleanMs, CBaseStringA* versionOut,
+                                       CBaseStringA* serialOut) {
+  auto device = std::make_unique<CRadarDevice_Serial>();
+  device->Close();
+  if (!device->GetSerialPort()->OpenSerial(portName, baud, byteSize, parity, stopBits)) return 0;
+  if (!device->SetupOpenedPort(protocolVersion, keepCmdMode, readVersion, readSerial, timeoutMs, cleanMs)) return 0;
+  if (readVersion && versionOut) device->GetVersionText(versionOut);
+  if (readSerial && serialOut) device->GetSerialText(serialOut);
+  device->Close();
+  return 1;
+}
+
+int CRadarDevice_Serial::IsRadarDevice(int portNumber, int baud, int byteSize, int parity, int stopBits,
+                                       uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                                       uint32_t timeoutMs, uint32_t cleanMs, CBaseStringA* versionOut,
+                                       CBaseStringA* serialOut) {
+  CBaseStringA name;
+  name.Format("COM%d", portNumber);
+  return IsRadarDevice(name.GetString(), baud, byteSize, parity, stopBits, protocolVersion, keepCmdMode, readVersion,
+                       readSerial, timeoutMs, cleanMs, versionOut, serialOut);
+}
+
+// ---- the receive thread ----
+
+int CRadarDevice_Serial::StartIOCP() {
+  DbgOutputA(2, "StartIOCP +++\r\n");
+  int ok = 0;
+  if (!m_port.IsOpened() || m_wakeFd < 0) {
+    DbgOutputA(3, "StartIOCP: serial port not open\r\n");
+  } else if (m_receiving.load()) {
+    ok = 1;
+  } else {
+    {
+      CAutoBaseLock guard(m_recvLock);
+      for (auto& slot : m_slots) {
+        slot.state = SLOT_POSTED;
+        slot.length = 0;
+      }
+      m_fetchPos = 0;
+      m_recvPos = 0;
+      m_dataReady.Reset();
+      m_slotFree.Reset();
+    }
+    uint64_t drain;
+    while (read(m_wakeFd, &drain, sizeof(drain)) > 0) {
+    }
+    m_stop = 0;
+    m_portLost = 0;
+    ok = m_thread.StartThread("Serial_IOCP_DataRecv", this, 0, 0, 0x400000, 0);
+    m_receiving = ok;
+  }
+  DbgOutputA(2, "StartIOCP ---\r\n");
+  return ok;
+}
+
+void CRadarDevice_Serial::WakeReceiver() {
+  uint64_t one = 1;
+  if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof(one)) < 0) {
+    // The counter is already non-zero: the thread wakes anyway.
+  }
+  m_slotFree.Set();
+}
+
+void CRadarDevice_Serial::StopIOCP() {
+  DbgOutputA(2, "StopIOCP +++\r\n");
+  m_stop = 1;
+  WakeReceiver();
+  m_thread.StopThread();
+  m_receiving = 0;
+  {
+    CAutoBaseLock guard(m_recvLock);
+    for (auto& slot : m_slots) {
+      slot.state = SLOT_IDLE;
+      slot.length = 0;
+    }
+    m_dataReady.Set();  // a waiting fetch returns
+  }
+  DbgOutputA(2, "StopIOCP ---\r\n");
+}
+
+unsigned int CRadarDevice_Serial::ThreadProc(uint64_t /*parameter*/) {
+  while (!m_stop.load()) {
+    tagRECV_SLOT* slot;
+    {
+      CAutoBaseLock guard(m_recvLock);
+      slot = &m_slots[m_recvPos];
+      if (slot->state != SLOT_POSTED) {
+        // Every slot is full: wait until the next one in order comes back.
+        m_slotFree.Reset();
+        slot = nullptr;
+      }
+    }
+    if (!slot) {
+      m_slotFree.Wait(100);
+      continue;
+    }
+    int n = m_port.Read(slot->buffer, kRecvSlotSize, 100, m_wakeFd);
+    if (n > 0) {
+      {
+        CAutoBaseLock guard(m_recvLock);
+        slot->length = n;
+        slot->state = SLOT_READY;
+        m_recvPos = (m_recvPos + 1) % kRecvSlotCount;
+        m_dataReady.Set();
+      }
+      m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(n));
+    } else if (n == 0) {
+      m_state.UpdateTransferSpeed(this, 0);
+    } else {
+      if (!m_stop.load()) {
+        DbgOutputA(3, "Serial port %s has gone, err=%d\r\n", m_port.GetPortPath().c_str(), m_port.GetLastError());
+        m_portLost = 1;
+        m_dataReady.Set();
+        m_state.NotifyDisconnect(this);
+      }
+      break;
+    }
+  }
+  return 0;
+}
+
+// ---- data ----
+
+int CRadarDevice_Serial::TakeReadySlot(tagRADAR_DATA_BUFFER* out) {
+  tagRECV_SLOT& slot = m_slots[m_fetchPos];
+  if (slot.state != SLOT_READY) return 0;
+  slot.state = SLOT_HANDED_OUT;
+  out->data = slot.buffer;
+  out->length = slot.length;
+  out->handle = &slot;
+  m_fetchPos = (m_fetchPos + 1) % kRecvSlotCount;
+  return 1;
+}
+
+CRadarDevice_Serial::tagRECV_SLOT* CRadarDevice_Serial::SlotFromHandle(void* handle) {
+  for (auto& slot : m_slots)
+    if (&slot == handle) return &slot;
+  return nullptr;
+}
+
+int CRadarDevice_Serial::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) {
+  if (!out || !m_port.IsOpened()) return 0;
+  {
+    CAutoBaseLock guard(m_recvLock);
+    m_dataReady.Reset();
+    if (TakeReadySlot(out)) return 1;
+  }
+  if (m_portLost.load() || !m_receiving.load()) return 0;
+  m_dataReady.Wait(timeoutMs);
+  CAutoBaseLock guard(m_recvLock);
+  return TakeReadySlot(out);
+}
+
+void CRadarDevice_Serial::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) {
+  if (!block || !block->handle) return;
+  CAutoBaseLock guard(m_recvLock);
+  tagRECV_SLOT* slot = SlotFromHandle(block->handle);
+  if (!slot || slot->state != SLOT_HANDED_OUT) return;
+  slot->length = 0;
+  slot->state = m_receiving.load() ? SLOT_POSTED : SLOT_IDLE;
+  m_slotFree.Set();
+}
+
+void CRadarDevice_Serial::Start() {
+  DbgOutputA(2, "Clear Serial Cache Data +++\r\n");
+  long long total = 0;
+  uint32_t start = MS_GetTime();
+  while (ElapsedMs(start) <= 100) {
+    tagRADAR_DATA_BUFFER block;
+    if (FetchDataBuffer(&block, 100)) {
+      total += block.length;
+      CommitDataBuffer(&block);
+    } else if (!IsConnected()) {
+      break;
+    }
+  }
+  DbgOutputA(2, "Clear Serial Cache Data: %lld Bytes ---\r\n", total);
+  m_state.ResetTransferSpeed();
+}
+
+// ---- command channel ----
+
+int CRadarDevice_Serial::ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) {
+  if (!m_port.IsOpened() || !buffer || length <= 0) return 0;
+  int copied = std::min(length, m_surplus.GetAvailSize());
+  if (copied > 0) {
+    memcpy(buffer, m_surplus.GetBuffer(), static_cast<size_t>(copied));
+    int rest = m_surplus.GetAvailSize() - copied;
+    memmove(m_surplus.GetBuffer(), m_surplus.GetBuffer() + copied, static_cast<size_t>(rest));
+    m_surplus.SetAvailSize(rest);
+    if (copied == length) return copied;
+  }
+  uint32_t start = MS_GetTime();
+  for (;;) {
+    uint32_t elapsed = ElapsedMs(start);
+    uint32_t remaining = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+    tagRADAR_DATA_BUFFER block;
+    if (FetchDataBuffer(&block, remaining)) {
+      int take = std::min(length - copied, block.length);
+      memcpy(buffer + copied, block.data, static_cast<size_t>(take));
+      copied += take;
+      if (take < block.length) m_surplus.AppendBuffer(block.data + take, block.length - take);
+      CommitDataBuffer(&block);
+    }
+    if (copied >= length || remaining == 0 || (!readAll && copied > 0)) break;
+    if (!IsConnected()) break;
+  }
+  return copied;
+}
+
+int CRadarDevice_Serial::WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) {
+  if (!data || length <= 0) return 0;
+  CAutoBaseLock guard(m_sendLock);
+  if (!m_port.IsOpened()) return 0;
+  return m_port.Write(data, length, timeoutMs);
+}
+
+void CRadarDevice_Serial::CleanCmdBuffer(uint32_t ms) {
+  if (!m_port.IsOpened()) return;
+  uint32_t start = MS_GetTime();
+  do {
+    tagRADAR_DATA_BUFFER block;
+    if (FetchDataBuffer(&block, ms)) CommitDataBuffer(&block);
+  } while (ms != 0 && ElapsedMs(start) <= ms && IsConnected());
+  m_surplus.SetAvailSize(0);
+}
+
+// ---- through the protocol part ----
+
+void CRadarDevice_Serial::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
+  m_state.AddListener(listener, context);
+}
+void CRadarDevice_Serial::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
+void CRadarDevice_Serial::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
+
+int CRadarDevice_Serial::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
+  return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
+}
+int CRadarDevice_Serial::StopCmdMode(uint32_t timeoutMs) { return CloseCmdMode(timeoutMs); }
+int CRadarDevice_Serial::IsInCmdMode() { return CRadarProtocolDevice::IsInCmdMode(); }
+
+int CRadarDevice_Serial::GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
+  return CRadarProtocolDevice::GetRegisterItemReadMaxCount(type, withChipAddr);
+}
+int CRadarDevice_Serial::GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
+  return CRadarProtocolDevice::GetRegisterItemWriteMaxCount(type, withChipAddr);
+}
+int CRadarDevice_Serial::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
+                                              tagRADAR_REGISTER_ITEM* items) {
+  return CRadarProtocolDevice::ReadRegisterItemList(type, withChipAddr, chipAddr, count, items);
+}
+int CRadarDevice_Serial::WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
+                                               const tagRADAR_REGISTER_ITEM* items) {
+  return CRadarProtocolDevice::WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
+}
+int CRadarDevice_Serial::WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
+                                                          int count, const tagRADAR_REGISTER_ITEM* items) {
+  return CRadarProtocolDevice::WriteRegisterItemList_NoCheckAck(type, withChipAddr, chipAddr, count, items);
+}
+int CRadarDevice_Serial::ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
+                                                  tagRADAR_REGISTER_ITEM* items) {
+  return CRadarProtocolDevice::ReadRegisterItemList(type, 1, chipAddr, count, items);
+}
+int CRadarDevice_Serial::WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
+                                                   const tagRADAR_REGISTER_ITEM* items) {
+  return CRadarProtocolDevice::WriteRegisterItemList(type, 1, chipAddr, count, items);
+}
+void CRadarDevice_Serial::GetVersion(CBaseStringA* out) { GetVersionText(out); }
+int CRadarDevice_Serial::SetSerialNumber(const unsigned char* text, int length) {
+  return WriteSerialNumber(text, length);
+}
+void CRadarDevice_Serial::GetSerialNumber(CBaseStringA* out) { GetSerialText(out); }

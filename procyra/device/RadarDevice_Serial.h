@@ -1,0 +1,149 @@
+// The radar device on a serial port (source kind 1, keyword "radar_tty").
+//
+// The board streams its data and answers its commands over the same port,
+// so the data stream and the command channel share one receive path: one
+// receive thread ("Serial_IOCP_DataRecv") reads the port into 128 receive
+// slots of 0x20000 bytes, strictly in ring order, from the open to the
+// close. FetchDataBuffer lends the slots out in the same order; a slot is
+// read into again only after it was committed. Command reads take their
+// bytes from the same slots (surplus bytes are kept for the next read).
+//
+// Port numbers and names: CSerialUtil (commora/SerialUtil.h) turns a port
+// number n into a device path by the port path pattern, "/dev/ttyUSB%d"
+// unless VRX_SERIAL_PORT_PATTERN or CSerialUtil::SetPortPathPattern says
+// otherwise; a name "COM<n>" means port number n, a name holding '/' is a
+// path, any other name is "/dev/<name>". Parity codes 0 none, 1 odd,
+// 2 even, 3 mark, 4 space; stop-bit codes 0 one, 1 one and a half, 2 two.
+//
+// Threads: open, close, reconnect and command exchanges from one thread at
+// a time (the GUI thread); FetchDataBuffer/CommitDataBuffer from the
+// pipeline source's read thread; IsConnected and CancelRead from any
+// thread. Command reads and the pipeline compete for received blocks.
+#pragma once
+
+#include "commora/BaseBuffer.h"
+#include "commora/BaseEvent.h"
+#include "commora/BaseLock.h"
+#include "commora/BaseThread.h"
+#include "commora/SerialUtil.h"
+#include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarProtocol.h"
+
+#include <atomic>
+
+class CRadarDevice_Serial : public IThreadFuncInterface, public IRadarDevice, public CRadarProtocolDevice {
+public:
+  static constexpr int kRecvSlotCount = 128;
+  static constexpr int kRecvSlotSize = 0x20000;
+
+  CRadarDevice_Serial();
+  // Closes the port (reporting disconnect once) and frees the slots.
+  ~CRadarDevice_Serial() override;
+  CRadarDevice_Serial(const CRadarDevice_Serial&) = delete;
+  CRadarDevice_Serial& operator=(const CRadarDevice_Serial&) = delete;
+
+  // Close, open the port (by number through the port path pattern, or by
+  // name), then SetupOpenedPort. 1 when open and, if asked, in touch.
+  int OpenByPortNum(int portNumber, int baud, int byteSize, int parity, int stopBits, uint32_t protocolVersion,
+                    int keepCmdMode, int readVersion, int readSerial, uint32_t timeoutMs, uint32_t cleanMs);
+  int OpenByPortName(const char* portName, int baud, int byteSize, int parity, int stopBits, uint32_t protocolVersion,
+                     int keepCmdMode, int readVersion, int readSerial, uint32_t timeoutMs, uint32_t cleanMs);
+  // After the port was opened (GetSerialPort()->OpenSerial): starts the
+  // receive thread and runs the handshake; reports connect and answers 1.
+  // A failed receive start or a failed requested StartCmdMode closes the
+  // port and answers 0 (failed version or serial reads do not).
+  int SetupOpenedPort(uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial, uint32_t timeoutMs,
+                      uint32_t cleanMs);
+  // Starts (1) and stops the receive thread.
+  int StartIOCP();
+  void StopIOCP();
+  CSerialUtil* GetSerialPort() { return &m_port; }
+
+  // Probes a port: opens it with a temporary device and runs the
+  // handshake; on success copies the version (if readVersion) and serial
+  // (if readSerial) texts, closes and answers 1; otherwise 0, port closed.
+  static int IsRadarDevice(const char* portName, int baud, int byteSize, int parity, int stopBits,
+                           uint32_t protocolVersion, int keepCmdMode, int readVersion, int readSerial,
+                           uint32_t timeoutMs, uint32_t cleanMs, CBaseStringA* versionOut, CBaseStringA* serialOut);
+  // The same for a port number (probed as the name "COM<n>").
+  static int IsRadarDevice(int portNumber, int baud, int byteSize, int parity, int stopBits, uint32_t protocolVersion,
+                           int keepCmdMode, int readVersion, int readSerial, uint32_t timeoutMs, uint32_t cleanMs,
+                           CBaseStringA* versionOut, CBaseStringA* serialOut);
+
+  // IThreadFuncInterface: the receive thread.
+  unsigned int ThreadProc(uint64_t parameter) override;
+
+  // IRadarDevice
+  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
+  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
+  void DelAllRadarDeviceListener() override;
+  // Nonzero while the port is open and has not gone away.
+  int IsConnected() override;
+  int ReConnect() override;
+  void Close() override;
+  // Drains what arrives for 100 ms and restarts the rate measurement.
+  void Start() override;
+  void Stop() override {}
+  int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
+  int StopCmdMode(uint32_t timeoutMs) override;
+  int IsInCmdMode() override;
+  int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
+  void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
+  void CancelRead() override {}
+  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
+  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
+  int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
+                           tagRADAR_REGISTER_ITEM* items) override;
+  int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
+                            const tagRADAR_REGISTER_ITEM* items) override;
+  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
+                                       const tagRADAR_REGISTER_ITEM* items) override;
+  int ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
+                               tagRADAR_REGISTER_ITEM* items) override;
+  int WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
+                                const tagRADAR_REGISTER_ITEM* items) override;
+  int GetSourceType() override { return RADAR_SOURCE_SERIAL; }
+  void GetVersion(CBaseStringA* out) override;
+  int SetSerialNumber(const unsigned char* text, int length) override;
+  void GetSerialNumber(CBaseStringA* out) override;
+  int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
+  // Writes within timeoutMs; answers the bytes actually written (0 when
+  // the write failed or the port is closed).
+  int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
+  void CleanCmdBuffer(uint32_t ms) override;
+
+  CRadarDeviceState* GetDeviceState() { return &m_state; }
+
+private:
+  enum eSlotState { SLOT_IDLE = 0, SLOT_POSTED = 1, SLOT_READY = 2, SLOT_HANDED_OUT = 3 };
+  struct tagRECV_SLOT {
+    int index;
+    int state;             // guarded by m_recvLock
+    int length;            // guarded by m_recvLock
+    unsigned char* buffer; // kRecvSlotSize bytes, owned for the object's life
+  };
+
+  int TakeReadySlot(tagRADAR_DATA_BUFFER* out);  // m_recvLock held
+  tagRECV_SLOT* SlotFromHandle(void* handle);
+  void WakeReceiver();
+
+  CSerialUtil m_port;  // opened/closed by the owner thread; read by the receive thread
+  CRadarDeviceState m_state;
+
+  CBaseLock m_recvLock;
+  CBaseEvent m_dataReady{nullptr, 1};  // set when a slot became ready (or the port went)
+  CBaseEvent m_slotFree{nullptr, 1};   // set when a slot was committed
+  tagRECV_SLOT m_slots[kRecvSlotCount];
+  int m_fetchPos = 0;  // guarded by m_recvLock
+  int m_recvPos = 0;   // the receive thread's next slot; guarded by m_recvLock
+
+  CBaseLock m_sendLock;  // serialises writes and the port's close
+
+  CBaseBuffer m_surplus;  // command bytes received, not yet read; command reader only
+
+  CBaseThread m_thread;
+  std::atomic<int> m_stop{0};
+  std::atomic<int> m_receiving{0};
+  std::atomic<int> m_portLost{0};  // the receive thread found the port gone
+  int m_wakeFd = -1;               // eventfd that cuts the receive thread's wait short
+};
