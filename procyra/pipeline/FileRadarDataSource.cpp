@@ -1,5 +1,9 @@
 #include "procyra/pipeline/FileRadarDataSource.h"
 
+// Defined here so that they are part of the library's interface.
+IFileRadarDataSource::IFileRadarDataSource() = default;
+IFileRadarDataSource::IFileRadarDataSource(const IFileRadarDataSource&) = default;
+IFileRadarDataSource& IFileRadarDataSource::operator=(const IFileRadarDataSource&) = default;
 IFileRadarDataSource::~IFileRadarDataSource() = default;
 void IFileRadarDataSource::OnFileRadarReadStart(uint64_t) {}
 void IFileRadarDataSource::OnFileRadarReadLoopStart(uint64_t) {}

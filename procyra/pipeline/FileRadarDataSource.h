@@ -12,9 +12,9 @@
 
 class VRX_EXPORT IFileRadarDataSource {
 public:
-  IFileRadarDataSource() = default;
-  IFileRadarDataSource(const IFileRadarDataSource&) = default;
-  IFileRadarDataSource& operator=(const IFileRadarDataSource&) = default;
+  IFileRadarDataSource();
+  IFileRadarDataSource(const IFileRadarDataSource&);
+  IFileRadarDataSource& operator=(const IFileRadarDataSource&);
   virtual ~IFileRadarDataSource();
 
   virtual void OnFileRadarReadStart(uint64_t context);

@@ -1,10 +1,17 @@
-// A listener list held by value by its owner.
+// A listener list held by value by its producer.
 //
 // Listeners are kept in the order they were added, each with the 64-bit
-// context handed back on every call. The owner takes Lock() while it walks
-// the list and calls the listeners, so a removal (which takes the same
-// lock) waits for a running call. The dispatcher never calls or frees a
-// listener on its own; destroying it just forgets them.
+// context handed back as the last argument of every call. The producer
+// calls its listeners through ForEach, which holds the dispatcher's lock
+// for the whole walk, so a removal (which takes the same lock) waits for a
+// running call and a listener removed from another thread is never called
+// after DelListener has returned. A listener body must not add or remove
+// listeners of the dispatcher that is calling it from another thread
+// while the call runs (it would wait for itself); from the calling thread
+// the lock is re-entrant, but the walk then sees the changed list.
+//
+// The dispatcher never calls or frees a listener on its own; destroying it
+// just forgets them. Every operation may be called from any thread.
 #pragma once
 
 #include "commora/BaseLock.h"
@@ -15,7 +22,13 @@
 template <typename Listener>
 class CRadarListenerDispatcher {
 public:
-  // A null listener is ignored; a registered one gets its context replaced.
+  CRadarListenerDispatcher() = default;
+  CRadarListenerDispatcher(const CRadarListenerDispatcher&) = delete;
+  CRadarListenerDispatcher& operator=(const CRadarListenerDispatcher&) = delete;
+  virtual ~CRadarListenerDispatcher() { DelAllListener(); }
+
+  // A null listener is ignored; a registered one gets its context replaced
+  // in place (one entry per listener).
   void AddListener(Listener* listener, uint64_t context) {
     if (!listener) return;
     CAutoBaseLock guard(m_lock);
@@ -28,7 +41,8 @@ public:
     m_contexts.AddU64(context);
   }
 
-  // Removes a listener with its context; an unregistered one removes nothing.
+  // Removes a listener with its context, waiting for a running call; an
+  // unregistered or null listener removes nothing.
   void DelListener(Listener* listener) {
     if (!listener) return;
     CAutoBaseLock guard(m_lock);
@@ -44,18 +58,26 @@ public:
     m_contexts.DeleteAll();
   }
 
-  // Calls fn(listener, context) for each listener under the lock.
+  // Calls fn(listener, context) for each listener in order, holding the
+  // lock from the first call to the end of the last. Returns the number of
+  // listeners called.
   template <typename Fn>
-  void ForEach(Fn&& fn) {
+  int ForEach(Fn&& fn) {
+    if (GetCount() == 0) return 0;
     CAutoBaseLock guard(m_lock);
-    for (int i = 0; i < m_listeners.GetCount(); ++i)
+    int called = 0;
+    // The count is read on every turn: a body on this thread that removes
+    // a listener must not make the walk run past the end.
+    for (int i = 0; i < m_listeners.GetCount(); ++i, ++called)
       fn(static_cast<Listener*>(m_listeners.GetAt(i)), m_contexts.GetU64(i));
+    return called;
   }
 
   int GetCount() {
     CAutoBaseLock guard(m_lock);
     return m_listeners.GetCount();
   }
+  // For producers that must hold the lock around more than one walk.
   CBaseLock& Lock() { return m_lock; }
 
 private:
