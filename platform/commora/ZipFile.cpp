@@ -37,6 +37,7 @@ int CZipFile::Open(const char* path, const char* mode) {
   }
   gzbuffer(file, kGzBufferSize);
   m_file = file;
+  m_path = path;
   return 1;
 }
 
@@ -65,6 +66,9 @@ void CZipFile::TakeError() {
     m_error = std::strerror(errno);
   else if (code != Z_OK)
     m_error = (text && *text) ? text : "stream error";
+  // zlib puts the path before its message; the caller names the file itself.
+  const std::string prefix = m_path + ": ";
+  if (m_error.compare(0, prefix.size(), prefix) == 0) m_error.erase(0, prefix.size());
 }
 
 int CZipFile::Read(void* data, int length) {

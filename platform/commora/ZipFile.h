@@ -58,5 +58,6 @@ private:
   void TakeError();
 
   void* m_file = nullptr;  // gzFile; owned
+  std::string m_path;      // of the open file
   std::string m_error;
 };
