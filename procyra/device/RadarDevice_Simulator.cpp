@@ -1,0 +1,256 @@
+#include "procyra/device/RadarDevice_Simulator.h"
+
+#include "procyra/device/MCUDataUnwrapper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kVersion = "SIM_0.0.2";
+constexpr int kWrapHeadSize = 8;  // "VRXH", u16 length, type, sub-type
+constexpr int kWrapSize = kWrapHeadSize + CMCUDataUnwrapper::kTagSize;
+constexpr int kPacketWordsSize = 8;  // head and tail words
+constexpr int kSampleLow = -16384;
+constexpr int kSampleHigh = 16384;
+
+int FamilyOf(int chipType) {
+  switch (chipType) {
+    case RADAR_CHIP_GARNET_D:
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH:
+      return 1;
+    case RADAR_CHIP_QUARTZ_B:
+    case RADAR_CHIP_QUARTZ_C:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+int ReceiveChannelsPerChip(int chipType) {
+  switch (chipType) {
+    case RADAR_CHIP_QUARTZ_A:
+    case RADAR_CHIP_QUARTZ_B:
+    case RADAR_CHIP_QUARTZ_C:
+      return 4;
+    case RADAR_CHIP_ONYX_IV:
+      return 3;
+    default:
+      return 2;
+  }
+}
+
+bool IsFftData(int dataType) {
+  switch (dataType) {
+    case RADAR_DATA_1DFFT:
+    case RADAR_DATA_2DFFT:
+    case RADAR_DATA_2DFFT_PEAK:
+    case RADAR_DATA_HAS_RDM:
+    case RADAR_DATA_HAS_FFT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The kind field of a Garnet head word.
+uint32_t GarnetKind(int dataType) {
+  switch (dataType) {
+    case RADAR_DATA_IO_RAW:
+    case RADAR_DATA_DS_RAW:
+    case RADAR_DATA_HAS_RAW:
+      return 2;
+    case RADAR_DATA_1DFFT:
+    case RADAR_DATA_HAS_FFT:
+      return 3;
+    case RADAR_DATA_2DFFT:
+    case RADAR_DATA_2DFFT_PEAK:
+    case RADAR_DATA_HAS_RDM:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+void PutBigEndian32(unsigned char* at, uint32_t word) {
+  at[0] = static_cast<unsigned char>(word >> 24);
+  at[1] = static_cast<unsigned char>(word >> 16);
+  at[2] = static_cast<unsigned char>(word >> 8);
+  at[3] = static_cast<unsigned char>(word);
+}
+
+// count values of a sine between low and high, period samples long,
+// starting at the middle going up; each value taken to the nearest integer
+// (halves away from zero). A period below 1 has no wave: all values 0.
+void MakeSineSamples(int period, int low, int high, int16_t* out, int count) {
+  const double mid = (low + high) / 2.0;
+  const double amp = std::abs(high - low) / 2.0;
+  for (int i = 0; i < count; ++i) {
+    if (period < 1) {
+      out[i] = 0;
+      continue;
+    }
+    const double phase = 2.0 * M_PI * (i % period) / period;
+    out[i] = static_cast<int16_t>(std::lround(mid + amp * std::sin(phase)));
+  }
+}
+
+}  // namespace
+
+CRadarDevice_Simulator::CRadarDevice_Simulator() = default;
+
+CRadarDevice_Simulator::~CRadarDevice_Simulator() { delete[] m_buffer; }
+
+void CRadarDevice_Simulator::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
+  m_state.AddListener(listener, context);
+}
+
+void CRadarDevice_Simulator::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
+
+void CRadarDevice_Simulator::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
+
+void CRadarDevice_Simulator::GetVersion(CBaseStringA* out) {
+  if (out) out->Set(kVersion);
+}
+
+void CRadarDevice_Simulator::GetSerialNumber(CBaseStringA* out) {
+  if (out) out->Set("");
+}
+
+void CRadarDevice_Simulator::Start() {
+  const tagRADARPARAMETER* p = m_param ? m_param : &gRadarParameter;
+  const tagRADAR_CHIP_CONFIG_INFO& chip = p->CHIPCONFIGINFO;
+  const tagRADAR_WAVE_INFO& wave = p->MULTI_WAVE_INFO.WaveInfo[0];
+
+  m_family = FamilyOf(chip.ChipType);
+  m_wrap = chip.MCUDataWrapper ? 1 : 0;
+  m_frameTimeUs = wave.FrameTimeUS;
+  m_dataType = chip.DataType;
+  m_widthCode = IsFftData(chip.DataType) ? 2 : 0;
+  // The chip index of a tail divides by receive channels per chip.
+  m_chipCount = std::clamp(chip.ChipCount, 1, RADAR_MAX_CHIP_COUNT);
+  m_txCount = std::max(1, RadarParameter_GetTxChannelCount(p));
+  m_rxCount = ReceiveChannelsPerChip(chip.ChipType) * m_chipCount;
+  m_chirpsPerFrame = wave.ChirpsPerFrame;
+  m_samplesPerChirp = std::max(0, wave.SamplesPerChirp);
+  m_txIndex = m_rxIndex = m_chirpIndex = m_frameCounter = 0;
+  m_finishedFrames = 0;
+
+  const int payloadSize =
+      (m_family == FAMILY_QUARTZ && m_widthCode == 0) ? 2 * m_samplesPerChirp : 4 * m_samplesPerChirp;
+  m_packetSize = m_family == FAMILY_NONE ? 0 : payloadSize + kPacketWordsSize;
+  m_blockLength = m_packetSize == 0 ? 0 : m_packetSize + (m_wrap ? kWrapSize : 0);
+
+  delete[] m_buffer;
+  m_buffer = nullptr;
+  m_checksum = 0;
+  if (m_blockLength > 0) {
+    m_buffer = new unsigned char[m_blockLength]();
+    unsigned char* packet = m_buffer;
+    if (m_wrap) {
+      std::memcpy(m_buffer, CMCUDataUnwrapper::kHeadTag, CMCUDataUnwrapper::kTagSize);
+      m_buffer[4] = static_cast<unsigned char>(m_packetSize & 0xFF);
+      m_buffer[5] = static_cast<unsigned char>((m_packetSize >> 8) & 0xFF);
+      m_buffer[6] = 0x00;  // type
+      m_buffer[7] = 0xFF;  // sub-type until the first fetch
+      std::memcpy(m_buffer + m_blockLength - CMCUDataUnwrapper::kTagSize, CMCUDataUnwrapper::kTailTag,
+                  CMCUDataUnwrapper::kTagSize);
+      packet += kWrapHeadSize;
+    }
+    FillSamples(packet + 4, payloadSize);
+  }
+
+  m_pacer.SetFrameTimeUS(m_frameTimeUs);
+  m_pacer.Start();
+  m_state.NotifyConnect(this);
+  m_state.ResetTransferSpeed();
+}
+
+void CRadarDevice_Simulator::FillSamples(unsigned char* payload, int payloadSize) {
+  const int count = payloadSize / 2;
+  std::vector<int16_t> values(static_cast<size_t>(count));
+  // Four sine periods over the payload.
+  MakeSineSamples(payloadSize / 8, kSampleLow, kSampleHigh, values.data(), count);
+  uint16_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto value = static_cast<uint16_t>(values[static_cast<size_t>(i)]);
+    sum = static_cast<uint16_t>(sum + value);
+    payload[2 * i] = static_cast<unsigned char>(value >> 8);
+    payload[2 * i + 1] = static_cast<unsigned char>(value & 0xFF);
+  }
+  m_checksum = sum;
+}
+
+void CRadarDevice_Simulator::Stop() {
+  delete[] m_buffer;
+  m_buffer = nullptr;
+  m_blockLength = 0;
+  m_packetSize = 0;
+  m_pacer.Stop();
+  m_state.NotifyDisconnect(this);
+}
+
+int CRadarDevice_Simulator::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t /*timeoutMs*/) {
+  if (!out) return 0;
+  if (m_blockLength > 0) {
+    unsigned char* packet = m_buffer;
+    if (m_wrap) {
+      m_buffer[7] = static_cast<unsigned char>(m_rxIndex);
+      packet += kWrapHeadSize;
+    }
+    if (m_family == FAMILY_GARNET)
+      StampGarnetPacket(packet, m_packetSize, m_checksum);
+    else
+      StampQuartzPacket(packet, m_packetSize, m_checksum);
+  }
+  out->data = m_buffer;
+  out->length = m_blockLength;
+  out->handle = nullptr;
+  m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(m_blockLength));
+  return 1;
+}
+
+uint32_t CRadarDevice_Simulator::TailWord(uint16_t checksum) const {
+  const int chip = m_rxIndex / std::max(1, m_rxCount / m_chipCount);
+  return (static_cast<uint32_t>(checksum) << 16) | (static_cast<uint32_t>(m_frameCounter & 0xF) << 12) |
+         (static_cast<uint32_t>(m_txIndex & 3) << 10) | (static_cast<uint32_t>(chip & 3) << 8) | 0x55u;
+}
+
+void CRadarDevice_Simulator::StampGarnetPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
+  const auto chirp = static_cast<uint32_t>(m_chirpIndex);
+  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 23) | (GarnetKind(m_dataType) << 20) |
+                        ((chirp & 0xFF) << 12) | ((chirp & 0x100) << 3) |
+                        (static_cast<uint32_t>(m_samplesPerChirp + 1) & 0x7FF);
+  PutBigEndian32(packet, head);
+  PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
+  AdvanceCounters();
+}
+
+void CRadarDevice_Simulator::StampQuartzPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
+  const int words = (packetSize - kPacketWordsSize) / 4;
+  // The chirp index is cut to its eight-bit field so that chirps from 256
+  // on never reach the width field.
+  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 22) |
+                        (static_cast<uint32_t>(m_widthCode & 3) << 20) |
+                        ((static_cast<uint32_t>(m_chirpIndex) & 0xFF) << 12) |
+                        (static_cast<uint32_t>(words - 1) & 0xFFF);
+  PutBigEndian32(packet, head);
+  PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
+  AdvanceCounters();
+}
+
+void CRadarDevice_Simulator::AdvanceCounters() {
+  if (++m_rxIndex < m_rxCount) return;
+  m_rxIndex = 0;
+  if (++m_txIndex < m_txCount) return;
+  m_txIndex = 0;
+  // At least one chirp per transmit channel, so that frames always end.
+  if (++m_chirpIndex < std::max(1, m_chirpsPerFrame / m_txCount)) return;
+  m_chirpIndex = 0;
+  m_frameCounter = (m_frameCounter + 1) % 16;
+  ++m_finishedFrames;
+  m_pacer.OnDataFrameAvailble();
+}

@@ -1,0 +1,327 @@
+#include "procyra/device/RadarDevice_Simulator.h"
+
+#include "procyra/device/MCUDataUnwrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct SimSettings {
+  int chipType = RADAR_CHIP_GARNET_E;
+  int dataType = RADAR_DATA_1DFFT;
+  int samples = 64;
+  int chirps = 32;
+  int txBits = 0x1;  // per chip
+  int chipCount = 1;
+  int wrap = 0;
+  double frameTimeUs = 0;  // 0: unpaced
+};
+
+// A record holding defaults with the settings the simulator reads.
+class Record {
+public:
+  explicit Record(const SimSettings& s) {
+    VRX_Interface_RadarParameter_Init(&param);
+    param.CHIPCONFIGINFO.ChipType = s.chipType;
+    param.CHIPCONFIGINFO.DataType = s.dataType;
+    param.CHIPCONFIGINFO.ChipCount = s.chipCount;
+    param.CHIPCONFIGINFO.MCUDataWrapper = s.wrap;
+    for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) param.CHIPCONFIGINFO.TxChannelBit[c] = s.txBits;
+    param.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+    param.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = s.samples;
+    param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = s.chirps;
+    param.MULTI_WAVE_INFO.WaveInfo[0].FrameTimeUS = s.frameTimeUs;
+  }
+  tagRADARPARAMETER param;
+};
+
+Bytes Fetch(CRadarDevice_Simulator& sim) {
+  tagRADAR_DATA_BUFFER block{};
+  EXPECT_EQ(sim.FetchDataBuffer(&block, 0), 1);
+  if (block.length == 0) return {};
+  return Bytes(block.data, block.data + block.length);
+}
+
+uint32_t Word(const Bytes& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// The fields of one packet as a reader of the stream decodes them.
+struct Packet {
+  uint32_t head, tail;
+  int rx, chirp, frame, tx, chip, checksum;
+};
+
+Packet DecodeGarnet(const Bytes& b) {
+  Packet p{};
+  p.head = Word(b, 0);
+  p.tail = Word(b, b.size() - 4);
+  p.rx = static_cast<int>((p.head >> 23) & 3);
+  p.chirp = static_cast<int>(((p.head >> 12) & 0xFF) | (((p.head >> 11) & 1) << 8));
+  p.checksum = static_cast<int>(p.tail >> 16);
+  p.frame = static_cast<int>((p.tail >> 12) & 0xF);
+  p.tx = static_cast<int>((p.tail >> 10) & 3);
+  p.chip = static_cast<int>((p.tail >> 8) & 3);
+  return p;
+}
+
+TEST(Simulator, GarnetPacketLayoutFromTheFirstBlockToTheSecondFrame) {
+  Record record(SimSettings{});
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  std::vector<Bytes> blocks;
+  for (int i = 0; i < 65; ++i) blocks.push_back(Fetch(sim));
+  for (const auto& b : blocks) ASSERT_EQ(b.size(), 264u);
+
+  EXPECT_EQ(Bytes(blocks[0].begin(), blocks[0].begin() + 4), (Bytes{0xAA, 0x30, 0x00, 0x41}));
+  EXPECT_EQ(Bytes(blocks[0].end() - 4, blocks[0].end()), (Bytes{0x00, 0x00, 0x00, 0x55}));
+  // The receive channel alternates; a frame is 2 x 32 blocks.
+  for (int i = 0; i < 64; ++i) {
+    Packet p = DecodeGarnet(blocks[static_cast<size_t>(i)]);
+    EXPECT_EQ(p.rx, i % 2) << i;
+    EXPECT_EQ(p.chirp, i / 2) << i;
+    EXPECT_EQ(p.frame, 0) << i;
+  }
+  EXPECT_EQ(Bytes(blocks[64].end() - 4, blocks[64].end()), (Bytes{0x00, 0x00, 0x10, 0x55}));
+  EXPECT_EQ(sim.GetFinishedFrameCount(), 1u);
+
+  // The samples: four sine periods of amplitude 16384, high byte first,
+  // summing to the checksum in the tail.
+  const Bytes& b = blocks[0];
+  uint16_t sum = 0;
+  for (int i = 0; i < 128; ++i) {
+    auto value = static_cast<int16_t>((b[4 + 2 * i] << 8) | b[5 + 2 * i]);
+    EXPECT_EQ(value, std::lround(16384 * std::sin(2 * M_PI * (i % 32) / 32))) << i;
+    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(value));
+  }
+  EXPECT_EQ((Bytes{b[4], b[5], b[12], b[13], b[20], b[21], b[52], b[53]}),
+            (Bytes{0x00, 0x00, 0x2D, 0x41, 0x40, 0x00, 0xC0, 0x00}));  // 0, 11585, 16384, -16384
+  EXPECT_EQ(sum, DecodeGarnet(b).checksum);
+  sim.Stop();
+}
+
+TEST(Simulator, BlockSizeAndHeadFieldsPerChipAndDataKind) {
+  struct Case {
+    const char* name;
+    SimSettings setup;
+    size_t length;
+    uint32_t firstHead;
+  } cases[] = {
+      {"Garnet E 1dfft", {}, 264, 0xAA300041},
+      {"Garnet D io_raw", {RADAR_CHIP_GARNET_D, RADAR_DATA_IO_RAW, 64, 32}, 264, 0xAA200041},
+      {"Garnet EH 2dfft", {RADAR_CHIP_GARNET_EH, RADAR_DATA_2DFFT, 128, 32}, 520, 0xAA400081},
+      {"Garnet has_fft", {RADAR_CHIP_GARNET_E, RADAR_DATA_HAS_FFT, 64, 32}, 264, 0xAA300041},
+      // Quartz: raw data is two bytes a sample, the count field holds words - 1.
+      {"Quartz B io_raw", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 256, 32}, 520, 0xAA00007F},
+      {"Quartz C 1dfft", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 256, 32}, 1032, 0xAA2000FF},
+      {"Quartz B has_rdm", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_HAS_RDM, 16, 32}, 72, 0xAA20000F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record record(c.setup);
+    CRadarDevice_Simulator sim;
+    sim.SetParameterRecord(&record.param);
+    sim.Start();
+    Bytes first = Fetch(sim);
+    ASSERT_EQ(first.size(), c.length);
+    EXPECT_EQ(Word(first, 0), c.firstHead);
+    EXPECT_EQ(first.back(), 0x55);
+    sim.Stop();
+  }
+}
+
+// Collects what the unwrapper hands out.
+class Payloads : public IMCUDataUnwrapListener {
+public:
+  struct Item {
+    int type, subType;
+    Bytes bytes;
+  };
+  std::vector<Item> items;
+  void OnMCUDataUnwrapAvailble(int type, int subType, CSmartPtr<CBaseBuffer>& payload, uint64_t) override {
+    items.push_back({type, subType, Bytes(payload->GetBuffer(), payload->GetBuffer() + payload->GetAvailSize())});
+  }
+};
+
+TEST(Simulator, WrappedBlocksCarryThePacketThroughTheUnwrapper) {
+  SimSettings wrapped;
+  wrapped.wrap = 1;
+  Record plainRecord(SimSettings{}), wrappedRecord(wrapped);
+  CRadarDevice_Simulator plain, sim;
+  plain.SetParameterRecord(&plainRecord.param);
+  sim.SetParameterRecord(&wrappedRecord.param);
+  plain.Start();
+  sim.Start();
+
+  CMCUDataUnwrapper unwrapper;
+  Payloads payloads;
+  std::vector<Bytes> packets;
+  for (int i = 0; i < 4; ++i) {
+    Bytes block = Fetch(sim);
+    ASSERT_EQ(block.size(), 276u);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 8), (Bytes{'V', 'R', 'X', 'H', 0x08, 0x01, 0x00, Bytes::value_type(i % 2)}));
+    EXPECT_EQ(Bytes(block.end() - 4, block.end()), (Bytes{'V', 'R', 'X', 'T'}));
+    packets.push_back(Fetch(plain));
+    EXPECT_EQ(Bytes(block.begin() + 8, block.end() - 4), packets.back());
+    unwrapper.UnwrapData(block.data(), static_cast<int>(block.size()), &payloads, 0);
+  }
+  ASSERT_EQ(payloads.items.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(payloads.items[i].type, 0);
+    EXPECT_EQ(payloads.items[i].subType, static_cast<int>(i % 2));
+    EXPECT_EQ(payloads.items[i].bytes, packets[i]);
+  }
+  plain.Stop();
+  sim.Stop();
+}
+
+TEST(Simulator, CountersRunReceiveThenTransmitThenChirpAndTheFrameCounterWraps) {
+  SimSettings s;
+  s.chipCount = 2;  // four receive channels, two per chip; one transmit channel per chip
+  s.chirps = 4;     // two chirps per transmit channel
+  s.samples = 8;
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  // The enabled transmit channels of both chips.
+  const int tx = RadarParameter_GetTxChannelCount(&record.param);
+  ASSERT_EQ(tx, 2);
+  const int chirpsPerTx = s.chirps / tx;
+  const int perFrame = 4 * tx * chirpsPerTx;
+  for (int frame = 0; frame < 17; ++frame) {
+    for (int i = 0; i < perFrame; ++i) {
+      Packet p = DecodeGarnet(Fetch(sim));
+      ASSERT_EQ(p.rx, i % 4) << frame << "/" << i;
+      ASSERT_EQ(p.chip, (i % 4) / 2) << frame << "/" << i;
+      ASSERT_EQ(p.tx, (i / 4) % tx) << frame << "/" << i;
+      ASSERT_EQ(p.chirp, i / (4 * tx)) << frame << "/" << i;
+      ASSERT_EQ(p.frame, frame % 16) << frame << "/" << i;
+    }
+  }
+  EXPECT_EQ(sim.GetFinishedFrameCount(), 17u);
+  sim.Stop();
+}
+
+TEST(Simulator, ChirpsFromTwoHundredFiftySixOnStayInsideTheirField) {
+  struct Case {
+    int chipType;
+    int dataType;
+    uint32_t expectedHead;  // of chirp 300, receive channel 0
+  } cases[] = {
+      // Garnet: bits 7-0 at 19-12, bit 8 at bit 11.
+      {RADAR_CHIP_GARNET_E, RADAR_DATA_1DFFT, 0xAA000000 | (3u << 20) | (44u << 12) | (1u << 11) | 17u},
+      // Quartz: eight bits at 19-12; width and count fields untouched.
+      {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 0xAA000000 | (2u << 20) | (44u << 12) | 15u},
+      {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 0xAA000000 | (0u << 20) | (44u << 12) | 7u},
+  };
+  for (const auto& c : cases) {
+    SimSettings s;
+    s.chipType = c.chipType;
+    s.dataType = c.dataType;
+    s.samples = 16;
+    s.chirps = 400;
+    Record record(s);
+    CRadarDevice_Simulator sim;
+    sim.SetParameterRecord(&record.param);
+    sim.Start();
+    const int rx = c.chipType == RADAR_CHIP_GARNET_E ? 2 : 4;
+    for (int i = 0; i < 300 * rx; ++i) Fetch(sim);
+    EXPECT_EQ(Word(Fetch(sim), 0), c.expectedHead) << std::hex << c.chipType;
+    sim.Stop();
+  }
+}
+
+TEST(Simulator, UnsupportedChipGivesEmptyBlocksAndStopEndsTheRun) {
+  SimSettings s;
+  s.chipType = RADAR_CHIP_ONYX_IV;
+  s.wrap = 1;
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  tagRADAR_DATA_BUFFER block{};
+  EXPECT_EQ(sim.FetchDataBuffer(&block, 0), 1);
+  EXPECT_EQ(block.length, 0);
+  sim.Stop();
+
+  // A new Start reads the record again.
+  record.param.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  record.param.CHIPCONFIGINFO.MCUDataWrapper = 0;
+  sim.Start();
+  EXPECT_EQ(Fetch(sim).size(), 264u);
+  sim.Stop();
+  // After Stop nothing of the freed packet is handed out.
+  EXPECT_EQ(sim.FetchDataBuffer(&block, 0), 1);
+  EXPECT_EQ(block.length, 0);
+  EXPECT_EQ(sim.FetchDataBuffer(nullptr, 0), 0);
+}
+
+TEST(Simulator, TooFewChirpsOrSamplesStillEndFramesWithoutAWave) {
+  SimSettings s;
+  s.chipCount = 2;  // two transmit channels, four receive channels
+  s.chirps = 1;     // fewer chirps than transmit channels
+  s.samples = 1;   // payload of 4 bytes: no sine period fits
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  Bytes b;
+  for (int i = 0; i < 8; ++i) b = Fetch(sim);
+  ASSERT_EQ(b.size(), 12u);
+  EXPECT_EQ((Bytes{b[4], b[5], b[6], b[7]}), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(sim.GetFinishedFrameCount(), 1u);  // 4 receive x 2 transmit x 1 chirp
+  sim.Stop();
+}
+
+class ConnectListener : public IRadarDeviceListener {
+public:
+  std::vector<std::string> calls;
+  void OnRadarDeviceConnect(IRadarDevice*, uint64_t) override { calls.push_back("connect"); }
+  void OnRadarDeviceDisconnect(IRadarDevice*, uint64_t) override { calls.push_back("disconnect"); }
+};
+
+TEST(Simulator, RunReportsConnectAndDisconnectAndNamesItself) {
+  Record record(SimSettings{});
+  CRadarDevice_Simulator sim;
+  ConnectListener listener;
+  sim.AddRadarDeviceListener(&listener, 1);
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  sim.Stop();
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"connect", "disconnect"}));
+  CBaseStringA text;
+  sim.GetVersion(&text);
+  EXPECT_STREQ(text.GetString(), "SIM_0.0.2");
+  EXPECT_EQ(sim.GetSourceType(), 7);
+  sim.DelAllRadarDeviceListener();
+}
+
+TEST(Simulator, FetchingAsFastAsPossibleKeepsTheFrameRate) {
+  SimSettings s;
+  s.samples = 16;
+  s.chirps = 2;  // four blocks a frame
+  s.frameTimeUs = 20000;  // 50 frames per second
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  const auto begin = std::chrono::steady_clock::now();
+  const auto runFor = std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() - begin < runFor) Fetch(sim);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const double fps = static_cast<double>(sim.GetFinishedFrameCount()) / seconds;
+  EXPECT_GT(fps, 50 * 0.9);
+  EXPECT_LT(fps, 50 * 1.1);
+  sim.Stop();
+}
+
+}  // namespace
