@@ -384,25 +384,34 @@ TEST_F(ReplayTest, SeekBeyondTheTotalGoesToTheEndAndANegativeOneIsIgnored) {
 }
 
 TEST_F(ReplayTest, LoopStartsTheFirstFileAgainWithThePositionBackAtZero) {
-  const Bytes first = Words(1, 40000), second = Words(2, 10000);
-  WritePlain(folder.File("RadarData_1.dat"), first);
-  WritePlain(folder.File("RadarData_2.dat"), second);
-  UseFolder(0);
-  device.SetLoopReadFile(1);
-  device.Start();
-  Bytes got;
-  for (int i = 0; i < 4; ++i) Append(got, FetchOne(device));
-  Bytes expected = first;
-  Append(expected, second);
-  Append(expected, Slice(first, 0, kBlock));
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(source.calls,
-            (std::vector<std::string>{"list", "file RadarData_1.dat 0", "start", "fileend RadarData_1.dat",
-                                      "file RadarData_2.dat 0", "fileend RadarData_2.dat", "loop",
-                                      "file RadarData_1.dat 0"}));
-  EXPECT_DOUBLE_EQ(source.progress.back().first, 50000 / kMB);
-  EXPECT_DOUBLE_EQ(source.progress.back().second, kBlock / kMB);
-  device.Stop();
+  for (int compressed : {0, 1}) {
+    SCOPED_TRACE(compressed);
+    TempFolder local;
+    CRadarDevice_File replay;
+    RecordingSource calls;
+    const Bytes first = Words(1, 40000), second = Words(2, 10000);
+    (compressed ? WriteGzip : WritePlain)(local.File("RadarData_1.dat"), first);
+    (compressed ? WriteGzip : WritePlain)(local.File("RadarData_2.dat"), second);
+    replay.SetFolder(local.Wide().c_str());
+    replay.SetCompressData(compressed);
+    replay.SetFileRadarDataSource(&calls, 0);
+    replay.SetLoopReadFile(1);
+    replay.Start();
+    // 32768 + 7232 (the short read ends the file), 10000, then the first
+    // block of the first file again.
+    Bytes got;
+    for (int i = 0; i < 4; ++i) Append(got, FetchOne(replay));
+    Bytes expected = first;
+    Append(expected, second);
+    Append(expected, Slice(first, 0, kBlock));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"list", "file RadarData_1.dat 0", "start",
+                                                     "fileend RadarData_1.dat", "file RadarData_2.dat 0",
+                                                     "fileend RadarData_2.dat", "loop", "file RadarData_1.dat 0"}));
+    EXPECT_DOUBLE_EQ(calls.progress.back().first, 50000 / kMB);
+    EXPECT_DOUBLE_EQ(calls.progress.back().second, kBlock / kMB);
+    replay.Stop();
+  }
 }
 
 TEST_F(ReplayTest, EndOfFileAndForcedSwitchEachCostAtMostOneEmptyFetch) {
@@ -547,6 +556,26 @@ TEST_F(ReplayTest, DamagedGzipDeliversWhatDecompressesThenGoesOnWithTheNextFile)
   EXPECT_TRUE(log.Has(3, "RadarData_1.gz is damaged"));
   EXPECT_EQ(source.calls.back(), "end");
   device.Stop();
+}
+
+TEST_F(ReplayTest, PathsLongerThanTheCallbackBufferAreNotCut) {
+  std::string deep = folder.File(std::string(120, 'a'));
+  fs::create_directory(deep);
+  deep += "/" + std::string(120, 'b');
+  fs::create_directory(deep);
+  const std::string path = deep + "/RadarData_1.dat";
+  ASSERT_GT(path.size(), 259u);
+  const Bytes bytes = Words(1, 1000);
+  WritePlain(path, bytes);
+  for (bool withSource : {false, true}) {
+    SCOPED_TRACE(withSource);
+    device.SetFolder(Utf8ToWide(deep.c_str()).c_str());
+    device.SetFileRadarDataSource(withSource ? &source : nullptr, 0);
+    device.Start();
+    EXPECT_EQ(WideToUtf8(device.GetCurrentFileName()), path);
+    EXPECT_EQ(Drain(device), bytes);
+    device.Stop();
+  }
 }
 
 TEST_F(ReplayTest, OffsetsBeyondTwoGigabytesWork) {
