@@ -335,14 +335,17 @@ TEST(PushPipeline, TheOverflowLineIsLoggedAtMostOncePerSecond) {
   sink.CloseGateAt(1);
   Feed(head, 1, 0);
   ASSERT_TRUE(sink.WaitAtGate());
+  // Items 200 ms apart: every fifth finds four queued items 600 ms behind
+  // and drops them, so items 2 to 14 cause three drops and leave item 14.
   uint32_t started = MS_GetTime();
-  uint64_t id = 2;
-  for (int round = 0; round < 3; ++round)  // three drops in a row
-    for (uint64_t t : {100, 200, 300, 700, 800}) Feed(head, id++, t);
+  for (uint64_t id = 2; id <= 14; ++id) Feed(head, id, 200 * (id - 1));
   uint32_t took = MS_GetTime() - started;
   sink.OpenGate();
+  ASSERT_TRUE(sink.WaitFor([](auto& r) { return HasId(r, 14); }));
+  EXPECT_EQ(sink.Ids(), (std::vector<uint64_t>{1, 14}));
   int lines = log.Count("Live:Stream Cache OOM, Buffer Count = 4\r\n");
   EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 3);
   if (took < 1000) {
     EXPECT_EQ(lines, 1);
   }
