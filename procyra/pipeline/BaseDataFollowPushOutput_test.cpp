@@ -197,6 +197,7 @@ private:
 };
 
 TEST(PushPipeline, ItemsFlowInOrderThroughEveryWriteThread) {
+  ReplayScope replay;  // a busy machine must not make the live rule drop anything here
   {
     Stage a("A"), b("B"), c("C");
     ASSERT_EQ(a.AddOutput(&b), 1);
@@ -376,6 +377,7 @@ TEST(PushPipeline, AReplayQueueHoldsTheProducerBackAndLosesNothing) {
   });
   // Items 2 to 5 are queued (600 ms behind); item 6 must wait while the
   // consumer is held. Waiting a little cannot make a sound filter fail.
+  while (fed.load() < 5) std::this_thread::yield();
   producerDone.Wait(300);
   EXPECT_EQ(fed.load(), 5);
   sink.OpenGate();
@@ -425,9 +427,14 @@ TEST(PushPipeline, StoppingFreesAWaitingReplayProducer) {
     sink.CloseGateAt(1);
     Feed(head, 1, 0);
     ASSERT_TRUE(sink.WaitAtGate());
+    std::atomic<int> fed{0};
     std::thread producer([&] {
-      for (uint64_t t : {100, 200, 300, 700, 800}) Feed(head, t, t);  // the last one waits
+      for (uint64_t t : {100, 200, 300, 700, 800}) {  // the last one waits
+        Feed(head, t, t);
+        ++fed;
+      }
     });
+    while (fed.load() < 4) std::this_thread::yield();
     head.PrepareStop();  // frees the producer (its item goes into the dying queue)
     producer.join();
     sink.OpenGate();
