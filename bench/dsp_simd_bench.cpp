@@ -78,7 +78,8 @@ void BM_LoadVector(benchmark::State& state) {
   LoadData d(state);
   if (!simd_paths::HasAVX2()) return state.SkipWithError("no AVX2");
   for (auto _ : state) {
-    simd_paths::LoadVector(d.re.data(), d.im.data(), d.out.data(), d.outWin.data(), d.windowed ? d.window.data() : nullptr, d.n);
+    simd_paths::LoadVector(d.re.data(), d.im.data(), d.out.data(), d.windowed ? d.outWin.data() : nullptr,
+                           d.windowed ? d.window.data() : nullptr, d.n);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * d.InputBytes());
@@ -87,7 +88,8 @@ void BM_LoadVector(benchmark::State& state) {
 void BM_LoadScalar(benchmark::State& state) {
   LoadData d(state);
   for (auto _ : state) {
-    simd_paths::LoadScalar(d.re.data(), d.im.data(), d.out.data(), d.outWin.data(), d.windowed ? d.window.data() : nullptr, d.n);
+    simd_paths::LoadScalar(d.re.data(), d.im.data(), d.out.data(), d.windowed ? d.outWin.data() : nullptr,
+                           d.windowed ? d.window.data() : nullptr, d.n);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * d.InputBytes());
@@ -113,6 +115,32 @@ void LoadShapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"n", "win"})->Args({64, 0})->Args({64, 1})->Args({1024, 0})->Args({1024, 1});
 }
 
+// The same step written with temporary matrices (a dozen allocations per
+// call), for comparison with the fixed-size step.
+void BM_KalmanUpdateMatrixForm(benchmark::State& state) {
+  CKalmanPositionFilter k;
+  k.Init(0.0, 0.0);
+  CComplexMat x = k.m_corrected.Copy(), P = k.m_P.Copy();
+  double t = 0.0;
+  for (auto _ : state) {
+    t += 0.01;
+    CComplexMat zero(6, 1, 1, 0.0, 0.0);
+    CComplexMat xp = k.m_F.CrossMul(x) + zero;
+    CComplexMat Pm = k.m_F.CrossMul(P).CrossMul(k.m_F.Trans()) + k.m_Q;
+    CComplexMat z(2, 1, 1, 0.0, 0.0);
+    z.SetOneValue(0, 0, t, 0);
+    z.SetOneValue(1, 0, -t, 0);
+    CComplexMat y = z - k.m_H.CrossMul(xp);
+    CComplexMat S = k.m_H.CrossMul(Pm).CrossMul(k.m_H.Trans()) + k.m_R;
+    CComplexMat K = Pm.CrossMul(k.m_H.Trans()).CrossMul(S.InvR());
+    x = xp + K.CrossMul(y);
+    CComplexMat I(6, 6, 1, 0.0, 0.0);
+    I.EyeR();
+    P = (I - K.CrossMul(k.m_H)).CrossMul(Pm);
+    benchmark::DoNotOptimize(x.GetData());
+  }
+}
+
 void BM_KalmanUpdate(benchmark::State& state) {
   CKalmanPositionFilter k;
   k.Init(0.0, 0.0);
@@ -133,3 +161,4 @@ BENCHMARK(BM_LoadVector)->Apply(LoadShapes);
 BENCHMARK(BM_LoadScalar)->Apply(LoadShapes);
 BENCHMARK(BM_LoadMemcpy)->Apply(LoadShapes);
 BENCHMARK(BM_KalmanUpdate);
+BENCHMARK(BM_KalmanUpdateMatrixForm);

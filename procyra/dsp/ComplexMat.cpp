@@ -4,6 +4,7 @@
 #include "procyra/dsp/MatrixSelection.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace dsp_detail {
@@ -49,8 +50,11 @@ using dsp_detail::Selection;
 
 namespace {
 
+// Null for an empty size, for more elements than an int index reaches, or
+// when no storage is available.
 tagComplex* AllocateElements(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return nullptr;
+  if (static_cast<long long>(rows) * cols > std::numeric_limits<int>::max()) return nullptr;
   return new (std::nothrow) tagComplex[static_cast<size_t>(rows) * static_cast<size_t>(cols)];
 }
 

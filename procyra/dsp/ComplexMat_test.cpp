@@ -237,6 +237,10 @@ TEST(ComplexMatEmpty, EveryOperationOnAnEmptyMatrixDoesNothing) {
     CComplexMat negative(-3, 4);
     EXPECT_EQ(negative.rows, 0) << name;
     op(negative);
+    CComplexMat huge(1 << 16, 1 << 16, 1, 1.0, 1.0);  // more elements than an int index reaches
+    EXPECT_EQ(huge.rows, 0) << name;
+    EXPECT_EQ(huge.cols, 0) << name;
+    op(huge);
   }
 }
 

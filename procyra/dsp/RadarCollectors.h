@@ -49,6 +49,7 @@ private:
   void ResetCurrent();
   void ResetResult();
 
+  // All members: used by one thread at a time (no lock).
   int m_count = 0;
   int m_collecting = 0;
   std::vector<int> m_curCount;
@@ -99,6 +100,7 @@ private:
   bool Valid(int channel) const { return m_collecting && channel >= 0 && channel < m_channelCount; }
   void CopyFrom(const CRadarSNRCollector& other);
 
+  // All members: used by one thread at a time (no lock).
   int m_collecting = 0;
   std::vector<double> m_energyMax;      // channelCount x binCount
   std::vector<double> m_energyResult;   // channelCount x binCount
