@@ -136,13 +136,13 @@ int fa_fir_filter(tagFIR_FILTER* filter, const double* in, double* out, int coun
   if (!filter || count <= 0 || !in || !out) return count;
   const int L = filter->nTaps;
   for (int done = 0; done < count;) {
-    const int piece = count - done < filter->nBlockSize ? count - done : filter->nBlockSize;
+    const int chunk = count - done < filter->nBlockSize ? count - done : filter->nBlockSize;
     MoveHistory(filter);
     double* block = filter->pWork + (L - 1);
-    std::memcpy(block, in + done, sizeof(double) * piece);
-    for (int j = 0; j < piece; ++j) out[done + j] = fa_conv(block + j, filter->pCoef, L);
-    filter->nLastCount = piece;
-    done += piece;
+    std::memcpy(block, in + done, sizeof(double) * chunk);
+    for (int j = 0; j < chunk; ++j) out[done + j] = fa_conv(block + j, filter->pCoef, L);
+    filter->nLastCount = chunk;
+    done += chunk;
   }
   return count;
 }

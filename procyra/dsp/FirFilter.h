@@ -46,7 +46,7 @@ VRX_C_EXPORT tagFIR_FILTER* fa_fir_filter_coff_init(int block, int n, const doub
 
 // Filters count input samples into count outputs and returns count. A block
 // shorter than B keeps the newest L - 1 inputs as history; a block longer
-// than B is filtered in pieces of B. count <= 0 writes nothing.
+// than B is filtered in chunks of B. count <= 0 writes nothing.
 VRX_C_EXPORT int fa_fir_filter(tagFIR_FILTER* filter, const double* in, double* out, int count);
 // Writes the L - 1 outputs that L - 1 further zero inputs would produce and
 // returns L - 1; the history is zero afterwards (a new stream may start).

@@ -89,7 +89,7 @@ TEST(FirFilter, BlockWiseEqualsOneShotForAnyBlockSplit) {
       {8, 5, {8, 8, 8, 8}},           // full blocks
       {8, 5, {8, 3, 8, 1, 2, 8}},     // shorter blocks, some shorter than L - 1
       {4, 9, {4, 1, 4, 2, 3, 4}},     // block shorter than L - 1
-      {3, 3, {10, 1, 7}},             // longer than B: filtered in pieces
+      {3, 3, {10, 1, 7}},             // longer than B: filtered in chunks
       {1, 1, {1, 1, 1}},
       {6, 6, {0, 6, -1, 5}},          // empty and negative counts change nothing
   };

@@ -218,6 +218,7 @@ void CRadarSNRCollector::UpdateNoiseInfo(int channel, const CComplexMat& m, tagM
     mean = selected;
     m_deviation[channel] = CComplexMat(nr, nc, 1, 0.0, 0.0);
     m_history[channel] = CComplexMat(m_historyRows, nc, 1, 0.0, 0.0);
+    m_rowCount[channel] = 0;  // a new geometry starts a new history
     return;
   }
   const double n = m_averageCount;

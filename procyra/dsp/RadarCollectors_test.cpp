@@ -195,6 +195,10 @@ TEST(RadarSNRCollector, ResetStartsTheNoiseOver) {
   EXPECT_EQ(c.GetNoiseResult(0), 0.0);
   // The first call sets up again, the second fills the 8 rows, the third is ready.
   EXPECT_EQ(FeedNoise(c, 0, 3, 64, 10.0), (std::vector<int>{0, 0, 1}));
+  // Another column count is a new geometry: the history starts over as well.
+  EXPECT_EQ(FeedNoise(c, 0, 3, 32, 10.0, true), (std::vector<int>{0, 0, 1}));
+  c.UpdateNoiseResult(0, -1, -1, 1, 0.0);
+  EXPECT_NEAR(c.GetNoiseResult(0), 20.0, 1e-3);
 }
 
 }  // namespace

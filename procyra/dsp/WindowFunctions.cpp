@@ -13,14 +13,15 @@ double* Allocate(int n) {
   return static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(n > 0 ? n : 1)));
 }
 
-// Fills a new array with f(i, N) for i = 0 .. n-1, N = n - 1 (a single point
-// is 1.0), and hands it to *out.
+// Fills a new array with f(i, N) for i = 0 .. n-1, N = n - 1, and hands it
+// to *out. A single point is 1.0 unless the formula is defined for it
+// (formulaForOnePoint), which the denominator n - 1 = 0 rules out.
 template <typename F>
-bool Generate(int n, double** out, F f) {
+bool Generate(int n, double** out, F f, bool formulaForOnePoint = false) {
   if (!out) return false;
   double* w = Allocate(n);
   if (!w) return false;
-  if (n == 1) {
+  if (n == 1 && !formulaForOnePoint) {
     w[0] = 1.0;
   } else {
     const double N = n - 1;
@@ -88,7 +89,7 @@ bool blackManWin(int n, double** out) { return CosineWindow(n, out, {0.42, 0.5, 
 
 bool blackManHarrisWin(int n, double** out) {
   const std::vector<double> a = {0.35875, 0.48829, 0.14128, 0.01168};
-  return Generate(n, out, [&a, n](int i, double) { return CosineSum(a, 2.0 * M_PI * i / n); });
+  return Generate(n, out, [&a, n](int i, double) { return CosineSum(a, 2.0 * M_PI * i / n); }, true);
 }
 
 bool nuttalWin(int n, double** out) { return CosineWindow(n, out, {0.3635819, 0.4891775, 0.1365995, 0.0106411}); }

@@ -5,7 +5,8 @@
 // *out left as it was (negative n, no memory). n = 0 succeeds with an empty
 // array. The array comes from malloc; release it with FreeWin (or free).
 // Windows are symmetric over i = 0 .. n-1 with the denominator n - 1, except
-// blackManHarrisWin (periodic, denominator n); a one-point window is {1.0}.
+// blackManHarrisWin (periodic, denominator n, so also defined for n = 1);
+// every other one-point window is {1.0}.
 // The generators keep no state and may run on any thread.
 #pragma once
 
