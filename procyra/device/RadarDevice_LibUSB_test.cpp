@@ -77,7 +77,7 @@ struct FakeUsb {
     ASSERT_LT(pos, queued.size());
     libusb_transfer* t = queued[pos];
     queued.erase(queued.begin() + static_cast<long>(pos));
-    memcpy(t->buffer, data.data(), data.size());
+    if (!data.empty()) memcpy(t->buffer, data.data(), data.size());
     t->actual_length = static_cast<int>(data.size());
     t->status = status;
     done.push_back(t);
