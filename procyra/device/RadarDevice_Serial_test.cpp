@@ -282,6 +282,8 @@ TEST(SerialDevice, CommandReadsKeepSurplusBytesForTheNextRead) {
   PtyBoard board;
   CRadarDevice_Serial device;
   ASSERT_EQ(device.OpenByPortName(board.Path().c_str(), kBaud, 8, 0, 0, 2, 0, 0, 0, 500, 150), 1);
+  tagRADAR_DATA_BUFFER block;
+  EXPECT_EQ(device.FetchDataBuffer(&block, 20), 0);  // nothing received yet
   Bytes sent(64);
   for (int i = 0; i < 64; ++i) sent[static_cast<size_t>(i)] = static_cast<unsigned char>(i + 1);
   board.Send(sent);
@@ -310,6 +312,9 @@ TEST(SerialDevice, WriteReportsTheBytesActuallyWritten) {
   int written = device.WriteCmdData(big.data(), static_cast<int>(big.size()), 100);
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<int>(big.size()));
+  // While the queue stays full a further write sends nothing and says so.
+  Bytes more = {9, 9, 9};
+  EXPECT_EQ(device.WriteCmdData(more.data(), 3, 20), 0);
   EXPECT_EQ(board.Drain().size(), static_cast<size_t>(written));
   Bytes small = {1, 2, 3};
   EXPECT_EQ(device.WriteCmdData(small.data(), 3, 100), 3);
