@@ -352,6 +352,7 @@ int CRadarDevice_LibUSB::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t tim
   out->data = slot->buffer + slot->offset;
   out->length = slot->length - slot->offset;
   out->handle = slot;
+  slot->state = SLOT_LENT;
   m_readIndex = (m_readIndex + 1) % kTransferCount;
   return 1;
 }
@@ -360,7 +361,7 @@ void CRadarDevice_LibUSB::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) {
   if (!block || !block->handle) return;
   CAutoBaseLock guard(m_lock);
   tagTRANSFER_SLOT* slot = SlotFromHandle(block->handle);
-  if (!slot || slot->state != SLOT_READY) return;
+  if (!slot || slot->state != SLOT_LENT) return;
   Resubmit(slot);
 }
 

@@ -100,7 +100,16 @@ public:
   CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
-  enum eSlotState { SLOT_IDLE = 0, SLOT_SUBMITTED = 1, SLOT_CANCELLING = 2, SLOT_READY = 3, SLOT_EARLY = 4 };
+  // SLOT_LENT: handed out by FetchDataBuffer and not yet committed; neither
+  // a command read nor a later fetch touches it.
+  enum eSlotState {
+    SLOT_IDLE = 0,
+    SLOT_SUBMITTED = 1,
+    SLOT_CANCELLING = 2,
+    SLOT_READY = 3,
+    SLOT_EARLY = 4,
+    SLOT_LENT = 5
+  };
   struct tagTRANSFER_SLOT {
     int index;
     int state;                  // all slot fields guarded by m_lock

@@ -359,6 +359,24 @@ TEST_F(LibUsbTest, ACompletionRightAfterTheResubmitIsNotLost) {
   for (int n = 1; n <= 256; ++n) ASSERT_EQ(FetchOne(), Block(n, 16)) << n;
 }
 
+TEST_F(LibUsbTest, ALentBlockIsNeverReadAgain) {
+  ASSERT_TRUE(OpenPlain());
+  usb.Complete(0, Block(0, 4));
+  tagRADAR_DATA_BUFFER lent;
+  ASSERT_EQ(device->FetchDataBuffer(&lent, 0), 1);
+  for (int n = 1; n < 256; ++n) usb.Complete(0, Block(n, 4));
+  // A command read runs round the ring up to the block still lent out.
+  std::vector<unsigned char> buf(256 * 4);
+  EXPECT_EQ(device->ReadCmdData(buf.data(), 256 * 4, 20, 1), 255 * 4);
+  EXPECT_EQ(Bytes(buf.begin(), buf.begin() + 4), Block(1, 4));
+  tagRADAR_DATA_BUFFER none;
+  EXPECT_EQ(device->FetchDataBuffer(&none, 0), 0);
+  EXPECT_EQ(Bytes(lent.data, lent.data + lent.length), Block(0, 4));
+  device->CommitDataBuffer(&lent);
+  device->CommitDataBuffer(&lent);  // a second commit changes nothing
+  EXPECT_EQ(usb.queued.size(), 256u);
+}
+
 TEST_F(LibUsbTest, ErrorStatusStopsTheStreamAndReportsNotConnected) {
   ASSERT_TRUE(OpenPlain());
   LogCapture log;
