@@ -60,6 +60,11 @@ int CRadarDevice_LibUSB::EnsureContext() {
   return 1;
 }
 
+libusb_context* CRadarDevice_LibUSB::GetLibUsbContext() {
+  CAutoBaseLock guard(m_lock);
+  return EnsureContext() ? m_context : nullptr;
+}
+
 // ---- transfers ----
 
 void LIBUSB_CALL CRadarDevice_LibUSB::TransferCallback(libusb_transfer* transfer) {

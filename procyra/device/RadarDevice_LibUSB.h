@@ -55,7 +55,12 @@ public:
   // Level-2 log dumps of the descriptors (lines end in "\n").
   void DumpDeviceDescriptor(libusb_device* device, int bus, int port, const libusb_device_descriptor* descriptor);
   void DumpConfigDescriptor(const libusb_config_descriptor* config);
+  // The device lock and its libusb context (created on first use, null
+  // when libusb cannot start), for callers that enumerate through them;
+  // use the context only while holding the lock.
   CBaseLock* GetDeviceLock() { return &m_lock; }
+  libusb_context* GetLibUsbContext();
+  const tagLIBUSB_API* GetLibUsbApi() const { return m_api; }
 
   // IRadarDevice
   void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
