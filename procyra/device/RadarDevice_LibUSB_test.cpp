@@ -83,9 +83,9 @@ struct FakeUsb {
     done.push_back(t);
   }
   // The board sends bytes: they fill the queued transfers in order.
-  void Deliver(const Bytes& data, size_t piece = 8192) {
-    for (size_t at = 0; at < data.size(); at += piece) {
-      size_t n = std::min(piece, data.size() - at);
+  void Deliver(const Bytes& data, size_t chunk = 8192) {
+    for (size_t at = 0; at < data.size(); at += chunk) {
+      size_t n = std::min(chunk, data.size() - at);
       Complete(0, Bytes(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n)));
     }
   }
