@@ -380,6 +380,17 @@ inline int RadarParameter_GetSelectWaveIndex(const tagRADARPARAMETER* param) {
 inline void RadarParameter_SetSelectWaveIndex(tagRADARPARAMETER* param, int index) {
   std::atomic_ref<int32_t>(param->MULTI_WAVE_INFO.SelectWaveIndex).store(index, std::memory_order_relaxed);
 }
+// Selects a wave for the host processing while the pipeline may run: the
+// index is kept within -1..WaveCount-1 (at most the four wave records), as
+// the normaliser keeps it. Returns the index stored.
+inline int RadarParameter_SelectWave(tagRADARPARAMETER* param, int index) {
+  int waves = param->MULTI_WAVE_INFO.WaveCount;
+  int last = (waves > RADAR_MAX_WAVE_COUNT ? RADAR_MAX_WAVE_COUNT : waves) - 1;
+  if (index > last) index = last;
+  if (index < -1) index = -1;
+  RadarParameter_SetSelectWaveIndex(param, index);
+  return index;
+}
 
 // A phase-shift value and its list item.
 inline uint64_t RadarParameter_PhaseShiftItem(double value) {

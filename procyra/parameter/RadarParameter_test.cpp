@@ -201,6 +201,21 @@ TEST(RadarParameterNormalize, SelectWaveIndexStaysWithinTheWaves) {
   }
 }
 
+TEST(RadarParameterNormalize, SelectingAWaveWhileRunningIsBounded) {
+  struct Case {
+    int waveCount;
+    int index;
+    int want;
+  };
+  const Case cases[] = {{2, 1, 1}, {2, 5, 1}, {2, -9, -1}, {9, 7, 3}, {0, 0, -1}, {-4, 2, -1}};
+  for (const Case& c : cases) {
+    auto p = InitRecord();
+    p->MULTI_WAVE_INFO.WaveCount = c.waveCount;
+    EXPECT_EQ(RadarParameter_SelectWave(p.get(), c.index), c.want) << c.waveCount << "/" << c.index;
+    EXPECT_EQ(RadarParameter_GetSelectWaveIndex(p.get()), c.want);
+  }
+}
+
 TEST(RadarParameterNormalize, AngleCoefficients) {
   struct Case {
     int calcType;
