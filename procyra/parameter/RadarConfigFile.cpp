@@ -8,7 +8,6 @@
 #include "procyra/parameter/RadarRegisterInfo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -808,7 +807,7 @@ void ReadTourmaline(LoadContext& ctx, const std::vector<KeyLine>& lines) {
            {{"UseTourmaline", IntTo(&tm.UseTourmaline)},
             {"TourmalineCount", CountTo(&tm.TourmalineCount, 0, RADAR_MAX_TOURMALINE_COUNT)}},
            nullptr);
-  for (int i = 0; i < tm.TourmalineCount; ++i)
+  for (int i = 0; i < RadarParameter_GetUsedTourmalineCount(ctx.p); ++i)
     Dispatch(lines, FrontEndHandlers(&tm.TourmalineInfo[i], "Tourmaline" + DecimalText(i) + "_", false), nullptr);
   if (ctx.older) Dispatch(lines, FrontEndHandlers(&tm.TourmalineInfo[0], "", true), nullptr);
 }
