@@ -220,8 +220,8 @@ int CSerialUtil::Write(const void* data, int size, uint32_t timeoutMs) {
   uint32_t start = MS_GetTime();
   int written = 0;
   while (written < size) {
-    int piece = size - written < kMaxWritePiece ? size - written : kMaxWritePiece;
-    ssize_t n = write(m_fd, bytes + written, static_cast<size_t>(piece));
+    int chunk = size - written < kMaxWriteChunk ? size - written : kMaxWriteChunk;
+    ssize_t n = write(m_fd, bytes + written, static_cast<size_t>(chunk));
     if (n > 0) {
       written += static_cast<int>(n);
       continue;

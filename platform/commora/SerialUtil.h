@@ -35,8 +35,8 @@ class CSerialUtil {
 public:
   enum eParity { PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2, PARITY_MARK = 3, PARITY_SPACE = 4 };
   enum eStopBits { STOPBITS_ONE = 0, STOPBITS_ONE_HALF = 1, STOPBITS_TWO = 2 };
-  // The largest piece a single write call hands to the port.
-  static constexpr int kMaxWritePiece = 0x20000;
+  // The largest chunk a single write call hands to the port.
+  static constexpr int kMaxWriteChunk = 0x20000;
 
   CSerialUtil() = default;
   ~CSerialUtil();  // closes the port
@@ -69,7 +69,7 @@ public:
   // readable (wakeFd < 0: none), and -1 when the port is not open or has
   // gone (unplugged, other end of a pseudo-terminal closed).
   int Read(void* buffer, int size, uint32_t timeoutMs, int wakeFd = -1);
-  // Writes within timeoutMs, in pieces of at most kMaxWritePiece bytes.
+  // Writes within timeoutMs, in chunks of at most kMaxWriteChunk bytes.
   // Answers the bytes actually written (0 when none could be).
   int Write(const void* data, int size, uint32_t timeoutMs);
   // Drops whatever waits in the port's input and output queues.

@@ -1,6 +1,7 @@
 #include "procyra/device/RadarDevice_Serial.h"
 
 #include "commora/BaseEvent.h"
+#include "commora/BaseTime.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,14 @@ struct Command {
   uint16_t id;
   Bytes data;
 };
+
+ssize_t ReadNonBlocking(int fd, unsigned char* buf, size_t size) {
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t n = read(fd, buf, size);
+  fcntl(fd, F_SETFL, flags);
+  return n;
+}
 
 // The board: the master side of a pseudo-terminal pair. A thread reads the
 // frames the device writes and answers each through `answer`.
@@ -110,8 +119,13 @@ private:
       pollfd fd = {m_master, POLLIN, 0};
       if (poll(&fd, 1, 20) <= 0) continue;
       unsigned char buf[4096];
-      ssize_t n = read(m_master, buf, sizeof(buf));
-      if (n <= 0) continue;
+      // Never block: while the device side is closed the master reports
+      // a hang-up without data.
+      ssize_t n = ReadNonBlocking(m_master, buf, sizeof(buf));
+      if (n <= 0) {
+        HQ_Sleep(1);
+        continue;
+      }
       in.insert(in.end(), buf, buf + n);
       while (in.size() >= 12) {
         size_t L = in[4] | (in[5] << 8);
@@ -268,6 +282,8 @@ TEST(SerialDevice, CommandReadsKeepSurplusBytesForTheNextRead) {
   PtyBoard board;
   CRadarDevice_Serial device;
   ASSERT_EQ(device.OpenByPortName(board.Path().c_str(), kBaud, 8, 0, 0, 2, 0, 0, 0, 500, 150), 1);
+  tagRADAR_DATA_BUFFER block;
+  EXPECT_EQ(device.FetchDataBuffer(&block, 20), 0);  // nothing received yet
   Bytes sent(64);
   for (int i = 0; i < 64; ++i) sent[static_cast<size_t>(i)] = static_cast<unsigned char>(i + 1);
   board.Send(sent);
@@ -296,6 +312,9 @@ TEST(SerialDevice, WriteReportsTheBytesActuallyWritten) {
   int written = device.WriteCmdData(big.data(), static_cast<int>(big.size()), 100);
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<int>(big.size()));
+  // While the queue stays full a further write sends nothing and says so.
+  Bytes more = {9, 9, 9};
+  EXPECT_EQ(device.WriteCmdData(more.data(), 3, 20), 0);
   EXPECT_EQ(board.Drain().size(), static_cast<size_t>(written));
   Bytes small = {1, 2, 3};
   EXPECT_EQ(device.WriteCmdData(small.data(), 3, 100), 3);

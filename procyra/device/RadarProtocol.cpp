@@ -42,7 +42,10 @@ public:
   }
   void Width(uint32_t v, int width) { width == 4 ? U32(v) : U16(v); }
   void Raw(const unsigned char* data, int n) {
-    if (data && n > 0) m_bytes.insert(m_bytes.end(), data, data + n);
+    if (!data || n <= 0) return;
+    size_t at = m_bytes.size();
+    m_bytes.resize(at + static_cast<size_t>(n));
+    memcpy(m_bytes.data() + at, data, static_cast<size_t>(n));
   }
   const unsigned char* Data() const { return m_bytes.data(); }
   int Size() const { return static_cast<int>(m_bytes.size()); }

@@ -18,6 +18,7 @@
 // configuration reader or VRX_Interface_RadarParameter_Copy. After editing
 // members directly run VRX_Interface_RadarParameter_OnRadarParamChanged.
 // Records are not copyable with "=": use VRX_Interface_RadarParameter_Copy.
+// The plain groups compare member by member with "==" (doubles exactly).
 //
 // Counts: ChipCount 1..4, WaveCount 1..4 and TourmalineCount 0..2 are the
 // duty of whoever writes the record (file reader, profiles, dialogs); every
@@ -67,6 +68,8 @@ struct tagRADAR_PROTOCOL_INFO {
   int32_t WriteRegister = 0;
   int32_t WriteFPGARegister = 0;
   int32_t ConfigSysParam = 0;
+
+  bool operator==(const tagRADAR_PROTOCOL_INFO&) const = default;
 };
 
 struct tagRADAR_NETDATA_INFO {
@@ -74,6 +77,8 @@ struct tagRADAR_NETDATA_INFO {
   char ServerAddr[RADAR_SERVER_ADDR_LENGTH] = {};  // dotted IPv4 text, NUL-terminated
   int32_t DataPort = 0;
   int32_t CmdPort = 0;
+
+  bool operator==(const tagRADAR_NETDATA_INFO&) const = default;
 };
 
 struct tagRADAR_PERIPHERAL_DEVICE_INFO {
@@ -91,6 +96,8 @@ struct tagRADAR_PERIPHERAL_DEVICE_INFO {
   uint8_t QPN_ByteSize = 0;
   uint8_t QPN_ParityMode = 0;
   uint8_t QPN_StopBits = 0;
+
+  bool operator==(const tagRADAR_PERIPHERAL_DEVICE_INFO&) const = default;
 };
 
 struct tagRADAR_DATASAVE_INFO {
@@ -102,6 +109,8 @@ struct tagRADAR_DATASAVE_INFO {
   int32_t DataSizeLimitMB = 0;
   int32_t DataCountLimit = 0;
   wchar_t DataPath[RADAR_PATH_LENGTH] = {};  // recording and replay folder
+
+  bool operator==(const tagRADAR_DATASAVE_INFO&) const = default;
 };
 
 struct tagRADAR_BGREMOVE_INFO {
@@ -112,6 +121,8 @@ struct tagRADAR_BGREMOVE_INFO {
   int32_t BGClusterRemoveEnable = 0;
   double BGClusterAlpha = 0;
   double BGClusterBeta = 0;
+
+  bool operator==(const tagRADAR_BGREMOVE_INFO&) const = default;
 };
 
 // One entry of an angle table. Channels index virtual channels, -1 none;
@@ -122,6 +133,8 @@ struct tagRADAR_ANGLE_PAIR_INFO {
   int32_t PhaseInvert = 0;  // nonzero: channel B is taken turned by 180 degrees
   double Spacing = 6.25;    // antenna spacing of the pair, mm
   double Coefficient = 1.0;  // derived by the normaliser; not stored in the file
+
+  bool operator==(const tagRADAR_ANGLE_PAIR_INFO&) const = default;
 };
 
 struct tagRADAR_OBJECT_DETECT_INFO {
@@ -150,16 +163,22 @@ struct tagRADAR_OBJECT_DETECT_INFO {
   int32_t ZTG_PhaseCalcIm = 0;
   int32_t ZTG_RangeResolution = 0;
   int32_t ZTG_RoiAngleMax = 0;
+
+  bool operator==(const tagRADAR_OBJECT_DETECT_INFO&) const = default;
 };
 
 struct tagRADAR_GESTURE_INFO {
   int32_t MoveWinLen = 0;
   double UD_SpeedMin = 0;
+
+  bool operator==(const tagRADAR_GESTURE_INFO&) const = default;
 };
 
 struct tagRADAR_VITALSIGN_INFO {
   int32_t Version = 0;  // eRADAR_VITALSIGN_VERSION
   int32_t DrawAngleLine = 0;
+
+  bool operator==(const tagRADAR_VITALSIGN_INFO&) const = default;
 };
 
 struct tagRADAR_CALIBRATION_INFO {
@@ -171,6 +190,8 @@ struct tagRADAR_CALIBRATION_INFO {
   int32_t RxNeedRemap = 0;
   // Per virtual channel, -1 no remap; consumers check the index they read.
   int32_t RemapRxIndex[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
+
+  bool operator==(const tagRADAR_CALIBRATION_INFO&) const = default;
 };
 
 struct tagRADAR_CHIP_CONFIG_INFO {
@@ -225,6 +246,8 @@ struct tagRADAR_CHIP_CONFIG_INFO {
   int32_t _2DFFTPeakActiveFrameCount = 0;
   int32_t _2DFFTPeakInactiveFrameCount = 0;
   int32_t _2DFFTPeakThreshold[RADAR_2DFFT_PEAK_THRESHOLD_COUNT] = {};
+
+  bool operator==(const tagRADAR_CHIP_CONFIG_INFO&) const = default;
 };
 
 // One wave: frequencies in Hz, times in microseconds.
@@ -266,6 +289,8 @@ struct tagRADAR_WAVE_INFO {
   int32_t _2DFFTOutputStartRow = 0;
   int32_t _2DFFTOutputRows = 0;
   int32_t ChirpUpDownStepWidth = 0;
+
+  bool operator==(const tagRADAR_WAVE_INFO&) const = default;
 };
 
 struct tagRADAR_MULTI_WAVE_INFO {
@@ -354,6 +379,17 @@ inline int RadarParameter_GetSelectWaveIndex(const tagRADARPARAMETER* param) {
 }
 inline void RadarParameter_SetSelectWaveIndex(tagRADARPARAMETER* param, int index) {
   std::atomic_ref<int32_t>(param->MULTI_WAVE_INFO.SelectWaveIndex).store(index, std::memory_order_relaxed);
+}
+// Selects a wave for the host processing while the pipeline may run: the
+// index is kept within -1..WaveCount-1 (at most the four wave records), as
+// the normaliser keeps it. Returns the index stored.
+inline int RadarParameter_SelectWave(tagRADARPARAMETER* param, int index) {
+  int waves = param->MULTI_WAVE_INFO.WaveCount;
+  int last = (waves > RADAR_MAX_WAVE_COUNT ? RADAR_MAX_WAVE_COUNT : waves) - 1;
+  if (index > last) index = last;
+  if (index < -1) index = -1;
+  RadarParameter_SetSelectWaveIndex(param, index);
+  return index;
 }
 
 // A phase-shift value and its list item.

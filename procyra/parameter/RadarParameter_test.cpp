@@ -18,11 +18,6 @@ std::unique_ptr<tagRADARPARAMETER> InitRecord() {
   return p;
 }
 
-template <typename T>
-bool SameBytes(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 TEST(RadarParameterInit, Defaults) {
   auto p = InitRecord();
   EXPECT_EQ(p->ReplayFlag, 0);
@@ -73,7 +68,7 @@ TEST(RadarParameterInit, Defaults) {
   const tagRADAR_MULTI_WAVE_INFO& mw = p->MULTI_WAVE_INFO;
   EXPECT_EQ(mw.WaveCount, 1);
   EXPECT_EQ(RadarParameter_GetSelectWaveIndex(p.get()), -1);
-  for (int w = 1; w < 4; ++w) EXPECT_TRUE(SameBytes(mw.WaveInfo[w], mw.WaveInfo[0])) << "wave " << w;
+  for (int w = 1; w < 4; ++w) EXPECT_TRUE((mw.WaveInfo[w] == mw.WaveInfo[0])) << "wave " << w;
   const tagRADAR_WAVE_INFO& w0 = mw.WaveInfo[0];
   EXPECT_EQ(w0.IdleFreq, 23.5e9);
   EXPECT_EQ(w0.TopFreq, 27.5e9);
@@ -116,8 +111,8 @@ TEST(RadarParameterInit, ResetsAUsedRecord) {
   auto fresh = InitRecord();
   EXPECT_EQ(p->ReplayFlag, 0);
   EXPECT_EQ(p->ConfigPath[0], L'\0');
-  EXPECT_TRUE(SameBytes(p->CHIPCONFIGINFO, fresh->CHIPCONFIGINFO));
-  EXPECT_TRUE(SameBytes(p->MULTI_WAVE_INFO.WaveInfo[3], fresh->MULTI_WAVE_INFO.WaveInfo[3]));
+  EXPECT_TRUE((p->CHIPCONFIGINFO == fresh->CHIPCONFIGINFO));
+  EXPECT_TRUE((p->MULTI_WAVE_INFO.WaveInfo[3] == fresh->MULTI_WAVE_INFO.WaveInfo[3]));
   EXPECT_EQ(p->TOURMALINE_CONFIG_INFO.TourmalineInfo[1].PhaseShift.GetCount(), 0);
   for (int l = 0; l < RADAR_REGISTER_LIST_COUNT; ++l) EXPECT_EQ(p->RegisterInfo.lists[l].GetCount(), 0) << l;
 }
@@ -203,6 +198,21 @@ TEST(RadarParameterNormalize, SelectWaveIndexStaysWithinTheWaves) {
     RadarParameter_SetSelectWaveIndex(p.get(), c.select);
     p->Normalize();
     EXPECT_EQ(RadarParameter_GetSelectWaveIndex(p.get()), c.want) << c.waveCount << "/" << c.select;
+  }
+}
+
+TEST(RadarParameterNormalize, SelectingAWaveWhileRunningIsBounded) {
+  struct Case {
+    int waveCount;
+    int index;
+    int want;
+  };
+  const Case cases[] = {{2, 1, 1}, {2, 5, 1}, {2, -9, -1}, {9, 7, 3}, {0, 0, -1}, {-4, 2, -1}};
+  for (const Case& c : cases) {
+    auto p = InitRecord();
+    p->MULTI_WAVE_INFO.WaveCount = c.waveCount;
+    EXPECT_EQ(RadarParameter_SelectWave(p.get(), c.index), c.want) << c.waveCount << "/" << c.index;
+    EXPECT_EQ(RadarParameter_GetSelectWaveIndex(p.get()), c.want);
   }
 }
 
@@ -387,21 +397,21 @@ TEST(RadarParameterCopy, DeepCopyEqualsTheSource) {
 
   EXPECT_EQ(dst->ReplayFlag, 1);
   EXPECT_STREQ(dst->ConfigPath, L"/data/Radar_Config.ini");
-  EXPECT_TRUE(SameBytes(dst->PROTOCOL, src->PROTOCOL));
-  EXPECT_TRUE(SameBytes(dst->NETDATA, src->NETDATA));
-  EXPECT_TRUE(SameBytes(dst->PERIPHERALDEVICE, src->PERIPHERALDEVICE));
-  EXPECT_TRUE(SameBytes(dst->DATASAVE, src->DATASAVE));
-  EXPECT_TRUE(SameBytes(dst->BGREMOVE, src->BGREMOVE));
-  EXPECT_TRUE(SameBytes(dst->OBJECTDETECT, src->OBJECTDETECT));
-  EXPECT_TRUE(SameBytes(dst->GESTURE, src->GESTURE));
-  EXPECT_TRUE(SameBytes(dst->VITALSIGN, src->VITALSIGN));
-  EXPECT_TRUE(SameBytes(dst->CALIBRATIONINFO, src->CALIBRATIONINFO));
-  EXPECT_TRUE(SameBytes(dst->CHIPCONFIGINFO, src->CHIPCONFIGINFO));
+  EXPECT_TRUE((dst->PROTOCOL == src->PROTOCOL));
+  EXPECT_TRUE((dst->NETDATA == src->NETDATA));
+  EXPECT_TRUE((dst->PERIPHERALDEVICE == src->PERIPHERALDEVICE));
+  EXPECT_TRUE((dst->DATASAVE == src->DATASAVE));
+  EXPECT_TRUE((dst->BGREMOVE == src->BGREMOVE));
+  EXPECT_TRUE((dst->OBJECTDETECT == src->OBJECTDETECT));
+  EXPECT_TRUE((dst->GESTURE == src->GESTURE));
+  EXPECT_TRUE((dst->VITALSIGN == src->VITALSIGN));
+  EXPECT_TRUE((dst->CALIBRATIONINFO == src->CALIBRATIONINFO));
+  EXPECT_TRUE((dst->CHIPCONFIGINFO == src->CHIPCONFIGINFO));
   EXPECT_EQ(dst->CHIPCONFIGINFO.MCUDSRate, 0);
   EXPECT_EQ(dst->MULTI_WAVE_INFO.WaveCount, 3);
   EXPECT_EQ(RadarParameter_GetSelectWaveIndex(dst.get()), 2);
   EXPECT_EQ(dst->MULTI_WAVE_INFO.TxWaveSelect[2][5], 2);
-  for (int w = 0; w < 4; ++w) EXPECT_TRUE(SameBytes(dst->MULTI_WAVE_INFO.WaveInfo[w], src->MULTI_WAVE_INFO.WaveInfo[w]));
+  for (int w = 0; w < 4; ++w) EXPECT_TRUE((dst->MULTI_WAVE_INFO.WaveInfo[w] == src->MULTI_WAVE_INFO.WaveInfo[w]));
   const tagTOURMALINE_CHIP_INFO& fe = dst->TOURMALINE_CONFIG_INFO.TourmalineInfo[0];
   EXPECT_EQ(dst->TOURMALINE_CONFIG_INFO.UseTourmaline, 1);
   EXPECT_EQ(fe.TxRotation, 1);

@@ -197,6 +197,7 @@ private:
 };
 
 TEST(PushPipeline, ItemsFlowInOrderThroughEveryWriteThread) {
+  ReplayScope replay;  // a busy machine must not make the live rule drop anything here
   {
     Stage a("A"), b("B"), c("C");
     ASSERT_EQ(a.AddOutput(&b), 1);
@@ -335,14 +336,17 @@ TEST(PushPipeline, TheOverflowLineIsLoggedAtMostOncePerSecond) {
   sink.CloseGateAt(1);
   Feed(head, 1, 0);
   ASSERT_TRUE(sink.WaitAtGate());
+  // Items 200 ms apart: every fifth finds four queued items 600 ms behind
+  // and drops them, so items 2 to 14 cause three drops and leave item 14.
   uint32_t started = MS_GetTime();
-  uint64_t id = 2;
-  for (int round = 0; round < 3; ++round)  // three drops in a row
-    for (uint64_t t : {100, 200, 300, 700, 800}) Feed(head, id++, t);
+  for (uint64_t id = 2; id <= 14; ++id) Feed(head, id, 200 * (id - 1));
   uint32_t took = MS_GetTime() - started;
   sink.OpenGate();
+  ASSERT_TRUE(sink.WaitFor([](auto& r) { return HasId(r, 14); }));
+  EXPECT_EQ(sink.Ids(), (std::vector<uint64_t>{1, 14}));
   int lines = log.Count("Live:Stream Cache OOM, Buffer Count = 4\r\n");
   EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 3);
   if (took < 1000) {
     EXPECT_EQ(lines, 1);
   }
@@ -373,6 +377,7 @@ TEST(PushPipeline, AReplayQueueHoldsTheProducerBackAndLosesNothing) {
   });
   // Items 2 to 5 are queued (600 ms behind); item 6 must wait while the
   // consumer is held. Waiting a little cannot make a sound filter fail.
+  while (fed.load() < 5) std::this_thread::yield();
   producerDone.Wait(300);
   EXPECT_EQ(fed.load(), 5);
   sink.OpenGate();
@@ -422,9 +427,14 @@ TEST(PushPipeline, StoppingFreesAWaitingReplayProducer) {
     sink.CloseGateAt(1);
     Feed(head, 1, 0);
     ASSERT_TRUE(sink.WaitAtGate());
+    std::atomic<int> fed{0};
     std::thread producer([&] {
-      for (uint64_t t : {100, 200, 300, 700, 800}) Feed(head, t, t);  // the last one waits
+      for (uint64_t t : {100, 200, 300, 700, 800}) {  // the last one waits
+        Feed(head, t, t);
+        ++fed;
+      }
     });
+    while (fed.load() < 4) std::this_thread::yield();
     head.PrepareStop();  // frees the producer (its item goes into the dying queue)
     producer.join();
     sink.OpenGate();

@@ -2,22 +2,22 @@
 
 // Constructors, copies and destructors are defined here so that they are
 // part of the library's interface.
-#define VRX_LISTENER_SPECIALS(Name)                      \
+#define VRX_LISTENER_BASICS(Name)                      \
   Name::Name() = default;                                \
   Name::Name(const Name&) = default;                     \
   Name& Name::operator=(const Name&) = default;          \
   Name::~Name() = default;
 
-VRX_LISTENER_SPECIALS(IRadarObjectDetectListener)
-VRX_LISTENER_SPECIALS(IRadarDataProcessListener)
-VRX_LISTENER_SPECIALS(IRadarGestureRecognizeListener)
-VRX_LISTENER_SPECIALS(IRadarVitalSignListener)
-VRX_LISTENER_SPECIALS(IRadarABDResultListener)
-VRX_LISTENER_SPECIALS(IRadarSourceDataListener)
-VRX_LISTENER_SPECIALS(IRadarDataParseResultListener)
-VRX_LISTENER_SPECIALS(IRadarChannelDataListener)
+VRX_LISTENER_BASICS(IRadarObjectDetectListener)
+VRX_LISTENER_BASICS(IRadarDataProcessListener)
+VRX_LISTENER_BASICS(IRadarGestureRecognizeListener)
+VRX_LISTENER_BASICS(IRadarVitalSignListener)
+VRX_LISTENER_BASICS(IRadarABDResultListener)
+VRX_LISTENER_BASICS(IRadarSourceDataListener)
+VRX_LISTENER_BASICS(IRadarDataParseResultListener)
+VRX_LISTENER_BASICS(IRadarChannelDataListener)
 
-#undef VRX_LISTENER_SPECIALS
+#undef VRX_LISTENER_BASICS
 
 void IRadarObjectDetectListener::OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl*, uint64_t) {}
 

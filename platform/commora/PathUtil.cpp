@@ -1,0 +1,63 @@
+#include "commora/PathUtil.h"
+
+#include "commora/BaseString.h"
+
+#include <cctype>
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// "C:/x" -> "x", "C:" -> ""; other paths unchanged.
+bool StripDrive(std::string* path) {
+  const std::string& p = *path;
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    size_t from = 2;
+    while (from < p.size() && p[from] == '/') ++from;
+    *path = p.substr(from);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PathWithForwardSlashes(const char* path) {
+  std::string out = path ? path : "";
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out) {
+  if (!out) return 0;
+  std::string p = PathWithForwardSlashes(path);
+  std::string f = WithSlash(PathWithForwardSlashes(folder));
+  if (StripDrive(&p)) {
+    out->Set(p.c_str());
+    return 1;
+  }
+  if (!f.empty() && p.compare(0, f.size(), f) == 0) {
+    p = p.substr(f.size());
+  } else if (!f.empty() && p + "/" == f) {
+    p.clear();
+  }
+  out->Set(p.c_str());
+  return 1;
+}
+
+int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder) {
+  if (!out) return 0;
+  std::string p = PathWithForwardSlashes(text);
+  StripDrive(&p);
+  if (!p.empty() && p.front() == '/') {
+    out->Set(p.c_str());
+    return 1;
+  }
+  std::string f = WithSlash(PathWithForwardSlashes(folder));
+  out->Set((f + p).c_str());
+  return 1;
+}

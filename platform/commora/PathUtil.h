@@ -1,0 +1,24 @@
+// Relative and absolute forms of paths against a folder.
+//
+// Paths are UTF-8 with '/' separators. A path written on Windows reads the
+// same: backslashes count as separators, and a drive path ("C:\RadarData")
+// has no meaning here, so it is taken as the same path relative to the
+// folder ("RadarData"). Pure functions, callable from any thread.
+#pragma once
+
+#include <string>
+
+class CBaseStringA;
+
+// The text to store for path relative to folder: the part after folder
+// when path lies inside it ("" for the folder itself), a drive path
+// without its drive, any other absolute path unchanged, and a relative
+// path unchanged. Separators become '/'. Returns 1 (0 for a null out).
+int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out);
+// Resolves stored text against folder: an absolute path stays, a drive
+// path and a relative text are joined to folder. Separators become '/'.
+// Returns 1 (0 for a null out).
+int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
+
+// Backslashes to '/'.
+std::string PathWithForwardSlashes(const char* path);
