@@ -1,9 +1,9 @@
 #include "procyra/device/RadarDevice_Simulator.h"
 
 #include "procyra/device/MCUDataUnwrapper.h"
+#include "procyra/dsp/TestWave.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,8 +13,9 @@ constexpr const char* kVersion = "SIM_0.0.2";
 constexpr int kWrapHeadSize = 8;  // "VRXH", u16 length, type, sub-type
 constexpr int kWrapSize = kWrapHeadSize + CMCUDataUnwrapper::kTagSize;
 constexpr int kPacketWordsSize = 8;  // head and tail words
-constexpr int kSampleLow = -16384;
-constexpr int kSampleHigh = 16384;
+// The sine's levels as 16-bit values: -16384 and 16384.
+constexpr int kSampleLow = 0xC000;
+constexpr int kSampleHigh = 0x4000;
 
 int FamilyOf(int chipType) {
   switch (chipType) {
@@ -80,22 +81,6 @@ void PutBigEndian32(unsigned char* at, uint32_t word) {
   at[1] = static_cast<unsigned char>(word >> 16);
   at[2] = static_cast<unsigned char>(word >> 8);
   at[3] = static_cast<unsigned char>(word);
-}
-
-// count values of a sine between low and high, period samples long,
-// starting at the middle going up; each value taken to the nearest integer
-// (halves away from zero). A period below 1 has no wave: all values 0.
-void MakeSineSamples(int period, int low, int high, int16_t* out, int count) {
-  const double mid = (low + high) / 2.0;
-  const double amp = std::abs(high - low) / 2.0;
-  for (int i = 0; i < count; ++i) {
-    if (period < 1) {
-      out[i] = 0;
-      continue;
-    }
-    const double phase = 2.0 * M_PI * (i % period) / period;
-    out[i] = static_cast<int16_t>(std::lround(mid + amp * std::sin(phase)));
-  }
 }
 
 }  // namespace
@@ -171,9 +156,10 @@ void CRadarDevice_Simulator::Start() {
 
 void CRadarDevice_Simulator::FillSamples(unsigned char* payload, int payloadSize) {
   const int count = payloadSize / 2;
-  std::vector<int16_t> values(static_cast<size_t>(count));
-  // Four sine periods over the payload.
-  MakeSineSamples(payloadSize / 8, kSampleLow, kSampleHigh, values.data(), count);
+  // Four sine periods over the payload. A payload below 8 bytes has no
+  // whole period: its samples stay 0.
+  std::vector<short> values(static_cast<size_t>(count), 0);
+  MakeWaveData(0, payloadSize / 8, kSampleLow, kSampleHigh, values.data(), 1, count);
   uint16_t sum = 0;
   for (int i = 0; i < count; ++i) {
     const auto value = static_cast<uint16_t>(values[static_cast<size_t>(i)]);
