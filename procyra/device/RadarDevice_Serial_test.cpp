@@ -49,13 +49,6 @@ struct Command {
   Bytes data;
 };
 
-ssize_t ReadNonBlocking(int fd, unsigned char* buf, size_t size) {
-  int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  ssize_t n = read(fd, buf, size);
-  fcntl(fd, F_SETFL, flags);
-  return n;
-}
 
 // The board: the master side of a pseudo-terminal pair. A thread reads the
 // frames the device writes and answers each through `answer`.
@@ -66,6 +59,10 @@ public:
   PtyBoard() {
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_path = ptsname(m_master);
+    // The master stays non-blocking for its whole life: the board thread and
+    // the test thread both read it, and toggling the flag (which the two
+    // share) could leave one of them blocked in read() for ever.
+    if (m_master >= 0) fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
   }
   ~PtyBoard() { CloseMaster(); }
   const std::string& Path() const { return m_path; }
@@ -99,12 +96,9 @@ public:
   // Everything the device has written so far (board not running).
   Bytes Drain() {
     Bytes out;
-    int flags = fcntl(m_master, F_GETFL);
-    fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
     unsigned char buf[65536];
     ssize_t n;
     while ((n = read(m_master, buf, sizeof(buf))) > 0) out.insert(out.end(), buf, buf + n);
-    fcntl(m_master, F_SETFL, flags);
     return out;
   }
   std::vector<Command> Commands() {
@@ -121,7 +115,7 @@ private:
       unsigned char buf[4096];
       // Never block: while the device side is closed the master reports
       // a hang-up without data.
-      ssize_t n = ReadNonBlocking(m_master, buf, sizeof(buf));
+      ssize_t n = read(m_master, buf, sizeof(buf));
       if (n <= 0) {
         HQ_Sleep(1);
         continue;
