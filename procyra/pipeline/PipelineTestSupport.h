@@ -8,26 +8,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace pipeline_test {
 
-// Captures every log line (level and text) while alive.
+// Captures every log line (level and text) while alive. The hook is called
+// under the log's own lock; the capture's lock lives on the heap so that a
+// thread checker never confuses it with an earlier lock at the same stack
+// address.
 class LogCapture {
 public:
   LogCapture() { m_previous = DbgSetOutputHook(&LogCapture::Hook, this); }
   ~LogCapture() { DbgSetOutputHook(m_previous, nullptr); }
   // Lines of at least minLevel containing part.
   int Count(const std::string& part, int minLevel = 0) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(*m_lock);
     int n = 0;
     for (auto& l : m_lines) n += l.first >= minLevel && l.second.find(part) != std::string::npos;
     return n;
   }
   int CountExact(const std::string& line) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(*m_lock);
     int n = 0;
     for (auto& l : m_lines) n += l.second == line;
     return n;
@@ -36,11 +40,11 @@ public:
 private:
   static void Hook(int level, const char* text, void* context) {
     auto* self = static_cast<LogCapture*>(context);
-    std::lock_guard<std::mutex> guard(self->m_lock);
+    std::lock_guard<std::mutex> guard(*self->m_lock);
     self->m_lines.emplace_back(level, text);
   }
   DbgOutputHook m_previous;
-  std::mutex m_lock;
+  std::unique_ptr<std::mutex> m_lock = std::make_unique<std::mutex>();
   std::vector<std::pair<int, std::string>> m_lines;
 };
 
