@@ -1,6 +1,6 @@
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
-#include "commora/ZipFile.h"
+#include "commora/GzipFile.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::vector<unsigned char> Pattern(size_t n, unsigned seed) {
 }
 
 std::vector<unsigned char> ReadAllZip(const std::string& path) {
-  CZipFile zip;
+  CGzipFile zip;
   std::vector<unsigned char> out;
   if (!zip.Open(path.c_str(), "rb")) return out;
   unsigned char buffer[4096];
@@ -49,12 +49,12 @@ std::vector<unsigned char> ReadAllZip(const std::string& path) {
   return out;
 }
 
-TEST(ZipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
+TEST(GzipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
   TempFolder dir;
   std::string path = dir / "data.gz";
   std::vector<unsigned char> first = Pattern(300000, 1), second = Pattern(70000, 2);
   {
-    CZipFile zip;
+    CGzipFile zip;
     ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
     EXPECT_EQ(zip.Write(first.data(), static_cast<int>(first.size())), static_cast<int>(first.size()));
     EXPECT_EQ(zip.Tell(), static_cast<int64_t>(first.size()));
@@ -62,7 +62,7 @@ TEST(ZipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
   }
   // "ab" appends a member; readers see the two streams as one.
   {
-    CZipFile zip;
+    CGzipFile zip;
     ASSERT_EQ(zip.OpenW(Utf8ToWide(path.c_str()).c_str(), "ab"), 1);
     EXPECT_EQ(zip.Write(second.data(), static_cast<int>(second.size())), static_cast<int>(second.size()));
   }  // the destructor closes
@@ -80,16 +80,16 @@ TEST(ZipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
   EXPECT_EQ(magic[1], 0x8b);
 }
 
-TEST(ZipFile, SeekAndOffsetsCountTheirOwnUnits) {
+TEST(GzipFile, SeekAndOffsetsCountTheirOwnUnits) {
   TempFolder dir;
   std::string path = dir / "seek.gz";
   std::vector<unsigned char> data(1 << 20, 0x11);  // compresses well
   {
-    CZipFile zip;
+    CGzipFile zip;
     ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
     ASSERT_EQ(zip.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
   }
-  CZipFile zip;
+  CGzipFile zip;
   ASSERT_EQ(zip.Open(path.c_str(), "rb"), 1);
   EXPECT_EQ(zip.Seek(700000, SEEK_SET), 700000);
   EXPECT_EQ(zip.Tell(), 700000);
@@ -101,9 +101,9 @@ TEST(ZipFile, SeekAndOffsetsCountTheirOwnUnits) {
   EXPECT_LT(zip.GetCompressedOffset(), 700000);
 }
 
-TEST(ZipFile, FailuresAnswerTheirFailureValues) {
+TEST(GzipFile, FailuresAnswerTheirFailureValues) {
   TempFolder dir;
-  CZipFile zip;
+  CGzipFile zip;
   EXPECT_EQ(zip.Open((dir / "missing/deeper/x.gz").c_str(), "wb2"), 0);
   EXPECT_EQ(zip.Open(nullptr, "wb"), 0);
   EXPECT_EQ(zip.IsOpen(), 0);
@@ -116,7 +116,7 @@ TEST(ZipFile, FailuresAnswerTheirFailureValues) {
   // A damaged stream reads as an error, not as silent data.
   std::string path = dir / "bad.gz";
   {
-    CZipFile w;
+    CGzipFile w;
     std::vector<unsigned char> data = Pattern(50000, 7);
     ASSERT_EQ(w.Open(path.c_str(), "wb2"), 1);
     ASSERT_EQ(w.Write(data.data(), static_cast<int>(data.size())), 50000);
@@ -136,9 +136,9 @@ TEST(ZipFile, FailuresAnswerTheirFailureValues) {
   EXPECT_EQ(n, -1);
 }
 
-TEST(ZipFile, AWriteFailureOnAFullDiskIsReported) {
+TEST(GzipFile, AWriteFailureOnAFullDiskIsReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  CZipFile zip;
+  CGzipFile zip;
   ASSERT_EQ(zip.Open("/dev/full", "wb2"), 1);
   std::vector<unsigned char> data = Pattern(1 << 20, 3);  // more than zlib buffers
   int wrote = zip.Write(data.data(), static_cast<int>(data.size()));

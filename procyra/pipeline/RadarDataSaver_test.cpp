@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -93,6 +94,30 @@ TEST_F(SaverTest, RotationKeepsTheNewestFilesWithTheSourceBytesInOrder) {
   }
 }
 
+// The "Key = value" lines of one [section] of a configuration text, with
+// keys and values trimmed.
+std::map<std::string, std::string> SectionKeys(const std::string& text, const std::string& section) {
+  std::map<std::string, std::string> keys;
+  bool inside = false;
+  size_t at = 0;
+  auto trim = [](std::string s) {
+    size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  };
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = trim(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line[0] == '[') {
+      inside = line == "[" + section + "]";
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (inside && eq != std::string::npos) keys[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+  }
+  return keys;
+}
+
 TEST_F(SaverTest, SnapshotReplaysWithoutRecordingAgain) {
   gRadarParameter.DATASAVE.SaveData = 1;
   gRadarParameter.DATASAVE.DataSizeLimitMB = 7;
@@ -102,14 +127,15 @@ TEST_F(SaverTest, SnapshotReplaysWithoutRecordingAgain) {
   gRadarParameter.DATASAVE.DataSizeLimitMB = 500;
   gRadarParameter.DATASAVE.DataPath[0] = 0;
   std::vector<unsigned char> bytes = ReadBytes(Folder() + "/FILE_Radar_Config.ini");
-  std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find("\r\nSaveData = 0\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\r\nDataPath = \r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\r\nDataSizeLimitMB = 7\r\n"), std::string::npos) << text;  // the rest is as it was
+  auto keys = SectionKeys(std::string(bytes.begin(), bytes.end()), "DATASAVE");
+  EXPECT_EQ(keys["SaveData"], "0");
+  ASSERT_EQ(keys.count("DataPath"), 1u);
+  EXPECT_EQ(keys["DataPath"], "");
+  EXPECT_EQ(keys["DataSizeLimitMB"], "7");  // the rest is as it was
   // The live record itself was not touched by the snapshot.
   ASSERT_EQ(m_saver.StartSaveToFile(0), 1);
   bytes = ReadBytes(Folder() + "/FILE_Radar_Config.ini");
-  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("DataSizeLimitMB = 500"), std::string::npos);
+  EXPECT_EQ(SectionKeys(std::string(bytes.begin(), bytes.end()), "DATASAVE")["DataSizeLimitMB"], "500");
   m_saver.StopSaveToFile();
 }
 
@@ -210,8 +236,8 @@ TEST_F(SaverTest, ReceiverWritesRacingWithRotationsLoseNothing) {
   std::string expected;
   std::thread filters([&] {
     for (int i = 0; i < 2000; ++i) {
-      std::string piece = std::to_string(i) + ",";
-      m_saver.SaveChannelData(5, piece.data(), static_cast<int>(piece.size()));
+      std::string text = std::to_string(i) + ",";
+      m_saver.SaveChannelData(5, text.data(), static_cast<int>(text.size()));
     }
   });
   for (int i = 0; i < 2000; ++i) expected += std::to_string(i) + ",";

@@ -1,6 +1,6 @@
 // gzip files of the base library, over zlib.
 //
-// A CZipFile is one gzip stream on disk, opened for reading or writing.
+// A CGzipFile is one gzip stream on disk, opened for reading or writing.
 // Modes are zlib's: "rb" reads, "wb" writes (truncating), "ab" appends a
 // new gzip member, and a digit after the mode sets the compression level
 // ("wb2": level 2). Offsets are 64-bit: positions count uncompressed bytes,
@@ -12,12 +12,12 @@
 
 #include <cstdint>
 
-class CZipFile {
+class CGzipFile {
 public:
-  CZipFile() = default;
-  ~CZipFile();
-  CZipFile(const CZipFile&) = delete;
-  CZipFile& operator=(const CZipFile&) = delete;
+  CGzipFile() = default;
+  ~CGzipFile();
+  CGzipFile(const CGzipFile&) = delete;
+  CGzipFile& operator=(const CGzipFile&) = delete;
 
   // Opens path (UTF-8) with a zlib mode; an open file is closed first.
   // Returns 1 when the file is open, 0 otherwise (logged at level 3).
