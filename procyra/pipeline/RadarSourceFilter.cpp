@@ -23,12 +23,23 @@ void CRadarSourceFilter::SetRadarDevice(IRadarDevice* device) { m_device = devic
 
 void CRadarSourceFilter::ResetCounters() {
   uint32_t now = MS_GetTime();
+  CAutoBaseLock guard(m_counterLock);
   m_totalMB = 0.0;
   m_startTick = now;
   m_lastReadTick = now;
   m_windowBytes = 0;
   m_speed = 0;
   m_windowStart = now - kSpeedWindowMs;
+}
+
+uint64_t CRadarSourceFilter::GetTransferSpeed() {
+  CAutoBaseLock guard(m_counterLock);
+  return m_speed;
+}
+
+double CRadarSourceFilter::GetTotalMB() {
+  CAutoBaseLock guard(m_counterLock);
+  return m_totalMB;
 }
 
 void CRadarSourceFilter::OnStart() {
@@ -39,18 +50,28 @@ void CRadarSourceFilter::OnStart() {
 void CRadarSourceFilter::OnResume() { ResetCounters(); }
 
 void CRadarSourceFilter::OnStop() {
-  uint32_t elapsed = MS_GetTime() - m_startTick.load();
-  if (elapsed == 0) elapsed = 1;
-  double total = m_totalMB.load();
+  double total, perSecond;
+  {
+    CAutoBaseLock guard(m_counterLock);
+    uint32_t elapsed = MS_GetTime() - m_startTick;
+    total = m_totalMB;
+    perSecond = total * kBytesPerMB / (elapsed ? elapsed : 1) * 1000;
+  }
   DbgOutputA(2, "total=%.3fMB, avgSpeed=%sB/s\r\n", total,
-             FormatFileSizeA(static_cast<double>(static_cast<int64_t>(total * kBytesPerMB / elapsed * 1000)))
-                 .GetString());
+             FormatFileSizeA(static_cast<double>(static_cast<int64_t>(perSecond))).GetString());
 }
 
 void CRadarSourceFilter::GetStatusText(CBaseStringA* out) {
   if (!out) return;
-  out->Format("total=%sB, speed=%sB/s", FormatFileSizeA(m_totalMB.load() * kBytesPerMB).GetString(),
-              FormatFileSizeA(static_cast<double>(m_speed.load())).GetString());
+  double total;
+  uint64_t speed;
+  {
+    CAutoBaseLock guard(m_counterLock);
+    total = m_totalMB;
+    speed = m_speed;
+  }
+  out->Format("total=%sB, speed=%sB/s", FormatFileSizeA(total * kBytesPerMB).GetString(),
+              FormatFileSizeA(static_cast<double>(speed)).GetString());
 }
 
 void CRadarSourceFilter::OnReadThreadStart() {
@@ -63,6 +84,19 @@ void CRadarSourceFilter::OnReadThreadStop() {
 
 void CRadarSourceFilter::IdleWait() { m_wake.Wait(kIdleWaitMs); }
 
+void CRadarSourceFilter::CountRead(uint64_t count, uint32_t now) {
+  CAutoBaseLock guard(m_counterLock);
+  m_lastReadTick = now;
+  m_windowBytes += count;
+  m_totalMB += count / kBytesPerMB;
+  uint32_t elapsed = now - m_windowStart;
+  if (elapsed > kSpeedWindowMs) {
+    m_speed = m_windowBytes * 1000 / elapsed;
+    m_windowBytes = 0;
+    m_windowStart = now;
+  }
+}
+
 int CRadarSourceFilter::ReadData(tagRADAR_DATA_BUFFER* block) {
   IRadarDevice* device = m_device.load();
   if (!device) {
@@ -72,23 +106,14 @@ int CRadarSourceFilter::ReadData(tagRADAR_DATA_BUFFER* block) {
   uint32_t start = MS_GetTime();
   int result = device->FetchDataBuffer(block, kFetchTimeoutMs);
   uint32_t now = MS_GetTime();
-  m_lastReadTick = now;
   uint64_t count = 0;
   if (result) {
-    if (m_totalMB.load() < 1e-16) DbgOutputA(2, "Read First Data, %d bytes\r\n", block->length);
+    if (GetTotalMB() < 1e-16) DbgOutputA(2, "Read First Data, %d bytes\r\n", block->length);
     count = block->length > 0 ? static_cast<uint64_t>(block->length) : 0;
   } else if (now - start < kInstantFetchMs) {
     IdleWait();
   }
-  uint64_t windowBytes = m_windowBytes.load() + count;
-  m_totalMB = m_totalMB.load() + count / kBytesPerMB;
-  uint32_t elapsed = now - m_windowStart.load();
-  if (elapsed > kSpeedWindowMs) {
-    m_speed = windowBytes * 1000 / elapsed;
-    windowBytes = 0;
-    m_windowStart = now;
-  }
-  m_windowBytes = windowBytes;
+  CountRead(count, now);
   return result;
 }
 

@@ -11,10 +11,13 @@
 // tries again (Stop ends the wait), so it never spins a core.
 //
 // Threads: SetRadarDevice only while stopped; the statistics are written
-// by the read thread and may be read from any thread.
+// by the read thread (restarted by Start and Resume) under their own lock
+// and may be read from any thread.
 #pragma once
 
 #include "procyra/pipeline/BaseDataFollowPushSource.h"
+
+#include "commora/BaseLock.h"
 
 #include <atomic>
 
@@ -29,9 +32,9 @@ public:
   IRadarDevice* GetRadarDevice() const { return m_device.load(); }
 
   // Bytes per second of the last full window (0 at start).
-  uint64_t GetTransferSpeed() const { return m_speed.load(); }
+  uint64_t GetTransferSpeed();
   // Megabytes read in this run.
-  double GetTotalMB() const { return m_totalMB.load(); }
+  double GetTotalMB();
   // "total=<n>B, speed=<n>B/s".
   void GetStatusText(CBaseStringA* out) override;
 
@@ -45,16 +48,20 @@ public:
   void CancelRead() override;
 
 private:
+  // Takes the counter lock.
   void ResetCounters();
+  // Counts a read of count bytes that ended at now.
+  void CountRead(uint64_t count, uint32_t now);
   // Waits up to 50 ms unless CancelRead came.
   void IdleWait();
 
   std::atomic<IRadarDevice*> m_device{nullptr};  // written while stopped
-  std::atomic<double> m_totalMB{0.0};             // read thread writes
-  std::atomic<uint32_t> m_startTick{0};
-  std::atomic<uint32_t> m_lastReadTick{0};
-  std::atomic<uint64_t> m_windowBytes{0};         // read thread
-  std::atomic<uint64_t> m_speed{0};
-  std::atomic<uint32_t> m_windowStart{0};
+  CBaseLock m_counterLock;        // guards the counters below; never held while the device is called
+  double m_totalMB = 0.0;
+  uint32_t m_startTick = 0;
+  uint32_t m_lastReadTick = 0;
+  uint64_t m_windowBytes = 0;
+  uint64_t m_speed = 0;
+  uint32_t m_windowStart = 0;
   CBaseEvent m_wake{nullptr, 0};                  // auto: CancelRead ends an idle wait
 };

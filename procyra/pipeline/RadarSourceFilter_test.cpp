@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,18 @@ TEST_F(SourceTest, BlocksReachOutputsAndListenersInOrderOnTheirThreads) {
     EXPECT_EQ(listener.m_contexts[static_cast<size_t>(i)], 77u);
   }
   EXPECT_GT(m_source.GetTotalMB(), 0.0);
+  CBaseStringA status;
+  m_source.GetStatusText(&status);
+  EXPECT_TRUE(std::regex_match(status.GetString(), std::regex(R"(total=[0-9.]+[KMGT]?B, speed=[0-9.]+[KMGT]?B/s)")))
+      << status.GetString();
+  // The run's trace: start and stop pairs, the first block, the totals.
+  const char* lines[] = {"Source<RadarSourceFilter> Start +++\r\n", "Source<RadarSourceFilter> OnStart Start\r\n",
+                         "Source<RadarSourceFilter> Start ---\r\n", "Source<RadarSourceFilter> Stop +++ !\r\n",
+                         "Source<RadarSourceFilter> Stop --- !\r\n"};
+  for (const char* line : lines) EXPECT_EQ(log.CountExact(line), 2) << line;
+  EXPECT_EQ(log.CountExact("Read First Data, " + std::to_string(Block(0).size()) + " bytes\r\n"), 1);
+  EXPECT_EQ(log.Count("total=", 2) - log.Count("avgSpeed=", 2), 0);
+  EXPECT_EQ(log.Count("avgSpeed=", 2), 2);
 }
 
 TEST_F(SourceTest, LiveRunsAreRecordedByteForByteAndReplaysNever) {
@@ -318,7 +331,11 @@ TEST_F(SourceTest, PauseParksTheReaderAndResumeGoesOn) {
   std::vector<Pushed> items = m_probe.Items();
   for (int i = 0; i < 10; ++i) EXPECT_EQ(items[static_cast<size_t>(i)].bytes, Block(i));
 
-  // Resume on a running source restarts the transfer counters.
+  // Resume on a running source restarts the transfer counters (a block
+  // read after the last Resume makes them nonzero first).
+  m_device.AddBlock(Block(10));
+  ASSERT_TRUE(m_probe.WaitItems(11));
+  ASSERT_TRUE(m_device.WaitCommits(11));
   EXPECT_GT(m_source.GetTotalMB(), 0.0);
   m_source.Resume();
   EXPECT_EQ(m_source.GetTotalMB(), 0.0);
