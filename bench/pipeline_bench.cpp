@@ -1,7 +1,7 @@
 // Throughput of the push pipeline: blocks handed through a chain of
 // filters, each stage on its own delivery thread, sharing one payload.
 #include "procyra/pipeline/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/PipelineReplayFlag.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +43,7 @@ private:
 // so a stage that falls behind holds the producer back instead of
 // dropping, and every block arrives.
 static void BM_PushChain(benchmark::State& state) {
-  static const int replaying = 1;
-  Pipeline_SetReplayFlag(&replaying);
+  gRadarParameter.ReplayFlag = 1;
   const int stages = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<PassStage>> chain;
   for (int i = 0; i < stages; ++i) {
@@ -65,7 +64,7 @@ static void BM_PushChain(benchmark::State& state) {
   chain.back()->WaitFor(pushed);
   chain.front()->PrepareStop();
   chain.front()->FinishStop();
-  Pipeline_SetReplayFlag(nullptr);
+  gRadarParameter.ReplayFlag = 0;
   state.SetItemsProcessed(pushed);
   state.SetBytesProcessed(pushed * state.range(1));
 }

@@ -2,7 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
-#include "procyra/pipeline/PipelineReplayFlag.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -189,11 +189,8 @@ void StopChain(Stage& head) {
 // Replay flag for the tests that replay; restored to live afterwards.
 class ReplayScope {
 public:
-  ReplayScope() { Pipeline_SetReplayFlag(&m_flag); }
-  ~ReplayScope() { Pipeline_SetReplayFlag(nullptr); }
-
-private:
-  int m_flag = 1;
+  ReplayScope() { gRadarParameter.ReplayFlag = 1; }
+  ~ReplayScope() { gRadarParameter.ReplayFlag = 0; }
 };
 
 TEST(PushPipeline, ItemsFlowInOrderThroughEveryWriteThread) {

@@ -13,6 +13,16 @@ tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Create(uint64_t id, int row, int channel
   return item;
 }
 
+tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Wrap(uint64_t id, int row, int channel, const CSmartPtr<CBaseBuffer>& payload) {
+  auto* item = new tagDATA_FOLLOW_BUFFER;
+  item->time = MS_GetTime();
+  item->id = id;
+  item->row = row;
+  item->channel = channel;
+  item->payload = payload.GetPtr() ? payload : CSmartPtr<CBaseBuffer>(new CBaseBuffer);
+  return item;
+}
+
 tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Share(const tagDATA_FOLLOW_BUFFER* item) {
   return item ? new tagDATA_FOLLOW_BUFFER(*item) : nullptr;
 }

@@ -30,6 +30,9 @@ struct tagDATA_FOLLOW_BUFFER {
 // null data pointer gives an empty payload). time is now. The caller owns
 // the record and frees it with DataFollowBuffer_Release.
 tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Create(uint64_t id, int row, int channel, const void* data, int n);
+// A new record holding a share of payload (count + 1; a null payload
+// gives an empty one). time is now. Freed with DataFollowBuffer_Release.
+tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Wrap(uint64_t id, int row, int channel, const CSmartPtr<CBaseBuffer>& payload);
 // A new record sharing item's payload (count + 1) with every field copied.
 // Null for a null item.
 tagDATA_FOLLOW_BUFFER* DataFollowBuffer_Share(const tagDATA_FOLLOW_BUFFER* item);

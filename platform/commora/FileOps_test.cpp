@@ -1,0 +1,200 @@
+#include "commora/FileOps.h"
+#include "commora/FileUtil.h"
+#include "commora/GzipFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+  TempFolder() {
+    char pattern[] = "/tmp/commora_fileops_XXXXXX";
+    m_path = mkdtemp(pattern);
+  }
+  ~TempFolder() { RemoveFileA(m_path.c_str()); }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+  const std::string& Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+std::vector<unsigned char> Pattern(size_t n, unsigned seed) {
+  std::vector<unsigned char> bytes(n);
+  unsigned x = seed;
+  for (auto& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
+  return bytes;
+}
+
+std::vector<unsigned char> ReadAllZip(const std::string& path) {
+  CGzipFile zip;
+  std::vector<unsigned char> out;
+  if (!zip.Open(path.c_str(), "rb")) return out;
+  unsigned char buffer[4096];
+  int n;
+  while ((n = zip.Read(buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
+  return out;
+}
+
+TEST(GzipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
+  TempFolder dir;
+  std::string path = dir / "data.gz";
+  std::vector<unsigned char> first = Pattern(300000, 1), second = Pattern(70000, 2);
+  {
+    CGzipFile zip;
+    ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
+    EXPECT_EQ(zip.Write(first.data(), static_cast<int>(first.size())), static_cast<int>(first.size()));
+    EXPECT_EQ(zip.Tell(), static_cast<int64_t>(first.size()));
+    ASSERT_EQ(zip.Close(), 1);
+  }
+  // "ab" appends a member; readers see the two streams as one.
+  {
+    CGzipFile zip;
+    ASSERT_EQ(zip.OpenW(Utf8ToWide(path.c_str()).c_str(), "ab"), 1);
+    EXPECT_EQ(zip.Write(second.data(), static_cast<int>(second.size())), static_cast<int>(second.size()));
+  }  // the destructor closes
+  std::vector<unsigned char> expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(ReadAllZip(path), expected);
+
+  // The file on disk is a gzip stream any zlib reader takes.
+  unsigned char magic[2] = {};
+  FILE* raw = fopen(path.c_str(), "rb");
+  ASSERT_NE(raw, nullptr);
+  ASSERT_EQ(fread(magic, 1, 2, raw), 2u);
+  fclose(raw);
+  EXPECT_EQ(magic[0], 0x1f);
+  EXPECT_EQ(magic[1], 0x8b);
+}
+
+TEST(GzipFile, SeekAndOffsetsCountTheirOwnUnits) {
+  TempFolder dir;
+  std::string path = dir / "seek.gz";
+  std::vector<unsigned char> data(1 << 20, 0x11);  // compresses well
+  {
+    CGzipFile zip;
+    ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
+    ASSERT_EQ(zip.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+  }
+  CGzipFile zip;
+  ASSERT_EQ(zip.Open(path.c_str(), "rb"), 1);
+  EXPECT_EQ(zip.Seek(700000, SEEK_SET), 700000);
+  EXPECT_EQ(zip.Tell(), 700000);
+  unsigned char b = 0;
+  EXPECT_EQ(zip.Read(&b, 1), 1);
+  EXPECT_EQ(b, 0x11);
+  // The compressed position is far below the uncompressed one.
+  EXPECT_GT(zip.GetCompressedOffset(), 0);
+  EXPECT_LT(zip.GetCompressedOffset(), 700000);
+}
+
+TEST(GzipFile, FailuresAnswerTheirFailureValues) {
+  TempFolder dir;
+  CGzipFile zip;
+  EXPECT_EQ(zip.Open((dir / "missing/deeper/x.gz").c_str(), "wb2"), 0);
+  EXPECT_EQ(zip.Open(nullptr, "wb"), 0);
+  EXPECT_EQ(zip.IsOpen(), 0);
+  unsigned char b = 0;
+  EXPECT_EQ(zip.Write(&b, 1), 0);
+  EXPECT_EQ(zip.Read(&b, 1), -1);
+  EXPECT_EQ(zip.Tell(), -1);
+  EXPECT_EQ(zip.Close(), 1);
+
+  // A damaged stream reads as an error, not as silent data.
+  std::string path = dir / "bad.gz";
+  {
+    CGzipFile w;
+    std::vector<unsigned char> data = Pattern(50000, 7);
+    ASSERT_EQ(w.Open(path.c_str(), "wb2"), 1);
+    ASSERT_EQ(w.Write(data.data(), static_cast<int>(data.size())), 50000);
+  }
+  FILE* f = fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  fseek(f, 100, SEEK_SET);
+  unsigned char junk[64];
+  for (auto& j : junk) j = 0xA5;
+  fwrite(junk, 1, sizeof junk, f);
+  fclose(f);
+  ASSERT_EQ(zip.Open(path.c_str(), "rb"), 1);
+  unsigned char buffer[65536];
+  int n, last = 0;
+  while ((n = zip.Read(buffer, sizeof buffer)) > 0) last = n;
+  (void)last;
+  EXPECT_EQ(n, -1);
+}
+
+TEST(GzipFile, AWriteFailureOnAFullDiskIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  CGzipFile zip;
+  ASSERT_EQ(zip.Open("/dev/full", "wb2"), 1);
+  std::vector<unsigned char> data = Pattern(1 << 20, 3);  // more than zlib buffers
+  int wrote = zip.Write(data.data(), static_cast<int>(data.size()));
+  int closed = zip.Close();
+  EXPECT_TRUE(wrote == 0 || closed == 0);
+}
+
+TEST(FileOps, RemoveFileTakesAWholeTreeButNeverFollowsLinks) {
+  TempFolder dir, outside;
+  std::string keep = outside / "keep.txt";
+  ASSERT_EQ(WriteFileDataA(keep.c_str(), "k", 1, 0), 1);
+  std::string tree = dir / "tree";
+  ASSERT_EQ(RecursiveCreateDirectoryA((tree + "/a/b").c_str()), 1);
+  ASSERT_EQ(WriteFileDataA((tree + "/a/b/f.dat").c_str(), "xyz", 3, 0), 1);
+  ASSERT_EQ(WriteFileDataA((tree + "/top.ini").c_str(), "x", 1, 0), 1);
+  ASSERT_EQ(symlink(outside.Path().c_str(), (tree + "/a/link").c_str()), 0);
+
+  EXPECT_EQ(RemoveFileW(Utf8ToWide((tree + "/").c_str()).c_str()), 1);
+  EXPECT_EQ(IsDirExistA(tree.c_str()), 0);
+  EXPECT_EQ(IsFileExistA(keep.c_str()), 1);  // the link's target survived
+
+  // A single file, and a path that is not there.
+  std::string file = dir / "one.dat";
+  ASSERT_EQ(WriteFileDataA(file.c_str(), "1", 1, 0), 1);
+  EXPECT_EQ(RemoveFileA(file.c_str()), 1);
+  EXPECT_EQ(IsFileExistA(file.c_str()), 0);
+  EXPECT_EQ(RemoveFileA((dir / "never").c_str()), 1);
+  EXPECT_EQ(RemoveFileA(""), 0);
+  EXPECT_EQ(RemoveFileW(nullptr), 0);
+}
+
+TEST(FileOps, DateNamesCarryTheLocalTime) {
+  int64_t t = 1700000000;  // a fixed moment
+  time_t tt = static_cast<time_t>(t);
+  struct tm local {};
+  localtime_r(&tt, &local);
+  char expected[64];
+  snprintf(expected, sizeof expected, "Rec_%04d%02d%02d_%02d%02d%02d.x", local.tm_year + 1900, local.tm_mon + 1,
+           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  CBaseStringW name;
+  ASSERT_EQ(GetFileNameByDateW(&name, L"Rec_", L".x", t), 1);
+  EXPECT_EQ(name.ToUtf8(), expected);
+  ASSERT_EQ(GetFileNameByDateW(&name, nullptr, nullptr), 1);
+  EXPECT_EQ(name.GetLength(), 15);
+}
+
+TEST(FileOps, SizesReadAsShortText) {
+  struct Case {
+    double bytes;
+    const char* text;
+  } cases[] = {
+      {-5, "0"},          {0, "0"},           {1023, "1023"},
+      {1024, "1.00K"},    {1536, "1.50K"},    {1048576, "1.00M"},
+      {3.25 * 1073741824.0, "3.25G"},       {2048.0 * 1099511627776.0, "2048.00T"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(FormatFileSizeA(c.bytes).GetString(), c.text) << c.bytes;
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include "procyra/pipeline/RadarDataSaver.h"
+
+#include "commora/BaseTime.h"
+#include "commora/FileOps.h"
+#include "commora/FileUtil.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/RadarConfigSnapshot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr double kBytesPerMB = 1048576.0;
+constexpr uint32_t kFlushIntervalMs = 1000;
+constexpr const wchar_t* kOverrideFolder = L"RadarData_Update";
+constexpr const wchar_t* kSnapshotName = L"FILE_Radar_Config.ini";
+
+enum ErrorKind { kWriteError = 1, kFlushError = 2, kChannelError = 3 };
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty() || folder.back() == L'/') return folder + name;
+  return folder + L"/" + name;
+}
+
+bool Exists(const std::wstring& path) { return IsFileExistW(path.c_str()) || IsDirExistW(path.c_str()); }
+
+// base + ext when firstN is 0 and that name is free; otherwise
+// base + "_<n>" + ext for the first n from max(firstN, 1) that is free.
+std::wstring FreeName(const std::wstring& folder, const std::wstring& base, const std::wstring& ext, int firstN) {
+  for (int n = firstN;; ++n) {
+    std::wstring name = n <= 0 ? base + ext : base + L"_" + std::to_wstring(n) + ext;
+    if (!Exists(Join(folder, name))) return name;
+    if (n < 0) n = 0;
+  }
+}
+
+FILE* OpenWide(const std::wstring& path, const char* mode) { return fopen(WideToUtf8(path.c_str()).c_str(), mode); }
+
+// Writes every byte unless the stream reports an error.
+bool WriteAll(FILE* file, const void* data, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    size_t n = fwrite(p, 1, length, file);
+    if (n == 0 || ferror(file)) return false;
+    p += n;
+    length -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+CRadarDataSaver::CRadarDataSaver() = default;
+
+CRadarDataSaver::~CRadarDataSaver() {
+  CAutoBaseLock guard(m_lock);
+  CloseChannelFiles();
+  CloseDataFile();
+  ForgetFileList();
+}
+
+// ---------------------------------------------------------------- settings
+
+void CRadarDataSaver::SetRootPath(const wchar_t* path) {
+  CAutoBaseLock guard(m_lock);
+  m_root = path ? path : L"";
+}
+
+void CRadarDataSaver::GetRootPath(CBaseStringW* out) {
+  CAutoBaseLock guard(m_lock);
+  if (out) out->Set(m_root.c_str());
+}
+
+void CRadarDataSaver::SetLimitSize(int megabytes) {
+  CAutoBaseLock guard(m_lock);
+  m_limitSizeMB = megabytes;
+}
+
+void CRadarDataSaver::SetLimitCount(int count) {
+  CAutoBaseLock guard(m_lock);
+  m_limitCount = count;
+}
+
+void CRadarDataSaver::SetOverrideMode(int on) {
+  CAutoBaseLock guard(m_lock);
+  m_override = on;
+}
+
+void CRadarDataSaver::SetCompress(int on) {
+  CAutoBaseLock guard(m_lock);
+  m_compress = on;
+}
+
+void CRadarDataSaver::SetNameUseSystemTime(int on) {
+  CAutoBaseLock guard(m_lock);
+  m_useSystemTime = on;
+}
+
+int CRadarDataSaver::IsSaving() {
+  CAutoBaseLock guard(m_lock);
+  return m_saving;
+}
+
+void CRadarDataSaver::GetCurrentFolder(CBaseStringW* out) {
+  CAutoBaseLock guard(m_lock);
+  if (out) out->Set(m_folder.c_str());
+}
+
+// ---------------------------------------------------------- files and list
+
+void CRadarDataSaver::CloseDataFile() {
+  if (m_plainFile) {
+    if (fclose(m_plainFile) != 0) DbgOutputA(3, "RadarDataSaver: closing the data file failed: %s\r\n", strerror(errno));
+    m_plainFile = nullptr;
+  }
+  m_zipFile.Close();
+}
+
+void CRadarDataSaver::CloseChannelFiles() {
+  for (FILE*& file : m_channelFiles) {
+    if (file) fclose(file);
+    file = nullptr;
+  }
+}
+
+void CRadarDataSaver::ForgetFileList() {
+  for (int i = 0; i < m_files.GetCount(); ++i) delete static_cast<std::wstring*>(m_files.GetAt(i));
+  m_files.DeleteAll();
+}
+
+// ---------------------------------------------------------------- start/stop
+
+int CRadarDataSaver::StartSaveToFile(int channelData) {
+  CAutoBaseLock guard(m_lock);
+  m_saving = 1;
+  m_channelData = channelData;
+  m_flushTick = MS_GetTime();
+  m_writtenMB = 0.0;
+  CloseDataFile();
+  CloseChannelFiles();
+  m_fileCounter = 0;
+  m_openFailed = 0;
+  ForgetFileList();
+  m_lastStamp.clear();
+  m_sameStampCount = 0;
+
+  // Folders are resolved against the program folder.
+  std::wstring root = m_root;
+  if (root.empty() || root.front() != L'/') root = Join(Utf8ToWide(GetProgramFolder().c_str()), root);
+  if (m_override) {
+    m_folder = Join(root, kOverrideFolder);
+    RemoveFileW(m_folder.c_str());
+  } else {
+    CBaseStringW stamp;
+    GetFileNameByDateW(&stamp, nullptr, nullptr);
+    // A recording started within the same second as the last one gets a
+    // folder of its own.
+    m_folder = Join(root, FreeName(root, stamp.Str(), L"", 0));
+  }
+  m_channelFolder = Join(m_folder, L"ChannelData");
+  bool made = RecursiveCreateDirectoryW(m_folder.c_str()) != 0;
+  if (made && channelData) made = RecursiveCreateDirectoryW(m_channelFolder.c_str()) != 0;
+  if (!made) {
+    DbgOutputW(3, L"StartSaveToFile: cannot create the folder %ls\r\n", m_folder.c_str());
+    m_saving = 0;
+    m_channelData = 0;
+    return 0;
+  }
+  DbgOutputW(2, L"StartSaveToFile: data path=%ls\r\n", m_folder.c_str());
+
+  // The snapshot replays without recording again.
+  auto snapshot = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(snapshot.get(), &gRadarParameter);
+  snapshot->DATASAVE.SaveData = 0;
+  snapshot->DATASAVE.DataPath[0] = 0;
+  CBaseStringA text;
+  std::wstring snapshotPath = Join(m_folder, kSnapshotName);
+  if (!RadarConfigSnapshot_Render(&text, snapshot.get()) ||
+      !WriteFileDataW(snapshotPath.c_str(), text.GetString(), text.GetLength(), 0))
+    DbgOutputW(3, L"StartSaveToFile: cannot write %ls\r\n", snapshotPath.c_str());
+  return 1;
+}
+
+void CRadarDataSaver::StopSaveToFile() {
+  CAutoBaseLock guard(m_lock);
+  if (m_saving) {
+    m_saving = 0;
+    CloseDataFile();
+    ForgetFileList();
+    m_writtenMB = 0.0;
+  }
+  m_channelData = 0;
+  CloseChannelFiles();
+}
+
+// ---------------------------------------------------------------- rotation
+
+std::wstring CRadarDataSaver::NextDataFileName() {
+  const std::wstring ext = m_compress ? L".gz" : L".dat";
+  if (!m_useSystemTime) return L"RadarData_" + std::to_wstring(m_fileCounter + 1) + ext;
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  CBaseStringW stamp;
+  stamp.Format(L"RadarData_%04d_%02d_%02d_%02d_%02d_%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+               local.tm_hour, local.tm_min, local.tm_sec);
+  // A file opened within the same second as the last one must not replace
+  // it (nor one the count limit already deleted).
+  if (stamp.Str() == m_lastStamp) {
+    ++m_sameStampCount;
+  } else {
+    m_lastStamp = stamp.Str();
+    m_sameStampCount = 0;
+  }
+  return FreeName(m_folder, stamp.Str(), ext, m_sameStampCount);
+}
+
+void CRadarDataSaver::SwitchSaveFile() {
+  if (m_openFailed) return;
+  bool open = m_plainFile || m_zipFile.IsOpen();
+  if (open && !(m_limitSizeMB >= 1 && static_cast<int64_t>(m_writtenMB) > m_limitSizeMB)) return;
+
+  CloseDataFile();
+  // Receiver files close with the data file and are appended to again.
+  CloseChannelFiles();
+  m_writtenMB = 0.0;
+  if (m_limitCount > 0) {
+    while (m_files.GetCount() > 0 && m_files.GetCount() > m_limitCount - 1) {
+      auto* oldest = static_cast<std::wstring*>(m_files.DeleteHead());
+      RemoveFileW(oldest->c_str());
+      delete oldest;
+    }
+  }
+  std::wstring path = Join(m_folder, NextDataFileName());
+  bool opened;
+  if (m_compress)
+    opened = m_zipFile.OpenW(path.c_str(), "wb2") != 0;
+  else
+    opened = (m_plainFile = OpenWide(path, "wb")) != nullptr;
+  if (!opened) {
+    DbgOutputW(3, L"RadarDataSaver: cannot open %ls, recording of data ends\r\n", path.c_str());
+    m_openFailed = 1;
+    return;
+  }
+  m_files.AddData(new std::wstring(path));
+  ++m_fileCounter;
+}
+
+// ------------------------------------------------------------------ writes
+
+void CRadarDataSaver::WriteBlock(const unsigned char* data, int length) {
+  CAutoBaseLock guard(m_lock);
+  if (!m_saving) return;
+  SwitchSaveFile();
+  if (!data || length <= 0 || !(m_plainFile || m_zipFile.IsOpen())) return;
+  m_writtenMB += length / kBytesPerMB;
+  bool ok;
+  if (m_zipFile.IsOpen()) {
+    ok = m_zipFile.Write(data, length) == length;
+  } else {
+    ok = WriteAll(m_plainFile, data, static_cast<size_t>(length));
+    uint32_t now = MS_GetTime();
+    if (now - m_flushTick > kFlushIntervalMs) {
+      m_flushTick = now;
+      if (fflush(m_plainFile) != 0 && m_errorLog.Allow(kFlushError))
+        DbgOutputA(3, "RadarDataSaver: flushing the data file failed: %s\r\n", strerror(errno));
+    }
+  }
+  if (!ok && m_errorLog.Allow(kWriteError))
+    DbgOutputA(3, "RadarDataSaver: writing %d bytes to the data file failed\r\n", length);
+}
+
+void CRadarDataSaver::SaveChannelData(int rx, const void* data, int length) {
+  CAutoBaseLock guard(m_lock);
+  if (!m_saving || !m_channelData || !data || length <= 0 || rx < 0 || rx >= kChannelFileCount) return;
+  FILE*& file = m_channelFiles[rx];
+  if (!file) {
+    CBaseStringW name;
+    name.Format(L"Rx%d_RadarData.dat", rx);
+    file = OpenWide(Join(m_channelFolder, name.Str()), "ab");
+    if (!file) {
+      if (m_errorLog.Allow(kChannelError))
+        DbgOutputA(3, "RadarDataSaver: cannot open the file of receiver %d\r\n", rx);
+      return;
+    }
+  }
+  if (!WriteAll(file, data, static_cast<size_t>(length)) || fflush(file) != 0) {
+    if (m_errorLog.Allow(kChannelError)) DbgOutputA(3, "RadarDataSaver: writing receiver %d failed\r\n", rx);
+  }
+}
