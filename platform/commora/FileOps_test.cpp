@@ -1,6 +1,6 @@
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
-#include "commora/GzipFile.h"
+#include "commora/ZipFile.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::vector<unsigned char> Pattern(size_t n, unsigned seed) {
 }
 
 std::vector<unsigned char> ReadAllZip(const std::string& path) {
-  CGzipFile zip;
+  CZipFile zip;
   std::vector<unsigned char> out;
   if (!zip.Open(path.c_str(), "rb")) return out;
   unsigned char buffer[4096];
@@ -54,7 +54,7 @@ TEST(GzipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
   std::string path = dir / "data.gz";
   std::vector<unsigned char> first = Pattern(300000, 1), second = Pattern(70000, 2);
   {
-    CGzipFile zip;
+    CZipFile zip;
     ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
     EXPECT_EQ(zip.Write(first.data(), static_cast<int>(first.size())), static_cast<int>(first.size()));
     EXPECT_EQ(zip.Tell(), static_cast<int64_t>(first.size()));
@@ -62,7 +62,7 @@ TEST(GzipFile, WrittenStreamIsGzipThatReadsBackByteForByte) {
   }
   // "ab" appends a member; readers see the two streams as one.
   {
-    CGzipFile zip;
+    CZipFile zip;
     ASSERT_EQ(zip.OpenW(Utf8ToWide(path.c_str()).c_str(), "ab"), 1);
     EXPECT_EQ(zip.Write(second.data(), static_cast<int>(second.size())), static_cast<int>(second.size()));
   }  // the destructor closes
@@ -85,11 +85,11 @@ TEST(GzipFile, SeekAndOffsetsCountTheirOwnUnits) {
   std::string path = dir / "seek.gz";
   std::vector<unsigned char> data(1 << 20, 0x11);  // compresses well
   {
-    CGzipFile zip;
+    CZipFile zip;
     ASSERT_EQ(zip.Open(path.c_str(), "wb2"), 1);
     ASSERT_EQ(zip.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
   }
-  CGzipFile zip;
+  CZipFile zip;
   ASSERT_EQ(zip.Open(path.c_str(), "rb"), 1);
   EXPECT_EQ(zip.Seek(700000, SEEK_SET), 700000);
   EXPECT_EQ(zip.Tell(), 700000);
@@ -103,7 +103,7 @@ TEST(GzipFile, SeekAndOffsetsCountTheirOwnUnits) {
 
 TEST(GzipFile, FailuresAnswerTheirFailureValues) {
   TempFolder dir;
-  CGzipFile zip;
+  CZipFile zip;
   EXPECT_EQ(zip.Open((dir / "missing/deeper/x.gz").c_str(), "wb2"), 0);
   EXPECT_EQ(zip.Open(nullptr, "wb"), 0);
   EXPECT_EQ(zip.IsOpen(), 0);
@@ -116,7 +116,7 @@ TEST(GzipFile, FailuresAnswerTheirFailureValues) {
   // A damaged stream reads as an error, not as silent data.
   std::string path = dir / "bad.gz";
   {
-    CGzipFile w;
+    CZipFile w;
     std::vector<unsigned char> data = Pattern(50000, 7);
     ASSERT_EQ(w.Open(path.c_str(), "wb2"), 1);
     ASSERT_EQ(w.Write(data.data(), static_cast<int>(data.size())), 50000);
@@ -138,7 +138,7 @@ TEST(GzipFile, FailuresAnswerTheirFailureValues) {
 
 TEST(GzipFile, AWriteFailureOnAFullDiskIsReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  CGzipFile zip;
+  CZipFile zip;
   ASSERT_EQ(zip.Open("/dev/full", "wb2"), 1);
   std::vector<unsigned char> data = Pattern(1 << 20, 3);  // more than zlib buffers
   int wrote = zip.Write(data.data(), static_cast<int>(data.size()));

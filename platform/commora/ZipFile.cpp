@@ -82,6 +82,17 @@ int CZipFile::Read(void* data, int length) {
   return count;
 }
 
+int CZipFile::Flush() {
+  if (!m_file) return 0;
+  if (gzflush(AsGz(m_file), Z_SYNC_FLUSH) != Z_OK) {
+    TakeError();
+    return 0;
+  }
+  return 1;
+}
+
+int64_t CZipFile::GetCompressedOffset() { return m_file ? static_cast<int64_t>(gzoffset(AsGz(m_file))) : -1; }
+
 int CZipFile::Write(const void* data, int length) {
   if (!m_file || !data || length <= 0) return 0;
   int count = gzwrite(AsGz(m_file), data, static_cast<unsigned>(length));

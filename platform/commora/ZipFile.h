@@ -38,6 +38,9 @@ public:
   int Read(void* data, int length);
   // Compresses length bytes into the file. Answers length, or 0 on failure.
   int Write(const void* data, int length);
+  // Pushes what is buffered to the file (compression restarts at a block
+  // boundary). 1 on success.
+  int Flush();
   // Moves to offset uncompressed bytes counted from the start (origin 0) or
   // from the current position (origin 1). Reading, a forward move
   // decompresses up to the target and a backward one starts over; a target
@@ -46,6 +49,8 @@ public:
   int64_t Seek(int64_t offset, int origin);
   // The uncompressed position, -1 when nothing is open.
   int64_t Tell();
+  // The position in the compressed file itself, -1 when nothing is open.
+  int64_t GetCompressedOffset();
   // Nonzero when nothing is open, when a read met the end of the stream,
   // or when the stream is broken.
   int Eof();

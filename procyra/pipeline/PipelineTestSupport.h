@@ -3,7 +3,7 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
-#include "commora/GzipFile.h"
+#include "commora/ZipFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +76,7 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
 
 inline std::vector<unsigned char> GunzipBytes(const std::string& path) {
   std::vector<unsigned char> out;
-  CGzipFile zip;
+  CZipFile zip;
   if (!zip.Open(path.c_str(), "rb")) return out;
   unsigned char buffer[65536];
   int n;

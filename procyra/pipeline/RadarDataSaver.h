@@ -38,7 +38,7 @@
 #include "commora/BaseString.h"
 #include "commora/DbgOutput.h"
 #include "commora/PtrCtrl.h"
-#include "commora/GzipFile.h"
+#include "commora/ZipFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -99,7 +99,7 @@ private:
   double m_writtenMB = 0.0;          // into the current data file
   int m_override = 0;
   int m_compress = 0;
-  CGzipFile m_zipFile;                // current compressed data file
+  CZipFile m_zipFile;                // current compressed data file
   FILE* m_plainFile = nullptr;       // current plain data file
   int m_fileCounter = 0;             // data files opened in this recording
   int m_useSystemTime = 0;
