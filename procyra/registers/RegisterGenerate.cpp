@@ -1,6 +1,7 @@
 #include "procyra/registers/RegisterGenerate.h"
 
 #include "procyra/registers/GarnetRegisterGenerator.h"
+#include "procyra/registers/QuartzBRegisterGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,23 @@ void GenerateGarnet(tagRADARPARAMETER* record, double* idleFreqHz, double* topFr
     ClearChipLists(info, chip);
     if (record->CHIPCONFIGINFO.ChipAddr[chip] == 0) continue;
     generator->GenerateChip(chip, info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, chip), idleFreqHz, topFreqHz);
+  }
+  info->GetFPGAList()->DeleteAll();
+}
+
+// Runs a system-on-chip generator that writes all four segments itself.
+template <class Generator>
+void GenerateSoc(tagRADARPARAMETER* record, double* idleFreqHz, double* topFreqHz) {
+  auto generator = std::make_unique<Generator>(record);
+  tagRADAR_REGISTER_INFO* info = &record->RegisterInfo;
+  const int chips = RegGen_UsedChipCount(record);
+  for (int chip = 0; chip < chips; ++chip) {
+    ClearChipLists(info, chip);
+    if (record->CHIPCONFIGINFO.ChipAddr[chip] == 0) continue;
+    generator->GenerateChip(chip, info->GetList(RADAR_REGISTER_SEGMENT_MODCALIBRATION, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, chip),
                             info->GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, chip),
                             info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, chip), idleFreqHz, topFreqHz);
   }
@@ -112,6 +130,7 @@ void VRX_Interface_RadarParameter_UpdateRegister(tagRADARPARAMETER* record, doub
     case RADAR_CHIP_GARNET_D: GenerateGarnet<CGarnetDRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_GARNET_E:
     case RADAR_CHIP_GARNET_EH: GenerateGarnet<CGarnetERegisterGenerator>(record, idleFreqHz, topFreqHz); break;
+    case RADAR_CHIP_QUARTZ_B: GenerateSoc<CQuartzBRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_PERIDOT: GeneratePeridot(record); break;
     default: break;  // no generator for this code: nothing changes
   }
