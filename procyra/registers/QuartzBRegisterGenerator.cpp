@@ -112,6 +112,107 @@ void SocGen_GenerateRxChain(const tagRADARPARAMETER* p, CPtrCtrl* list) {
   }
 }
 
+double SocGen_AdjustWaves(tagRADARPARAMETER* p, int cutbitMax) {
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  tagRADAR_MULTI_WAVE_INFO& mw = p->MULTI_WAVE_INFO;
+  const int waves = std::clamp(mw.WaveCount, 0, RADAR_MAX_WAVE_COUNT);
+  // Every wave's tail is wave 0's (shortened at low-power levels 3 and 4
+  // to what the data link needs, the rest being sleep).
+  const double configuredNop = mw.WaveInfo[0].FrameNOPTimeUS;
+  const int configuredLevel = c.LowPowerLevel;
+  double suspend = 0;
+  for (int w = 0; w < waves; ++w) {
+    tagRADAR_WAVE_INFO& wave = mw.WaveInfo[w];
+    wave.RawSampleRate = std::clamp(wave.RawSampleRate, 1, 255);
+    wave._1DFFTOutputCutbitCount = std::clamp(wave._1DFFTOutputCutbitCount, 0, cutbitMax);
+    if (int64_t{wave._1DFFTWinCoefStart} + wave._1DFFTWinCoefSize > 1024)
+      wave._1DFFTWinCoefStart = 1024 - wave._1DFFTWinCoefSize;
+    if (c.WaveType == RADAR_WAVE_CW) wave.TopFreq = wave.IdleFreq;
+    if (c.WaveType == RADAR_WAVE_TRI_CW) wave.ChirpDownTimeUS = wave.ChirpUpTimeUS;
+    const double nopRef = mw.WaveInfo[0].FrameNOPTimeUS;
+    wave.FrameNOPTimeUS = nopRef;
+    suspend = 0;
+    if (c.LowPowerLevel == 3 || c.LowPowerLevel == 4) {
+      double rate = 0, linkUS = 0;
+      VRX_Interface_RadarParameter_CalcChirpWaveTranferTime(p, 0, 0, &rate, &linkUS);
+      const double awake = linkUS + 2000;
+      if (awake >= wave.FrameNOPTimeUS) {
+        c.LowPowerLevel = 2;
+      } else {
+        wave.FrameNOPTimeUS = awake;
+        suspend = nopRef - awake;
+      }
+    }
+  }
+  // A level that fell to 2 sleeps in no tail: the tails keep their whole
+  // configured length rather than the shortened one of an earlier wave.
+  if (configuredLevel != c.LowPowerLevel) {
+    for (int w = 0; w < waves; ++w) mw.WaveInfo[w].FrameNOPTimeUS = configuredNop;
+    suspend = 0;
+  }
+  return suspend;
+}
+
+uint32_t SocGen_CalibrationWord(const tagRADARPARAMETER* p, double clockMHz) {
+  const tagRADAR_MULTI_WAVE_INFO& mw = p->MULTI_WAVE_INFO;
+  double fMin = 24e9;
+  const int waves = std::clamp(mw.WaveCount, 0, RADAR_MAX_WAVE_COUNT);
+  for (int w = 0; w < waves; ++w) fMin = std::min(fMin, mw.WaveInfo[w].IdleFreq);
+  const double grid = clockMHz / 8;
+  const double mhz = RegGen_Round((fMin - 100000000) * 1e-6 / grid, -kBig, kBig) * grid;
+  return static_cast<uint32_t>(RegGen_Round(131072 / clockMHz * mhz, 0, 0xFFFFFFFFll));
+}
+
+void SocGen_GenerateSequencerTiming(const tagRADARPARAMETER* p, double clockMHz, int chip, CPtrCtrl* list) {
+  const uint32_t f = SocGen_CalibrationWord(p, clockMHz) & 0x0FFFFFFF;
+  const bool secondary = p->CHIPCONFIGINFO.ChipCount > 1 && chip != 0;
+  const uint32_t table[][2] = {
+      {0x6000F004, 0x00026666}, {0x6000F008, 0x04770072}, {0x6000F00C, 0xF0001000},
+      {0x6000F010, 0xB3332CCC}, {0x6000F018, 0x00368300}, {0x6000F01C, 0x0000033F},
+      {0x6000F020, secondary ? 0x7288244Fu : 0x7E88244Fu},
+      {0x6000F024, 0x0000640D}, {0x6000F028, 0x0006E555}, {0x6000F02C, 0x0000D247},
+      {0x6000F030, 0x01902421}, {0x6000F034, 0x00022828}, {0x6000F038, 0x03451000},
+      {0x6000F044, 0x0002A021}, {0x6000F048, 0x00000001}, {0x6000F054, f},
+      {0x6000F060, 0x01E28000}, {0x6000F064, 0x040001F4}};
+  for (auto& item : table) RegGen_Add(list, item[0], item[1]);
+}
+
+uint32_t SocGen_LvdsDivider(double lvdsClockMHz) {
+  // 3000 / clock as a whole part (0..15) and a 1/1024 fraction. A clock of
+  // 0, NaN or one so small that the quotient has no finite value takes the
+  // slowest setting (15 and 0x3FF).
+  const double v = 3000.0 / lvdsClockMHz;
+  int64_t n = 15, m = 0x3FF;
+  if (std::isfinite(v) && std::fabs(v) < 1e6) {
+    double rest = v;
+    const double whole = std::trunc(v);
+    if (whole < 0) {
+      n = 0;
+    } else if (whole > 15) {
+      n = 15;
+      rest = v - 15;
+    } else {
+      n = static_cast<int64_t>(whole);
+      rest = v - whole;
+    }
+    m = RegGen_Round(rest * 1024, -kBig, kBig);
+  }
+  return (m != 0 ? 0x310000u : 0x210000u) | static_cast<uint32_t>((n & 0xF) << 12) | static_cast<uint32_t>(m & 0x3FF);
+}
+
+uint32_t SocGen_SpiDivider(double spiClockMHz) {
+  // 1000 / clock within 20..1024: 0 and tiny clocks take 1024, NaN and
+  // negative clocks 20.
+  return static_cast<uint32_t>(RegGen_Round(1000.0 / spiClockMHz, 20, 1024));
+}
+
+void SocGen_AppendSpiDivider(double spiClockMHz, CPtrCtrl* list) {
+  const uint32_t s = SocGen_SpiDivider(spiClockMHz);
+  RegGen_Add(list, 0x60002018, 0x00020031);
+  RegGen_Add(list, 0x60002018, 0x20000u | (s - 1));
+  RegGen_Add(list, 0x60002018, 0x1030000u | (s - 1));
+}
+
 CQuartzBRegisterGenerator::CQuartzBRegisterGenerator(const tagRADARPARAMETER* record) {
   VRX_Interface_RadarParameter_Copy(&m_param, record);
   tagRADAR_CHIP_CONFIG_INFO& c = m_param.CHIPCONFIGINFO;
@@ -126,39 +227,7 @@ CQuartzBRegisterGenerator::CQuartzBRegisterGenerator(const tagRADARPARAMETER* re
     c.RxChannelBit[chip] &= 0xF;
   }
 
-  // Every wave's tail is wave 0's (shortened at low-power levels 3 and 4
-  // to what the data link needs, the rest being sleep).
-  const double configuredNop = mw.WaveInfo[0].FrameNOPTimeUS;
-  const int configuredLevel = c.LowPowerLevel;
-  for (int w = 0; w < mw.WaveCount; ++w) {
-    tagRADAR_WAVE_INFO& wave = mw.WaveInfo[w];
-    wave.RawSampleRate = std::clamp(wave.RawSampleRate, 1, 255);
-    wave._1DFFTOutputCutbitCount = std::clamp(wave._1DFFTOutputCutbitCount, 0, 15);
-    if (int64_t{wave._1DFFTWinCoefStart} + wave._1DFFTWinCoefSize > 1024)
-      wave._1DFFTWinCoefStart = 1024 - wave._1DFFTWinCoefSize;
-    if (c.WaveType == RADAR_WAVE_CW) wave.TopFreq = wave.IdleFreq;
-    if (c.WaveType == RADAR_WAVE_TRI_CW) wave.ChirpDownTimeUS = wave.ChirpUpTimeUS;
-    const double nopRef = mw.WaveInfo[0].FrameNOPTimeUS;
-    wave.FrameNOPTimeUS = nopRef;
-    m_suspendUS = 0;
-    if (c.LowPowerLevel == 3 || c.LowPowerLevel == 4) {
-      double rate = 0, linkUS = 0;
-      VRX_Interface_RadarParameter_CalcChirpWaveTranferTime(&m_param, 0, 0, &rate, &linkUS);
-      const double awake = linkUS + 2000;
-      if (awake >= wave.FrameNOPTimeUS) {
-        c.LowPowerLevel = 2;
-      } else {
-        wave.FrameNOPTimeUS = awake;
-        m_suspendUS = nopRef - awake;
-      }
-    }
-  }
-  // A level that fell to 2 sleeps in no tail: the tails keep their whole
-  // configured length rather than the shortened one of an earlier wave.
-  if (configuredLevel != c.LowPowerLevel) {
-    for (int w = 0; w < mw.WaveCount; ++w) mw.WaveInfo[w].FrameNOPTimeUS = configuredNop;
-    m_suspendUS = 0;
-  }
+  m_suspendUS = SocGen_AdjustWaves(&m_param, 15);
   m_clockMHz = RegGen_ChipClockMHz(c.ChipType);
 }
 
@@ -168,14 +237,7 @@ bool CQuartzBRegisterGenerator::IsSecondary(int chip) const {
 
 uint32_t CQuartzBRegisterGenerator::SettleWord() const { return SocGen_SettleWord(m_clockMHz, m_settleUS); }
 
-uint32_t CQuartzBRegisterGenerator::CalibrationWord() const {
-  const tagRADAR_MULTI_WAVE_INFO& mw = m_param.MULTI_WAVE_INFO;
-  double fMin = 24e9;
-  for (int w = 0; w < mw.WaveCount; ++w) fMin = std::min(fMin, mw.WaveInfo[w].IdleFreq);
-  const double grid = m_clockMHz / 8;
-  const double mhz = RegGen_Round((fMin - 100000000) * 1e-6 / grid, -kBig, kBig) * grid;
-  return static_cast<uint32_t>(RegGen_Round(131072 / m_clockMHz * mhz, 0, 0xFFFFFFFFll));
-}
+uint32_t CQuartzBRegisterGenerator::CalibrationWord() const { return SocGen_CalibrationWord(&m_param, m_clockMHz); }
 
 void CQuartzBRegisterGenerator::GenerateModCalibration(int chip, CPtrCtrl* list) {
   list->DeleteAll();
@@ -223,16 +285,7 @@ void CQuartzBRegisterGenerator::GenerateModCalibration(int chip, CPtrCtrl* list)
 }
 
 void CQuartzBRegisterGenerator::GenerateSequencerTiming(int chip, CPtrCtrl* list) const {
-  const uint32_t f = CalibrationWord() & 0x0FFFFFFF;
-  const uint32_t table[][2] = {
-      {0x6000F004, 0x00026666}, {0x6000F008, 0x04770072}, {0x6000F00C, 0xF0001000},
-      {0x6000F010, 0xB3332CCC}, {0x6000F018, 0x00368300}, {0x6000F01C, 0x0000033F},
-      {0x6000F020, IsSecondary(chip) ? 0x7288244Fu : 0x7E88244Fu},
-      {0x6000F024, 0x0000640D}, {0x6000F028, 0x0006E555}, {0x6000F02C, 0x0000D247},
-      {0x6000F030, 0x01902421}, {0x6000F034, 0x00022828}, {0x6000F038, 0x03451000},
-      {0x6000F044, 0x0002A021}, {0x6000F048, 0x00000001}, {0x6000F054, f},
-      {0x6000F060, 0x01E28000}, {0x6000F064, 0x040001F4}};
-  for (auto& item : table) RegGen_Add(list, item[0], item[1]);
+  SocGen_GenerateSequencerTiming(&m_param, m_clockMHz, chip, list);
 }
 
 void CQuartzBRegisterGenerator::GenerateDataOutput(int i, CPtrCtrl* list) const {
@@ -312,34 +365,8 @@ void CQuartzBRegisterGenerator::GenerateDataOutput(int i, CPtrCtrl* list) const 
   if (c.DataType == RADAR_DATA_2DFFT) path |= 1u << 19;
   RegGen_Add(list, 0x60001000, path);
 
-  // LVDS divider 3000 / clock as a whole part (0..15) and a 1/1024
-  // fraction. A clock of 0, NaN or one so small that the quotient has no
-  // finite value takes the slowest setting (15 and 0x3FF).
-  const double v = 3000.0 / c.LVDSClockMHz[i];
-  int64_t n = 15, m = 0x3FF;
-  if (std::isfinite(v) && std::fabs(v) < 1e6) {
-    double rest = v;
-    const double whole = std::trunc(v);
-    if (whole < 0) {
-      n = 0;
-    } else if (whole > 15) {
-      n = 15;
-      rest = v - 15;
-    } else {
-      n = static_cast<int64_t>(whole);
-      rest = v - whole;
-    }
-    m = RegGen_Round(rest * 1024, -kBig, kBig);
-  }
-  RegGen_Add(list, 0x60001108,
-             (m != 0 ? 0x310000u : 0x210000u) | static_cast<uint32_t>(n << 12) | static_cast<uint32_t>(m & 0x3FF));
-
-  // SPI divider 1000 / clock within 20..1024: 0 and tiny clocks take 1024,
-  // NaN and negative clocks 20.
-  const uint32_t s = static_cast<uint32_t>(RegGen_Round(1000.0 / c.SPIClockMHz[i], 20, 1024));
-  RegGen_Add(list, 0x60002018, 0x00020031);
-  RegGen_Add(list, 0x60002018, 0x20000u | (s - 1));
-  RegGen_Add(list, 0x60002018, 0x1030000u | (s - 1));
+  RegGen_Add(list, 0x60001108, SocGen_LvdsDivider(c.LVDSClockMHz[i]));
+  SocGen_AppendSpiDivider(c.SPIClockMHz[i], list);
 
   const uint32_t d = static_cast<uint32_t>(RegGen_Round(m_suspendUS / 8, -kBig, kBig));
   uint32_t power[4] = {0, 0, 0, 0};
@@ -352,21 +379,26 @@ void CQuartzBRegisterGenerator::GenerateDataOutput(int i, CPtrCtrl* list) const 
   RegGen_Add(list, 0x6000084C, 0xFFFF);
 }
 
-int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, double* idleFreqHz, double* topFreqHz) {
-  const tagRADAR_CHIP_CONFIG_INFO& c = m_param.CHIPCONFIGINFO;
-  const tagRADAR_MULTI_WAVE_INFO& mw = m_param.MULTI_WAVE_INFO;
+int SocGen_GenerateV2ChirpProgram(const tagRADARPARAMETER* p, int i, double clockMHz, bool onyxV, CPtrCtrl* list,
+                                  double* idleFreqHz, double* topFreqHz) {
+  const tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  const tagRADAR_MULTI_WAVE_INFO& mw = p->MULTI_WAVE_INFO;
+  // Onyx V: three transmitters, no cascade rule, a ninth of the radiated
+  // frequency on a finer step, and no chirp calibration.
+  const int txPerChip = onyxV ? 3 : 2;
+  const double scale = onyxV ? 1.0 / 9.0 : 1.0;
   auto gen = std::make_unique<CSocPatGen_Generator_V2>();
   gen->m_chipIndex = i;
   gen->m_chipType = c.ChipType;
-  gen->m_clockMHz = m_clockMHz;
-  gen->m_stepMHz = m_clockMHz / 131072.0;
+  gen->m_clockMHz = clockMHz;
+  gen->m_stepMHz = onyxV ? clockMHz / 8388608.0 : clockMHz / 131072.0;
   gen->m_groupCount = 0;
 
   const int sawtooth = c.WaveType == RADAR_WAVE_SAW_CW ? 1 : 0;
-  const int txChannels = RadarParameter_GetTxChannelCount(&m_param);
+  const int txChannels = RadarParameter_GetTxChannelCount(p);
   const int64_t txCount = std::max(txChannels, 1);
   int txOthers = 0, rxOthers = 0;
-  for (int chip = 1; chip < c.ChipCount; ++chip) {
+  for (int chip = 1; chip < c.ChipCount && !onyxV; ++chip) {
     txOthers += std::popcount(static_cast<unsigned>(c.TxChannelBit[chip] & 3));
     rxOthers += std::popcount(static_cast<unsigned>(c.RxChannelBit[chip] & 0xF));
   }
@@ -378,7 +410,7 @@ int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, doubl
   std::vector<Candidate> candidates;
   bool fallbackUsed = false;
   for (int chip = 0; chip < c.ChipCount; ++chip)
-    for (int t = 0; t < 2; ++t) {
+    for (int t = 0; t < txPerChip; ++t) {
       const bool set = Bit(c.TxChannelBit[chip], t);
       const bool fallback = chip == i && t == 0 && txChannels == 0 && !fallbackUsed;
       if (!set && !fallback) continue;
@@ -393,8 +425,8 @@ int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, doubl
     const tagRADAR_WAVE_INFO& w = mw.WaveInfo[wave];
     tagSOCPATGEN_CHIRP& chirp = g->Chirps[g->ChirpCount++];
     chirp = tagSOCPATGEN_CHIRP();
-    chirp.IdleFreqMHz = w.IdleFreq * 1e-6;
-    chirp.TopFreqMHz = w.TopFreq * 1e-6;
+    chirp.IdleFreqMHz = w.IdleFreq * scale * 1e-6;
+    chirp.TopFreqMHz = w.TopFreq * scale * 1e-6;
     chirp.StartTimeUS = w.ChirpStartTimeUS;
     chirp.UpTimeUS = w.ChirpUpTimeUS;
     chirp.DownTimeUS = w.ChirpDownTimeUS;
@@ -406,6 +438,7 @@ int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, doubl
     const uint8_t u = static_cast<uint8_t>(GetAdcWindowChirpPhases(c.ChipType, &w));
     chirp.TxPhaseMask[0] = u;
     chirp.TxPhaseMask[1] = cascade ? 0xFF : u;
+    if (onyxV) chirp.TxPhaseMask[2] = u;
     chirp.RfPhaseMask = u;
   };
   auto addGroup = [&](int wave, int64_t repeat) -> tagSOCPATGEN_GROUP* {
@@ -414,11 +447,11 @@ int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, doubl
     tagSOCPATGEN_GROUP* g = &gen->m_groups[gen->m_groupCount++];
     g->ChirpCount = 0;
     g->Repeat = static_cast<uint32_t>(std::clamp<int64_t>(repeat, 1, 0xFFFFFFFFll));
-    g->PreFreqMHz = g->NopFreqMHz = w.IdleFreq * 1e-6;
+    g->PreFreqMHz = g->NopFreqMHz = w.IdleFreq * scale * 1e-6;
     g->PreTimeUS = w.FramePreTimeUS;
     g->NopTimeUS = i != 0 && w.FrameNOPTimeUS > 2 ? w.FrameNOPTimeUS - 1 : w.FrameNOPTimeUS;
     g->LowPowerLevel = c.LowPowerLevel;
-    g->TxFlags = c.TxChannelBit[i] | (c.ChipCount > 1 ? 2 : 0);
+    g->TxFlags = c.TxChannelBit[i] | (c.ChipCount > 1 && !onyxV ? 2 : 0);
     return g;
   };
 
@@ -455,16 +488,21 @@ int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, doubl
     default:
       // No frame layout for this mode: an empty program, never one made
       // from unset chirps.
-      DbgOutputA(3, "CQuartzBRegisterGenerator: WaveCombineMode %d has no frame layout; the chirp program is empty\r\n",
-                 mw.WaveCombineMode);
+      DbgOutputA(3, "%s: WaveCombineMode %d has no frame layout; the chirp program is empty\r\n",
+                 onyxV ? "COnyxVRegisterGenerator" : "CQuartzBRegisterGenerator", mw.WaveCombineMode);
       break;
   }
 
   double idleMHz = 0, topMHz = 0;
-  const int fits = gen->Generate(waves == 1, &idleMHz, &topMHz, list);
-  if (idleFreqHz) *idleFreqHz = idleMHz * 1000000;
-  if (topFreqHz) *topFreqHz = topMHz * 1000000;
+  const int fits = gen->Generate(!onyxV && waves == 1, &idleMHz, &topMHz, list);
+  const double toHz = onyxV ? 9000000.0 : 1000000.0;
+  if (idleFreqHz) *idleFreqHz = idleMHz * toHz;
+  if (topFreqHz) *topFreqHz = topMHz * toHz;
   return fits;
+}
+
+int CQuartzBRegisterGenerator::GenerateChirpProgram(int i, CPtrCtrl* list, double* idleFreqHz, double* topFreqHz) {
+  return SocGen_GenerateV2ChirpProgram(&m_param, i, m_clockMHz, false, list, idleFreqHz, topFreqHz);
 }
 
 void CQuartzBRegisterGenerator::GenerateChip(int chip, CPtrCtrl* modCalibration, CPtrCtrl* stop, CPtrCtrl* config,

@@ -58,5 +58,28 @@ void SocGen_GenerateRxChain(const tagRADARPARAMETER* param, CPtrCtrl* list);
 // sampling window of the wave touches; 0 when the window starts or ends at
 // or after the chirp's end.
 int GetAdcWindowChirpPhases(int chipType, const tagRADAR_WAVE_INFO* wave);
+// Construction rules of the sequencer-based generators for the waves in
+// use: sample rate 1..255, output cut bits 0..cutbitMax, window
+// coefficients within 1024, CW and triangle shapes, and every wave's frame
+// tail equal to wave 0's, shortened at low-power levels 3 and 4 to the link
+// time + 2000 us. Returns the suspend time (the sleeping rest of the tail,
+// 0 when the level falls to 2, in which case the tails keep their
+// configured length).
+double SocGen_AdjustWaves(tagRADARPARAMETER* param, int cutbitMax);
+// The modulation-calibration word of the lowest idle frequency.
+uint32_t SocGen_CalibrationWord(const tagRADARPARAMETER* param, double clockMHz);
+// Sequencer timing block (18 writes) of a Quartz B or C chip.
+void SocGen_GenerateSequencerTiming(const tagRADARPARAMETER* param, double clockMHz, int chip, CPtrCtrl* list);
+// Register 0x60001108 for an LVDS clock.
+uint32_t SocGen_LvdsDivider(double lvdsClockMHz);
+// The SPI clock divider (20..1024) and its three 0x60002018 writes.
+uint32_t SocGen_SpiDivider(double spiClockMHz);
+void SocGen_AppendSpiDivider(double spiClockMHz, CPtrCtrl* list);
+// The chirp program of a Quartz B (onyxV false) or Onyx V chip, built from
+// the waves by WaveCombineMode with the V2 sequencer. Out values in Hz of
+// the radiated signal, 0 when the first chirp has no ramp. Returns 1, 0
+// when the program did not fit the sequencer.
+int SocGen_GenerateV2ChirpProgram(const tagRADARPARAMETER* param, int chip, double clockMHz, bool onyxV,
+                                  CPtrCtrl* list, double* idleFreqHz, double* topFreqHz);
 // The 0x6000F160 settle word for a clock and a settle time.
 uint32_t SocGen_SettleWord(double clockMHz, double settleUS);
