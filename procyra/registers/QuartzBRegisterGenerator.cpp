@@ -213,6 +213,72 @@ void SocGen_AppendSpiDivider(double spiClockMHz, CPtrCtrl* list) {
   RegGen_Add(list, 0x60002018, 0x1030000u | (s - 1));
 }
 
+void SocGen_AppendRangeRows(const tagRADARPARAMETER* p, CPtrCtrl* list) {
+  const tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  const tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  const int rate = std::max(w.RawSampleRate, 1);
+  const uint32_t offset = static_cast<uint32_t>(w.RawSampleOffset / rate) & 0xFFF;
+  const int64_t txCount = std::max(RadarParameter_GetTxChannelCount(p), 1);
+  RegGen_Add(list, 0x60005058, 0);
+  RegGen_Add(list, 0x60005060, offset);
+  RegGen_Add(list, 0x60005064, 0);
+
+  // A range FFT below 64 points counts as the smallest size (code 0).
+  const int sizeRatio = std::max(w._1DFFTCalcSize / 64, 1);
+  uint32_t window = 0x300;
+  if (w._1DFFTWindowType == RADAR_WINDOW_HAMMING) window = 0x100;
+  if (w._1DFFTWindowType == RADAR_WINDOW_HANNING) window = 0x200;
+  if (w._1DFFTWindowType == RADAR_WINDOW_BLACKMAN) window = 0;
+  RegGen_Add(list, 0x60005094, static_cast<uint32_t>(std::lround(std::log2(sizeRatio))) | window);
+  const int64_t coefStart = w._1DFFTWinCoefStart;
+  RegGen_Add(list, 0x60005098,
+             w._1DFFTWinCoefEnable
+                 ? static_cast<uint32_t>(((coefStart + w._1DFFTWinCoefSize - 1) << 16) | (coefStart & 0xFFFF))
+                 : 0x03FF0000u);
+  RegGen_Add(list, 0x600050B0, static_cast<uint32_t>(w._1DFFTOutputCutbitCount));
+  RegGen_Add(list, 0x600050E0, 0);
+  auto span = [](int64_t start, int64_t count, uint32_t mask) {
+    return static_cast<uint32_t>(((start & mask) << 16) | ((count - 1) & mask));
+  };
+  RegGen_Add(list, 0x600050E4, span(w._1DFFTOutputStartCol, w._1DFFTOutputCols, 0x3FF));
+  uint32_t rows = 32;
+  switch (c.DataType) {
+    case RADAR_DATA_IO_RAW:
+    case RADAR_DATA_DS_RAW:
+    case RADAR_DATA_HAS_RAW: rows = static_cast<uint32_t>(w.ChirpsPerFrame - 1) & 0x3FF; break;
+    case RADAR_DATA_1DFFT:
+    case RADAR_DATA_HAS_FFT: rows = span(w._1DFFTOutputStartRow, w._1DFFTOutputRows, 0x3FF); break;
+    case RADAR_DATA_2DFFT:
+    case RADAR_DATA_2DFFT_PEAK:
+    case RADAR_DATA_HAS_RDM: rows = span(w._1DFFTOutputStartRow, txCount * w._2DFFTCalcSize, 0x3FF); break;
+    default: break;
+  }
+  RegGen_Add(list, 0x600050E8, rows);
+}
+
+void SocGen_AppendDopplerRows(const tagRADARPARAMETER* p, CPtrCtrl* list) {
+  const tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  auto span = [](int64_t start, int64_t count, uint32_t mask) {
+    return static_cast<uint32_t>(((start & mask) << 16) | ((count - 1) & mask));
+  };
+  RegGen_Add(list, 0x600050C8,
+             ((static_cast<uint32_t>(w._1DFFTOutputCols - 1) << 16) & 0xFF0000u) |
+                 (static_cast<uint32_t>(w._2DFFTCalcSize - 1) & 0xFF));
+  RegGen_Add(list, 0x600050F0, 0);
+  RegGen_Add(list, 0x600050F4, span(w._2DFFTOutputStartCol, w._2DFFTOutputCols, 0xFF));
+  RegGen_Add(list, 0x600050F8, span(w._2DFFTOutputStartRow, w._2DFFTOutputRows, 0xFF));
+
+}
+
+uint32_t SocGen_DecimationWord(const tagRADARPARAMETER* p) {
+  const tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  const int rate = p->MULTI_WAVE_INFO.WaveInfo[0].RawSampleRate;
+  uint32_t decimation = rate <= 1 ? 0x100u : static_cast<uint32_t>(std::max(0L, std::lround(std::log2(rate)) - 1));
+  if (c.FrameHeaderAutoReset) decimation |= 1u << 25;
+  if (c.ChirpHeaderAutoReset) decimation |= 1u << 24;
+  return decimation;
+}
+
 CQuartzBRegisterGenerator::CQuartzBRegisterGenerator(const tagRADARPARAMETER* record) {
   VRX_Interface_RadarParameter_Copy(&m_param, record);
   tagRADAR_CHIP_CONFIG_INFO& c = m_param.CHIPCONFIGINFO;
@@ -292,7 +358,6 @@ void CQuartzBRegisterGenerator::GenerateDataOutput(int i, CPtrCtrl* list) const 
   const tagRADAR_CHIP_CONFIG_INFO& c = m_param.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w = m_param.MULTI_WAVE_INFO.WaveInfo[0];
   const int rate = w.RawSampleRate;  // 1..255 after the clamps
-  const int64_t txCount = std::max(RadarParameter_GetTxChannelCount(&m_param), 1);
 
   uint32_t port = 0x1110000;
   if (c.SPIChannels[i] == 1) port += 0x1000;
@@ -303,59 +368,17 @@ void CQuartzBRegisterGenerator::GenerateDataOutput(int i, CPtrCtrl* list) const 
   RegGen_Add(list, 0x60009014, 0x00020000);
   RegGen_Add(list, 0x60009028, static_cast<uint32_t>(i & 3));
 
-  uint32_t decimation = rate <= 1 ? 0x100u : static_cast<uint32_t>(std::max(0L, std::lround(std::log2(rate)) - 1));
-  if (c.FrameHeaderAutoReset) decimation |= 1u << 25;
-  if (c.ChirpHeaderAutoReset) decimation |= 1u << 24;
-  RegGen_Add(list, 0x60005040, decimation);
+  RegGen_Add(list, 0x60005040, SocGen_DecimationWord(&m_param));
   RegGen_Add(list, 0x60005080, (static_cast<uint32_t>(c.IIRCoef) & 0xF) | 0x20200u | (c.IIREnable ? 0 : 0x10000u));
   const uint32_t offset = static_cast<uint32_t>(w.RawSampleOffset / rate) & 0xFFF;
   RegGen_Add(list, 0x60005054, offset << 16 | (static_cast<uint32_t>(w.RawSampleSize - 1) & 0x1FFF));
-  RegGen_Add(list, 0x60005058, 0);
-  RegGen_Add(list, 0x60005060, offset);
-  RegGen_Add(list, 0x60005064, 0);
-
-  // A range FFT below 64 points counts as the smallest size (code 0).
-  const int sizeRatio = std::max(w._1DFFTCalcSize / 64, 1);
-  uint32_t window = 0x300;
-  if (w._1DFFTWindowType == RADAR_WINDOW_HAMMING) window = 0x100;
-  if (w._1DFFTWindowType == RADAR_WINDOW_HANNING) window = 0x200;
-  if (w._1DFFTWindowType == RADAR_WINDOW_BLACKMAN) window = 0;
-  RegGen_Add(list, 0x60005094, static_cast<uint32_t>(std::lround(std::log2(sizeRatio))) | window);
-  const int64_t coefStart = w._1DFFTWinCoefStart;
-  RegGen_Add(list, 0x60005098,
-             w._1DFFTWinCoefEnable
-                 ? static_cast<uint32_t>(((coefStart + w._1DFFTWinCoefSize - 1) << 16) | (coefStart & 0xFFFF))
-                 : 0x03FF0000u);
-  RegGen_Add(list, 0x600050B0, static_cast<uint32_t>(w._1DFFTOutputCutbitCount));
-  RegGen_Add(list, 0x600050E0, 0);
-  auto span = [](int64_t start, int64_t count, uint32_t mask) {
-    return static_cast<uint32_t>(((start & mask) << 16) | ((count - 1) & mask));
-  };
-  RegGen_Add(list, 0x600050E4, span(w._1DFFTOutputStartCol, w._1DFFTOutputCols, 0x3FF));
-  uint32_t rows = 32;
-  switch (c.DataType) {
-    case RADAR_DATA_IO_RAW:
-    case RADAR_DATA_DS_RAW:
-    case RADAR_DATA_HAS_RAW: rows = static_cast<uint32_t>(w.ChirpsPerFrame - 1) & 0x3FF; break;
-    case RADAR_DATA_1DFFT:
-    case RADAR_DATA_HAS_FFT: rows = span(w._1DFFTOutputStartRow, w._1DFFTOutputRows, 0x3FF); break;
-    case RADAR_DATA_2DFFT:
-    case RADAR_DATA_2DFFT_PEAK:
-    case RADAR_DATA_HAS_RDM: rows = span(w._1DFFTOutputStartRow, txCount * w._2DFFTCalcSize, 0x3FF); break;
-    default: break;
-  }
-  RegGen_Add(list, 0x600050E8, rows);
+  SocGen_AppendRangeRows(&m_param, list);
   uint32_t dopplerWindow = 3;
   if (w._2DFFTWindowType == RADAR_WINDOW_HAMMING) dopplerWindow = 1;
   if (w._2DFFTWindowType == RADAR_WINDOW_HANNING) dopplerWindow = 2;
   if (w._2DFFTWindowType == RADAR_WINDOW_BLACKMAN) dopplerWindow = 0;
   RegGen_Add(list, 0x600050C4, dopplerWindow);
-  RegGen_Add(list, 0x600050C8,
-             ((static_cast<uint32_t>(w._1DFFTOutputCols - 1) << 16) & 0xFF0000u) |
-                 (static_cast<uint32_t>(w._2DFFTCalcSize - 1) & 0xFF));
-  RegGen_Add(list, 0x600050F0, 0);
-  RegGen_Add(list, 0x600050F4, span(w._2DFFTOutputStartCol, w._2DFFTOutputCols, 0xFF));
-  RegGen_Add(list, 0x600050F8, span(w._2DFFTOutputStartRow, w._2DFFTOutputRows, 0xFF));
+  SocGen_AppendDopplerRows(&m_param, list);
 
   int t = 1;
   if (c.ChipCount <= 1 && (c.TxChannelBit[i] & 3) != 0) t = c.TxChannelBit[i];

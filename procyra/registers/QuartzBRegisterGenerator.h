@@ -81,5 +81,12 @@ void SocGen_AppendSpiDivider(double spiClockMHz, CPtrCtrl* list);
 // when the program did not fit the sequencer.
 int SocGen_GenerateV2ChirpProgram(const tagRADARPARAMETER* param, int chip, double clockMHz, bool onyxV,
                                   CPtrCtrl* list, double* idleFreqHz, double* topFreqHz);
+// Data-output rows shared by Quartz B and Onyx V: 0x60005058 .. 0x600050E8
+// (sample window, range FFT size and window, cut bits, output columns and
+// rows), 0x600050C8 .. 0x600050F8 (Doppler FFT sizes and output), and the
+// decimation word of 0x60005040.
+void SocGen_AppendRangeRows(const tagRADARPARAMETER* param, CPtrCtrl* list);
+void SocGen_AppendDopplerRows(const tagRADARPARAMETER* param, CPtrCtrl* list);
+uint32_t SocGen_DecimationWord(const tagRADARPARAMETER* param);
 // The 0x6000F160 settle word for a clock and a settle time.
 uint32_t SocGen_SettleWord(double clockMHz, double settleUS);

@@ -1,7 +1,9 @@
 #include "procyra/registers/RegisterGenerate.h"
 
 #include "procyra/registers/GarnetRegisterGenerator.h"
+#include "procyra/registers/OnyxVRegisterGenerator.h"
 #include "procyra/registers/QuartzBRegisterGenerator.h"
+#include "procyra/registers/QuartzCRegisterGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,23 @@ void GenerateSoc(tagRADARPARAMETER* record, double* idleFreqHz, double* topFreqH
   info->GetFPGAList()->DeleteAll();
 }
 
+// Quartz C also fills the always-on list.
+void GenerateQuartzC(tagRADARPARAMETER* record, double* idleFreqHz, double* topFreqHz) {
+  auto generator = std::make_unique<CQuartzCRegisterGenerator>(record);
+  tagRADAR_REGISTER_INFO* info = &record->RegisterInfo;
+  const int chips = RegGen_UsedChipCount(record);
+  for (int chip = 0; chip < chips; ++chip) {
+    ClearChipLists(info, chip);
+    if (record->CHIPCONFIGINFO.ChipAddr[chip] == 0) continue;
+    generator->GenerateChip(chip, info->GetList(RADAR_REGISTER_SEGMENT_MODCALIBRATION, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, chip),
+                            info->GetList(RADAR_REGISTER_SEGMENT_AONRAM, chip), idleFreqHz, topFreqHz);
+  }
+  info->GetFPGAList()->DeleteAll();
+}
+
 template <class Op>
 int64_t Convert(double value, int64_t lo, int64_t hi, Op op) {
   if (std::isnan(value)) return std::clamp<int64_t>(0, lo, hi);
@@ -131,6 +150,8 @@ void VRX_Interface_RadarParameter_UpdateRegister(tagRADARPARAMETER* record, doub
     case RADAR_CHIP_GARNET_E:
     case RADAR_CHIP_GARNET_EH: GenerateGarnet<CGarnetERegisterGenerator>(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_QUARTZ_B: GenerateSoc<CQuartzBRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
+    case RADAR_CHIP_ONYX_V: GenerateSoc<COnyxVRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
+    case RADAR_CHIP_QUARTZ_C: GenerateQuartzC(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_PERIDOT: GeneratePeridot(record); break;
     default: break;  // no generator for this code: nothing changes
   }
