@@ -2,6 +2,7 @@
 
 #include "procyra/registers/GarnetRegisterGenerator.h"
 #include "procyra/registers/OnyxVRegisterGenerator.h"
+#include "procyra/registers/QuartzARegisterGenerator.h"
 #include "procyra/registers/QuartzBRegisterGenerator.h"
 #include "procyra/registers/QuartzCRegisterGenerator.h"
 
@@ -152,6 +153,16 @@ void VRX_Interface_RadarParameter_UpdateRegister(tagRADARPARAMETER* record, doub
     case RADAR_CHIP_QUARTZ_B: GenerateSoc<CQuartzBRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_ONYX_V: GenerateSoc<COnyxVRegisterGenerator>(record, idleFreqHz, topFreqHz); break;
     case RADAR_CHIP_QUARTZ_C: GenerateQuartzC(record, idleFreqHz, topFreqHz); break;
+    case RADAR_CHIP_QUARTZ_A:
+      GenerateSoc<CQuartzARegisterGenerator>(record, idleFreqHz, topFreqHz);
+      if (record->CHIPCONFIGINFO.SourceType == RADAR_SOURCE_TALON2 ||
+          record->CHIPCONFIGINFO.SourceType == RADAR_SOURCE_TALON4)
+        GenerateFPGARegister_Quartz(record->RegisterInfo.GetFPGAList());
+      break;
+    case RADAR_CHIP_ONYX_IV:
+      GenerateSoc<COnyxIVRegisterGenerator>(record, idleFreqHz, topFreqHz);
+      OnyxIVRegGen_GenerateFPGA(record, record->RegisterInfo.GetFPGAList());
+      break;
     case RADAR_CHIP_PERIDOT: GeneratePeridot(record); break;
     default: break;  // no generator for this code: nothing changes
   }

@@ -36,6 +36,19 @@ VRX_C_EXPORT void VRX_Interface_RadarParameter_UpdateRegister(tagRADARPARAMETER*
 // of the same address are kept. list null is ignored.
 void SetOrAddRegisterItem(CPtrCtrl* list, uint32_t address, uint32_t value);
 
+// The word written to 0x60000030 at the end of a Quartz A or Onyx IV start
+// list when the chip sits on a development board (SourceType 3 or 4); the
+// chips' boot firmware waits for it. The real boot value is not known
+// here: the default is a placeholder, and a program that knows the value
+// sets it once before generating. Both calls may be made from any thread.
+constexpr uint32_t REGGEN_DEFAULT_START_GUARD_WORD = 0x5AA5C33Cu;
+uint32_t RegGen_GetStartGuardWord();
+void RegGen_SetStartGuardWord(uint32_t word);
+
+// Empties list and appends the FPGA write of a Quartz A board on a
+// development board: 0x6000A008 := 1. list null is ignored.
+VRX_EXPORT void GenerateFPGARegister_Quartz(CPtrCtrl* list);
+
 // ---- Helpers shared by the generators of this folder -------------------
 
 // Appends one register write.

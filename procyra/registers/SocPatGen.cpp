@@ -12,6 +12,7 @@
 struct tagSOCPATGEN_CONTENT_LAYOUT {
   int stepCountBits;
   int stepWidthStart, stepWidthBits;
+  int startFreqStart, startFreqBits;
   int flag[16];  // by eSocContentFlag
   int ldo[2], antiPhase[2];
 };
@@ -20,15 +21,18 @@ namespace {
 
 constexpr int kStepHeightStart = 32, kStepHeightBits = 28;
 constexpr int kStepModeStart = 60;
-constexpr int kStartFreqStart = 64;
 constexpr int kContentBytes = 20;
 constexpr int64_t kBig = int64_t{1} << 62;
 
 //                                 Wait CH  FH  MC   PC   Syn  Rf   Ana  IvF  Adc  Zero PmuI Tx0  Tx1  Tx2  Wait2
 const tagSOCPATGEN_CONTENT_LAYOUT kLayoutV3 = {
-    31, 96, 16, {31, 62, 63, 126, 127, 112, 113, 114, 116, 117, 118, 119, 120, 121, -1, -1}, {128, 136}, {134, 142}};
+    31, 96, 16, 64, 32, {31, 62, 63, 126, 127, 112, 113, 114, 116, 117, 118, 119, 120, 121, -1, -1}, {128, 136}, {134, 142}};
 const tagSOCPATGEN_CONTENT_LAYOUT kLayoutV2 = {
-    32, 96, 28, {124, 62, 63, 128, 129, 136, 137, 138, 140, 141, 139, 150, 144, 145, 146, 125}, {-1, -1}, {-1, -1}};
+    32, 96, 28, 64, 32, {124, 62, 63, 128, 129, 136, 137, 138, 140, 141, 139, 150, 144, 145, 146, 125}, {-1, -1}, {-1, -1}};
+// V1: no power or transmitter flags; "Wait2" names the two wait-mode bits'
+// low bit (written 1), "PowerZero" the first of the four always-0 bits.
+const tagSOCPATGEN_CONTENT_LAYOUT kLayoutV1 = {
+    32, 64, 32, 96, 28, {126, 62, 63, 128, 129, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 124}, {-1, -1}, {-1, -1}};
 
 int64_t Cycles(double us, double clockMHz) { return RegGen_Round(us * clockMHz, -kBig, kBig); }
 
@@ -69,6 +73,7 @@ int FinishProgram(tagSOCPATGEN_PROGRAM* program) {
                         static_cast<uint8_t>(word >> 24)};
     WriteDescriptorWords(1, static_cast<int>(i), bytes, 4, program->list);
   }
+
   if (program->contentsRefused == 0 && program->itemsRefused == 0) return 1;
   DbgOutputA(3,
              "%s: the program (%d contents, %d items) does not fit the sequencer; %d contents and %d items "
@@ -81,9 +86,16 @@ int FinishProgram(tagSOCPATGEN_PROGRAM* program) {
 // The program walk both versions share: an optional head calibration, then
 // per group a calibration, the frame head, the chirp loop and the tail.
 template <class Gen>
+void StartProgram(tagSOCPATGEN_PROGRAM* program, CPtrCtrl* list) {
+  program->list = list;
+  program->maxContents = Gen::kMaxContents;
+  program->chunked = Gen::kChunked;
+}
+
+template <class Gen>
 int RunProgram(Gen* gen, int insert, double* idleMHz, double* topMHz, CPtrCtrl* list) {
   tagSOCPATGEN_PROGRAM program;
-  program.list = list;
+  StartProgram<Gen>(&program, list);
   const int groups = std::clamp(gen->m_groupCount, 0, SOCPATGEN_MAX_GROUPS);
   auto chirpsOf = [](const tagSOCPATGEN_GROUP& g) { return std::clamp(g.ChirpCount, 0, SOCPATGEN_MAX_CHIRPS); };
 
@@ -167,12 +179,12 @@ int FinishCalibration(tagSOCPATGEN_PROGRAM* program, int swept, bool parked) {
   return FinishProgram<Gen>(program);
 }
 
-int EncodeItem(const tagSOCPATGEN_ITEM& item, const int (&layout)[4][2], uint32_t* word) {
+int EncodeItem(const tagSOCPATGEN_ITEM& item, const int (&layout)[4][2], int64_t maxContents, uint32_t* word) {
   *word = 0;
   const int64_t values[4] = {item.Repeat, item.Next, item.ContentFirst, item.ContentCount};
   for (int f = 0; f < 4; ++f)
     if (values[f] < 0 || !IsValueInBitField(static_cast<uint64_t>(values[f]), layout[f][1])) return 0;
-  if (item.ContentFirst + item.ContentCount > SOCPATGEN_MAX_CONTENTS) return 0;
+  if (item.ContentFirst + item.ContentCount > maxContents) return 0;
   uint8_t bytes[4] = {};
   for (int f = 0; f < 4; ++f) SetBufferValueByBit(bytes, 4, layout[f][0], layout[f][1], static_cast<uint64_t>(values[f]));
   *word = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
@@ -210,6 +222,22 @@ void WriteDescriptorWords(int isItem, int number, const uint8_t* bytes, int byte
   RegGen_Add(list, SOCPATGEN_REG_COMMAND, 0);
 }
 
+void WriteDescriptorChunks(int isItem, int number, const uint8_t* bytes, int byteCount, CPtrCtrl* list) {
+  if (!list || !bytes) return;
+  const int words = std::clamp(byteCount / 4, 0, 5);
+  for (int first = 0, chunk = 0; first < words; first += 4, ++chunk) {
+    for (int k = first; k < words && k < first + 4; ++k) {
+      const uint8_t* b = bytes + 4 * k;
+      uint32_t word = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+      RegGen_Add(list, SOCPATGEN_REG_DATA0 + 4 * static_cast<uint32_t>(k - first), word);
+    }
+    uint32_t command = isItem ? SOCPATGEN_CMD_ITEM : (chunk == 0 ? SOCPATGEN_CMD_CONTENT : SOCPATGEN_CMD_CONTENT_NEXT);
+    RegGen_Add(list, SOCPATGEN_REG_COMMAND, static_cast<uint32_t>(number) | command);
+    RegGen_Add(list, SOCPATGEN_REG_COMMAND, 0);
+  }
+}
+
 int WriteContents(tagSOCPATGEN_PROGRAM* program, CSocPatGen_ContentBits* const* contents, int count) {
   int used = 0;
   for (int i = 0; i < count; ++i) {
@@ -217,23 +245,31 @@ int WriteContents(tagSOCPATGEN_PROGRAM* program, CSocPatGen_ContentBits* const* 
     if (!c || !c->m_used) continue;
     ++used;
     const int number = program->contentNumber++;
-    if (number >= SOCPATGEN_MAX_CONTENTS || !c->m_fits) {
+    if (number >= program->maxContents || !c->m_fits) {
       ++program->contentsRefused;
       continue;
     }
-    WriteDescriptorWords(0, number, c->Bytes(), kContentBytes, program->list);
+    if (program->chunked)
+      WriteDescriptorChunks(0, number, c->Bytes(), kContentBytes, program->list);
+    else
+      WriteDescriptorWords(0, number, c->Bytes(), kContentBytes, program->list);
   }
   return used;
 }
 
 int SocPatGen_EncodeItemV2(const tagSOCPATGEN_ITEM& item, uint32_t* word) {
   static const int kLayout[4][2] = {{16, 16}, {0, 5}, {10, 6}, {5, 5}};  // rpt, next, first, count
-  return EncodeItem(item, kLayout, word);
+  return EncodeItem(item, kLayout, SOCPATGEN_MAX_CONTENTS, word);
 }
 
 int SocPatGen_EncodeItemV3(const tagSOCPATGEN_ITEM& item, uint32_t* word) {
   static const int kLayout[4][2] = {{0, 15}, {15, 5}, {20, 6}, {26, 6}};
-  return EncodeItem(item, kLayout, word);
+  return EncodeItem(item, kLayout, SOCPATGEN_MAX_CONTENTS, word);
+}
+
+int SocPatGen_EncodeItemV1(const tagSOCPATGEN_ITEM& item, uint32_t* word) {
+  static const int kLayout[4][2] = {{16, 16}, {0, 5}, {10, 5}, {5, 5}};
+  return EncodeItem(item, kLayout, SOCPATGEN_V1_MAX_CONTENTS, word);
 }
 
 // ---- Contents ---------------------------------------------------------------
@@ -294,7 +330,7 @@ void CSocPatGen_ContentBits::SetSegment(double step, double startMHz, double sto
   if (height < -(int64_t{1} << 27) || height >= (int64_t{1} << 27)) m_fits = 0;
 
   Put(m_layout->stepWidthStart, m_layout->stepWidthBits, static_cast<uint64_t>(stepWidth));
-  Put(kStartFreqStart, 32, word);
+  Put(m_layout->startFreqStart, m_layout->startFreqBits, word);
   Put(kStepModeStart, 2, static_cast<uint64_t>(stepMode));
   Put(kStepHeightStart, kStepHeightBits, static_cast<uint64_t>(height));
   Put(0, m_layout->stepCountBits, static_cast<uint64_t>(n));
@@ -458,7 +494,7 @@ int CSocPatGen_Generator_V3::GenerateCalibration(double startMHz, double holdUS,
                                                  double parkUS, int steps, CPtrCtrl* list) {
   if (!list) return 0;
   tagSOCPATGEN_PROGRAM program;
-  program.list = list;
+  StartProgram<CSocPatGen_Generator_V3>(&program, list);
   Content c[4] = {Content(m_chipType), Content(m_chipType), Content(m_chipType), Content(m_chipType)};
   const int k = BuildCalibrationSegments(c, m_clockMHz, m_stepMHz, startMHz, holdUS, sweepUS, returnUS, steps);
   SetCalibrationMarks(&c[0], 0);
@@ -566,7 +602,7 @@ int CSocPatGen_Generator_V2::GenerateCalibration(double startMHz, double holdUS,
                                                  double parkUS, int steps, CPtrCtrl* list) {
   if (!list) return 0;
   tagSOCPATGEN_PROGRAM program;
-  program.list = list;
+  StartProgram<CSocPatGen_Generator_V2>(&program, list);
   Content c[4] = {Content(m_chipType), Content(m_chipType), Content(m_chipType), Content(m_chipType)};
   const int k = BuildCalibrationSegmentsV2(c, m_clockMHz, m_stepMHz, startMHz, holdUS, sweepUS, returnUS, steps);
   SetCalibrationMarks(&c[0], 0);
@@ -651,4 +687,214 @@ int CSocPatGen_Generator_V2::GenerateChirpCalibration(tagSOCPATGEN_PROGRAM* prog
                        chirp->DownTimeUS, 100, chirp->StepWidth, chirp->Sawtooth, 0, 0, 0, nullptr, nullptr);
   for (Content& content : c) SetCalibrationMarks(&content, 0);
   return WriteSet(program, c, 4);
+}
+
+// ---- V1 -------------------------------------------------------------------------
+
+CSocPatGen_ContentDescriptor_V1::CSocPatGen_ContentDescriptor_V1(int chipType)
+    : CSocPatGen_ContentBits(&kLayoutV1, chipType) {}
+
+void CSocPatGen_ContentDescriptor_V1::SetSegment(double clockMHz, double startMHz, double stopMHz, int stepMode,
+                                                 int64_t n, int64_t stepWidth, double* realisedStart,
+                                                 double* realisedStop) {
+  const double step = clockMHz / 131072.0;
+  const int64_t raw = startMHz < stopMHz ? RegGen_Ceil(startMHz / step, -kBig, kBig) : RegGen_Trunc(startMHz / step, -kBig, kBig);
+  const uint32_t word = static_cast<uint32_t>(raw) & 0x0FFFFFFF;
+  const double start = word * step;
+  int64_t height = 0;
+  if (n > 1) height = RegGen_Trunc((stopMHz - start) / static_cast<double>(n - 1) / step, INT32_MIN, INT32_MAX);
+  const double stop = static_cast<double>(n - 1) * static_cast<double>(height) * step + start;
+
+  if (n < 0 || !IsValueInBitField(static_cast<uint64_t>(n), 32)) m_fits = 0;
+  if (stepWidth < 0 || !IsValueInBitField(static_cast<uint64_t>(stepWidth), 32)) m_fits = 0;
+  if (height < -(int64_t{1} << 27) || height >= (int64_t{1} << 27)) m_fits = 0;
+
+  Put(96, 28, word);
+  Put(64, 32, static_cast<uint64_t>(stepWidth));
+  Put(kStepModeStart, 2, static_cast<uint64_t>(stepMode));
+  Put(kStepHeightStart, kStepHeightBits, static_cast<uint64_t>(height));
+  Put(0, 32, static_cast<uint64_t>(n));
+  if (realisedStart) *realisedStart = start;
+  if (realisedStop) *realisedStop = stop;
+}
+
+void CSocPatGen_ContentDescriptor_V1::SetMarks(int modCal, int cal) {
+  Put(128, 1, modCal ? 1 : 0);
+  Put(129, 1, cal ? 1 : 0);
+  Put(130, 4, 0);
+}
+
+void CSocPatGen_ContentDescriptor_V1::SetTag(uint16_t tag) { Put(144, 16, tag); }
+
+void CSocPatGen_ContentDescriptor_V1::SetCommon(int wait) {
+  Put(126, 1, wait ? 1 : 0);
+  Put(124, 2, 1);
+  SetMarks(0, 0);
+  Put(63, 1, 0);
+  Put(62, 1, 0);
+}
+
+void CSocPatGen_ContentDescriptor_V1::SetFlat(int wait, double clockMHz, double freqMHz, int64_t n, int64_t stepWidth,
+                                              double* realisedStart) {
+  SetCommon(wait);
+  SetSegment(clockMHz, freqMHz, freqMHz, 0, n, stepWidth, realisedStart, nullptr);
+}
+
+void CSocPatGen_ContentDescriptor_V1::SetRamp(int wait, double clockMHz, double startMHz, double stopMHz, int stepMode,
+                                              int64_t n, int64_t stepWidth, double* realisedStart,
+                                              double* realisedStop) {
+  SetCommon(wait);
+  SetSegment(clockMHz, startMHz, stopMHz, stepMode, n, stepWidth, realisedStart, realisedStop);
+}
+
+namespace {
+
+// A flat V1 segment: one step of all its cycles when they fit 28 bits,
+// else that many one-cycle steps.
+void SetFlatCycles(CSocPatGen_ContentDescriptor_V1* c, int wait, double clockMHz, double freqMHz, double us,
+                   double* realisedStart) {
+  const int64_t cycles = Cycles(us, clockMHz);
+  if (cycles <= 0x0FFFFFFF)
+    c->SetFlat(wait, clockMHz, freqMHz, 1, cycles, realisedStart);
+  else
+    c->SetFlat(wait, clockMHz, freqMHz, cycles, 1, realisedStart);
+}
+
+}  // namespace
+
+int BuildChirpSegmentsV1(int wait, CSocPatGen_ContentDescriptor_V1* const* c, double clockMHz, double idleMHz,
+                         double topMHz, double startUS, double upUS, double downUS, double stopUS, int stepWidth,
+                         int sawtooth, double* outIdleMHz, double* outTopMHz) {
+  int count = 0;
+  double idle = idleMHz, top = topMHz;
+  auto use = [&](int k, double us) {
+    if (!c[k]) return false;
+    c[k]->m_used = us > 1e-16 ? 1 : 0;
+    count += c[k]->m_used;
+    return c[k]->m_used != 0;
+  };
+  if (use(0, startUS)) SetFlatCycles(c[0], wait, clockMHz, idleMHz, startUS, &idle);
+  if (use(1, upUS)) {
+    double start = 0;
+    c[1]->SetRamp(wait, clockMHz, idle, topMHz, FlatOrRamp(topMHz, idle, 3), RampSteps(upUS, clockMHz, stepWidth),
+                  stepWidth, &start, &top);
+    if (outIdleMHz) *outIdleMHz = start;
+    if (outTopMHz) *outTopMHz = top;
+  }
+  if (use(2, downUS))
+    c[2]->SetRamp(wait, clockMHz, top, idle, top == idle ? 0 : (sawtooth ? 1 : 2), RampSteps(downUS, clockMHz, stepWidth),
+                  stepWidth, nullptr, nullptr);
+  if (use(3, stopUS)) SetFlatCycles(c[3], wait, clockMHz, idle, stopUS, nullptr);
+  return count;
+}
+
+CSocPatGen_Generator_V1::CSocPatGen_Generator_V1() = default;
+
+namespace {
+
+using ContentV1 = CSocPatGen_ContentDescriptor_V1;
+
+int WriteSetV1(tagSOCPATGEN_PROGRAM* program, ContentV1* c, const uint16_t* tags) {
+  for (int k = 0; k < 4; ++k) c[k].SetTag(tags[k]);
+  return WriteSet(program, c, 4);
+}
+
+}  // namespace
+
+int CSocPatGen_Generator_V1::GenerateCalibration(double startMHz, double holdUS, double sweepUS, double returnUS,
+                                                 double parkUS, int steps, CPtrCtrl* list) {
+  if (!list) return 0;
+  tagSOCPATGEN_PROGRAM program;
+  StartProgram<CSocPatGen_Generator_V1>(&program, list);
+  ContentV1 c[4] = {ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType)};
+  const double sweepTop = startMHz + (steps - 1) * m_clockMHz / 8;
+  if (holdUS > 1e-16) {
+    c[0].SetFlat(0, m_clockMHz, startMHz, 1, Cycles(holdUS, m_clockMHz), nullptr);
+    c[0].m_used = 1;
+  }
+  if (sweepUS > 1e-16) {
+    int64_t width = 0;
+    if (steps >= 1)
+      width = RegGen_Round(static_cast<double>(Cycles(sweepUS, m_clockMHz)) / m_clockMHz / steps, -kBig, kBig) *
+              static_cast<int64_t>(m_clockMHz);
+    c[1].SetRamp(0, m_clockMHz, startMHz, sweepTop, 0, steps, width, nullptr, nullptr);
+    c[1].m_used = 1;
+  }
+  const bool hasReturn = returnUS > 0;
+  if (hasReturn) {
+    c[2].SetRamp(0, m_clockMHz, sweepTop, startMHz, 0, Cycles(returnUS, m_clockMHz), 1, nullptr, nullptr);
+    c[2].m_used = returnUS > 1e-16 ? 1 : 0;
+  }
+  const uint16_t tags[3] = {0x8001, 0x8009, 0x8011};
+  for (int k = 0; k < (hasReturn ? 3 : 2); ++k) {
+    c[k].SetTag(tags[k]);
+    c[k].SetMarks(k == 1, 1);
+  }
+  const int parkSlot = hasReturn ? 3 : 2;
+  ContentV1* park[4] = {&c[parkSlot], nullptr, nullptr, nullptr};
+  BuildChirpSegmentsV1(0, park, m_clockMHz, startMHz, startMHz, parkUS, 0, 0, 0, 1, 0, nullptr, nullptr);
+  c[parkSlot].SetTag(0x8019);
+  c[parkSlot].SetMarks(0, 1);
+  WriteSet(&program, c, 4);
+
+  tagSOCPATGEN_ITEM sweep;
+  sweep.ContentFirst = 0;
+  sweep.ContentCount = 2 + (hasReturn ? 1 : 0);
+  sweep.Next = 1;
+  tagSOCPATGEN_ITEM parkItem;
+  parkItem.ContentFirst = sweep.ContentCount;
+  parkItem.ContentCount = 1;
+  parkItem.Next = 1;
+  program.items = {sweep, parkItem};
+  return FinishProgram<CSocPatGen_Generator_V1>(&program);
+}
+
+int CSocPatGen_Generator_V1::Generate(double* idleMHz, double* topMHz, CPtrCtrl* list) {
+  if (!list) return 0;
+  return RunProgram(this, 1, idleMHz, topMHz, list);
+}
+
+int CSocPatGen_Generator_V1::GeneratePre(tagSOCPATGEN_PROGRAM* program, const tagSOCPATGEN_GROUP& group) {
+  ContentV1 c(m_chipType);
+  ContentV1* set[4] = {&c, nullptr, nullptr, nullptr};
+  BuildChirpSegmentsV1(m_chipIndex != 0, set, m_clockMHz, group.PreFreqMHz, group.PreFreqMHz, group.PreTimeUS, 0, 0, 0,
+                       1, 0, nullptr, nullptr);
+  c.SetTag(0x8020);
+  c.SetFlag(eSocContentFlag::FrameHead, 1);
+  c.SetFlag(eSocContentFlag::ChirpHead, 0);
+  return WriteSet(program, &c, 1);
+}
+
+int CSocPatGen_Generator_V1::GenerateNop(tagSOCPATGEN_PROGRAM* program, const tagSOCPATGEN_GROUP& group) {
+  ContentV1 c(m_chipType);
+  ContentV1* set[4] = {&c, nullptr, nullptr, nullptr};
+  BuildChirpSegmentsV1(0, set, m_clockMHz, group.NopFreqMHz, group.NopFreqMHz, group.NopTimeUS, 0, 0, 0, 1, 0, nullptr,
+                       nullptr);
+  c.SetTag(0x8028);
+  return WriteSet(program, &c, 1);
+}
+
+int CSocPatGen_Generator_V1::GenerateChirp(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp, double* idleMHz,
+                                           double* topMHz) {
+  ContentV1 c[4] = {ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType)};
+  ContentV1* set[4] = {&c[0], &c[1], &c[2], &c[3]};
+  BuildChirpSegmentsV1(0, set, m_clockMHz, chirp->IdleFreqMHz, chirp->TopFreqMHz, chirp->StartTimeUS, chirp->UpTimeUS,
+                       chirp->DownTimeUS, chirp->StopTimeUS, chirp->StepWidth, chirp->Sawtooth, idleMHz, topMHz);
+  for (ContentV1& content : c) {
+    if (!content.m_used) continue;
+    content.SetFlag(eSocContentFlag::ChirpHead, 1);
+    break;
+  }
+  static const uint16_t kTags[4] = {0x8000, 0x8008, 0x8010, 0x8018};
+  return WriteSetV1(program, c, kTags);
+}
+
+int CSocPatGen_Generator_V1::GenerateChirpCalibration(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp) {
+  ContentV1 c[4] = {ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType), ContentV1(m_chipType)};
+  ContentV1* set[4] = {&c[0], &c[1], &c[2], &c[3]};
+  BuildChirpSegmentsV1(0, set, m_clockMHz, chirp->IdleFreqMHz, chirp->TopFreqMHz, 30, chirp->UpTimeUS,
+                       chirp->DownTimeUS, 30, chirp->StepWidth, chirp->Sawtooth, nullptr, nullptr);
+  for (ContentV1& content : c) content.SetMarks(0, 1);
+  static const uint16_t kTags[4] = {0x8002, 0x800A, 0x8012, 0x801A};
+  return WriteSetV1(program, c, kTags);
 }

@@ -40,6 +40,8 @@ constexpr uint32_t SOCPATGEN_REG_DATA0 = 0x6000F110;
 constexpr uint32_t SOCPATGEN_REG_COMMAND = 0x6000F104;
 constexpr uint32_t SOCPATGEN_CMD_CONTENT = 0x01010000;
 constexpr uint32_t SOCPATGEN_CMD_ITEM = 0x10010000;
+constexpr uint32_t SOCPATGEN_CMD_CONTENT_NEXT = 0x02010000;  // further chunk of a V1 content
+constexpr int SOCPATGEN_V1_MAX_CONTENTS = 32;
 
 // One chirp: frequencies in MHz, times in microseconds. Chirp phases: 0
 // start, 1 up ramp, 2 down ramp, 3 stop.
@@ -82,6 +84,10 @@ int IsSameChirp(const tagSOCPATGEN_CHIRP* a, const tagSOCPATGEN_CHIRP* b);
 // Writes min(byteCount / 4, 5) little-endian words of bytes to the data
 // registers, then the load command for an item or a content and a 0.
 void WriteDescriptorWords(int isItem, int number, const uint8_t* bytes, int byteCount, CPtrCtrl* list);
+// V1 loading: chunks of at most four words to 0x6000F110.., each followed
+// by its command (item 0x1001, first content chunk 0x0101, further content
+// chunk 0x0201, with the number) and a 0.
+void WriteDescriptorChunks(int isItem, int number, const uint8_t* bytes, int byteCount, CPtrCtrl* list);
 
 // The bit image of one content (20 bytes) with the layout of its version.
 // Flags use the sequencer's sense: power and TX flags are 1 = off.
@@ -141,6 +147,28 @@ public:
   void SetTxFlags(int tx0Off, int tx1Off, int tx2Off);
 };
 
+// V1 content: 32-bit step count and width, 28-bit start word above the
+// width, two wait-mode bits (always 1), calibration marks and a 16-bit
+// segment tag in bits 144-159; no power or transmitter flags.
+class CSocPatGen_ContentDescriptor_V1 : public CSocPatGen_ContentBits {
+public:
+  explicit CSocPatGen_ContentDescriptor_V1(int chipType = 0);
+  // step = clock x 2^-17 MHz. The start word rounds up on a rising segment
+  // and truncates otherwise (28 bits); the step height truncates toward
+  // zero, so a ramp never passes its stop frequency.
+  void SetSegment(double clockMHz, double startMHz, double stopMHz, int stepMode, int64_t n, int64_t stepWidth,
+                  double* realisedStart, double* realisedStop);
+  void SetFlat(int wait, double clockMHz, double freqMHz, int64_t n, int64_t stepWidth, double* realisedStart);
+  void SetRamp(int wait, double clockMHz, double startMHz, double stopMHz, int stepMode, int64_t n, int64_t stepWidth,
+               double* realisedStart, double* realisedStop);
+  void SetMarks(int modCal, int cal);
+  void SetTag(uint16_t tag);
+  uint16_t Tag() const { return static_cast<uint16_t>(Field(144, 16)); }
+
+private:
+  void SetCommon(int wait);
+};
+
 // One item (one 32-bit word). The fields are kept as numbers and checked
 // against their bits when the item is encoded.
 struct tagSOCPATGEN_ITEM {
@@ -156,11 +184,15 @@ struct tagSOCPATGEN_ITEM {
 // contents reach past content 63.
 int SocPatGen_EncodeItemV2(const tagSOCPATGEN_ITEM& item, uint32_t* word);
 int SocPatGen_EncodeItemV3(const tagSOCPATGEN_ITEM& item, uint32_t* word);
+// V1: next 0-4, content_count 5-9, content_first 10-14, rpt 16-31; contents 0..31.
+int SocPatGen_EncodeItemV1(const tagSOCPATGEN_ITEM& item, uint32_t* word);
 
 // Bookkeeping of one program being written: numbers, items and what had
 // to be left out.
 struct tagSOCPATGEN_PROGRAM {
   CPtrCtrl* list = nullptr;
+  int maxContents = SOCPATGEN_MAX_CONTENTS;  // contents the sequencer holds
+  int chunked = 0;                           // 1: contents load in 16-byte chunks (V1)
   int contentNumber = 0;                 // next content number
   std::vector<tagSOCPATGEN_ITEM> items;  // in creation order
   const tagSOCPATGEN_CHIRP* lastCalibrated = nullptr;
@@ -196,6 +228,8 @@ public:
   int GenerateChirp(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp, double* idleMHz, double* topMHz);
   int GenerateChirpCalibration(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp);
   static int EncodeItem(const tagSOCPATGEN_ITEM& item, uint32_t* word) { return SocPatGen_EncodeItemV3(item, word); }
+  static constexpr int kMaxContents = SOCPATGEN_MAX_CONTENTS;
+  static constexpr int kChunked = 0;
   static const char* Name() { return "CSocPatGen_Generator_V3"; }
 };
 
@@ -221,8 +255,47 @@ public:
   int GenerateChirp(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp, double* idleMHz, double* topMHz);
   int GenerateChirpCalibration(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp);
   static int EncodeItem(const tagSOCPATGEN_ITEM& item, uint32_t* word) { return SocPatGen_EncodeItemV2(item, word); }
+  static constexpr int kMaxContents = SOCPATGEN_MAX_CONTENTS;
+  static constexpr int kChunked = 0;
   static const char* Name() { return "CSocPatGen_Generator_V2"; }
 };
+
+// Generator V1 (Quartz A, Onyx IV): 32 contents, chunked loading, always a
+// chirp calibration before a chirp that differs from the last calibrated
+// one; the step is clock x 2^-17 MHz.
+class CSocPatGen_Generator_V1 {
+public:
+  CSocPatGen_Generator_V1();
+  virtual ~CSocPatGen_Generator_V1() = default;
+
+  int GenerateCalibration(double startMHz, double holdUS, double sweepUS, double returnUS, double parkUS, int steps,
+                          CPtrCtrl* list);
+  // idle and top (MHz, may be null): realised start and stop of the up ramp
+  // of group 0's first chirp, when it is built. Returns 1, 0 when cut.
+  int Generate(double* idleMHz, double* topMHz, CPtrCtrl* list);
+
+  int m_chipIndex = 0;
+  int m_chipType = 0;
+  double m_clockMHz = 100.0;
+  tagSOCPATGEN_GROUP m_groups[SOCPATGEN_MAX_GROUPS];
+  int m_groupCount = 0;
+
+  using Content = CSocPatGen_ContentDescriptor_V1;
+  int GeneratePre(tagSOCPATGEN_PROGRAM* program, const tagSOCPATGEN_GROUP& group);
+  int GenerateNop(tagSOCPATGEN_PROGRAM* program, const tagSOCPATGEN_GROUP& group);
+  int GenerateChirp(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp, double* idleMHz, double* topMHz);
+  int GenerateChirpCalibration(tagSOCPATGEN_PROGRAM* program, tagSOCPATGEN_CHIRP* chirp);
+  static int EncodeItem(const tagSOCPATGEN_ITEM& item, uint32_t* word) { return SocPatGen_EncodeItemV1(item, word); }
+  static constexpr int kMaxContents = SOCPATGEN_V1_MAX_CONTENTS;
+  static constexpr int kChunked = 1;
+  static const char* Name() { return "CSocPatGen_Generator_V1"; }
+};
+
+// The contents of one chirp (V1); absent (null) contents are skipped, a
+// segment whose time is not above 1e-16 leaves its content unused.
+int BuildChirpSegmentsV1(int wait, CSocPatGen_ContentDescriptor_V1* const* contents, double clockMHz, double idleMHz,
+                         double topMHz, double startUS, double upUS, double downUS, double stopUS, int stepWidth,
+                         int sawtooth, double* outIdleMHz, double* outTopMHz);
 
 // The contents of one chirp (V3): start, up ramp, down ramp, stop; a
 // segment of no cycles is not set. Returns the number set.
