@@ -4,7 +4,8 @@
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/RadarConfigSnapshot.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "commora/PathUtil.h"
 
 #include <cerrno>
 #include <cstring>
@@ -144,12 +145,14 @@ int CRadarDataSaver::StartSaveToFile(int channelData) {
   m_fileCounter = 0;
   m_openFailed = 0;
   ForgetFileList();
-  m_lastStamp.clear();
-  m_sameStampCount = 0;
+  m_lastStampTime = 0;
 
   // Folders are resolved against the program folder.
-  std::wstring root = m_root;
-  if (root.empty() || root.front() != L'/') root = Join(Utf8ToWide(GetProgramFolder().c_str()), root);
+  // (a Windows drive path such as "C:\RadarData" is that folder under the
+  // program folder, as the configuration file reads it).
+  CBaseStringA absolute;
+  GetFileAbsolutePathA(&absolute, WideToUtf8(m_root.c_str()).c_str(), GetProgramFolder().c_str());
+  std::wstring root = Utf8ToWide(absolute.GetString());
   if (m_override) {
     m_folder = Join(root, kOverrideFolder);
     RemoveFileW(m_folder.c_str());
@@ -178,8 +181,8 @@ int CRadarDataSaver::StartSaveToFile(int channelData) {
   snapshot->DATASAVE.DataPath[0] = 0;
   CBaseStringA text;
   std::wstring snapshotPath = Join(m_folder, kSnapshotName);
-  if (!RadarConfigSnapshot_Render(&text, snapshot.get()) ||
-      !WriteFileDataW(snapshotPath.c_str(), text.GetString(), text.GetLength(), 0))
+  VRX_Interface_RadarParameter_SaveToBuffer(&text, snapshot.get());
+  if (!WriteFileDataW(snapshotPath.c_str(), text.GetString(), text.GetLength(), 0))
     DbgOutputW(3, L"StartSaveToFile: cannot write %ls\r\n", snapshotPath.c_str());
   return 1;
 }
@@ -201,21 +204,22 @@ void CRadarDataSaver::StopSaveToFile() {
 std::wstring CRadarDataSaver::NextDataFileName() {
   const std::wstring ext = m_compress ? L".gz" : L".dat";
   if (!m_useSystemTime) return L"RadarData_" + std::to_wstring(m_fileCounter + 1) + ext;
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
+  // A file opened within the same second as the last one takes the next
+  // second not yet used: names stay unique (none replaces another, nor one
+  // the count limit already deleted), keep their length, and so replay in
+  // the order they were written.
+  time_t stampTime = time(nullptr);
+  if (m_lastStampTime != 0 && stampTime <= m_lastStampTime) stampTime = m_lastStampTime + 1;
   CBaseStringW stamp;
-  stamp.Format(L"RadarData_%04d_%02d_%02d_%02d_%02d_%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-               local.tm_hour, local.tm_min, local.tm_sec);
-  // A file opened within the same second as the last one must not replace
-  // it (nor one the count limit already deleted).
-  if (stamp.Str() == m_lastStamp) {
-    ++m_sameStampCount;
-  } else {
-    m_lastStamp = stamp.Str();
-    m_sameStampCount = 0;
+  for (;; ++stampTime) {
+    struct tm local {};
+    localtime_r(&stampTime, &local);
+    stamp.Format(L"RadarData_%04d_%02d_%02d_%02d_%02d_%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                 local.tm_hour, local.tm_min, local.tm_sec);
+    if (!Exists(Join(m_folder, stamp.Str() + ext))) break;
   }
-  return FreeName(m_folder, stamp.Str(), ext, m_sameStampCount);
+  m_lastStampTime = stampTime;
+  return stamp.Str() + ext;
 }
 
 void CRadarDataSaver::SwitchSaveFile() {

@@ -34,6 +34,8 @@
 // at the next StartSaveToFile (limits and modes also at the next file).
 #pragma once
 
+#include <ctime>
+
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/DbgOutput.h"
@@ -109,7 +111,6 @@ private:
   int m_saving = 0;
   int m_channelData = 0;
   uint32_t m_flushTick = 0;
-  std::wstring m_lastStamp;          // date-time stamp of the last data file name
-  int m_sameStampCount = 0;          // files already named with m_lastStamp beyond the first
+  time_t m_lastStampTime = 0;        // time in the last date-time data file name, 0 before the first
   CDbgRateLimiter m_errorLog;        // write failures: one line per second
 };

@@ -1,10 +1,16 @@
 #include "procyra/pipeline/RadarDataSaver.h"
 
+#include "procyra/device/RadarDevice_File.h"
+
+#include "procyra/parameter/RadarConfigFile.h"
+
 #include "commora/FileUtil.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstring>
 #include <map>
@@ -132,6 +138,14 @@ TEST_F(SaverTest, SnapshotReplaysWithoutRecordingAgain) {
   ASSERT_EQ(keys.count("DataPath"), 1u);
   EXPECT_EQ(keys["DataPath"], "");
   EXPECT_EQ(keys["DataSizeLimitMB"], "7");  // the rest is as it was
+  // The snapshot is a whole configuration file that a replay loads.
+  auto replay = std::make_unique<tagRADARPARAMETER>();
+  ASSERT_EQ(VRX_Interface_RadarParameter_LoadFromBuffer(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<int>(bytes.size()), replay.get()),
+            1);
+  EXPECT_EQ(replay->DATASAVE.SaveData, 0);
+  EXPECT_EQ(replay->DATASAVE.DataSizeLimitMB, 7);
+  EXPECT_EQ(replay->CHIPCONFIGINFO.ChipType, gRadarParameter.CHIPCONFIGINFO.ChipType);
   // The live record itself was not touched by the snapshot.
   ASSERT_EQ(m_saver.StartSaveToFile(0), 1);
   bytes = ReadBytes(Folder() + "/FILE_Radar_Config.ini");
@@ -173,22 +187,25 @@ TEST_F(SaverTest, RecordingsAndFilesNamedInTheSameSecondNeverReplaceEachOther) {
     m_saver.StopSaveToFile();
   }
   EXPECT_NE(folders[0], folders[1]);
-  const std::regex name(R"(RadarData_(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d)(_(\d+))?\.dat)");
+  // Files rotated within one second still carry distinct time stamps of
+  // one length, so the replay device's name order is the order they were
+  // written in.
+  const std::regex name(R"(RadarData_\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.dat)");
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    // Opening order: by time stamp, then by suffix (none first).
-    std::vector<std::tuple<std::string, int, std::string>> files;
+    std::vector<std::wstring> files;
     for (auto& f : ListFolder(folders[run])) {
-      std::smatch m;
       if (f == "FILE_Radar_Config.ini") continue;
-      ASSERT_TRUE(std::regex_match(f, m, name)) << f;
-      files.emplace_back(m[1].str(), m[3].matched ? std::stoi(m[3].str()) : 0, f);
+      ASSERT_TRUE(std::regex_match(f, name)) << f;
+      files.push_back(Utf8ToWide(f.c_str()));
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const std::wstring& a, const std::wstring& b) {
+      return CRadarDevice_File::CompareReplayFileName(a.c_str(), b.c_str()) < 0;
+    });
     ASSERT_EQ(files.size(), 3u);
     std::vector<unsigned char> joined;
     for (auto& f : files) {
-      std::vector<unsigned char> part = ReadBytes(folders[run] + "/" + std::get<2>(f));
+      std::vector<unsigned char> part = ReadBytes(folders[run] + "/" + WideToUtf8(f.c_str()));
       joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_TRUE(joined == sources[run]);
