@@ -647,3 +647,66 @@ TEST_F(GarnetFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   Feed(Hex(kWorkedStream));
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
 }
+
+TEST_F(GarnetFilterTest, PacketsWithBadFieldsAreDroppedOrKeptAsTheirFieldDemands) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, unsigned char>> edits;  // byte offset in the worked stream, new value
+    int chipType;
+    const char* log;
+    uint64_t frames;
+  };
+  const Case cases[] = {
+      {"unknown channel tag", {{25, 0x00}}, RADAR_CHIP_GARNET_D, "RxIndex invalid\r\n", 0},
+      {"counter past the frame", {{25, 0x20}, {26, 0x28}}, RADAR_CHIP_GARNET_D,
+       "Chirp Index(5) > nChirpsPerFrame(2)\r\n", 0},
+      {"missing tail byte", {{47, 0x54}}, RADAR_CHIP_GARNET_D, "tailer tag invalid\r\n", 0},
+      {"tail counter differs", {{46, 0x03}}, RADAR_CHIP_GARNET_D,
+       "tailer nCounter invalid, nChannel=2, Header nCounter = 1, Tailer nCounter = 3\r\n", 1},
+      {"tail counter not checked on Garnet E", {{46, 0x03}}, RADAR_CHIP_GARNET_E, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    param.CHIPCONFIGINFO.ChipType = c.chipType;
+    filter.Start();
+    Bytes stream = Hex(kWorkedStream);
+    for (auto [offset, value] : c.edits) stream[offset] = value;
+    Feed(stream);
+    EXPECT_EQ(filter.GetFrameCounter(), c.frames);
+    if (c.log) {
+      auto lines = log.Find(c.log);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].level, 4);
+    } else {
+      EXPECT_EQ(log.Count("tailer nCounter invalid"), 0);
+    }
+    filter.PrepareStop();
+    filter.FinishStop();
+  }
+}
+
+// A run of bytes without a head byte is skipped in one step, and a packet
+// whose head arrived among the last bytes of that run survives to be
+// completed by the next block.
+TEST_F(GarnetFilterTest, GarbageWithoutHeadByteKeepsAPacketStartingInTheLastBytes) {
+  const size_t L = 24;
+  for (size_t garbage : {size_t{1}, L - 1, L, 3 * L, size_t{200}}) {
+    for (size_t head : {size_t{1}, size_t{10}, L - 1}) {
+      SCOPED_TRACE("garbage " + std::to_string(garbage) + ", head bytes " + std::to_string(head));
+      FrameSink local;
+      filter.RemoveAllOutput();
+      filter.AddOutput(&local);
+      filter.Start();
+      Bytes stream(garbage, 0x5A);
+      Append(stream, Hex(kWorkedStream));
+      Feed(Bytes(stream.begin(), stream.begin() + static_cast<long>(garbage + head)));
+      Feed(Bytes(stream.begin() + static_cast<long>(garbage + head), stream.end()));
+      ASSERT_TRUE(local.WaitForFrame(1, 4));
+      EXPECT_EQ(local.Frames().at(1)[0].values, Values({1, 3, -1, 0, 5, 7, 0, 0}));
+      filter.PrepareStop();
+      filter.FinishStop();
+      filter.RemoveAllOutput();
+    }
+  }
+}
