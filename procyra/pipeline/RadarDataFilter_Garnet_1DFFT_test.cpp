@@ -710,3 +710,37 @@ TEST_F(GarnetFilterTest, GarbageWithoutHeadByteKeepsAPacketStartingInTheLastByte
     }
   }
 }
+
+// With the new layout the 9-bit counter wraps inside frames longer than
+// 512 chirps, and a new frame counter starts a new frame, naming the one
+// left incomplete.
+TEST_F(GarnetFilterTest, NewLayoutCounterWrapsPast512AndANewFrameCounterRestarts) {
+  LogCapture log;
+  param.CHIPCONFIGINFO.NewDataFormat = 1;
+  tagRADAR_WAVE_INFO& w = param.MULTI_WAVE_INFO.WaveInfo[0];
+  w.ChirpsPerFrame = 600;
+  w._1DFFTOutputRows = 600;
+  w._1DFFTOutputCols = 1;
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&param);
+  ASSERT_EQ(w.SamplesPerChirp, 1);
+  filter.Start();
+  auto chirp = [](int frame, int c) {
+    return Packet(HeaderNew(0, 2, c % 512, 1), {{int16_t(c), int16_t(frame)}}, static_cast<unsigned char>(frame << 4));
+  };
+  Bytes stream;
+  for (int c = 0; c < 600; ++c) Append(stream, chirp(0, c));
+  for (int c = 0; c < 10; ++c) Append(stream, chirp(1, c));  // frame 1 breaks off after 10 chirps
+  for (int c = 0; c < 600; ++c) Append(stream, chirp(2, c));
+  Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 2u);
+  ASSERT_TRUE(sink.WaitForFrame(2, 4));
+  auto frames = sink.Frames();
+  for (uint64_t id : {1u, 2u}) {
+    const Lane& i = frames[id][0];
+    ASSERT_EQ(i.values.size(), 600u);
+    for (int c = 0; c < 600; ++c) ASSERT_EQ(i.values[static_cast<size_t>(c)], c) << "frame " << id;
+    EXPECT_EQ(frames[id][1].values[599], id == 1 ? 0 : 2);
+  }
+  EXPECT_EQ(log.Count("Channel["), 0);  // the frame counter advanced by one each time
+  EXPECT_EQ(log.Count("Last Frame[1] Chirp NOT complete[9]\r\n"), 1);
+}
