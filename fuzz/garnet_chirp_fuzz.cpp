@@ -70,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (pos < size) {
     size_t take = n < size - pos ? n : size - pos;
     std::vector<unsigned char> block(data + pos, data + pos + take);
-    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(pos, 0, -1, block.data(), static_cast<int>(block.size()));
+    // Blocks go to the whole-stream channel or to any port and channel.
+    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
+    tagDATA_FOLLOW_BUFFER* item =
+        DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(block.size()));
     filter.PushData(item, 0);
     DataFollowBuffer_Release(item);
     filter.PushData(nullptr, 0);
