@@ -744,3 +744,22 @@ TEST_F(GarnetFilterTest, NewLayoutCounterWrapsPast512AndANewFrameCounterRestarts
   EXPECT_EQ(log.Count("Channel["), 0);  // the frame counter advanced by one each time
   EXPECT_EQ(log.Count("Last Frame[1] Chirp NOT complete[9]\r\n"), 1);
 }
+
+// A chip whose receive channels all count (one SPI channel) but none is
+// enabled: the frame waits for the default pair instead of going out
+// empty on every pass.
+TEST_F(GarnetFilterTest, NoEnabledReceiveChannelWaitsForTheDefaultPair) {
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 0;
+  param.CHIPCONFIGINFO.SPIChannels[0] = 1;
+  filter.Start();
+  Feed(Hex(kWorkedStream));  // receive channel 0 only
+  EXPECT_EQ(filter.GetFrameCounter(), 0u);
+  Bytes rx1;
+  for (int c = 0; c < 2; ++c) Append(rx1, Packet(HeaderOld(6, c, 4), {{9, 9}, {0, 0}, {0, 0}, {0, 0}}, c));
+  Feed(rx1);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  ASSERT_TRUE(sink.WaitForFrame(1, 4));
+  auto f = sink.Frames().at(1);
+  EXPECT_EQ(f[0].values, Values({1, 3, -1, 0, 5, 7, 0, 0}));
+  EXPECT_EQ(f[2].values, Values({9, 0, 0, 0, 9, 0, 0, 0}));
+}
