@@ -1,0 +1,234 @@
+#include "procyra/pipeline/ParallelDataSeperator.h"
+
+#include "commora/DbgOutput.h"
+#include "procyra/dsp/SimdHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> Iota(int n, int first = 0) {
+  std::vector<unsigned char> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<unsigned char>(first + i);
+  return v;
+}
+
+std::vector<unsigned char> Content(const CBaseBuffer* b) {
+  if (!b) return {};
+  return std::vector<unsigned char>(b->GetBuffer(), b->GetBuffer() + b->GetAvailSize());
+}
+
+tagDATA_FOLLOW_BUFFER* Item(int channel, const std::vector<unsigned char>& bytes) {
+  return DataFollowBuffer_Create(1, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+struct LogLines {
+  LogLines() { m_previous = DbgSetOutputHook(&LogLines::Hook, this); }
+  ~LogLines() { DbgSetOutputHook(m_previous, nullptr); }
+  int Count(const std::string& prefix) {
+    std::lock_guard<std::mutex> g(m_lock);
+    int n = 0;
+    for (auto& l : m_lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+  }
+  static void Hook(int, const char* text, void* ctx) {
+    auto* self = static_cast<LogLines*>(ctx);
+    std::lock_guard<std::mutex> g(self->m_lock);
+    self->m_lines.emplace_back(text);
+  }
+  DbgOutputHook m_previous;
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+// A parser that takes `take` bytes per call while there are that many and
+// records every call in order.
+struct Recorder : IParalleDataChannelDataCallback {
+  struct Call {
+    int port, channel, lane, index;
+  };
+  int take = 0;
+  int endResult = 0;
+  int passes = 0;
+  std::vector<Call> calls;
+  int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache, int) override {
+    calls.push_back({port, channel, lane, index});
+    if (!cache || take <= 0) return 0;
+    if (cache->GetAvailSize() - *consumed < take) return 0;
+    *consumed += take;
+    return 1;
+  }
+  int OnChannelDataEnd(int) override {
+    ++passes;
+    return endResult;
+  }
+};
+
+}  // namespace
+
+TEST(ParallelChannelData, ThreeLanesOfTwoByteUnitsKeepAnIncompleteGroupStaged) {
+  CParalleChannelData stream(3, 2);
+  auto bytes = Iota(12);
+  stream.Append(bytes.data(), 10);
+  EXPECT_EQ(Content(stream.GetLaneCache(0)), (std::vector<unsigned char>{0, 1}));
+  EXPECT_EQ(Content(stream.GetLaneCache(1)), (std::vector<unsigned char>{2, 3}));
+  EXPECT_EQ(Content(stream.GetLaneCache(2)), (std::vector<unsigned char>{4, 5}));
+  EXPECT_EQ(stream.GetStagedBytes(), 4);
+
+  stream.Append(bytes.data() + 10, 2);
+  EXPECT_EQ(Content(stream.GetLaneCache(0)), (std::vector<unsigned char>{0, 1, 6, 7}));
+  EXPECT_EQ(Content(stream.GetLaneCache(1)), (std::vector<unsigned char>{2, 3, 8, 9}));
+  EXPECT_EQ(Content(stream.GetLaneCache(2)), (std::vector<unsigned char>{4, 5, 10, 11}));
+  EXPECT_EQ(stream.GetStagedBytes(), 0);
+}
+
+// Every lane count and unit size, on the vector path where the processor
+// has it and on the plain loops, splits sample k of lane i from byte
+// offset (k * lanes + i) * unit; bytes arrive in uneven pieces.
+TEST(ParallelChannelData, SplitMatchesTheInterleaveRuleForEveryShape) {
+  sse_envinit();
+  const std::vector<std::pair<int, int>> shapes = {{1, 2}, {1, 3}, {1, 4}, {2, 2}, {2, 3}, {2, 4},
+                                                   {4, 2}, {4, 3}, {4, 4}, {4, 8}, {1, 16}, {4, 1}};
+  for (auto [unit, lanes] : shapes) {
+    SCOPED_TRACE("unit " + std::to_string(unit) + " lanes " + std::to_string(lanes));
+    CParalleChannelData stream(lanes, unit);
+    const int groups = 37;
+    auto bytes = Iota(groups * lanes * unit + unit, 7);
+    size_t pos = 0;
+    for (size_t piece = 1; pos < bytes.size(); piece = piece % 13 + 2) {
+      size_t n = std::min(piece, bytes.size() - pos);
+      stream.Append(bytes.data() + pos, static_cast<int>(n));
+      pos += n;
+    }
+    for (int i = 0; i < lanes; ++i) {
+      std::vector<unsigned char> expect;
+      for (int k = 0; k < groups; ++k)
+        for (int b = 0; b < unit; ++b) expect.push_back(bytes[static_cast<size_t>((k * lanes + i) * unit + b)]);
+      if (lanes == 1)  // one lane takes every byte as it comes
+        for (int b = 0; b < unit; ++b) expect.push_back(bytes[static_cast<size_t>(groups * unit + b)]);
+      EXPECT_EQ(Content(stream.GetLaneCache(i)), expect) << "lane " << i;
+    }
+    EXPECT_EQ(stream.GetStagedBytes(), lanes == 1 ? 0 : unit);
+  }
+}
+
+TEST(ParallelDataSeperator, SetupClampsCountsAndWritesBackLaneCounts) {
+  CParallelDataSeperator sep;
+  int channels[4] = {20, 2, 0, 1};
+  int lanes[4][16] = {};
+  lanes[0][0] = 20;
+  lanes[0][15] = -3;
+  lanes[1][1] = 2;
+  lanes[3][0] = 1;
+  sep.SetupChannels(5, channels, lanes, 2, 100);
+  EXPECT_EQ(sep.GetPortCount(), 4);
+  EXPECT_EQ(sep.GetChannelCount(0), 16);
+  EXPECT_EQ(channels[0], 20);  // the caller's channel counts stay as given
+  EXPECT_EQ(lanes[0][0], 16);  // lane counts are written back clamped
+  EXPECT_EQ(lanes[0][15], 0);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCount(), 16);
+  EXPECT_EQ(sep.GetChannel(1, 1)->GetLaneCount(), 2);
+  EXPECT_EQ(sep.GetChannel(1, 1)->GetUnitBytes(), 2);
+  EXPECT_EQ(sep.GetChannelCount(2), 0);
+
+  sep.SetupChannels(-1, channels, lanes, 4, 100);
+  EXPECT_EQ(sep.GetPortCount(), 0);
+  Recorder r;
+  tagDATA_FOLLOW_BUFFER* item = Item(-1, Iota(8));
+  int consumed[64];
+  EXPECT_EQ(sep.SeparateData(item, consumed, &r), 0);
+  EXPECT_EQ(r.passes, 1);
+  DataFollowBuffer_Release(item);
+}
+
+TEST(ParallelDataSeperator, ItemChannelSelectsPortAndChannel) {
+  // Ports of 2, 0 and 3 channels, one lane each: the empty port is skipped.
+  struct Case {
+    int itemChannel;
+    int port, channel;  // -1: not stored anywhere
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {3, 2, 1}, {4, 2, 2}, {5, -1, -1}, {-1, 0, 0}, {300, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("item channel " + std::to_string(c.itemChannel));
+    CParallelDataSeperator sep;
+    int channels[4] = {2, 0, 3, 0};
+    int lanes[4][16] = {{1, 1}, {}, {1, 1, 1}, {}};
+    sep.SetupChannels(3, channels, lanes, 4, 1000);
+    Recorder r;
+    tagDATA_FOLLOW_BUFFER* item = Item(c.itemChannel, Iota(5));
+    int consumed[64];
+    sep.SeparateData(item, consumed, &r);
+    DataFollowBuffer_Release(item);
+    for (int p = 0; p < 3; ++p)
+      for (int ch = 0; ch < sep.GetChannelCount(p); ++ch) {
+        int expect = p == c.port && ch == c.channel ? 5 : 0;
+        EXPECT_EQ(sep.GetChannel(p, ch)->GetLaneCache(0)->GetAvailSize(), expect) << p << "/" << ch;
+      }
+  }
+}
+
+TEST(ParallelDataSeperator, PassesVisitLanesInOrderUntilNoProgressAndCountFrames) {
+  CParallelDataSeperator sep;
+  int channels[4] = {1, 2};
+  int lanes[4][16] = {{2}, {1, 1}};
+  sep.SetupChannels(2, channels, lanes, 1, 1000);
+  Recorder r;
+  r.take = 2;
+  r.endResult = 1;
+  tagDATA_FOLLOW_BUFFER* item = Item(0, Iota(12));  // port 0, two lanes of 6 bytes
+  int consumed[64];
+  std::fill(consumed, consumed + 64, 77);
+  EXPECT_EQ(sep.SeparateData(item, consumed, &r), 4);  // 3 passes with progress, then one without
+  DataFollowBuffer_Release(item);
+  ASSERT_GE(r.calls.size(), 4u);
+  const std::tuple<int, int, int, int> order[] = {{0, 0, 0, 0}, {0, 0, 1, 1}, {1, 0, 0, 2}, {1, 1, 0, 3}};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(std::make_tuple(r.calls[i].port, r.calls[i].channel, r.calls[i].lane, r.calls[i].index), order[i]);
+  EXPECT_EQ(consumed[0], 6);
+  EXPECT_EQ(consumed[1], 6);
+  EXPECT_EQ(consumed[2], 0);
+  EXPECT_EQ(consumed[63], 0);
+  // Caches keep their bytes until trimmed.
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 6);
+  sep.TrimCache(consumed);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(1)->GetAvailSize(), 0);
+  EXPECT_EQ(sep.SeparateData(nullptr, consumed, &r), 0);
+}
+
+TEST(ParallelDataSeperator, TrimRemovesConsumedBytesAndEmptiesAnOverfullCacheLoggingOnce) {
+  LogLines log;
+  CParallelDataSeperator sep;
+  int channels[4] = {1};
+  int lanes[4][16] = {{1}};
+  sep.SetupChannels(1, channels, lanes, 4, 10);
+  Recorder r;
+  int consumed[64];
+
+  tagDATA_FOLLOW_BUFFER* item = Item(0, Iota(13));
+  sep.SeparateData(item, consumed, &r);
+  DataFollowBuffer_Release(item);
+  consumed[0] = 3;  // 10 bytes left: at the limit, kept
+  sep.TrimCache(consumed);
+  EXPECT_EQ(Content(sep.GetChannel(0, 0)->GetLaneCache(0)), Iota(10, 3));
+  EXPECT_EQ(log.Count("Cache Buffer["), 0);
+
+  item = Item(0, Iota(1));  // limit + 1: emptied
+  sep.SeparateData(item, consumed, &r);
+  DataFollowBuffer_Release(item);
+  sep.TrimCache(consumed);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
+  EXPECT_EQ(log.Count("Cache Buffer[Channel:0, Parallel:0] Size too large 11"), 1);
+
+  item = Item(0, Iota(20));  // a second overflow right after: emptied, not logged again
+  sep.SeparateData(item, consumed, &r);
+  DataFollowBuffer_Release(item);
+  sep.TrimCache(consumed);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
+  EXPECT_EQ(log.Count("Cache Buffer["), 1);
+}
