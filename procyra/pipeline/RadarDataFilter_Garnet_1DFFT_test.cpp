@@ -2,6 +2,7 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/PipelineReplayFlag.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ const char* kWorkedStream =
 class GarnetFilterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Pipeline_SetReplayFlag(&kReplaying);  // the queue waits instead of dropping
+    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     WorkedRecord(&param);
     filter.SetName("RadarDataFilter_Garnet_1DFFT");
     filter.SetParameterRecord(&param);
@@ -174,7 +175,7 @@ protected:
     filter.PrepareStop();
     filter.FinishStop();
     filter.RemoveAllOutput();
-    Pipeline_SetReplayFlag(nullptr);
+    gRadarParameter.ReplayFlag = 0;
   }
   void Feed(const Bytes& bytes, int channel = -1) {
     tagDATA_FOLLOW_BUFFER* item =
@@ -194,7 +195,6 @@ protected:
   }
   int Lanes() const { return 4; }
 
-  static constexpr int kReplaying = 1;
   tagRADARPARAMETER param;
   CRadarDataFilter_Garnet_1DFFT filter;
   FrameSink sink;
