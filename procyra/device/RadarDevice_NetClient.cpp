@@ -75,7 +75,8 @@ int CRadarDevice_NetClient::ConnectData() {
 }
 
 int CRadarDevice_NetClient::ConnectCmd() {
-  m_replyBytes.clear();  // the command receive thread is not running here
+  m_cmdClient.CloseClient();  // its receive thread is the only other user of the partial reply
+  m_replyBytes.clear();
   return m_cmdClient.CreateClient(m_address.GetString(), static_cast<uint16_t>(m_cmdPort), this, kCmdConnection,
                                   "NetCmdClient");
 }
