@@ -38,9 +38,12 @@ constexpr uint64_t kCmdConnection = 1;
 
 }  // namespace
 
-CRadarDevice_NetClient::CRadarDevice_NetClient() : m_block(new unsigned char[kBlockSize]) {}
+CRadarDevice_NetClient::CRadarDevice_NetClient(int ringSize)
+    : m_block(new unsigned char[kBlockSize]), m_ring(ringSize) {}
 
 CRadarDevice_NetClient::~CRadarDevice_NetClient() {
+  m_closing = 1;
+  m_roomEvent.Set();
   m_dataClient.CloseClient();
   m_cmdClient.CloseClient();
   m_state.NotifyDisconnect(this);
@@ -95,6 +98,7 @@ int CRadarDevice_NetClient::ReConnect() {
 
 void CRadarDevice_NetClient::Start() {
   m_cmdMode = 0;
+  m_closing = 0;
   {
     CAutoBaseLock guard(m_requestLock);
     m_nextRequestId = 0;
@@ -108,6 +112,8 @@ void CRadarDevice_NetClient::Start() {
 }
 
 void CRadarDevice_NetClient::Stop() {
+  m_closing = 1;
+  m_roomEvent.Set();
   m_dataClient.CloseClient();
   m_cmdClient.CloseClient();
   m_state.NotifyDisconnect(this);
@@ -140,7 +146,10 @@ int CRadarDevice_NetClient::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t 
     int n = m_ring.Read(m_block + taken, m_blockSize - taken);
     m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(n));
     taken += n;
-    if (n > 0) break;
+    if (n > 0) {
+      m_roomEvent.Set();
+      break;
+    }
     uint32_t elapsed = MS_GetTime() - start;
     if (elapsed >= timeoutMs) break;
     m_dataEvent.Wait(timeoutMs - elapsed);
@@ -274,11 +283,16 @@ int CRadarDevice_NetClient::OnClientSocketRecv(uint64_t parameter, CTCPSocketCli
     if (m_cmdMode.load()) {
       m_cmdModeDiscarded += static_cast<uint64_t>(length);
     } else {
-      int stored = m_ring.Write(data, length);
-      m_dataEvent.Set();
-      if (stored < length && m_logLimiter.Allow(0))
-        DbgOutputA(4, "CRadarDevice_NetClient: stream buffer full, %d bytes dropped (%llu in all)\r\n",
-                   length - stored, static_cast<unsigned long long>(m_ring.GetDroppedBytes()));
+      // Store everything, waiting for room while the reader lags behind.
+      while (length > 0 && !m_closing.load()) {
+        int stored = m_ring.Write(data, length);
+        data += stored;
+        length -= stored;
+        if (stored > 0) m_dataEvent.Set();
+        if (length > 0) m_roomEvent.Wait(100);
+      }
+      if (length > 0 && m_logLimiter.Allow(0))
+        DbgOutputA(3, "CRadarDevice_NetClient: stopped with %d stream bytes not stored\r\n", length);
     }
   } else {
     HandleReplyBytes(data, length);

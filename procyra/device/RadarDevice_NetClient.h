@@ -21,7 +21,10 @@
 // waits at most the reply time-out (2000 ms unless set) and then fails.
 //
 // Start reports connect whether or not the connections came up (fetches
-// then find no data); IsConnected tells whether they are up.
+// then find no data); IsConnected tells whether they are up. When the ring
+// is full the data connection's receive thread waits for the reader to
+// make room (TCP then slows the server down), so no stream byte is lost;
+// Stop ends such a wait.
 //
 // Threads: Start, Stop, FetchDataBuffer on the pipeline source's read
 // thread; register requests from the GUI thread or a dialog's worker;
@@ -54,7 +57,8 @@ public:
   static constexpr int kMaxItemCount = (kMaxReplyPayload - 11) / 8;
   static constexpr uint32_t kDefaultReplyTimeoutMs = 2000;
 
-  CRadarDevice_NetClient();
+  // ringSize: bytes of stream the device holds for the reader.
+  explicit CRadarDevice_NetClient(int ringSize = kRingSize);
   // Closes both connections and reports disconnect.
   ~CRadarDevice_NetClient() override;
   CRadarDevice_NetClient(const CRadarDevice_NetClient&) = delete;
@@ -116,8 +120,6 @@ public:
   void OnClientSocketClose(uint64_t parameter, CTCPSocketClient* client) override;
 
   CRadarDeviceState* GetDeviceState() { return &m_state; }
-  // Stream bytes dropped because the ring was full (since Start).
-  uint64_t GetDroppedBytes() { return m_ring.GetDroppedBytes(); }
   // Stream bytes thrown away in command mode (since construction).
   uint64_t GetCmdModeDiscardedBytes() { return m_cmdModeDiscarded.load(); }
 
@@ -151,8 +153,10 @@ private:
   CTCPSocketClient m_dataClient;
   CBaseStringA m_address;   // set while stopped (owner thread)
   int m_dataPort = -1;      // likewise
-  CRingBuffer m_ring{kRingSize};
+  CRingBuffer m_ring;
   CBaseEvent m_dataEvent{nullptr, 0};
+  CBaseEvent m_roomEvent{nullptr, 0};  // set by a fetch that took bytes
+  std::atomic<int> m_closing{0};       // Stop is ending the connections
   CTCPSocketClient m_cmdClient;
   int m_cmdPort = -1;           // set while stopped (owner thread)
   uint32_t m_nextRequestId = 0; // guarded by m_requestLock

@@ -273,6 +273,41 @@ TEST_F(NetClientTest, StreamArrivesInOrderInBlocksAndCommandModeDropsIt) {
   EXPECT_EQ(Bytes(block.data, block.data + block.length), Bytes({9, 8}));
 }
 
+TEST(NetClientRing, ASmallRingHoldsTheServerBackAndLosesNothing) {
+  LoopbackServer server;
+  CRadarDevice_NetClient device(4096);
+  device.SetServer("127.0.0.1", server.dataPort, -1);
+  device.Start();
+  ASSERT_TRUE(server.AcceptData());
+  Bytes sent(1 << 20);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+  std::thread sender([&] { server.SendData(sent); });
+  Bytes got;
+  while (got.size() < sent.size()) {
+    tagRADAR_DATA_BUFFER block;
+    if (!device.FetchDataBuffer(&block, 10000)) break;
+    got.insert(got.end(), block.data, block.data + block.length);
+  }
+  sender.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+  device.Stop();
+}
+
+TEST(NetClientRing, StopEndsAReceiveThatWaitsForRoom) {
+  LoopbackServer server;
+  CRadarDevice_NetClient device(1024);
+  device.SetServer("127.0.0.1", server.dataPort, -1);
+  device.Start();
+  ASSERT_TRUE(server.AcceptData());
+  Bytes sent(8192, 0x33);
+  server.SendData(sent);  // more than the ring holds; nobody fetches
+  tagRADAR_DATA_BUFFER block;
+  ASSERT_EQ(device.FetchDataBuffer(&block, 10000), 1);
+  device.Stop();  // returns although the receive thread had bytes left to store
+  EXPECT_EQ(device.IsConnected(), 0);
+}
+
 TEST_F(NetClientTest, CancelReadEndsAWaitingFetch) {
   StartBoth();
   auto fetch = std::async(std::launch::async, [&] {
