@@ -353,6 +353,13 @@ TEST(Talon2Closed, EveryOperationAnswersItsFailureValue) {
   device.Start();
   device.Stop();
   device.Close();
+  // The installed libusb without a board: both request sets fail to open.
+  Listener listener;
+  device.AddRadarDeviceListener(&listener, 0);
+  EXPECT_EQ(device.Open(RADAR_CHIP_QUARTZ_A), 0);
+  EXPECT_EQ(device.IsConnected(), 0);
+  EXPECT_EQ(listener.connects, 0);
+  device.DelAllRadarDeviceListener();
 }
 
 }  // namespace
