@@ -308,6 +308,24 @@ TEST(NetClientRing, StopEndsAReceiveThatWaitsForRoom) {
   EXPECT_EQ(device.IsConnected(), 0);
 }
 
+TEST_F(NetClientTest, ReConnectCreatesOnlyTheConnectionsThatAreDown) {
+  StartBoth();
+  SocketClose(server.dataPeer);
+  server.dataPeer = -1;
+  for (int i = 0; i < 10000 && device.IsConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(device.IsConnected(), 0);
+  EXPECT_EQ(device.ReConnect(), 1);
+  ASSERT_TRUE(server.AcceptData());
+  EXPECT_EQ(device.IsConnected(), 1);
+  // The command connection was left as it was: a request still goes through it.
+  tagRADAR_REGISTER_ITEM item = {5, 0};
+  auto result = std::async(std::launch::async, [&] { return device.ReadRegisterItemList(REGISTER_A16_D16, 0, 0, 1, &item); });
+  Bytes request = server.ReadRequest();
+  server.SendCmd(Reply(U32At(request, 0), {0x66}));
+  EXPECT_EQ(result.get(), 1);
+  EXPECT_EQ(item.value, 0x66u);
+}
+
 TEST_F(NetClientTest, CancelReadEndsAWaitingFetch) {
   StartBoth();
   auto fetch = std::async(std::launch::async, [&] {
