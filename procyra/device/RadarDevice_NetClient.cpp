@@ -91,6 +91,7 @@ int CRadarDevice_NetClient::IsConnected() {
 }
 
 int CRadarDevice_NetClient::ReConnect() {
+  m_closing = 0;
   if (m_dataPort > 0 && !m_dataClient.IsConnected() && !ConnectData()) return 0;
   if (m_cmdPort > 0 && !m_cmdClient.IsConnected()) return ConnectCmd();
   return 1;
