@@ -214,8 +214,15 @@ public:
   int SetCascadingMode(int a, int b, int c) override;
   int SetRxChannelBit(int chipCount, int bitsPerChip, const int32_t* masks) override;
   int SetNOPConfig(int enable, int b, int c, CPtrCtrl* list3, CPtrCtrl* list4) override;
-  // The Tourmaline and Malachite operations are not built yet: each
-  // answers 0 and sends nothing.
+  // Tourmaline front ends (commands 0x30-0x34): long-chain blocks of 72
+  // channel and 4 global 16-bit registers per unit, sent as pair words (two
+  // registers in one u32, the first in the upper half, little-endian) and
+  // read back as big-endian u16; a wrong register count is refused before
+  // anything is sent. An odd phase-shift register count sends its last two
+  // data bytes as zero. Malachite chips (0x40-0x44, 0x50-0x52): register
+  // lists with target chips, the board's register cache, multi-value
+  // parameters and chip control; a read entry's value is its bytes 2 and 3
+  // (big-endian). Lists of no items answer 1 and send nothing.
   int Tourmaline_WriteRegister_LongChainMode(uint16_t n, const uint16_t* channelRegs, int channelRegCount,
                                              const uint16_t* globalRegs, int globalRegCount) override;
   int Tourmaline_ReadRegister_LongChainMode(uint16_t n, uint16_t* channelRegs, int channelRegCount,
