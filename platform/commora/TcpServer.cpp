@@ -159,13 +159,14 @@ int CTCPSocketServer::SendData(tagCLIENTSOCKETINFO* info, const void* data, int 
   if (!client || client->socket < 0 || client->dropped.load()) return -1;
   if (size < 0 || (size > 0 && !data)) return -1;
   const auto* bytes = static_cast<const unsigned char*>(data);
-  const uint32_t start = MS_GetTime();
+  uint32_t lastProgress = MS_GetTime();
   int sent = 0;
   while (sent < size) {
     if (m_cancelled.load()) return sent;
     ssize_t n = send(client->socket, bytes + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<int>(n);
+      lastProgress = MS_GetTime();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -175,7 +176,7 @@ int CTCPSocketServer::SendData(tagCLIENTSOCKETINFO* info, const void* data, int 
     }
     int waitMs = -1;
     if (timeoutMs > 0) {
-      uint32_t elapsed = MS_GetTime() - start;
+      uint32_t elapsed = MS_GetTime() - lastProgress;
       if (elapsed >= timeoutMs) {
         Drop(client, "send timed out");
         return -1;

@@ -122,11 +122,12 @@ public:
   tagCLIENTSOCKETINFO* GetClient(int index) const;
 
   // Sends all size bytes to one client of this server; the caller holds
-  // the client lock. timeoutMs limits the whole call (0: no limit). The
-  // answer is size when everything went out; -1 when the client is closed,
-  // was dropped before, or fails now: a failure or time-out drops the
-  // client (logged at level 3). While sends are cancelled the call returns
-  // at once with the count sent so far (less than size; the client stays).
+  // the client lock. The send times out when the client has taken no byte
+  // for timeoutMs (0: no limit). The answer is size when everything went
+  // out; -1 for a bad argument or when the client is closed, was dropped
+  // before, or fails now: a failure or time-out drops the client (logged
+  // at level 3). While sends are cancelled the call returns at once with
+  // the count sent so far (less than size; the client stays).
   int SendData(tagCLIENTSOCKETINFO* client, const void* data, int size, uint32_t timeoutMs = 0);
   // Makes running and later SendData calls return at once until
   // ResumeSend or the next Create. Any thread.

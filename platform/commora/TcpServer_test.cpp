@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -28,11 +29,22 @@ constexpr int kStallBytes = 16 * 1024 * 1024;
 
 std::string Pattern(int size, int seed) {
   std::string bytes(static_cast<size_t>(size), '\0');
-  for (int i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((i * 131 + seed * 7) & 0xFF);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 131u + static_cast<size_t>(seed) * 7u) & 0xFFu);
   return bytes;
 }
 
 // Reads until the peer closes; everything that arrived.
+// Compares byte strings without printing megabytes: on a difference it
+// tells the sizes and the first offset that differs.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
+                                       << ", first difference at offset " << at;
+}
+
 std::string ReadToEnd(int fd) {
   std::string all;
   char chunk[65536];
@@ -52,6 +64,11 @@ std::string ReadExactly(int fd, size_t count) {
     all.append(chunk, static_cast<size_t>(n));
   }
   return all;
+}
+
+void WaitReadable(int fd) {
+  pollfd wait = {fd, POLLIN, 0};
+  ASSERT_EQ(poll(&wait, 1, 60000), 1);
 }
 
 // Records what the server tells it and lets a test wait for it.
@@ -186,8 +203,8 @@ TEST_F(TcpServerTest, EveryClientReceivesTheSameBytesInOrder) {
   EXPECT_EQ(SendToAll(first, 0), (std::vector<int>{100000, 100000}));
   EXPECT_EQ(SendToAll(second, 0), (std::vector<int>{3, 3}));
   m_server.Close();
-  EXPECT_EQ(ReadToEnd(a), first + second);
-  EXPECT_EQ(ReadToEnd(b), first + second);
+  EXPECT_TRUE(SameBytes(ReadToEnd(a), first + second));
+  EXPECT_TRUE(SameBytes(ReadToEnd(b), first + second));
   EXPECT_EQ(m_listener.closes, 2);
   EXPECT_EQ(m_server.GetPort(), -1);
 }
@@ -312,7 +329,7 @@ TEST_F(TcpServerTest, StalledClientIsDroppedAfterItsTimeOutOthersGetEverything) 
   std::string block = Pattern(kStallBytes, 3);
   std::string received;
   std::thread drain([&] { received = ReadToEnd(reader); });
-  std::vector<int> results = SendToAll(block, 200);
+  std::vector<int> results = SendToAll(block, 1000);
   EXPECT_EQ(results[0], -1);
   EXPECT_EQ(results[1], kStallBytes);
   EXPECT_NE(log.Text().find("TestServer: Client 127.0.0.1:"), std::string::npos);
@@ -320,14 +337,14 @@ TEST_F(TcpServerTest, StalledClientIsDroppedAfterItsTimeOutOthersGetEverything) 
   EXPECT_TRUE(m_listener.WaitCloses(1));
   EXPECT_EQ(ClientCount(), 1);
   // Further sends go to the reader only.
-  EXPECT_EQ(SendToAll("tail", 200), (std::vector<int>{4}));
+  EXPECT_EQ(SendToAll("tail", 1000), (std::vector<int>{4}));
   m_server.Close();
   drain.join();
-  EXPECT_EQ(received, block + "tail");
+  EXPECT_TRUE(SameBytes(received, block + "tail"));
   // The stalled client got a prefix of the block, then the end.
   std::string partial = ReadToEnd(stalled);
   EXPECT_LT(partial.size(), block.size());
-  EXPECT_EQ(partial, block.substr(0, partial.size()));
+  EXPECT_TRUE(SameBytes(partial, block.substr(0, partial.size())));
 }
 
 TEST_F(TcpServerTest, ClientThatGoesAwayIsRemovedOthersStay) {
@@ -347,9 +364,10 @@ TEST_F(TcpServerTest, CancelEndsAWaitingSendAndKeepsTheClient) {
   std::string block = Pattern(kStallBytes, 4);
   std::atomic<int> result{-2};
   std::thread sender([&] { result = SendToAll(block, 0)[0]; });
+  WaitReadable(stalled);  // the send has begun and cannot finish
   m_server.CancelSend();
   sender.join();
-  EXPECT_GE(result.load(), 0);
+  EXPECT_GT(result.load(), 0);
   EXPECT_LT(result.load(), kStallBytes);
   EXPECT_EQ(ClientCount(), 1);
   // Cancelled sends return at once until resumed.
@@ -357,17 +375,19 @@ TEST_F(TcpServerTest, CancelEndsAWaitingSendAndKeepsTheClient) {
   m_server.ResumeSend();
   m_server.Close();
   std::string got = ReadToEnd(stalled);
-  EXPECT_EQ(got, block.substr(0, static_cast<size_t>(result.load())));
+  EXPECT_TRUE(SameBytes(got, block.substr(0, static_cast<size_t>(result.load()))));
 }
 
 TEST_F(TcpServerTest, CloseReturnsWhileASenderWaitsOnAStalledClient) {
   CreateServer(1);
-  Connect(4096);
+  int stalled = Connect(4096);
   std::string block = Pattern(kStallBytes, 5);
   std::atomic<int> result{-2};
   std::thread sender([&] { result = SendToAll(block, 0)[0]; });
+  WaitReadable(stalled);  // the sender holds the client lock inside the send
   m_server.Close();
   sender.join();
+  EXPECT_GT(result.load(), 0);
   EXPECT_LT(result.load(), kStallBytes);
   EXPECT_EQ(m_listener.closes, 1);
   EXPECT_EQ(m_server.IsCreated(), 0);
