@@ -32,9 +32,8 @@
 // guards the queue and the message tick and is never held while waiting or
 // sending. The data server's client lock is held by the send thread for
 // all sends of one block (connects and disconnects wait for it). The
-// handler lock is held during a handler call (server thread) and by
-// SetCommandHandler. Lock order: client lock, then handler lock; the
-// queue lock is never held with another.
+// handler lock is held during a handler call (command server thread) and
+// by SetCommandHandler. None of these is taken while another is held.
 #pragma once
 
 #include "commora/BaseEvent.h"
