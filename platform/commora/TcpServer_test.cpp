@@ -243,9 +243,9 @@ TEST_F(TcpServerTest, ReceivedBytesAreHandedOnUntilConsumed) {
   int a = Connect();
   const std::string sent = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   size_t at = 0;
-  for (size_t piece : {5u, 2u, 9u, 10u}) {
-    ASSERT_EQ(SocketSendAll(a, sent.data() + at, static_cast<int>(piece)), static_cast<int>(piece));
-    at += piece;
+  for (size_t chunk : {5u, 2u, 9u, 10u}) {
+    ASSERT_EQ(SocketSendAll(a, sent.data() + at, static_cast<int>(chunk)), static_cast<int>(chunk));
+    at += chunk;
     size_t words = at - at % 4;
     ASSERT_TRUE(m_listener.WaitFor([&] { return m_listener.consumed.size() == words; }));
   }

@@ -456,11 +456,11 @@ TEST_F(NetOutputTest, CommandPortMessagesReachTheHandlerWhole) {
   std::string read = CommandMessage(1, 16, Pattern(11 + 4 * 3, 1));
   std::string write1 = CommandMessage(2, 18, Pattern(11 + 8 * 2, 2));
   std::string write2 = CommandMessage(3, 20, "");
-  const std::vector<std::string> pieces = {read.substr(0, 5), read.substr(5, 9), read.substr(14), write1 + write2};
+  const std::vector<std::string> chunks = {read.substr(0, 5), read.substr(5, 9), read.substr(14), write1 + write2};
   size_t expectedCalls[] = {0, 0, 1, 3};
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    ASSERT_EQ(SocketSendAll(cmd, pieces[i].data(), static_cast<int>(pieces[i].size())),
-              static_cast<int>(pieces[i].size()));
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    ASSERT_EQ(SocketSendAll(cmd, chunks[i].data(), static_cast<int>(chunks[i].size())),
+              static_cast<int>(chunks[i].size()));
     if (expectedCalls[i]) {
       ASSERT_TRUE(handler.WaitCalls(expectedCalls[i]));
     }
