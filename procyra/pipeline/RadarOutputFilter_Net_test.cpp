@@ -1,5 +1,7 @@
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 
+#include "procyra/parameter/RadarParameter.h"
+
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/SocketUtil.h"
@@ -119,11 +121,8 @@ private:
 
 class ReplayScope {
 public:
-  ReplayScope() { Pipeline_SetReplayFlag(&m_flag); }
-  ~ReplayScope() { Pipeline_SetReplayFlag(nullptr); }
-
-private:
-  int m_flag = 1;
+  ReplayScope() { gRadarParameter.ReplayFlag = 1; }
+  ~ReplayScope() { gRadarParameter.ReplayFlag = 0; }
 };
 
 // The filter with a way to wait until its servers have taken a client.
@@ -412,8 +411,7 @@ TEST_F(NetOutputTest, StopReturnsWhileAClientStallsTheSendThread) {
   };
   for (const Case& c : {Case{"live", false}, Case{"replay", true}}) {
     SCOPED_TRACE(c.name);
-    int replayFlag = c.replay ? 1 : 0;
-    Pipeline_SetReplayFlag(&replayFlag);
+    gRadarParameter.ReplayFlag = c.replay ? 1 : 0;
     m_filter.SetSendTimeout(0);  // even without a live time limit
     int stalled = ConnectData(4096);
     LogCapture log;
@@ -427,7 +425,7 @@ TEST_F(NetOutputTest, StopReturnsWhileAClientStallsTheSendThread) {
     }
     Stop();
     pusher.join();  // the held push came back
-    Pipeline_SetReplayFlag(nullptr);
+    gRadarParameter.ReplayFlag = 0;
     // Some blocks were never taken, and the queue is empty after the stop.
     EXPECT_EQ(m_filter.IsProcessing(), 0);
     CBaseStringA status;
