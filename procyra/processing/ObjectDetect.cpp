@@ -152,7 +152,7 @@ void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
     m_db[size_t(i)].Init(m_rows, m_bins, 1);
   }
   m_meanPower.Init(m_rows, m_bins, 1);
-  m_maxDb.Init(m_rows, m_bins, 1);
+  m_maxPower.Init(m_rows, m_bins, 1);
   m_profile.Init(1, m_bins, 1);
   m_horzAngle.Init(1, m_bins, 1);
   m_vertAngle.Init(1, m_bins, 1);
@@ -230,30 +230,51 @@ void CObjectDetect::SuppressNoise(CComplexMat* maps, const Gate& g) {
         }
 }
 
-void CObjectDetect::ComputeDb(const Gate& g) {
-  ZeroColumns(&m_maxDb, g.first, g.last);
+void CObjectDetect::ComputeProfile(const Gate& g) {
+  ZeroColumns(&m_maxPower, g.first, g.last);
   ZeroColumns(&m_profile, g.first, g.last);
   int paired = 0;
   for (size_t ch = 0; ch < m_power.size(); ++ch) {
     if (!m_pairedChannel[ch]) continue;
     ++paired;
-    for (int r = 0; r < m_rows; ++r)
+    for (int r = 0; r < m_rows; ++r) {
+      const tagComplex* power = &At(m_power[ch], r, 0);
+      tagComplex* maxPower = &At(m_maxPower, r, 0);
+      tagComplex* profile = &At(m_profile, 0, 0);
       for (int c = g.first; c <= g.last; ++c) {
-        const double p = At(m_power[ch], r, c).re;
-        double db = 0.0;
-        if (p >= 1.0) {
-          db = 10.0 * std::log10(p);
-          At(m_maxDb, r, c).re = std::max(At(m_maxDb, r, c).re, db);
-          At(m_profile, 0, c).re += p;
-        }
-        At(m_db[ch], r, c) = tagComplex{db, 0.0};
+        const double p = power[c].re;
+        if (p < 1.0) continue;
+        if (p > maxPower[c].re) maxPower[c].re = p;
+        profile[c].re += p;
       }
+    }
   }
   if (paired < 1) return;
   for (int c = g.first; c <= g.last; ++c) {
     const double ratio = At(m_profile, 0, c).re / paired;
     At(m_profile, 0, c).re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
   }
+}
+
+void CObjectDetect::ComputeDbMaps(const Gate& g) {
+  for (size_t ch = 0; ch < m_power.size(); ++ch) {
+    if (!m_pairedChannel[ch]) continue;
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = g.first; c <= g.last; ++c) {
+        const double p = At(m_power[ch], r, c).re;
+        At(m_db[ch], r, c) = tagComplex{p >= 1.0 ? 10.0 * std::log10(p) : 0.0, 0.0};
+      }
+  }
+}
+
+const CComplexMat& CObjectDetect::GetMaxDbMap() const {
+  m_maxDb.Init(m_maxPower.GetRows(), m_maxPower.GetCols(), 1);
+  for (int r = 0; r < m_maxPower.GetRows(); ++r)
+    for (int c = 0; c < m_maxPower.GetCols(); ++c) {
+      const double p = At(m_maxPower, r, c).re;
+      At(m_maxDb, r, c).re = p >= 1.0 ? 10.0 * std::log10(p) : 0.0;
+    }
+  return m_maxDb;
 }
 
 void CObjectDetect::AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps,
@@ -340,7 +361,7 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
 
   ComputePower(maps, g);
   if (p.BGREMOVE.NoiseRemoveEnable) SuppressNoise(maps, g);
-  ComputeDb(g);
+  ComputeProfile(g);
   const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;
   const double linear = std::pow(10.0, threshold * 0.1);
   switch (p.OBJECTDETECT.AngleCalcType) {
@@ -362,6 +383,7 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   m_areas.Update(m_horzAngle, m_profile, p.OBJECTDETECT.ObjectMinEnergy, m_vertAngle, m_horzMask.data(),
                  m_vertMask.data());
   if (detectType != 0 && detectType != 1) return;
+  if (m_processListeners.GetCount() > 0) ComputeDbMaps(g);
   m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
     l->OnRadarDataEnergyInfo(frame, m_txMax, m_rxMax, m_db.data(), m_areas.GetAreaList(), ctx);
   });
@@ -373,13 +395,18 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
 
 void CObjectDetect::ReportStrongestCell(uint64_t frame, const Gate& g, double threshold) {
   if (m_objectListeners.GetCount() == 0) return;
-  double best = 0.0;
+  // The dB value of a cell grows with its power, so only a new largest
+  // power can give a new best value.
+  double best = 0.0, bestPower = 0.0;
   int bestRow = -1, bestCol = -1;
   for (int c = g.first; c <= g.last; ++c)
     for (int r = 0; r < m_rows; ++r) {
-      const double value = At(m_maxDb, r, c).re;
+      const double p = At(m_maxPower, r, c).re;
+      if (p < 1.0 || p <= bestPower) continue;
+      const double value = 10.0 * std::log10(p);
       if (value > threshold && value > best) {
         best = value;
+        bestPower = p;
         bestRow = r;
         bestCol = c;
       }

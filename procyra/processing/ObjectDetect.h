@@ -80,7 +80,9 @@ public:
   CGestureRecognize& Gesture() { return m_gesture; }
 
   // Read access for tests and the processing filter.
-  const CComplexMat& GetMaxDbMap() const { return m_maxDb; }
+  // The largest dB value of the paired channels per cell (0 dB below power
+  // 1), computed on request from the last frame.
+  const CComplexMat& GetMaxDbMap() const;
   const CComplexMat& GetEnergyProfile() const { return m_profile; }
   const CComplexMat& GetHorzAngleMap() const { return m_horzAngle; }
   const CComplexMat& GetVertAngleMap() const { return m_vertAngle; }
@@ -100,7 +102,10 @@ private:
   void BuildMask(std::vector<uint8_t>* mask, const CPtrCtrl* bounds) const;
   void ComputePower(CComplexMat* maps, const Gate& g);
   void SuppressNoise(CComplexMat* maps, const Gate& g);
-  void ComputeDb(const Gate& g);
+  // Largest power of the paired channels per cell and the energy profile.
+  void ComputeProfile(const Gate& g);
+  // The per-channel dB maps; only made when data-process listeners want them.
+  void ComputeDbMaps(const Gate& g);
   void AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
                             double linearThreshold, CComplexMat* out) const;
   void AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
@@ -130,7 +135,8 @@ private:
   std::vector<CComplexMat> m_power;  // V x (D x K)
   CComplexMat m_meanPower;
   std::vector<CComplexMat> m_db;     // V x (D x K)
-  CComplexMat m_maxDb;
+  CComplexMat m_maxPower;            // D x K, paired channels, cells of power 1 or more
+  mutable CComplexMat m_maxDb;       // D x K, made from m_maxPower by GetMaxDbMap
   CComplexMat m_profile;             // 1 x K
   CComplexMat m_horzAngle;           // 1 x K
   CComplexMat m_vertAngle;           // 1 x K
@@ -149,4 +155,5 @@ private:
   std::vector<DisplayEntry> m_displayIds;
   int64_t m_nextDisplayId = 0;
   std::vector<uint8_t> m_pairedChannel;  // per virtual channel: named by a pair and enabled
+  Gate m_lastGate{0, -1};                // gate of the last frame
 };

@@ -382,6 +382,16 @@ void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
 
 // ---- the frame step ----
 
+int CRadarProcessFilter_MOD::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
+  CAutoBaseLock guard(m_filterLock);
+  if (!items || m_virtualChannels <= 0 || count != 2 * m_virtualChannels) return 0;
+  const int expected = ExpectedElementBytes();
+  for (int i = 0; i < count; ++i)
+    if (DataFollowBuffer_GetSize(items[i]) != expected) return 0;
+  ProcessFrame(items);
+  return 1;
+}
+
 void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(m_filterLock);
   const int64_t frame = ++m_frames;
@@ -545,16 +555,30 @@ void CRadarProcessFilter_MOD::RemoveClutter(int v) {
     RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
                           m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
   } else if (m_dopplerWindow) {
-    m_selected[i].CopyTo(m_filtered[i]);
+    // Copied and weighted in one pass (the Doppler step weights filtered rows only once).
+    const CComplexMat& in = m_selected[i];
+    CComplexMat& out = m_filtered[i];
+    const int weighted = WindowedRows();
+    const size_t cols = size_t(std::min(in.GetCols(), out.GetCols()));
+    for (int r = 0; r < std::min(in.GetRows(), out.GetRows()); ++r) {
+      const tagComplex* src = in.GetData() + size_t(r) * in.GetCols();
+      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
+      const double w = r < weighted ? m_dopplerWindow[r] : 1.0;
+      for (size_t c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * w, src[c].im * w};
+    }
   }
+}
+
+int CRadarProcessFilter_MOD::WindowedRows() const {
+  return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
 }
 
 void CRadarProcessFilter_MOD::DopplerTransform(int v) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const size_t i = size_t(v);
-  if (m_dopplerWindow) {
-    const int rows = std::min({m_selectedRows, w._2DFFTCalcSize, m_dopplerWindowLength});
+  if (m_dopplerWindow && p.BGREMOVE.BGClusterRemoveEnable) {
+    const int rows = WindowedRows();
     if (rows > 0) {
       tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
       m_filtered[i].ApplyColWindow(m_dopplerWindow, rows, &r, nullptr);

@@ -85,6 +85,13 @@ public:
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
   CObjectDetect& Detector() { return m_detector; }
 
+  // Runs one frame step on the calling thread with the 2V elements of one
+  // frame in lane order (benchmarks and tools that drive the filter
+  // without its queues). 0 when the filter is not set up for a run or count
+  // is not 2V; the items stay the caller's. Serialised with the process
+  // thread by the filter lock.
+  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
+
   // The processed-frame counter of the run.
   int64_t GetProcessedFrames() const { return m_frames.load(); }
   double GetRangeResolution();
@@ -120,6 +127,8 @@ private:
   void CopyRangeBins(int v);
   void RemoveClutter(int v);
   void DopplerTransform(int v);
+  // Rows of the filtered matrix the Doppler window weights.
+  int WindowedRows() const;
   const tagRADAR_WAVE_INFO& WorkingWave() const;
   const tagRADAR_WAVE_INFO& FirstWave() const;
 
