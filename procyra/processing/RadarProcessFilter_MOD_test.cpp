@@ -333,6 +333,61 @@ TEST_F(ModFilterTest, PhaseCalibrationUsesSixteenFactorsAndOneBeyond) {
   }
 }
 
+TEST_F(ModFilterTest, ClutterRemovalWithoutADopplerWindowRemovesStaticTargets) {
+  gRadarParameter.BGREMOVE.BGClusterRemoveEnable = 1;
+  gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTWindowType = 0;
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
+  Start();
+  Target still{12, 0, 1000.0}, moving{30, 5, 300.0};
+  auto both = [&](int row, int lane, int chirp, int sample) {
+    return still(row, lane, chirp, sample) + moving(row, lane, chirp, sample);
+  };
+  for (uint64_t id = 1; id <= 6; ++id) PushFrame(id, both);
+  ASSERT_TRUE(targets.WaitFor(6));
+  auto frames = targets.Frames();
+  ASSERT_EQ(frames.back().targets.size(), 1u);
+  EXPECT_DOUBLE_EQ(frames.back().targets[0].rangeIndex, 30.0);
+  EXPECT_NEAR(frames.back().targets[0].velocity, 5 * VelRes(), 1e-9);
+}
+
+// An upstream stage that emits whole frames the way data filters do.
+class FrameEmitter : public CBaseDataFollowPushOutput {
+public:
+  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
+  int Emit(uint64_t id, std::vector<tagDATA_FOLLOW_BUFFER*> items) {
+    CDataFollowBufferList frame;
+    for (auto* item : items) frame.AddTail(item);
+    return PushOutputBufferList(id, &frame);
+  }
+};
+
+TEST_F(ModFilterTest, WorksAsTheOutputOfAnUpstreamFilter) {
+  FrameEmitter upstream;
+  upstream.SetName("RadarDataFilter_Test");
+  filter.SetName("RadarProcessFilter_MOD");
+  filter.Detector().ObjectDetectListeners().AddListener(&targets, 0);
+  ASSERT_EQ(upstream.AddOutput(&filter), 1);
+  upstream.Start();
+  EXPECT_EQ(filter.GetState(), 1);
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  for (uint64_t id = 1; id <= 4; ++id) {
+    std::vector<tagDATA_FOLLOW_BUFFER*> items;
+    for (int lane = 0; lane < 2 * rx; ++lane) items.push_back(Element(id, 0, lane, Target{10.0 + id, 1, 1000.0}));
+    ASSERT_EQ(upstream.Emit(id, items), 1);
+  }
+  ASSERT_TRUE(targets.WaitFor(4));
+  upstream.PrepareStop();
+  upstream.FinishStop();
+  EXPECT_EQ(filter.GetState(), 0);
+  auto frames = targets.Frames();
+  for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(frames[i].targets.size(), 1u);
+    EXPECT_DOUBLE_EQ(frames[i].targets[0].rangeIndex, 11.0 + double(i));
+  }
+  upstream.RemoveAllOutput();
+}
+
 TEST(RemoveClutterTwoStage, StaticBackgroundFadesMovingPartStays) {
   CComplexMat in(1, 2, 1), memA(1, 2, 1), memB(1, 2, 1), out(1, 2, 1);
   double last = 0.0;
