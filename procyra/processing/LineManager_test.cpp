@@ -169,6 +169,20 @@ TEST_F(LineManagerTest, ClearRestartsIds) {
   EXPECT_FALSE(lines.HasLine(2));
 }
 
+TEST(LineManagerSetup, FrameTimesBelowOneMillisecondGiveSpeedZero) {
+  CLineManager m;
+  m.Setup(500, 1, 0.5);  // 0.5 ms frames: the step of one frame truncates to 0 ms
+  m.SetRangeScale(0.1);
+  std::vector<tagRADAR_TRACK_TARGET> out;
+  for (uint64_t f = 1; f <= uint64_t(m.GetGapLimit()) + 2; ++f) {
+    Frame frame({{10 + 0.01 * double(f), 0, 40}});
+    out.clear();
+    m.Update(f, &frame.list, 25.0, &out);
+  }
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_DOUBLE_EQ(out[0].speed, 0.0);
+}
+
 TEST(ObjectLine, SimilarityComparesTheNewestRawPoints) {
   CObjectLine a, b;
   for (int f = 1; f <= 3; ++f) {

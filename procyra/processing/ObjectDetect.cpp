@@ -354,8 +354,7 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   if (!maps || count != v || count <= 0 || m_rows <= 0 || m_bins <= 0) return;
   for (int i = 0; i < count; ++i)
     if (maps[i].GetRows() != m_rows || maps[i].GetCols() != m_bins) return;
-  const Gate g = GetGate();
-  if (g.first > g.last) return;
+  const Gate g = GetGate();  // may be empty: the frame is still reported
   const tagRADARPARAMETER& p = gRadarParameter;
   const int detectType = p.OBJECTDETECT.ObjectDetectType;
 

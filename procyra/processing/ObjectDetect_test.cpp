@@ -101,6 +101,18 @@ TEST_F(ObjectDetectTest, WrongMapCountOrSizeIsIgnored) {
   EXPECT_TRUE(targets.Frames().empty());
 }
 
+TEST_F(ObjectDetectTest, AnEmptyGateStillReportsEveryFrame) {
+  gRadarParameter.OBJECTDETECT.RangeGateMin = 40;
+  gRadarParameter.OBJECTDETECT.RangeGateMax = 20;
+  SetUpDetector();
+  Put(0, 20, 30, 100.0);
+  Put(1, 20, 30, 100.0);
+  detector.DetectFrame(1, maps, 2);
+  auto frames = targets.Frames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_TRUE(frames[0].targets.empty());
+}
+
 TEST_F(ObjectDetectTest, CellsOutsideTheGateAreNotReported) {
   SetUpDetector();  // gate 5..63
   Put(0, 20, 4, 1000.0);

@@ -201,6 +201,21 @@ TEST_F(ModFilterTest, DataProcessListenersSeeTheMatrices) {
   EXPECT_EQ(process.rxCount, 2);
 }
 
+TEST_F(ModFilterTest, SelectingAWaveWhileRunningKeepsProcessing) {
+  Start();
+  PushFrame(1, Target{12, 3, 1000.0});
+  ASSERT_TRUE(targets.WaitFor(1));
+  RadarParameter_SelectWave(&gRadarParameter, 0);
+  filter.OnSelectWaveIndexChanged(0);
+  EXPECT_NEAR(filter.GetRangeResolution(), RadarParameter_GetRangeResolution(&gRadarParameter, 0), 1e-15);
+  PushFrame(2, Target{25, -2, 1000.0});
+  ASSERT_TRUE(targets.WaitFor(2));
+  auto frames = targets.Frames();
+  ASSERT_EQ(frames[1].targets.size(), 1u);
+  EXPECT_DOUBLE_EQ(frames[1].targets[0].rangeIndex, 25.0);
+  EXPECT_NEAR(frames[1].targets[0].velocity, -2 * VelRes(), 1e-9);
+}
+
 TEST_F(ModFilterTest, AFrameWithAMissingLaneIsSkippedForTheNewestComplete) {
   Start();
   PushFrame(1, Target{12, 0, 1000.0}, /*skipLane=*/3);
