@@ -66,6 +66,31 @@ TEST_F(ObjectDetectTest, StrongestCellReportsRangeSpeedAngleAndPower) {
   EXPECT_EQ(detector.GetEnergyAreas().GetAreaCount(), 1);  // ObjectMinEnergy 25
 }
 
+class GestureValues : public IRadarGestureRecognizeListener {
+public:
+  void OnRadarGestureRecognizeResult(int g, int c, double angle, double distance, double, double, uint64_t) override {
+    calls.push_back({double(g), double(c), angle, distance});
+  }
+  std::vector<std::vector<double>> calls;
+};
+
+TEST_F(ObjectDetectTest, TheStrongestCellFeedsTheGestureRecogniser) {
+  SetUpDetector();
+  GestureValues gestures;
+  detector.Gesture().Listeners().AddListener(&gestures, 0);
+  Put(0, 20, 10, 100.0);
+  Put(1, 20, 10, std::polar(100.0, 0.5));
+  detector.DetectFrame(1, maps, 2);
+  ASSERT_EQ(gestures.calls.size(), 1u);
+  EXPECT_EQ(gestures.calls[0][0], 0.0);
+  EXPECT_NEAR(gestures.calls[0][2], targets.Frames()[0].targets[0].horzAngle, 1e-9);
+  EXPECT_NEAR(gestures.calls[0][3], 10.0 * rangeRes, 1e-12);
+  // Without an object-detect listener nothing is searched, so no gesture frame either.
+  detector.ObjectDetectListeners().DelListener(&targets);
+  detector.DetectFrame(2, maps, 2);
+  EXPECT_EQ(gestures.calls.size(), 1u);
+}
+
 TEST_F(ObjectDetectTest, RangeIndexIncludesTheStartColumn) {
   gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputStartCol = 3;
   SetUpDetector();

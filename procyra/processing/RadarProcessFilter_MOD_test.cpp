@@ -68,7 +68,12 @@ private:
 
 class ProcessCollector : public IRadarDataProcessListener {
 public:
-  void OnRadarDataRawInfo(uint64_t, int, int, const CComplexMat*, uint64_t) override { ++raw; }
+  void OnRadarDataRawInfo(uint64_t, int tx, int rx, const CComplexMat* m, uint64_t) override {
+    ++raw;
+    rawMaps.clear();
+    for (int i = 0; i < tx * rx; ++i) rawMaps.push_back(m[i].Copy());
+  }
+  std::vector<CComplexMat> rawMaps;
   void OnRadarDataFFTInfo(uint64_t, int tx, int rx, const CComplexMat* a, const CComplexMat* b,
                           const CComplexMat* c, uint64_t) override {
     ++fft;
@@ -181,6 +186,68 @@ TEST_F(ModFilterTest, RawSamplesGoThroughTheRangeTransform) {
   EXPECT_NEAR(frames[0].targets[0].horzAngle, ExpectedAngle(0.5), 0.05);
   EXPECT_EQ(process.raw, 1);
   EXPECT_EQ(process.fft, 1);
+}
+
+TEST_F(ModFilterTest, RealSampleChipsLeaveTheImaginaryPartsZero) {
+  struct Case {
+    int chip;
+    bool realOnly;
+  } cases[] = {{0x000, false}, {0x202, true}, {0x302, true}};
+  for (const Case& c : cases) {
+    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    gRadarParameter.CHIPCONFIGINFO.ChipType = c.chip;
+    gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+    gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 256;
+    VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
+    CRadarProcessFilter_MOD mod;
+    ProcessCollector process;
+    TargetCollector got;
+    mod.DataProcessListeners().AddListener(&process, 0);
+    mod.Detector().ObjectDetectListeners().AddListener(&got, 0);
+    mod.SetName("RadarProcessFilter_MOD");
+    mod.Start();
+    Target t{17, 2, 100.0};
+    t.raw = true;
+    int tx, rx;
+    RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+    for (int row = 0; row < tx; ++row)
+      for (int lane = 0; lane < 2 * rx; ++lane) {
+        tagDATA_FOLLOW_BUFFER* item = Element(1, row, lane, t);
+        mod.PushData(item, 0);
+        DataFollowBuffer_Release(item);
+      }
+    ASSERT_TRUE(got.WaitFor(1)) << c.chip;
+    mod.PrepareStop();
+    mod.FinishStop();
+    ASSERT_FALSE(process.rawMaps.empty()) << c.chip;
+    const tagComplex z = process.rawMaps[0].GetOneValue(0, 3);
+    EXPECT_NE(z.re, 0.0) << c.chip;
+    if (c.realOnly)
+      EXPECT_EQ(z.im, 0.0) << c.chip;
+    else
+      EXPECT_NE(z.im, 0.0) << c.chip;
+  }
+}
+
+TEST_F(ModFilterTest, RangeDopplerMapsFromTheChipAreDetectedDirectly) {
+  gRadarParameter.CHIPCONFIGINFO.DataType = 3;  // "2dfft"
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
+  Start();
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  const int samples = w._2DFFTCalcSize * w.SamplesPerChirp;
+  for (int lane = 0; lane < 4; ++lane) {
+    std::vector<int16_t> map(size_t(samples), 0);
+    const std::complex<double> z = std::polar(1000.0, -0.5 * (lane / 2));
+    map[size_t(20 * w.SamplesPerChirp + 10)] = int16_t(std::lround(lane % 2 ? z.imag() : z.real()));
+    Push(DataFollowBuffer_Create(1, 0, lane, map.data(), samples * 2));
+  }
+  ASSERT_TRUE(targets.WaitFor(1));
+  auto frames = targets.Frames();
+  ASSERT_EQ(frames[0].targets.size(), 1u);
+  EXPECT_DOUBLE_EQ(frames[0].targets[0].rangeIndex, 10.0);
+  EXPECT_NEAR(frames[0].targets[0].velocity, (20 - w._2DFFTCalcSize / 2) * VelRes(), 1e-9);
+  EXPECT_NEAR(frames[0].targets[0].power, 60.0, 0.01);  // 16-bit rounding
+  EXPECT_NEAR(frames[0].targets[0].horzAngle, ExpectedAngle(0.5), 0.05);
 }
 
 TEST_F(ModFilterTest, DataProcessListenersSeeTheMatrices) {
