@@ -437,6 +437,9 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
   const int count = std::clamp(std::min(w.RawSampleSize, stride), 0, m_fftSize);
   const bool simd = sse_avx2support() != 0;
   const double* window = m_rangeWindowLength >= count ? m_rangeWindow : nullptr;
+  // The raw matrices only serve data-process listeners: without any, the
+  // samples go straight into the windowed matrices.
+  const bool keepRaw = m_processListeners.GetCount() > 0;
   for (int i = 0; i < m_virtualChannels; ++i) {
     const tagDATA_FOLLOW_BUFFER* re = items[2 * i];
     const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * i + 1];
@@ -449,6 +452,12 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
       tagComplex* raw = m_raw[size_t(i)].GetData() + size_t(j) * m_fftSize;
       tagComplex* windowed = m_windowed[size_t(i)].GetData() + size_t(j) * m_fftSize;
       if (n <= 0) continue;
+      if (!keepRaw) {
+        sse_load_short_to_complex(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed, n);
+        if (window)
+          for (int s = 0; s < n; ++s) windowed[s] = tagComplex{windowed[s].re * window[s], windowed[s].im * window[s]};
+        continue;
+      }
       if (simd) {
         sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, raw, windowed,
                                       window, n);

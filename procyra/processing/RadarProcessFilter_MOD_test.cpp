@@ -170,22 +170,38 @@ TEST_F(ModFilterTest, RawSamplesGoThroughTheRangeTransform) {
   gRadarParameter.CHIPCONFIGINFO.DataType = 1;  // "ds_raw"
   gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 256;
   VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
-  ProcessCollector process;
-  filter.DataProcessListeners().AddListener(&process, 0);
-  Start();
-  Target t{17, 2, 100.0};
-  t.raw = true;
-  PushFrame(1, t);
-  ASSERT_TRUE(targets.WaitFor(1));
-  filter.PrepareStop();  // the listeners below are local: no call may follow
-  filter.FinishStop();
-  auto frames = targets.Frames();
-  ASSERT_EQ(frames[0].targets.size(), 1u);
-  EXPECT_DOUBLE_EQ(frames[0].targets[0].rangeIndex, 17.0);
-  EXPECT_NEAR(frames[0].targets[0].velocity, 2 * VelRes(), 1e-9);
-  EXPECT_NEAR(frames[0].targets[0].horzAngle, ExpectedAngle(0.5), 0.05);
-  EXPECT_EQ(process.raw, 1);
-  EXPECT_EQ(process.fft, 1);
+  // With a data-process listener the raw matrices are kept for it; without
+  // one the samples go straight to the windowed rows: same targets.
+  double firstPower = 0.0;
+  for (bool withListener : {true, false}) {
+    CRadarProcessFilter_MOD mod;
+    TargetCollector got;
+    ProcessCollector process;
+    if (withListener) mod.DataProcessListeners().AddListener(&process, 0);
+    mod.Detector().ObjectDetectListeners().AddListener(&got, 0);
+    mod.SetName("RadarProcessFilter_MOD");
+    mod.Start();
+    Target t{17, 2, 100.0};
+    t.raw = true;
+    for (int lane = 0; lane < 4; ++lane) {
+      tagDATA_FOLLOW_BUFFER* item = Element(1, 0, lane, t);
+      mod.PushData(item, 0);
+      DataFollowBuffer_Release(item);
+    }
+    ASSERT_TRUE(got.WaitFor(1)) << withListener;
+    mod.PrepareStop();  // the listeners are local: no call may follow
+    mod.FinishStop();
+    auto frames = got.Frames();
+    ASSERT_EQ(frames[0].targets.size(), 1u) << withListener;
+    EXPECT_DOUBLE_EQ(frames[0].targets[0].rangeIndex, 17.0) << withListener;
+    EXPECT_NEAR(frames[0].targets[0].velocity, 2 * VelRes(), 1e-9) << withListener;
+    EXPECT_NEAR(frames[0].targets[0].horzAngle, ExpectedAngle(0.5), 0.05) << withListener;
+    EXPECT_GT(frames[0].targets[0].power, 40.0) << withListener;
+    if (withListener) firstPower = frames[0].targets[0].power;
+    EXPECT_NEAR(frames[0].targets[0].power, firstPower, 1e-9) << withListener;
+    EXPECT_EQ(process.raw, withListener ? 1 : 0);
+    EXPECT_EQ(process.fft, withListener ? 1 : 0);
+  }
 }
 
 TEST_F(ModFilterTest, RealSampleChipsLeaveTheImaginaryPartsZero) {
