@@ -200,4 +200,14 @@ TEST(GarnetParser, EmptyListNullReportAndOtherChipsLeaveEverythingAlone) {
   EXPECT_EQ(std::string(report.GetString()).rfind("TxEirp = ", 0), 0u);
 }
 
+TEST(GarnetParser, RowsThatShareCodesReadBackAsTheFirstRow) {
+  // 11.0 dBm has no codes of its own: the generator writes those of 5.0 dBm,
+  // which rows 11.8 to 5.0 all carry; the Garnet parsers take the first.
+  auto p = regtest::GarnetDRecord();
+  p->CHIPCONFIGINFO.TxPOutdBm[0][0] = 11.0;
+  Parsed r = RoundTrip(p.get());
+  EXPECT_EQ(r.report.rfind("TxGain = 11.8 dBm\r\n", 0), 0u) << r.report;
+  EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 11.8);
+}
+
 }  // namespace

@@ -177,6 +177,17 @@ TEST(SocParser, RoundTripLossesOfOtherSettings) {
   r = RoundTrip(b.get());
   EXPECT_EQ(r.record->CHIPCONFIGINFO.DataType, RADAR_DATA_DS_RAW);
 
+  // Quartz B ds_raw without the IIR filter: the sample window register.
+  b = regtest::QuartzBRecord();
+  b->CHIPCONFIGINFO.DataType = RADAR_DATA_DS_RAW;
+  b->CHIPCONFIGINFO.IIREnable = 0;
+  b->MULTI_WAVE_INFO.WaveInfo[0].RawSampleOffset = 40;
+  b->MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize = 200;
+  r = RoundTrip(b.get());
+  EXPECT_EQ(r.record->CHIPCONFIGINFO.DataType, RADAR_DATA_DS_RAW);
+  EXPECT_EQ(r.record->MULTI_WAVE_INFO.WaveInfo[0].RawSampleOffset, 40) << r.report;
+  EXPECT_EQ(r.record->MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize, 200);
+
   // Cascade: chip 0 carries the second transmitter line for the others.
   for (auto make : {regtest::QuartzBRecord, regtest::QuartzCRecord}) {
     auto p = make();
@@ -194,6 +205,167 @@ TEST(SocParser, RoundTripLossesOfOtherSettings) {
   r = RoundTrip(v.get());
   EXPECT_EQ(r.record->CHIPCONFIGINFO.HPFType, RADAR_HPF_75K);
   EXPECT_EQ(r.record->CHIPCONFIGINFO.SPIChannels[0], 2);
+}
+
+std::string Report(eRADAR_CHIP_TYPE type, const std::string& items, tagRADARPARAMETER* record = nullptr) {
+  CPtrArrayCtrl list;
+  AddItems(&list, Parse(items));
+  CBaseStringA report;
+  ParseAs(type, &list, &report, record);
+  return report.GetString();
+}
+
+TEST(SocParser, ReportLinesOfSingleRegisters) {
+  const eRADAR_CHIP_TYPE C = RADAR_CHIP_QUARTZ_C, B = RADAR_CHIP_QUARTZ_B, V = RADAR_CHIP_ONYX_V;
+  const struct {
+    eRADAR_CHIP_TYPE type;
+    const char* items;
+    std::vector<const char*> lines;
+  } cases[] = {
+      // Two format bits: start values whatever the port says.
+      {C, "60001000:00030000 60009000:2",
+       {"\r\nRxChannelBit = 0x00000000\r\n", "\r\nDspOutputType = dsp_spi\r\nDataType = ds_raw\r\n"}},
+      {C, "60001000:00040000 60009000:2", {"\r\nDspOutputType = adc_lvds\r\nDataType = 1dfft\r\n"}},
+      {C, "60001000:00080000 60009000:0", {"\r\nDspOutputType = none\r\nDataType = 2dfft\r\n"}},
+      // The later write counts.
+      {C, "60002018:00020031 60002018:01030027", {"\r\nSPIClock = 25.000M\r\n"}},
+      {C, "60001108:00215000", {"\r\nLVDSClock = 600.000M\r\n"}},
+      // No LVDS divisor: a clock of 0, no division by zero.
+      {C, "60001108:0", {"\r\nLVDSClock = 0.000M\r\n"}},
+      {C, "60009000:00004001", {"\r\nSPIChannels = 4\r\n", "\r\nLVDSChannels = 4\r\n"}},
+      {C, "60001220:20", {"\r\nWaveCount = 3\r\n", "\r\nWaveA:\r\n", "\r\nWaveB:\r\n", "\r\nWaveC:\r\n"}},
+      {C, "60001200:30 60001204:1", {"\r\nTx1 patten = 1000\r\nTx2 patten = 0000\r\n"}},
+      {C, "60001000:00010000 60005080:01010003 60005054:000280FF",
+       {"\r\nIIREnable = 0\r\nIIRCoef = 3\r\n", "\r\nRawSampleOffset = 5\r\nRawSampleRate = 1\r\nRawSampleSize = 256\r\n"}},
+      {C, "600050F8:8000001F", {"\r\n2DFFTROIEnable = FALSE\r\n", "\r\n2DFFTOutputStartRow = 0\r\n2DFFTOutputRows = 32\r\n"}},
+      {C, "6000D05C:10", {"\r\nHPFType = 150K\r\n"}},
+      {C, "6000D05C:40 6000D048:4", {"\r\nHPFType = Bypass\r\n"}},
+      {C, "60005140:00A35B01", {"\r\n2DFFT TxWaveSel: Chip=0, En=1, Tx0[11, 5], Tx1[3, 10]\r\n"}},
+      {B, "60009004:01111001 60001000:00040000", {"\r\nSPIMerged = 1\r\n", "\r\nDspOutputType = dsp_spi\r\n"}},
+      {B, "60001000:00040000 60001080:105", {"\r\nDataType = io_raw\r\n"}},
+      {B, "60001000:00040000 60001080:125", {"\r\nDataType = 1dfft\r\n"}},
+      {B, "60001000:00040000 60009004:2", {"\r\nDspOutputType = adc_mipi\r\n"}},
+      {B, "60001000:00040000 60009004:8", {"\r\nDspOutputType = adc_lvds\r\n"}},
+      {B, "60001000:00050000 60009004:8", {"\r\nDspOutputType = dsp_spi\r\nDataType = ds_raw\r\n"}},
+      {B, "60005040:100", {"\r\nRawSampleRate = 1\r\n"}},
+      {B, "60005040:1", {"\r\nRawSampleRate = 4\r\n"}},
+      {B, "600050E0:1", {"\r\n1DFFTROIEnable = FALSE\r\n"}},
+      {B, "60002018:0", {"\r\nSPIClock = 1000.000M\r\n"}},
+      {V, "6000E010:3031", {}},
+      {V, "60001000:5", {"\r\nDataType = ds_raw\r\n"}},
+      {V, "60001000:0", {"\r\nDataType = ds_raw\r\n"}},
+      {V, "60001000:C", {"\r\nDataType = 1dfft\r\n"}},
+      {V, "60001050:0F000101", {"\r\nDspOutputType = adc_io\r\n"}},
+      {V, "60001050:0F000000", {"\r\nDspOutputType = dsp_spi\r\n"}},
+      // Raw path: the calculation size keeps its start value.
+      {V, "60001000:1 60005080:10000 60005094:3 60005054:00050FFF",
+       {"\r\nRawSampleOffset = 10\r\nRawSampleRate = 2\r\nRawSampleSize = 4096\r\n1DFFTWinType = Blackman\r\n"
+        "1DFFTCalcSize = 256\r\n"}},
+      {V, "60001000:4 60005094:3", {"\r\nRawSampleSize = 512\r\n", "\r\n1DFFTCalcSize = 512\r\n"}},
+      {V, "6000D05C:50 6000D048:4", {"\r\nHPFType = Bypass\r\n"}},
+      {V, "6000D05C:0 6000D048:4", {"\r\nHPFType = 75K\r\n"}},
+  };
+  for (auto& c : cases) {
+    const std::string text = Report(c.type, c.items);
+    for (const char* line : c.lines)
+      EXPECT_NE(text.find(line), std::string::npos) << c.items << " " << line << "\n" << text;
+    EXPECT_EQ(text.find("WaveD:"), std::string::npos);
+  }
+}
+
+TEST(SocParser, RecordFieldsOfSingleRegisters) {
+  auto r = regtest::InitRecord(RADAR_CHIP_ONYX_V);
+  Report(RADAR_CHIP_ONYX_V, "6000E010:3031 60001004:7", r.get());
+  EXPECT_EQ(r->CHIPCONFIGINFO.TxChannelBit[0], 5);
+  EXPECT_EQ(r->CHIPCONFIGINFO.RxChannelBit[0], 3);
+  EXPECT_EQ(r->CHIPCONFIGINFO.SPIChannels[0], 2);
+  // Nothing matched: row 0's power in the record, the start value in the report.
+  for (double power : r->CHIPCONFIGINFO.TxPOutdBm[0]) EXPECT_EQ(power, 4.0);
+  EXPECT_EQ(Report(RADAR_CHIP_ONYX_V, "6000E010:3031").rfind("TxGain = 8.5 dBm\r\nRxGain = 29.5 dB, 29.5\r\n", 0), 0u);
+
+  auto b = regtest::InitRecord(RADAR_CHIP_QUARTZ_B);
+  Report(RADAR_CHIP_QUARTZ_B, "60009004:01111001 60001000:00040000", b.get());
+  EXPECT_EQ(b->CHIPCONFIGINFO.SPIChannels[0], 1);
+  EXPECT_EQ(b->CHIPCONFIGINFO.DspOutputType, RADAR_DSP_OUTPUT_DSP_SPI);
+
+  // Quartz C: a zero LVDS divisor keeps the record's clock; a WaveCount of
+  // 4 fills the three waves the chip has.
+  auto c = regtest::InitRecord(RADAR_CHIP_QUARTZ_C);
+  c->CHIPCONFIGINFO.LVDSClockMHz[0] = 123.0;
+  c->MULTI_WAVE_INFO.WaveInfo[3].RawSampleRate = 77;
+  const std::string text = Report(RADAR_CHIP_QUARTZ_C, "60001108:0 60001220:30 60005130:10000000", c.get());
+  EXPECT_EQ(c->CHIPCONFIGINFO.LVDSClockMHz[0], 123.0);
+  EXPECT_NE(text.find("\r\nWaveCount = 4\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nWaveC:\r\nRawSampleOffset = 0\r\nRawSampleRate = 1\r\nRawSampleSize = 1\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("WaveD:"), std::string::npos);
+  EXPECT_EQ(c->MULTI_WAVE_INFO.WaveInfo[2].RawSampleRate, 1);
+  EXPECT_EQ(c->MULTI_WAVE_INFO.WaveInfo[3].RawSampleRate, 77);
+  EXPECT_EQ(c->MULTI_WAVE_INFO.WaveCount, regtest::InitRecord(RADAR_CHIP_QUARTZ_C)->MULTI_WAVE_INFO.WaveCount);
+}
+
+TEST(SocParser, DiagnosticsAreLogged) {
+  const struct {
+    eRADAR_CHIP_TYPE type;
+    const char* items;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {RADAR_CHIP_QUARTZ_C, "60001000:00030000", {"Multi-Data format, 0x60001000=0x00030000!!\r\n"}},
+      {RADAR_CHIP_QUARTZ_B, "60001000:0", {"Multi-Data format, 0x60001000=0x00000000!!\r\n"}},
+      {RADAR_CHIP_ONYX_V, "60001000:5", {"Multi-Data format, 0x60001000=0x00000005!!\r\n"}},
+      {RADAR_CHIP_ONYX_V, "60001000:0",
+       {"Multi-Data format, 0x60001000=0x00000000!!\r\n", "no valid data type, 0x60001000=0x00000000!!\r\n"}},
+  };
+  for (auto& c : cases) {
+    regtest::LogCapture log;
+    const std::string text = Report(c.type, c.items);
+    std::vector<std::string> level2;
+    for (auto& [level, line] : log.Lines())
+      if (level == 2 && line.rfind("Item[", 0) != 0 && line.rfind("Content[", 0) != 0) level2.push_back(line);
+    EXPECT_EQ(level2, std::vector<std::string>(c.lines.begin(), c.lines.end())) << c.items;
+    for (const char* line : c.lines) EXPECT_EQ(text.find(line), std::string::npos);
+  }
+}
+
+TEST(SocParser, EmptyListAndNullReportLeaveEverythingAlone) {
+  for (eRADAR_CHIP_TYPE type : {RADAR_CHIP_QUARTZ_C, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_ONYX_V}) {
+    auto record = regtest::InitRecord(type);
+    auto copy = regtest::InitRecord(type);
+    CPtrArrayCtrl empty, list;
+    AddItems(&list, Parse("60001000:00040000 60009000:1 6000E010:3031"));
+    CBaseStringA report("kept");
+    ParseAs(type, &empty, &report, record.get());
+    ParseAs(type, nullptr, &report, record.get());
+    EXPECT_STREQ(report.GetString(), "kept");
+    ParseAs(type, &list, nullptr, record.get());
+    ParseAs(type, &list, &report, record.get(), 4);
+    ParseAs(type, &list, &report, record.get(), -1);
+    EXPECT_EQ(record->CHIPCONFIGINFO, copy->CHIPCONFIGINFO) << type;
+    EXPECT_EQ(record->MULTI_WAVE_INFO.WaveInfo[0], copy->MULTI_WAVE_INFO.WaveInfo[0]);
+    EXPECT_EQ(list.GetCount(), 3);
+    // The report is replaced and ends with the dump.
+    const std::string text = report.GetString();
+    EXPECT_EQ(text.find("kept"), std::string::npos);
+    const std::string tail = "\r\n\r\nItem/content description info:\r\n";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    ParseAs(type, &list, &report, record.get(), 0, RADAR_PACKAGE_AIP);
+    EXPECT_EQ(std::string(report.GetString()).rfind("TxEirp = ", 0), 0u);
+  }
+}
+
+TEST(SocParser, RowsThatShareCodesReadBackAsTheLastRow) {
+  // 11.0 dBm has no codes of its own: the generator writes those of 9.0 dBm,
+  // which rows 11.8 to 9.0 all carry; Quartz B and C take the last of them.
+  auto p = regtest::QuartzCRecord();
+  p->CHIPCONFIGINFO.TxPOutdBm[0][0] = p->CHIPCONFIGINFO.TxPOutdBm[0][1] = 11.0;
+  Parsed r = RoundTrip(p.get());
+  EXPECT_EQ(r.report.rfind("TxGain = 9.0, 9.0 dBm\r\n", 0), 0u) << r.report;
+  EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 9.0);
+  auto b = regtest::QuartzBRecord();
+  b->CHIPCONFIGINFO.TxPOutdBm[0][0] = 7.0;  // rows 8.0 down to 0.5 carry the codes of 8.0
+  r = RoundTrip(b.get());
+  EXPECT_EQ(r.report.rfind("TxGain = 0.5, 12.0 dBm\r\n", 0), 0u) << r.report;
 }
 
 }  // namespace
