@@ -43,18 +43,30 @@ std::vector<std::pair<std::string, double>> Stored(const tagRADARPARAMETER& r, b
   const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w = r.MULTI_WAVE_INFO.WaveInfo[0];
   std::vector<std::pair<std::string, double>> f = {
-      {"TxPOutdBm", c.TxPOutdBm[0][0]},     {"RxGaindB", c.RxGaindB[0][0]},
-      {"SPIClockMHz", c.SPIClockMHz[0]},    {"SPIChannels", c.SPIChannels[0]},
-      {"DataType", c.DataType},             {"DspOutputType", c.DspOutputType},
-      {"LowPowerLevel", c.LowPowerLevel},   {"IdleFreq", w.IdleFreq},
-      {"TopFreq", w.TopFreq},               {"RawSampleOffset", w.RawSampleOffset},
-      {"RawSampleRate", w.RawSampleRate},   {"RawSampleSize", w.RawSampleSize},
-      {"1DFFTCalcSize", w._1DFFTCalcSize},  {"ChirpsPerFrame", w.ChirpsPerFrame},
-      {"FramePreTimeUS", w.FramePreTimeUS}, {"FrameNOPTimeUS", w.FrameNOPTimeUS},
-      {"Frame2PDTimeUS", w.Frame2PDTimeUS}, {"ChirpStartTimeUS", w.ChirpStartTimeUS},
-      {"ChirpUpTimeUS", w.ChirpUpTimeUS},   {"ChirpDownTimeUS", w.ChirpDownTimeUS},
-      {"ChirpStopTimeUS", w.ChirpStopTimeUS}, {"1DFFTOutputStartCol", w._1DFFTOutputStartCol},
-      {"1DFFTOutputCols", w._1DFFTOutputCols}, {"2DFFTCalcSize", w._2DFFTCalcSize},
+      {"TxPOutdBm", c.TxPOutdBm[0][0]},
+      {"RxGaindB", c.RxGaindB[0][0]},
+      {"SPIClockMHz", c.SPIClockMHz[0]},
+      {"SPIChannels", c.SPIChannels[0]},
+      {"DataType", c.DataType},
+      {"DspOutputType", c.DspOutputType},
+      {"LowPowerLevel", c.LowPowerLevel},
+      {"IdleFreq", w.IdleFreq},
+      {"TopFreq", w.TopFreq},
+      {"RawSampleOffset", w.RawSampleOffset},
+      {"RawSampleRate", w.RawSampleRate},
+      {"RawSampleSize", w.RawSampleSize},
+      {"1DFFTCalcSize", w._1DFFTCalcSize},
+      {"ChirpsPerFrame", w.ChirpsPerFrame},
+      {"FramePreTimeUS", w.FramePreTimeUS},
+      {"FrameNOPTimeUS", w.FrameNOPTimeUS},
+      {"Frame2PDTimeUS", w.Frame2PDTimeUS},
+      {"ChirpStartTimeUS", w.ChirpStartTimeUS},
+      {"ChirpUpTimeUS", w.ChirpUpTimeUS},
+      {"ChirpDownTimeUS", w.ChirpDownTimeUS},
+      {"ChirpStopTimeUS", w.ChirpStopTimeUS},
+      {"1DFFTOutputStartCol", w._1DFFTOutputStartCol},
+      {"1DFFTOutputCols", w._1DFFTOutputCols},
+      {"2DFFTCalcSize", w._2DFFTCalcSize},
       {"2DFFTOutputCols", w._2DFFTOutputCols},
   };
   if (!garnetE) {
@@ -62,12 +74,18 @@ std::vector<std::pair<std::string, double>> Stored(const tagRADARPARAMETER& r, b
     return f;
   }
   const std::vector<std::pair<std::string, double>> e = {
-      {"DMAThreshold", c.DMAThreshold[0]}, {"SPISlaveMode", c.SPISlaveMode[0]},
-      {"IIREnable", c.IIREnable},          {"IIRCoef", c.IIRCoef},
-      {"NewDataFormat", c.NewDataFormat},  {"1DFFTWindowType", w._1DFFTWindowType},
-      {"2DFFTWindowType", w._2DFFTWindowType}, {"1DFFTOutputStartRow", w._1DFFTOutputStartRow},
-      {"1DFFTOutputRows", w._1DFFTOutputRows}, {"2DFFTOutputStartCol", w._2DFFTOutputStartCol},
-      {"2DFFTOutputStartRow", w._2DFFTOutputStartRow}, {"2DFFTOutputRows", w._2DFFTOutputRows},
+      {"DMAThreshold", c.DMAThreshold[0]},
+      {"SPISlaveMode", c.SPISlaveMode[0]},
+      {"IIREnable", c.IIREnable},
+      {"IIRCoef", c.IIRCoef},
+      {"NewDataFormat", c.NewDataFormat},
+      {"1DFFTWindowType", w._1DFFTWindowType},
+      {"2DFFTWindowType", w._2DFFTWindowType},
+      {"1DFFTOutputStartRow", w._1DFFTOutputStartRow},
+      {"1DFFTOutputRows", w._1DFFTOutputRows},
+      {"2DFFTOutputStartCol", w._2DFFTOutputStartCol},
+      {"2DFFTOutputStartRow", w._2DFFTOutputStartRow},
+      {"2DFFTOutputRows", w._2DFFTOutputRows},
   };
   f.insert(f.end(), e.begin(), e.end());
   return f;
@@ -88,7 +106,8 @@ TEST(GarnetParser, GarnetDListReadsBackItsRecord) {
   auto p = regtest::GarnetDRecord();
   Parsed r = RoundTrip(p.get());
   EXPECT_EQ(r.report.rfind("TxGain = 12.0 dBm\r\nRxGain = 29.5 dB\r\nTxChannelBit = 0x00000001\r\n"
-                           "RxChannelBit = 0x00000003\r\n", 0),
+                           "RxChannelBit = 0x00000003\r\n",
+                           0),
             0u)
       << r.report;
   EXPECT_NE(r.report.find("FreqStart = 23500.0MHz\r\nFreqStop = 27489.4MHz\r\n"), std::string::npos);
@@ -97,7 +116,10 @@ TEST(GarnetParser, GarnetDListReadsBackItsRecord) {
             std::string::npos);
   EXPECT_EQ(r.report.size(), r.report.find("\r\n\r\n") + 4);
   ExpectStoredAsConfigured(*r.record, *p, false,
-                           {{"RxGaindB", 29.52}, {"IdleFreq", r.idle}, {"TopFreq", r.top}, {"2DFFTCalcSize", 32},
+                           {{"RxGaindB", 29.52},
+                            {"IdleFreq", r.idle},
+                            {"TopFreq", r.top},
+                            {"2DFFTCalcSize", 32},
                             {"2DFFTOutputCols", p->MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols}});
 }
 
@@ -108,7 +130,7 @@ TEST(GarnetParser, GarnetEListReadsBackItsRecord) {
   for (const char* line : {"\r\nDMAThreshold = 66\r\n", "\r\nUARTSpeed = 0.12M\r\n", "\r\nIIRCoef = 2^5\r\n",
                            "\r\nIIRPosition = 1dfft\r\n"})
     EXPECT_NE(r.report.find(line), std::string::npos) << line;
-    // The gain table's nearest row to the configured 29.52 dB is 28.5 dB.
+  // The gain table's nearest row to the configured 29.52 dB is 28.5 dB.
   ExpectStoredAsConfigured(*r.record, *p, true,
                            {{"RxGaindB", 28.5}, {"IdleFreq", r.idle}, {"TopFreq", r.top}, {"DMAThreshold", 66}});
   // Importing and generating again keeps the threshold register.
@@ -135,9 +157,10 @@ TEST(GarnetParser, ReportLinesOfSingleRegisters) {
     std::vector<const char*> lines;
   } cases[] = {
       // Only the chirp count written: everything else from the reset values.
-      {RADAR_CHIP_GARNET_D, "44:0040", {"\r\nChirpsPerFrame = 64\r\n", "\r\nFreqStart = 22800.0MHz\r\n",
-                                         "TxGain = 8.5 dBm\r\nRxGain = 29.5 dB\r\n", "\r\nDataType = 1dfft\r\n",
-                                         "\r\nRawSampleSize = 256\r\n", "\r\n1DFFTCalcSize = 256\r\n"}},
+      {RADAR_CHIP_GARNET_D,
+       "44:0040",
+       {"\r\nChirpsPerFrame = 64\r\n", "\r\nFreqStart = 22800.0MHz\r\n", "TxGain = 8.5 dBm\r\nRxGain = 29.5 dB\r\n",
+        "\r\nDataType = 1dfft\r\n", "\r\nRawSampleSize = 256\r\n", "\r\n1DFFTCalcSize = 256\r\n"}},
       {RADAR_CHIP_GARNET_D, "44:0040 44:0021", {"\r\nChirpsPerFrame = 33\r\n"}},
       {RADAR_CHIP_GARNET_E, "44:7C00", {"\r\nChirpsPerFrame = 1024\r\n"}},
       // Raw sizes: codes 5-7 are 8, 16 and 32 samples on Garnet E only.
@@ -149,23 +172,24 @@ TEST(GarnetParser, ReportLinesOfSingleRegisters) {
       {RADAR_CHIP_GARNET_D, "07:0000 08:0000", {"\r\nUARTBaudrate = 0\r\n"}},
       {RADAR_CHIP_GARNET_E, "07:0000 08:0000", {"\r\nUARTSpeed = 0.00M\r\n"}},
       // A threshold shift past 31 bits saturates.
-      {RADAR_CHIP_GARNET_D, "20:FFFF 21:0FFF 22:1801",
-       {"2DFFTPeakThreshold = 2147483647, 4094, 8, 12000, "}},
+      {RADAR_CHIP_GARNET_D, "20:FFFF 21:0FFF 22:1801", {"2DFFTPeakThreshold = 2147483647, 4094, 8, 12000, "}},
       // Several data formats keep the start values.
       {RADAR_CHIP_GARNET_D, "01:1024", {"\r\nDspOutputType = dsp_spi\r\nDataType = 1dfft\r\n"}},
       {RADAR_CHIP_GARNET_D, "01:0023", {"\r\nDspOutputType = dsp_uart\r\nDataType = ds_raw\r\n"}},
       {RADAR_CHIP_GARNET_D, "01:1020", {"\r\nDspOutputType = dsp_spi\r\nDataType = 2dfft\r\n"}},
       {RADAR_CHIP_GARNET_E, "01:0062", {"\r\nDspOutputType = dsp_spi\r\nDataType = ds_raw\r\n"}},
       {RADAR_CHIP_GARNET_E, "01:0012 3A:0040", {"\r\nDataType = 1dfft\r\n"}},
-      {RADAR_CHIP_GARNET_E, "01:0030 3A:0020", {"\r\nDspOutputType = adc_io\r\nDataType = 2dfft_peak\r\n",
-                                                 "\r\nRawSampleRate = 8\r\n"}},
+      {RADAR_CHIP_GARNET_E,
+       "01:0030 3A:0020",
+       {"\r\nDspOutputType = adc_io\r\nDataType = 2dfft_peak\r\n", "\r\nRawSampleRate = 8\r\n"}},
       {RADAR_CHIP_GARNET_E, "01:01A2", {"\r\nRxChannelBit = 0x00000003\r\n"}},
       {RADAR_CHIP_GARNET_EH, "01:01A2 67:0000", {"\r\nRxChannelBit = 0x00000000\r\n"}},
       {RADAR_CHIP_GARNET_E, "3E:0FFF", {"\r\nDMAThreshold = 4096\r\n"}},
   };
   for (auto& c : cases) {
     const std::string text = Report(c.type, c.items);
-    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << c.items << " " << line << "\n" << text;
+    for (const char* line : c.lines)
+      EXPECT_NE(text.find(line), std::string::npos) << c.items << " " << line << "\n" << text;
   }
 }
 
@@ -173,7 +197,8 @@ TEST(GarnetParser, InvalidRegistersChangeNothingAndAreLogged) {
   regtest::LogCapture log;
   EXPECT_EQ(Report(RADAR_CHIP_GARNET_D, "44:0040 30:1234 FFFFFFFD:3E8"), Report(RADAR_CHIP_GARNET_D, "44:0040"));
   bool logged = false;
-  for (auto& [level, text] : log.Lines()) logged = logged || (level == 2 && text == "Invalid Register [0x00000030]\r\n");
+  for (auto& [level, text] : log.Lines())
+    logged = logged || (level == 2 && text == "Invalid Register [0x00000030]\r\n");
   EXPECT_TRUE(logged);
   // 0x30 is a Garnet E register.
   EXPECT_NE(Report(RADAR_CHIP_GARNET_E, "30:1234"), "");

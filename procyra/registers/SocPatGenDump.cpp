@@ -21,8 +21,8 @@ struct tagField {
 // Where the fields of one version sit.
 struct tagDumpLayout {
   tagField next, contentCount, contentFirst, rpt;  // item word
-  tagField stepCount, stepWidth, startWord;         // content
-  int contents;                                     // capacity
+  tagField stepCount, stepWidth, startWord;        // content
+  int contents;                                    // capacity
 };
 
 const tagDumpLayout kV1 = {{0, 5}, {5, 5}, {10, 5}, {16, 16}, {0, 32}, {64, 32}, {96, 28}, 32};
@@ -175,9 +175,7 @@ int ClassifyV23(const tagDumpContent& c, const tagDecoded& d, int mcBit, int pcB
 // Chirp and frame timing of one classified content into wave 0.
 void UpdateRecord(tagRADAR_WAVE_INFO* wave, int stage, const tagDecoded& d, int rpt, double toHz) {
   switch (stage) {
-    case 0:
-      wave->ChirpStartTimeUS = d.duration;
-      break;
+    case 0: wave->ChirpStartTimeUS = d.duration; break;
     case 1:
       wave->ChirpUpTimeUS = d.duration;
       wave->IdleFreq = d.start * toHz;
@@ -207,8 +205,7 @@ void PrintRowV3(const tagDumpArgs& a, int number, int stage, const tagDumpConten
       "%8d\r\n",
       number, GetSocPatGenStageName(stage), c.Bit(31), c.Bit(119), d.frameHead, d.chirpHead, c.Bit(126), c.Bit(127),
       c.Bit(120) == 0 ? 1 : 0, c.Bit(134), static_cast<int>(c.Bits(128, 6)), c.Bit(121) == 0 ? 1 : 0, c.Bit(142),
-      static_cast<int>(c.Bits(136, 6)), d.start, d.end, d.duration, d.stepMode, d.stepCount, d.stepWidth,
-      d.stepHeight);
+      static_cast<int>(c.Bits(136, 6)), d.start, d.end, d.duration, d.stepMode, d.stepCount, d.stepWidth, d.stepHeight);
 }
 
 void PrintRowV2(const tagDumpArgs& a, int number, int stage, const tagDumpContent& c, const tagDecoded& d) {
@@ -232,15 +229,16 @@ void PrintRowV1(const tagDumpArgs& a, int number, int stage, const tagDumpConten
 
 void Walk(const tagDumpArgs& a, tagDumpProgram* program) {
   const tagDumpLayout& l = *a.layout;
-  a.out->Append(a.version == eVersion::V1 ? "item/content description info:\r\n" : "Item/content description info:\r\n");
+  a.out->Append(a.version == eVersion::V1 ? "item/content description info:\r\n"
+                                          : "Item/content description info:\r\n");
   tagRADAR_WAVE_INFO* wave = a.record ? &a.record->MULTI_WAVE_INFO.WaveInfo[0] : nullptr;
   int current = 0;
   while (current >= 0 && current < kItems && program->items[current].used && !program->items[current].visited) {
     tagDumpItem& item = program->items[current];
     item.visited = 1;
     const tagItemFields f = ItemFields(item.word, l);
-    a.out->AppendFormat("Item[%d], rpt=%d, content[%d~%d], next=%d\r\n", current, f.rpt, f.first,
-                        f.first + f.count - 1, f.next);
+    a.out->AppendFormat("Item[%d], rpt=%d, content[%d~%d], next=%d\r\n", current, f.rpt, f.first, f.first + f.count - 1,
+                        f.next);
     if (a.version == eVersion::V2)
       a.out->Append(
           "ID, Stage, Wait, PMU_I, F_H, C_H, M_C, P_C, Tx0, Tx1, Tx2, P_Syn, RfEn, Ana, IvFlt, Adc, Top_F(MHz), "
@@ -306,8 +304,7 @@ void LogProgramV2(const tagDumpArgs& a, const tagDumpProgram& program) {
                "stepHeight=%d\r\n",
                n, c.Bit(124), c.Bit(125) == 0 ? 1 : 0, d.frameHead, d.chirpHead, c.Bit(150), c.Bit(151), c.Bit(146),
                c.Bit(145), c.Bit(144), c.Bit(141), c.Bit(140), c.Bit(139), c.Bit(138), c.Bit(137), c.Bit(136),
-               c.Bit(129), c.Bit(128), d.start, d.end, d.duration, d.stepMode, d.stepCount, d.stepWidth,
-               d.stepHeight);
+               c.Bit(129), c.Bit(128), d.start, d.end, d.duration, d.stepMode, d.stepCount, d.stepWidth, d.stepHeight);
   }
 }
 

@@ -37,9 +37,10 @@ TEST(SocPatGenDump, V3CalibrationProgram) {
   std::cout << text;
   EXPECT_EQ(text.rfind("kept\r\nItem/content description info:\r\nItem[0], rpt=1, content[0~2], next=1\r\n", 0), 0u);
   EXPECT_NE(text.find(std::string("next=1\r\n") + kHeaderV3 + " 0,  T_PC,"), std::string::npos) << text;
-  EXPECT_NE(text.find(" 1,  T_MC,    0,     0,   0,   0,   1,   1,   1,  0,   0,   1,  0,   0,   23400.00,   24887.50,     "
-                      "72000.00,   0,      120,    60000,    16384\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(" 1,  T_MC,    0,     0,   0,   0,   1,   1,   1,  0,   0,   1,  0,   0,   23400.00,   24887.50,     "
+                "72000.00,   0,      120,    60000,    16384\r\n"),
+      std::string::npos);
   EXPECT_NE(text.find(" 2,  T_PC,"), std::string::npos);
   EXPECT_NE(text.find(std::string("Item[1], rpt=1, content[3~3], next=1\r\n") + kHeaderV3 + " 3,  T_PC,"),
             std::string::npos);
@@ -72,7 +73,7 @@ DumpedWave DumpInto(tagRADARPARAMETER* p, CBaseStringA* out) {
     default: ParserRegister_SocPatGen_V3(type, &list, out, clock, clock / 131072, &target, 0); break;
   }
   const tagRADAR_WAVE_INFO& w = target.MULTI_WAVE_INFO.WaveInfo[0];
-  return {w.ChirpsPerFrame,  w.ChirpStartTimeUS, w.ChirpUpTimeUS, w.ChirpDownTimeUS, w.ChirpStopTimeUS,
+  return {w.ChirpsPerFrame, w.ChirpStartTimeUS, w.ChirpUpTimeUS, w.ChirpDownTimeUS, w.ChirpStopTimeUS,
           w.FramePreTimeUS, w.FrameNOPTimeUS,   w.IdleFreq,      w.TopFreq};
 }
 
@@ -115,7 +116,11 @@ TEST(SocPatGenDump, ProgramsGiveBackTheirChirpAndFrameTiming) {
   EXPECT_NEAR(w.idle, v->MULTI_WAVE_INFO.WaveInfo[0].IdleFreq, 9 * 50e6 / 8388608);
   EXPECT_NE(w.idle, v->MULTI_WAVE_INFO.WaveInfo[0].IdleFreq);
   EXPECT_NEAR(w.top, top, 1e-3);
-  EXPECT_NE(std::string(out.GetString()).find(" 2,    T1,    0,     0,   0,   0,   0,   0,   1,   0,   0,     1,    1,   1,     1,   1,   23500.00,   27500.11,"), std::string::npos) << out.GetString();
+  EXPECT_NE(std::string(out.GetString())
+                .find(" 2,    T1,    0,     0,   0,   0,   0,   0,   1,   0,   0,     1,    1,   1,     1,   1,   "
+                      "23500.00,   27500.11,"),
+            std::string::npos)
+      << out.GetString();
   EXPECT_EQ(w.chirps, v->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame);
 }
 
@@ -183,9 +188,10 @@ TEST(SocPatGenDump, ZeroStepCountPrintsAnEndOfZero) {
   AddItem(&list, 0x10010000, ItemV3(1, 0, 1, 0));
   const std::string v3 = DumpV3(&list);
   // The first plain content of an item follows the frame head stage: T_Nop.
-  EXPECT_NE(v3.find(" 0, T_Nop,    0,     0,   0,   0,   0,   0,   1,  0,   0,   1,  0,   0,     100.00,       0.00,         "
-                    "0.00,   0,        0,       10,        1\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      v3.find(" 0, T_Nop,    0,     0,   0,   0,   0,   0,   1,  0,   0,   1,  0,   0,     100.00,       0.00,         "
+              "0.00,   0,        0,       10,        1\r\n"),
+      std::string::npos)
       << v3;
   // The item names itself next: the walk stops at the second visit.
   EXPECT_EQ(Count(v3, "Item["), 1);

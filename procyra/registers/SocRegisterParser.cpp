@@ -59,7 +59,7 @@ bool RawPath(int dataType, int iirEnable) {
 // What the three parsers share: the register image, the diagnostics text
 // and the gain tables of the chip.
 class CSocRegisterImage {
-public:
+ public:
   CSocRegisterImage(int chipType, int packageType) : m_chipType(chipType), m_packageType(packageType) {}
 
   void Load(CPtrCtrl* registers) {
@@ -87,13 +87,13 @@ public:
   eRADAR_CHIP_TYPE Chip() const { return static_cast<eRADAR_CHIP_TYPE>(m_chipType); }
   eRADAR_PACKAGE_TYPE Package() const { return static_cast<eRADAR_PACKAGE_TYPE>(m_packageType); }
   double TxRowPower(int row) const {
-    const tagTXGAINCONFIG* r = row < GetTxGainConfigCount(Chip(), Package()) ? GetTxGainConfig(Chip(), Package(), row)
-                                                                              : nullptr;
+    const tagTXGAINCONFIG* r =
+        row < GetTxGainConfigCount(Chip(), Package()) ? GetTxGainConfig(Chip(), Package(), row) : nullptr;
     return r ? r->POutdBm : 0.0;
   }
   double RxRowGain(int row) const {
-    const tagRXGAINCONFIG* r = row < GetRxGainConfigCount(Chip(), Package()) ? GetRxGainConfig(Chip(), Package(), row)
-                                                                              : nullptr;
+    const tagRXGAINCONFIG* r =
+        row < GetRxGainConfigCount(Chip(), Package()) ? GetRxGainConfig(Chip(), Package(), row) : nullptr;
     return r ? r->GaindB : 0.0;
   }
   const char* TxWord() const { return m_packageType == RADAR_PACKAGE_AIP ? "TxEirp" : "TxGain"; }
@@ -214,13 +214,15 @@ void ReportSampleAndFft(CBaseStringA* r, const tagSingleWave& w, bool onyx) {
                   w.rawSampleRate, w.rawSampleSize);
   const char* roi1D = w.roiOff1D ? "FALSE" : "TRUE";
   if (onyx)
-    r->AppendFormat("1DFFTWinType = %s\r\n1DFFTCalcSize = %d\r\n1DFFTROIEnable = %s\r\n1DFFTOutputStartCol = %d\r\n"
-                    "1DFFTOutputCols = %d\r\n",
-                    WindowName(w.win1D), w.fftCalcSize, roi1D, w.outStartCol1D, w.outCols1D);
+    r->AppendFormat(
+        "1DFFTWinType = %s\r\n1DFFTCalcSize = %d\r\n1DFFTROIEnable = %s\r\n1DFFTOutputStartCol = %d\r\n"
+        "1DFFTOutputCols = %d\r\n",
+        WindowName(w.win1D), w.fftCalcSize, roi1D, w.outStartCol1D, w.outCols1D);
   else
-    r->AppendFormat("1DFFTWinType = %s\r\n1DFFTCalcSize = %d\r\n1DFFTROIEnable = %s\r\n1DFFTOutputRows = %d\r\n"
-                    "1DFFTOutputStartCol = %d\r\n1DFFTOutputCols = %d\r\n",
-                    WindowName(w.win1D), w.fftCalcSize, roi1D, w.outRows1D, w.outStartCol1D, w.outCols1D);
+    r->AppendFormat(
+        "1DFFTWinType = %s\r\n1DFFTCalcSize = %d\r\n1DFFTROIEnable = %s\r\n1DFFTOutputRows = %d\r\n"
+        "1DFFTOutputStartCol = %d\r\n1DFFTOutputCols = %d\r\n",
+        WindowName(w.win1D), w.fftCalcSize, roi1D, w.outRows1D, w.outStartCol1D, w.outCols1D);
   r->AppendFormat(onyx ? "2DFFTWinType = %s\r\n2DFFTROIEnable = %s\r\nm2DFFTInputRows = %d\r\nm2DFFTInputCols = %d\r\n"
                          "2DFFTOutputStartCol = %d\r\n2DFFTOutputCols = %d\r\n2DFFTOutputStartRow = %d\r\n"
                          "2DFFTOutputRows = %d\r\n"
@@ -257,14 +259,14 @@ bool ChipInRange(int chip) { return chip >= 0 && chip < RADAR_MAX_CHIP_COUNT; }
 constexpr int kQuartzCWaveSlots = 3;
 
 class CQuartzCRegisterParser : public CSocRegisterImage {
-public:
+ public:
   using CSocRegisterImage::CSocRegisterImage;
   virtual ~CQuartzCRegisterParser() = default;
   void Decode();
   void Report(CBaseStringA* r, int chip) const;
   void Fill(tagRADARPARAMETER* record, int chip) const;
 
-private:
+ private:
   struct tagSlot {
     int rate = 1, offset = 0, size = 0, win = 0, coefStart = 0, coefSize = 0, calcSize = 0, outStartCol = 0,
         outCols = 0;
@@ -370,20 +372,22 @@ void CQuartzCRegisterParser::Decode() {
 
 void CQuartzCRegisterParser::Report(CBaseStringA* r, int chip) const {
   const tagQuartzGain& g = m_gain;
-  r->AppendFormat("%s = %.1f, %.1f dBm\r\nRxGain = %.1f, %.1f, %.1f, %.1f dB\r\nTxChannelBit = 0x%08x\r\n"
-                  "RxChannelBit = 0x%08x\r\n",
-                  TxWord(), g.txPower[0], g.txPower[1], g.rxGain[0], g.rxGain[1], g.rxGain[2], g.rxGain[3],
-                  static_cast<unsigned>(g.txChannelBit), static_cast<unsigned>(g.rxChannelBit));
+  r->AppendFormat(
+      "%s = %.1f, %.1f dBm\r\nRxGain = %.1f, %.1f, %.1f, %.1f dB\r\nTxChannelBit = 0x%08x\r\n"
+      "RxChannelBit = 0x%08x\r\n",
+      TxWord(), g.txPower[0], g.txPower[1], g.rxGain[0], g.rxGain[1], g.rxGain[2], g.rxGain[3],
+      static_cast<unsigned>(g.txChannelBit), static_cast<unsigned>(g.rxChannelBit));
   r->AppendFormat("SPIChannels = %d\r\nSPIClock = %.3fM\r\nLVDSClock = %.3fM\r\nLVDSChannels = %d\r\n", m_spiChannels,
                   1000.0 / m_spiDivider, m_lvds.clockMHz, m_lvdsChannels);
   r->AppendFormat("DspOutputType = %s\r\nDataType = %s\r\nIIREnable = %d\r\nIIRCoef = %d\r\nHPFType = %s\r\n",
                   DspOutputName(m_dspOutputType), RadarParameter_GetDataTypeName(m_dataType), m_iirEnable, m_iirCoef,
                   HpfName(m_hpf));
-  r->AppendFormat("2DFFTWinType = %s\r\n2DFFTROIEnable = %s\r\n2DFFTInputRows = %d\r\n2DFFTInputCols = %d\r\n"
-                  "2DFFTOutputStartCol = %d\r\n2DFFTOutputCols = %d\r\n2DFFTOutputStartRow = %d\r\n"
-                  "2DFFTOutputRows = %d\r\n",
-                  WindowName(m_win2D), m_roiOff2D ? "FALSE" : "TRUE", m_inRows2D, m_inCols2D, m_outStartCol2D,
-                  m_outCols2D, m_outStartRow2D, m_outRows2D);
+  r->AppendFormat(
+      "2DFFTWinType = %s\r\n2DFFTROIEnable = %s\r\n2DFFTInputRows = %d\r\n2DFFTInputCols = %d\r\n"
+      "2DFFTOutputStartCol = %d\r\n2DFFTOutputCols = %d\r\n2DFFTOutputStartRow = %d\r\n"
+      "2DFFTOutputRows = %d\r\n",
+      WindowName(m_win2D), m_roiOff2D ? "FALSE" : "TRUE", m_inRows2D, m_inCols2D, m_outStartCol2D, m_outCols2D,
+      m_outStartRow2D, m_outRows2D);
   r->AppendFormat("1DFFTOutputStartRow = %d\r\n1DFFTOutputRows = %d\r\n", m_outStartRow1D, m_outRows1D);
 
   auto pattern = [&](uint32_t bits) {
@@ -394,17 +398,19 @@ void CQuartzCRegisterParser::Report(CBaseStringA* r, int chip) const {
     return text;
   };
   const CBaseStringA tx1 = pattern(m_tx1Pattern), tx2 = pattern(m_tx2Pattern);
-  r->AppendFormat("\r\n[MultiWaveInfo]\r\nWaveCount = %d\r\nWaveRepeatCount = %d, %d, %d\r\nTx1 patten = %s\r\n"
-                  "Tx2 patten = %s\r\n",
-                  m_waveCount, m_repeat[0], m_repeat[1], m_repeat[2], tx1.GetString(), tx2.GetString());
+  r->AppendFormat(
+      "\r\n[MultiWaveInfo]\r\nWaveCount = %d\r\nWaveRepeatCount = %d, %d, %d\r\nTx1 patten = %s\r\n"
+      "Tx2 patten = %s\r\n",
+      m_waveCount, m_repeat[0], m_repeat[1], m_repeat[2], tx1.GetString(), tx2.GetString());
   const int waves = std::min(m_waveCount, kQuartzCWaveSlots);
   for (int w = 0; w < waves; ++w) {
     const tagSlot& s = m_slots[w];
     r->AppendFormat("Wave%c:\r\nRawSampleOffset = %d\r\nRawSampleRate = %d\r\nRawSampleSize = %d\r\n", 'A' + w,
                     s.offset, s.rate, s.size);
-    r->AppendFormat("1DFFTWinType = %s\r\n1DFFTWinCoefStart = %d\r\n1DFFTWinCoefSize = %d\r\n1DFFTCalcSize = %d\r\n"
-                    "1DFFTOutputStartCol = %d\r\n1DFFTOutputCols = %d\r\n",
-                    WindowName(s.win), s.coefStart, s.coefSize, s.calcSize, s.outStartCol, s.outCols);
+    r->AppendFormat(
+        "1DFFTWinType = %s\r\n1DFFTWinCoefStart = %d\r\n1DFFTWinCoefSize = %d\r\n1DFFTCalcSize = %d\r\n"
+        "1DFFTOutputStartCol = %d\r\n1DFFTOutputCols = %d\r\n",
+        WindowName(s.win), s.coefStart, s.coefSize, s.calcSize, s.outStartCol, s.outCols);
   }
   r->AppendFormat("2DFFT TxWaveSel: Chip=%d, En=%d, Tx0[%d, %d], Tx1[%d, %d]\r\n", chip, m_selEnable, m_tx0Start,
                   m_tx0Stride, m_tx1Start, m_tx1Stride);
@@ -451,14 +457,14 @@ void CQuartzCRegisterParser::Fill(tagRADARPARAMETER* record, int chip) const {
 // ---- Quartz B -----------------------------------------------------------------
 
 class CQuartzBRegisterParser : public CSocRegisterImage {
-public:
+ public:
   using CSocRegisterImage::CSocRegisterImage;
   virtual ~CQuartzBRegisterParser() = default;
   void Decode();
   void Report(CBaseStringA* r) const;
   void Fill(tagRADARPARAMETER* record, int chip) const;
 
-private:
+ private:
   tagQuartzGain m_gain;
   int m_spiMerged = 0, m_spiDivider = 1;
   tagLvds m_lvds;
@@ -508,10 +514,11 @@ void CQuartzBRegisterParser::Decode() {
 
 void CQuartzBRegisterParser::Report(CBaseStringA* r) const {
   const tagQuartzGain& g = m_gain;
-  r->AppendFormat("%s = %.1f, %.1f dBm\r\nRxGain = %.1f, %.1f, %.1f, %.1f dB\r\nTxChannelBit = 0x%08x\r\n"
-                  "RxChannelBit = 0x%08x\r\n",
-                  TxWord(), g.txPower[0], g.txPower[1], g.rxGain[0], g.rxGain[1], g.rxGain[2], g.rxGain[3],
-                  static_cast<unsigned>(g.txChannelBit), static_cast<unsigned>(g.rxChannelBit));
+  r->AppendFormat(
+      "%s = %.1f, %.1f dBm\r\nRxGain = %.1f, %.1f, %.1f, %.1f dB\r\nTxChannelBit = 0x%08x\r\n"
+      "RxChannelBit = 0x%08x\r\n",
+      TxWord(), g.txPower[0], g.txPower[1], g.rxGain[0], g.rxGain[1], g.rxGain[2], g.rxGain[3],
+      static_cast<unsigned>(g.txChannelBit), static_cast<unsigned>(g.rxChannelBit));
   r->AppendFormat("SPIMerged = %d\r\nSPIClock = %.3fM\r\nLVDSClock = %.3fM\r\n", m_spiMerged, 1000.0 / m_spiDivider,
                   m_lvds.clockMHz);
   r->AppendFormat("DspOutputType = %s\r\nDataType = %s\r\nIIREnable = %d\r\nIIRCoef = %d\r\nHPFType = %s\r\n",
@@ -538,14 +545,14 @@ void CQuartzBRegisterParser::Fill(tagRADARPARAMETER* record, int chip) const {
 // ---- Onyx V -------------------------------------------------------------------
 
 class COnyxVRegisterParser : public CSocRegisterImage {
-public:
+ public:
   using CSocRegisterImage::CSocRegisterImage;
   virtual ~COnyxVRegisterParser() = default;
   void Decode();
   void Report(CBaseStringA* r) const;
   void Fill(tagRADARPARAMETER* record, int chip) const;
 
-private:
+ private:
   int m_txRow = 0, m_rxRow[2] = {0, 0};
   double m_txPower = 8.5, m_rxGain[2] = {29.52, 29.52};
   int m_spiMerged = 0, m_spiDivider = 1, m_uartInteger = 434, m_uartFraction = 28;
@@ -585,8 +592,8 @@ void COnyxVRegisterParser::Decode() {
   DecodeFftSettings(*this, &w);
 
   const uint32_t e010 = V(0x6000E010);
-  m_txChannelBit = ((e010 & 0x30) == 0x30 ? 1 : 0) | ((e010 & 0x300) == 0x300 ? 2 : 0) |
-                   ((e010 & 0x3000) == 0x3000 ? 4 : 0);
+  m_txChannelBit =
+      ((e010 & 0x30) == 0x30 ? 1 : 0) | ((e010 & 0x300) == 0x300 ? 2 : 0) | ((e010 & 0x3000) == 0x3000 ? 4 : 0);
   m_rxChannelBit = static_cast<int>(V(0x60001004) & 3);
   static const uint32_t kTx[8] = {0x6000E000, 0x6000E004, 0x6000E008, 0x6000E00C,
                                   0x6000E014, 0x6000E018, 0x6000E01C, 0x6000E020};
@@ -662,28 +669,32 @@ void RunParser(eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageType, CPtrC
   else
     parser.Report(report);
   parser.Fill(record, chip);
-  dump(RegGen_ChipClockMHz(chipType));
+  // A chip number outside 0..3 fills nothing, the dump's timing included.
+  dump(RegGen_ChipClockMHz(chipType), ChipInRange(chip) ? record : nullptr);
 }
 
 }  // namespace
 
 void ParserRegister_QuartzC(eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageType, CPtrCtrl* registers,
                             CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-  RunParser<CQuartzCRegisterParser>(chipType, packageType, registers, report, record, chip, [&](double clock) {
-    ParserRegister_SocPatGen_V3(chipType, registers, report, clock, clock / 131072.0, record, chip);
-  });
+  RunParser<CQuartzCRegisterParser>(
+      chipType, packageType, registers, report, record, chip, [&](double clock, tagRADARPARAMETER* target) {
+        ParserRegister_SocPatGen_V3(chipType, registers, report, clock, clock / 131072.0, target, chip);
+      });
 }
 
 void ParserRegister_QuartzB(eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageType, CPtrCtrl* registers,
                             CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-  RunParser<CQuartzBRegisterParser>(chipType, packageType, registers, report, record, chip, [&](double clock) {
-    ParserRegister_SocPatGen_V2(chipType, registers, report, clock, clock / 131072.0, record, chip);
-  });
+  RunParser<CQuartzBRegisterParser>(
+      chipType, packageType, registers, report, record, chip, [&](double clock, tagRADARPARAMETER* target) {
+        ParserRegister_SocPatGen_V2(chipType, registers, report, clock, clock / 131072.0, target, chip);
+      });
 }
 
 void ParserRegister_OnyxV(eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageType, CPtrCtrl* registers,
                           CBaseStringA* report, tagRADARPARAMETER* record, int chip) {
-  RunParser<COnyxVRegisterParser>(chipType, packageType, registers, report, record, chip, [&](double clock) {
-    ParserRegister_SocPatGen_V2(chipType, registers, report, clock, clock / 8388608.0, record, chip);
-  });
+  RunParser<COnyxVRegisterParser>(
+      chipType, packageType, registers, report, record, chip, [&](double clock, tagRADARPARAMETER* target) {
+        ParserRegister_SocPatGen_V2(chipType, registers, report, clock, clock / 8388608.0, target, chip);
+      });
 }

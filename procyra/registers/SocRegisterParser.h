@@ -24,9 +24,9 @@
 // when nothing matched), the report the matched value or the start value.
 //
 // Quartz C reads its data format as one bit each in bits 16-19 of
-// 0x60001000, as the chip's documentation of the field gives it; the
-// generator's two-bit code for 1dfft (2) therefore reads back as ds_raw
-// and its 2dfft (3) keeps the start values. The output lanes are read from
+// 0x60001000 (bits 16 and 17 both set is "several formats"), while its
+// generator writes a two-bit code in bits 16-17: a generated 1dfft (2)
+// reads back as ds_raw and a generated 2dfft (3) keeps the start values. The output lanes are read from
 // bits 12-14 of 0x60009000 (1, 2 or 4). A WaveCount field of 4 is
 // reported as read, but only the three wave slots the chip has are
 // printed and stored. An LVDS divisor of 0 reports LVDSClock 0.000 and

@@ -45,10 +45,14 @@ Parsed RoundTrip(tagRADARPARAMETER* p) {
 // The fields a parser (and its dump) stores for chip 0.
 Fields Stored(const tagRADARPARAMETER& r, int waves) {
   const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
-  Fields f = {{"TxChannelBit", c.TxChannelBit[0]}, {"RxChannelBit", c.RxChannelBit[0]},
-              {"DataType", c.DataType},            {"DspOutputType", c.DspOutputType},
-              {"SPIClockMHz", c.SPIClockMHz[0]},   {"SPIChannels", c.SPIChannels[0]},
-              {"IIREnable", c.IIREnable},          {"IIRCoef", c.IIRCoef},
+  Fields f = {{"TxChannelBit", c.TxChannelBit[0]},
+              {"RxChannelBit", c.RxChannelBit[0]},
+              {"DataType", c.DataType},
+              {"DspOutputType", c.DspOutputType},
+              {"SPIClockMHz", c.SPIClockMHz[0]},
+              {"SPIChannels", c.SPIChannels[0]},
+              {"IIREnable", c.IIREnable},
+              {"IIRCoef", c.IIRCoef},
               {"HPFType", c.HPFType}};
   for (int k = 0; k < 16; ++k) f.push_back({"TxPOutdBm" + std::to_string(k), c.TxPOutdBm[0][k]});
   for (int k = 0; k < 4; ++k) f.push_back({"RxGaindB" + std::to_string(k), c.RxGaindB[0][k]});
@@ -80,9 +84,9 @@ Fields Stored(const tagRADARPARAMETER& r, int waves) {
     }
   }
   const tagRADAR_WAVE_INFO& w = r.MULTI_WAVE_INFO.WaveInfo[0];
-  const Fields timing = {{"ChirpsPerFrame", w.ChirpsPerFrame},     {"ChirpStartTimeUS", w.ChirpStartTimeUS},
-                         {"ChirpUpTimeUS", w.ChirpUpTimeUS},       {"ChirpDownTimeUS", w.ChirpDownTimeUS},
-                         {"ChirpStopTimeUS", w.ChirpStopTimeUS},   {"FramePreTimeUS", w.FramePreTimeUS},
+  const Fields timing = {{"ChirpsPerFrame", w.ChirpsPerFrame},   {"ChirpStartTimeUS", w.ChirpStartTimeUS},
+                         {"ChirpUpTimeUS", w.ChirpUpTimeUS},     {"ChirpDownTimeUS", w.ChirpDownTimeUS},
+                         {"ChirpStopTimeUS", w.ChirpStopTimeUS}, {"FramePreTimeUS", w.FramePreTimeUS},
                          {"FrameNOPTimeUS", w.FrameNOPTimeUS}};
   f.insert(f.end(), timing.begin(), timing.end());
   return f;
@@ -105,14 +109,16 @@ TEST(SocParser, QuartzCListReadsBackItsRecord) {
   const std::string& t = r.report;
   EXPECT_EQ(t.rfind("TxGain = 12.0, 12.0 dBm\r\nRxGain = 28.0, 28.0, 28.0, 28.0 dB\r\nTxChannelBit = 0x00000003\r\n"
                     "RxChannelBit = 0x0000000f\r\nSPIChannels = 2\r\nSPIClock = 16.667M\r\nLVDSClock = 600.000M\r\n"
-                    "LVDSChannels = 2\r\n", 0),
+                    "LVDSChannels = 2\r\n",
+                    0),
             0u)
       << t;
   EXPECT_NE(t.find("\r\n\r\n[MultiWaveInfo]\r\nWaveCount = 1\r\nWaveRepeatCount = 2, 2, 2\r\nTx1 patten = 10\r\n"
                    "Tx2 patten = 01\r\nWaveA:\r\n"),
             std::string::npos);
-  EXPECT_NE(t.find("\r\n2DFFT TxWaveSel: Chip=0, En=0, Tx0[0, 1], Tx1[1, 1]\r\n\r\n\r\nItem/content description info:\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      t.find("\r\n2DFFT TxWaveSel: Chip=0, En=0, Tx0[0, 1], Tx1[1, 1]\r\n\r\n\r\nItem/content description info:\r\n"),
+      std::string::npos);
   EXPECT_EQ(t.find("WaveB:"), std::string::npos);
   // The generator's 1dfft code reads back as ds_raw; the output lanes give
   // the LVDS lanes too; with the window off the coefficients span 1024.
@@ -133,7 +139,8 @@ TEST(SocParser, QuartzCThreeWavesFillThreeWaves) {
   p->MULTI_WAVE_INFO.WaveInfo[2].RawSampleOffset = 32;
   Parsed r = RoundTrip(p.get());
   EXPECT_NE(r.report.find("\r\nWaveCount = 3\r\n"), std::string::npos);
-  EXPECT_NE(r.report.find("\r\nWaveC:\r\nRawSampleOffset = 32\r\nRawSampleRate = 2\r\n"), std::string::npos) << r.report;
+  EXPECT_NE(r.report.find("\r\nWaveC:\r\nRawSampleOffset = 32\r\nRawSampleRate = 2\r\n"), std::string::npos)
+      << r.report;
   ExpectStoredAsConfigured(*r.record, *p, 3,
                            {{"DataType", RADAR_DATA_DS_RAW},
                             {"LVDSChannels", 2},
@@ -155,7 +162,8 @@ TEST(SocParser, OnyxVListReadsBackItsRecord) {
   auto p = regtest::OnyxVRecord();
   Parsed r = RoundTrip(p.get());
   EXPECT_EQ(r.report.rfind("TxGain = 4.0 dBm\r\nRxGain = 39.0 dB, 39.0\r\nSPIMerged = 0\r\nSPIClock = 16.667M\r\n"
-                           "UARTSpeed = 0.12M\r\n", 0),
+                           "UARTSpeed = 0.12M\r\n",
+                           0),
             0u)
       << r.report;
   EXPECT_NE(r.report.find("\r\nm2DFFTInputRows = 32\r\nm2DFFTInputCols = 64\r\n"), std::string::npos);
@@ -223,7 +231,8 @@ TEST(SocParser, ReportLinesOfSingleRegisters) {
     std::vector<const char*> lines;
   } cases[] = {
       // Two format bits: start values whatever the port says.
-      {C, "60001000:00030000 60009000:2",
+      {C,
+       "60001000:00030000 60009000:2",
        {"\r\nRxChannelBit = 0x00000000\r\n", "\r\nDspOutputType = dsp_spi\r\nDataType = ds_raw\r\n"}},
       {C, "60001000:00040000 60009000:2", {"\r\nDspOutputType = adc_lvds\r\nDataType = 1dfft\r\n"}},
       {C, "60001000:00080000 60009000:0", {"\r\nDspOutputType = none\r\nDataType = 2dfft\r\n"}},
@@ -235,9 +244,13 @@ TEST(SocParser, ReportLinesOfSingleRegisters) {
       {C, "60009000:00004001", {"\r\nSPIChannels = 4\r\n", "\r\nLVDSChannels = 4\r\n"}},
       {C, "60001220:20", {"\r\nWaveCount = 3\r\n", "\r\nWaveA:\r\n", "\r\nWaveB:\r\n", "\r\nWaveC:\r\n"}},
       {C, "60001200:30 60001204:1", {"\r\nTx1 patten = 1000\r\nTx2 patten = 0000\r\n"}},
-      {C, "60001000:00010000 60005080:01010003 60005054:000280FF",
-       {"\r\nIIREnable = 0\r\nIIRCoef = 3\r\n", "\r\nRawSampleOffset = 5\r\nRawSampleRate = 1\r\nRawSampleSize = 256\r\n"}},
-      {C, "600050F8:8000001F", {"\r\n2DFFTROIEnable = FALSE\r\n", "\r\n2DFFTOutputStartRow = 0\r\n2DFFTOutputRows = 32\r\n"}},
+      {C,
+       "60001000:00010000 60005080:01010003 60005054:000280FF",
+       {"\r\nIIREnable = 0\r\nIIRCoef = 3\r\n",
+        "\r\nRawSampleOffset = 5\r\nRawSampleRate = 1\r\nRawSampleSize = 256\r\n"}},
+      {C,
+       "600050F8:8000001F",
+       {"\r\n2DFFTROIEnable = FALSE\r\n", "\r\n2DFFTOutputStartRow = 0\r\n2DFFTOutputRows = 32\r\n"}},
       {C, "6000D05C:10", {"\r\nHPFType = 150K\r\n"}},
       {C, "6000D05C:40 6000D048:4", {"\r\nHPFType = Bypass\r\n"}},
       {C, "60005140:00A35B01", {"\r\n2DFFT TxWaveSel: Chip=0, En=1, Tx0[11, 5], Tx1[3, 10]\r\n"}},
@@ -258,7 +271,8 @@ TEST(SocParser, ReportLinesOfSingleRegisters) {
       {V, "60001050:0F000101", {"\r\nDspOutputType = adc_io\r\n"}},
       {V, "60001050:0F000000", {"\r\nDspOutputType = dsp_spi\r\n"}},
       // Raw path: the calculation size keeps its start value.
-      {V, "60001000:1 60005080:10000 60005094:3 60005054:00050FFF",
+      {V,
+       "60001000:1 60005080:10000 60005094:3 60005054:00050FFF",
        {"\r\nRawSampleOffset = 10\r\nRawSampleRate = 2\r\nRawSampleSize = 4096\r\n1DFFTWinType = Blackman\r\n"
         "1DFFTCalcSize = 256\r\n"}},
       {V, "60001000:4 60005094:3", {"\r\nRawSampleSize = 512\r\n", "\r\n1DFFTCalcSize = 512\r\n"}},
@@ -314,7 +328,8 @@ TEST(SocParser, DiagnosticsAreLogged) {
       {RADAR_CHIP_QUARTZ_C, "60001000:00030000", {"Multi-Data format, 0x60001000=0x00030000!!\r\n"}},
       {RADAR_CHIP_QUARTZ_B, "60001000:0", {"Multi-Data format, 0x60001000=0x00000000!!\r\n"}},
       {RADAR_CHIP_ONYX_V, "60001000:5", {"Multi-Data format, 0x60001000=0x00000005!!\r\n"}},
-      {RADAR_CHIP_ONYX_V, "60001000:0",
+      {RADAR_CHIP_ONYX_V,
+       "60001000:0",
        {"Multi-Data format, 0x60001000=0x00000000!!\r\n", "no valid data type, 0x60001000=0x00000000!!\r\n"}},
   };
   for (auto& c : cases) {
@@ -352,6 +367,21 @@ TEST(SocParser, EmptyListAndNullReportLeaveEverythingAlone) {
     ParseAs(type, &list, &report, record.get(), 0, RADAR_PACKAGE_AIP);
     EXPECT_EQ(std::string(report.GetString()).rfind("TxEirp = ", 0), 0u);
   }
+}
+
+TEST(SocParser, AChipOutsideTheRecordFillsNoTimingEither) {
+  auto p = regtest::QuartzBRecord();
+  VRX_Interface_RadarParameter_UpdateRegister(p.get(), nullptr, nullptr);
+  CPtrArrayCtrl list;
+  AllSegments(p.get(), 0, &list);
+  auto record = regtest::InitRecord(RADAR_CHIP_QUARTZ_B);
+  record->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 5;
+  CBaseStringA report;
+  ParserRegister_QuartzB(RADAR_CHIP_QUARTZ_B, RADAR_PACKAGE_NORMAL, &list, &report, record.get(), 4);
+  EXPECT_EQ(record->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 5);
+  EXPECT_NE(std::string(report.GetString()).find("Item[2], rpt=32,"), std::string::npos) << report.GetString();
+  ParserRegister_QuartzB(RADAR_CHIP_QUARTZ_B, RADAR_PACKAGE_NORMAL, &list, &report, record.get(), 0);
+  EXPECT_EQ(record->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 64);
 }
 
 TEST(SocParser, RowsThatShareCodesReadBackAsTheLastRow) {
