@@ -235,4 +235,18 @@ TEST(GarnetParser, RowsThatShareCodesReadBackAsTheFirstRow) {
   EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 11.8);
 }
 
+TEST(GarnetParser, LowPowerLevelsAboveOneReadBackAsOne) {
+  const struct {
+    int type, level, back;
+  } cases[] = {{RADAR_CHIP_GARNET_D, 0, 0}, {RADAR_CHIP_GARNET_D, 1, 1}, {RADAR_CHIP_GARNET_D, 3, 1},
+               {RADAR_CHIP_GARNET_E, 0, 0}, {RADAR_CHIP_GARNET_E, 4, 1}};
+  for (auto& c : cases) {
+    auto p = c.type == RADAR_CHIP_GARNET_D ? regtest::GarnetDRecord() : regtest::GarnetERecord();
+    p->CHIPCONFIGINFO.LowPowerLevel = c.level;
+    Parsed r = RoundTrip(p.get());
+    EXPECT_EQ(r.record->CHIPCONFIGINFO.LowPowerLevel, c.back) << c.type << " level " << c.level;
+    EXPECT_NE(r.report.find("\r\nLowPowerLevel = " + std::to_string(c.back) + "\r\n"), std::string::npos);
+  }
+}
+
 }  // namespace
