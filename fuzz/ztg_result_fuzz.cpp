@@ -23,8 +23,9 @@ struct Checker : IRadarObjectDetectListener, IRadarDataParseResultListener {
       if (std::isinf(r->rangeIndex) || std::isinf(r->range) || std::isinf(r->velocity) ||
           std::isinf(r->horzAngle) || std::isinf(r->vertAngle) || std::isinf(r->power))
         std::abort();
-      if (r->id == 255 && r->kind) {
-        // The opaque block must be readable during the call.
+      if (version == 4 && i == list->GetCount() - 1) {
+        // The last record is the marker: its opaque block must be readable during the call.
+        if (r->id != 255 || !r->kind) std::abort();
         auto* block = reinterpret_cast<const volatile unsigned char*>(static_cast<uintptr_t>(r->kind));
         sum += block[0] + block[CRadarDataFilter_ZTG::kBlockBytes - 1];
       }
@@ -35,6 +36,7 @@ struct Checker : IRadarObjectDetectListener, IRadarDataParseResultListener {
     if (length <= 0 || frames < 0 || frames > length) std::abort();
     consumed += static_cast<size_t>(length);
   }
+  int version = 0;
   uint64_t next = 0;
   size_t consumed = 0;
   unsigned sum = 0;
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double resolutions[] = {0.16, 0.0, -1.0, HUGE_VAL};
   filter.SetCustomRadarRangeResolution(0, resolutions[(data[0] >> 4) & 3]);
   Checker checker;
+  checker.version = param.OBJECTDETECT.ZTG_Version;
   filter.AddObjectDetectListener(&checker, 0);
   if (data[0] & 0x80) filter.AddDataParseResultListener(&checker, 0);
   filter.Start();
