@@ -439,6 +439,39 @@ TEST_F(ZtgFilterTest, PacketsSurviveAnyCutAndNoise) {
   }
 }
 
+// A header whose framing does not hold is no packet: the scan moves one
+// byte on and finds the packet that follows.
+TEST_F(ZtgFilterTest, FalseHeadersAreSkipped) {
+  Bytes v1BadTail = V1({{0x812C, 0x8190, 0, 100}});
+  v1BadTail.back() = 0xCD;
+  Bytes v2BadTail = V2(0x82, 0x02, {});
+  v2BadTail.back() = 'D';
+  struct Case {
+    const char* name;
+    int version;
+    Bytes bad;
+    Bytes good;
+    size_t records;
+  } cases[] = {
+      {"v4 length disagrees with the count", 4, V4({{1, 300, 400, 0}}, 1), V4({}), 1},
+      {"v4 length short of the count", 4, V4({{1, 300, 400, 0}}, -7), V4({{1, 300, 400, 0}}), 2},
+      {"v1 tail wrong", 1, v1BadTail, V1({}), 0},
+      {"v2 tail wrong", 2, v2BadTail, V2(0x82, 0x02, {{0, 0, 0, 0}}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    listener.deliveries.clear();
+    Start(c.version);
+    Push(Join({c.bad, c.good}));
+    ASSERT_EQ(listener.deliveries.size(), 1u);
+    EXPECT_EQ(listener.deliveries[0].frame, 0u);
+    EXPECT_EQ(listener.deliveries[0].records.size(), c.records);
+    EXPECT_EQ(filter.GetBufferedSize(), 0);
+    filter.PrepareStop();
+    filter.FinishStop();
+  }
+}
+
 // A packet whose end has not arrived waits; nothing is pending meanwhile
 // (no flush can complete it), and the rest arrives with the next block.
 TEST_F(ZtgFilterTest, AnIncompletePacketWaitsForItsEnd) {
