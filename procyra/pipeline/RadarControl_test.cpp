@@ -1,0 +1,487 @@
+#include "procyra/pipeline/RadarControl.h"
+
+#include "commora/BaseEvent.h"
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+#include "commora/SerialUtil.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/pipeline/RadarCtrlExports.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// ---------------------------------------------------------------- helpers
+
+// Captures the log lines of one test.
+class LogCapture {
+public:
+  LogCapture() { m_previous = DbgSetOutputHook(&LogCapture::Hook, this); }
+  ~LogCapture() { DbgSetOutputHook(m_previous, nullptr); }
+  bool Contains(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& line : m_lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+  }
+
+private:
+  static void Hook(int, const char* text, void* context) {
+    auto* self = static_cast<LogCapture*>(context);
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    self->m_lines.emplace_back(text);
+  }
+  DbgOutputHook m_previous = nullptr;
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+// Loads rec into the library through the configuration text export.
+int LoadRecord(const tagRADARPARAMETER& rec) {
+  CBaseStringA text;
+  VRX_Interface_RadarParameter_SaveToBuffer(&text, &rec);
+  return VRX_Interface_RadarCtrl_LoadConfigFromBuffer(text.GetString(), text.GetLength());
+}
+
+Bytes Frame(uint16_t id, const Bytes& data) {
+  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
+  uint16_t L = static_cast<uint16_t>(data.size() + 2);
+  f.push_back(L & 0xFF);
+  f.push_back(L >> 8);
+  f.push_back(id & 0xFF);
+  f.push_back(id >> 8);
+  f.insert(f.end(), data.begin(), data.end());
+  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
+  return f;
+}
+
+Bytes U16s(std::initializer_list<uint16_t> words) {
+  Bytes out;
+  for (uint16_t w : words) {
+    out.push_back(w & 0xFF);
+    out.push_back(w >> 8);
+  }
+  return out;
+}
+
+struct Command {
+  uint16_t id;
+  Bytes data;
+  bool operator==(const Command&) const = default;
+};
+
+// A serial board: the master side of a pseudo-terminal pair, answering
+// every command frame the device writes (protocol version 2, 64-byte
+// buffer, every command acknowledged).
+class PtyBoard {
+public:
+  PtyBoard() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_path = ptsname(m_master);
+    if (m_master >= 0) fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_thread = std::thread([this] { Loop(); });
+  }
+  ~PtyBoard() {
+    m_stop = true;
+    m_thread.join();
+    if (m_master >= 0) close(m_master);
+  }
+  const std::string& Path() const { return m_path; }
+  int Number() const { return atoi(m_path.c_str() + strlen("/dev/pts/")); }
+  std::vector<Command> Commands() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_commands;
+  }
+  // Commands with this id are answered with an error status.
+  std::atomic<int> failId{-1};
+
+private:
+  Bytes Answer(const Command& c) {
+    if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
+    uint16_t status = c.id == failId.load() ? 1 : 0;
+    return Frame(static_cast<uint16_t>(c.id + 0x100), U16s({status}));
+  }
+  void Send(const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size() && !m_stop) {
+      ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd fd = {m_master, POLLOUT, 0};
+        poll(&fd, 1, 100);
+      }
+    }
+  }
+  void Loop() {
+    Bytes in;
+    while (!m_stop) {
+      pollfd fd = {m_master, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      unsigned char buf[4096];
+      ssize_t n = read(m_master, buf, sizeof(buf));
+      if (n <= 0) {
+        HQ_Sleep(1);
+        continue;
+      }
+      in.insert(in.end(), buf, buf + n);
+      while (in.size() >= 12) {
+        size_t L = in[4] | (in[5] << 8);
+        if (in.size() < L + 10) break;
+        Command c{static_cast<uint16_t>(in[6] | (in[7] << 8)), Bytes(in.begin() + 8, in.begin() + 6 + static_cast<long>(L))};
+        in.erase(in.begin(), in.begin() + static_cast<long>(L) + 10);
+        {
+          std::lock_guard<std::mutex> guard(m_lock);
+          m_commands.push_back(c);
+        }
+        Send(Answer(c));
+      }
+    }
+  }
+
+  int m_master = -1;
+  std::string m_path;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::vector<Command> m_commands;  // guarded by m_lock
+  std::thread m_thread;
+};
+
+// Sets the port-number pattern for one test.
+struct PortPattern {
+  explicit PortPattern(const char* pattern) { CSerialUtil::SetPortPathPattern(pattern); }
+  ~PortPattern() { CSerialUtil::SetPortPathPattern(nullptr); }
+};
+
+// Frames seen by a parse-result listener.
+class FrameCounter : public IRadarDataParseResultListener {
+public:
+  void OnRadarFrameDataParseReady(uint64_t frameId, int* skip, uint64_t) override {
+    if (skip) *skip = 0;
+    lastId = frameId;
+    if (++frames >= wanted) reached.Set();
+  }
+  std::atomic<int> frames{0};
+  std::atomic<uint64_t> lastId{0};
+  int wanted = 3;
+  CBaseEvent reached{nullptr, 1};
+};
+
+// ---------------------------------------------------------------- load
+
+TEST(RadarControlLoad, NothingRunsAndEveryFilterCarriesItsName) {
+  EXPECT_EQ(ThreadCount(), 1);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 0);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
+  // The devices with a transport (the file, network client and simulator
+  // devices have none to open).
+  for (int i = RADAR_SOURCE_SERIAL; i <= RADAR_SOURCE_USB_ADAPTER; ++i)
+    EXPECT_EQ(gRadarControl.GetDevice(i)->IsConnected(), 0) << "device " << i;
+  const char* expected[] = {"RadarSourceFilter",
+                            "RadarDataFilter_Raw",
+                            "RadarDataFilter_Garnet_1DFFT",
+                            "RadarDataFilter_Garnet_2DFFT",
+                            "RadarDataFilter_Garnet_2DFFTPeak",
+                            "RadarDataFilter_OnyxV_1DFFT",
+                            "RadarDataFilter_OnyxV_2DFFT",
+                            "RadarDataFilter_OnyxV_Raw",
+                            "RadarDataFilter_QuartzB_1DFFT",
+                            "RadarDataFilter_QuartzB_2DFFT",
+                            "RadarDataFilter_QuartzC_1DFFT",
+                            "RadarDataFilter_QuartzC_2DFFT",
+                            "RadarDataFilter_OnyxIV",
+                            "RadarDataFilter_QuartzA",
+                            "RadarDataFilter_Bist",
+                            "RadarDataFilter_ZTG",
+                            "RadarDataFilter_VS0A",
+                            "RadarDataFilter_VS0B",
+                            "RadarDataFilter_VS10",
+                            "RadarDataFilter_ABD",
+                            "mRadarDataFilter_GR",
+                            "RadarProcessFilter_MOD",
+                            "RadarProcessFilter_ABD",
+                            "RadarProcessFilter_ZMR",
+                            "RadarProcessFilter_VS0A",
+                            "RadarProcessFilter_VS0B",
+                            "RadarOutputFilter_Chirp",
+                            "RadarOutputFilter_Net"};
+  ASSERT_EQ(gRadarControl.GetFilterCount(), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < gRadarControl.GetFilterCount(); ++i) {
+    EXPECT_STREQ(gRadarControl.GetFilter(i)->GetName(), expected[i]);
+    EXPECT_EQ(gRadarControl.GetFilter(i)->GetState(), 0);
+  }
+  // The record holds the defaults, not zeros.
+  EXPECT_GT(gRadarParameter.CHIPCONFIGINFO.ChipCount, 0);
+}
+
+TEST(RadarControlLoad, DataFiltersShareTheSourcePacingAndResultFiltersOnlyThePacing) {
+  CReplaySpeedController* pacing = gRadarControl.GetSource()->GetReplaySpeedController();
+  for (int k = RADAR_DATA_FILTER_RAW; k <= RADAR_DATA_FILTER_BIST; ++k) {
+    CRadarDataFilter* f = gRadarControl.GetDataFilter(static_cast<eRADAR_DATA_FILTER_KIND>(k));
+    EXPECT_EQ(f->GetReplaySpeedController(), pacing) << k;
+    EXPECT_NE(f->GetChannelDataSaver(), nullptr) << k;
+  }
+  for (int k = RADAR_DATA_FILTER_ZTG; k <= RADAR_DATA_FILTER_GR; ++k) {
+    CRadarDataFilter* f = gRadarControl.GetDataFilter(static_cast<eRADAR_DATA_FILTER_KIND>(k));
+    EXPECT_EQ(f->GetReplaySpeedController(), pacing) << k;
+    EXPECT_EQ(f->GetChannelDataSaver(), nullptr) << k;
+  }
+}
+
+TEST(RadarControlLoad, LoadHookNamesTheLibraryFile) {
+  LogCapture log;
+  RadarLibrary_OnAttach();
+  CBaseStringA path;
+  RadarLibrary_GetModulePath(&path);
+  EXPECT_GT(path.GetLength(), 0);
+  EXPECT_TRUE(log.Contains(std::string("DLL_PROCESS_ATTACH: file=") + path.GetString() + "\r\n"));
+}
+
+TEST(RadarControlLoad, ConfigLoadFlagFollowsTheLastLoad) {
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
+  EXPECT_EQ(LoadRecord(rec), 1);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 1);
+  const char broken[] = "no sections here\r\n";
+  EXPECT_EQ(VRX_Interface_RadarCtrl_LoadConfigFromBuffer(broken, static_cast<int>(strlen(broken))), 0);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_LoadConfigFromFile(L"/nonexistent/Radar_Config.ini"), 0);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
+}
+
+// ---------------------------------------------------------------- open
+
+TEST(RadarControlOpen, FailuresGiveTheirTextAndLeaveTheDeviceClosed) {
+  PortPattern pattern("/nonexistent/tty%d");
+  struct Case {
+    int sourceType;
+    const char* text;
+  } cases[] = {
+      {8, "Device Type Invalid"},
+      {0, "Device Type Invalid"},
+      {RADAR_SOURCE_SERIAL, "COM(7) Open Failed, Baudrate=115200"},
+      {RADAR_SOURCE_TALON4, "TALON4(ip=127.0.0.1, dataport=1, cmdport=2) Open Failed"},
+  };
+  for (const Case& c : cases) {
+    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    gRadarParameter.CHIPCONFIGINFO.SourceType = c.sourceType;
+    gRadarParameter.PERIPHERALDEVICE.COMPort = 7;
+    gRadarParameter.PERIPHERALDEVICE.Baudrate = 115200;
+    strcpy(gRadarParameter.NETDATA.ServerAddr, "127.0.0.1");
+    gRadarParameter.NETDATA.DataPort = 1;
+    gRadarParameter.NETDATA.CmdPort = 2;
+    CBaseStringA error;
+    EXPECT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 0) << c.sourceType;
+    EXPECT_STREQ(error.GetString(), c.text);
+    if (IRadarDevice* d = gRadarControl.GetCurrentDevice()) {
+      EXPECT_EQ(d->IsConnected(), 0);
+    }
+  }
+}
+
+TEST(RadarControlOpen, ReplayAndTheCommandlessKindsOpenNothing) {
+  for (int kind : {int{RADAR_SOURCE_NET_CLIENT}, int{RADAR_SOURCE_SIMULATOR}, 8}) {
+    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    gRadarParameter.CHIPCONFIGINFO.SourceType = kind;
+    gRadarParameter.ReplayFlag = kind == 8;
+    CBaseStringA error;
+    EXPECT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1) << kind;
+    EXPECT_EQ(error.GetLength(), 0);
+  }
+  gRadarParameter.ReplayFlag = 0;
+  for (int i = RADAR_SOURCE_SERIAL; i <= RADAR_SOURCE_USB_ADAPTER; ++i)
+    EXPECT_EQ(gRadarControl.GetDevice(i)->IsConnected(), 0) << "device " << i;
+}
+
+// A serial record with the given chip addresses and one config list per
+// chip, written by protocol version 2 (no segment announcements).
+void SerialRecord(int port, int chipCount, std::initializer_list<uint8_t> addrs) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  tagRADARPARAMETER& r = gRadarParameter;
+  r.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  r.CHIPCONFIGINFO.ChipCount = chipCount;
+  r.CHIPCONFIGINFO.ChipAddrSupport = 1;
+  r.CHIPCONFIGINFO.RegisterBitType = REGISTER_A8_D16;
+  r.CHIPCONFIGINFO.StartDelayTimeMS = 0;
+  int i = 0;
+  for (uint8_t a : addrs) r.CHIPCONFIGINFO.ChipAddr[i++] = a;
+  r.PERIPHERALDEVICE.COMPort = port;
+  r.PERIPHERALDEVICE.Baudrate = 256000;
+  r.PERIPHERALDEVICE.ByteSize = 8;
+  r.PROTOCOL = {};
+  r.PROTOCOL.SupportVersion = 2;
+  r.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  for (auto& l : r.RegisterInfo.lists) l.DeleteAll();
+  for (int chip = 0; chip < chipCount; ++chip)
+    r.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, chip)
+        ->AddU64(RadarRegister_MakeItem(0x10 + chip, 0x1000 + chip), -1);
+  r.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, 0)->AddU64(RadarRegister_MakeItem(0x30, 0x3333), -1);
+}
+
+Bytes WriteOf(uint8_t chip, uint16_t addr, uint16_t value) {
+  Bytes b = U16s({chip, addr, value});
+  return b;
+}
+
+TEST(RadarControlOpen, SerialBoardReceivesTheRegisterListsHighestChipFirst) {
+  PtyBoard board;
+  ASSERT_FALSE(board.Path().empty());
+  PortPattern pattern("/dev/pts/%d");
+  struct Case {
+    const char* name;
+    std::initializer_list<uint8_t> addrs;
+    std::vector<Command> expected;
+  } cases[] = {
+      {"two chips",
+       {0x40, 0x41},
+       {{0x01, WriteOf(0x41, 0x11, 0x1001)}, {0x01, WriteOf(0x40, 0x10, 0x1000)}, {0x01, WriteOf(0x40, 0x30, 0x3333)}}},
+      {"chip address 0 is skipped",
+       {0x40, 0x00},
+       {{0x01, WriteOf(0x40, 0x10, 0x1000)}, {0x01, WriteOf(0x40, 0x30, 0x3333)}}},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SerialRecord(board.Number(), 2, c.addrs);
+    gRadarParameter.PROTOCOL.WriteRegister = 1;
+    LogCapture log;
+    CBaseStringA error;
+    ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1) << c.name << ": " << error.GetString();
+    EXPECT_TRUE(log.Contains("StopCmdMode!\r\n"));
+    EXPECT_TRUE(log.Contains("Write Config Register Complete!\r\n"));
+    EXPECT_TRUE(log.Contains("Start Delay 0 ms.\r\n"));
+    std::vector<Command> all = board.Commands();
+    std::vector<Command> run(all.begin() + static_cast<long>(seen), all.end());
+    seen = all.size();
+    std::vector<Command> expected = {{0xFF, U16s({2})}};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    expected.push_back({0xFE, {}});
+    EXPECT_EQ(run, expected) << c.name;
+    EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 1);
+    VRX_Interface_RadarCtrl_CloseDevice();
+    EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 0);
+  }
+}
+
+TEST(RadarControlOpen, SerialWithoutConfigurationKeysOnlyOpensThePort) {
+  PtyBoard board;
+  PortPattern pattern("/dev/pts/%d");
+  SerialRecord(board.Number(), 1, {0x40});
+  LogCapture log;
+  CBaseStringA error;
+  ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1);
+  EXPECT_FALSE(log.Contains("StopCmdMode!"));
+  EXPECT_TRUE(board.Commands().empty());
+  EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 1);
+  VRX_Interface_RadarCtrl_CloseDevice();
+}
+
+TEST(RadarControlOpen, FailedRegisterWriteReportsAndClosesTheBoard) {
+  PortPattern pattern("/dev/pts/%d");
+  PtyBoard board;
+  SerialRecord(board.Number(), 1, {0x40});
+  gRadarParameter.PROTOCOL.WriteRegister = 1;
+  board.failId = 0x01;  // the board refuses register writes
+  CBaseStringA error;
+  EXPECT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 0);
+  EXPECT_STREQ(error.GetString(), "COM Write Register Failed");
+  EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 0);
+}
+
+TEST(RadarControlOpen, UpdateFactoryResultSendsNothingForTalon2) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_TALON2;
+  EXPECT_EQ(VRX_Interface_RadarCtrl_UpdateFactoryResult(1), 0);
+}
+
+// ---------------------------------------------------------------- run
+
+TEST(RadarControlRun, SimulatorFramesReachTheDataFilterListenerThroughTheExports) {
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec.CHIPCONFIGINFO.ChipCount = 1;
+  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
+  rec.CHIPCONFIGINFO.DataType = RADAR_DATA_1DFFT;
+  rec.NETDATA.EnableOutput = 0;
+  rec.DATASAVE.SaveData = 0;
+  ASSERT_EQ(LoadRecord(rec), 1);
+  ASSERT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 1);
+  EXPECT_EQ(gRadarControl.GetCurrentDataFilter(), gRadarControl.GetGarnet1DFFTFilter());
+
+  FrameCounter counter;
+  gRadarControl.GetGarnet1DFFTFilter()->AddDataParseResultListener(&counter, 1);
+  CBaseStringA error;
+  ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1);
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(gRadarControl.GetSource()->GetRadarDevice(), gRadarControl.GetSimulatorDevice());
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 1);
+  ASSERT_EQ(counter.reached.Wait(20000), 1) << "frames: " << counter.frames.load();
+
+  VRX_Interface_RadarCtrl_Pause();
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 1);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsPaused(), 1);
+  counter.reached.Reset();
+  counter.wanted = counter.frames.load() + 3;
+  VRX_Interface_RadarCtrl_Resume(1);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsPaused(), 0);
+  ASSERT_EQ(counter.reached.Wait(20000), 1);
+
+  VRX_Interface_RadarCtrl_Stop();
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 0);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_IsPaused(), 0);
+  EXPECT_EQ(gRadarControl.GetGarnet1DFFTFilter()->GetState(), 0);
+  VRX_Interface_RadarCtrl_CloseDevice();
+  gRadarControl.GetGarnet1DFFTFilter()->DelDataParseResultListener(&counter);
+  EXPECT_EQ(VRX_Interface_RadarCtrl_HasIncompleteData(), 0);
+}
+
+TEST(RadarControlRun, DeviceListenersReachAllEightDevices) {
+  struct Connects : public IRadarDeviceListener {
+    std::atomic<int> count{0};
+    void OnRadarDeviceConnect(IRadarDevice*, uint64_t context) override { count += static_cast<int>(context); }
+  } connects;
+  VRX_Interface_RadarCtrl_AddRadarDeviceListener(&connects, 1);
+  gRadarControl.GetSimulatorDevice()->GetDeviceState()->NotifyConnect(gRadarControl.GetSimulatorDevice());
+  gRadarControl.GetFileDevice()->GetDeviceState()->NotifyConnect(gRadarControl.GetFileDevice());
+  EXPECT_EQ(connects.count.load(), 2);
+  VRX_Interface_RadarCtrl_DelRadarDeviceListener(&connects);
+  gRadarControl.GetSimulatorDevice()->GetDeviceState()->NotifyDisconnect(gRadarControl.GetSimulatorDevice());
+  gRadarControl.GetSimulatorDevice()->GetDeviceState()->NotifyConnect(gRadarControl.GetSimulatorDevice());
+  EXPECT_EQ(connects.count.load(), 2);
+  VRX_Interface_RadarCtrl_DelAllRadarDeviceListener();
+}
+
+}  // namespace
