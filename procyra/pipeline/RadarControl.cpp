@@ -183,6 +183,7 @@ namespace {
 tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   tagRADAR_FILTER_CHAIN_MEMBERS m;
   m.source = ctrl->GetSource();
+  m.netOutput = ctrl->GetNetOutputFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
@@ -616,6 +617,7 @@ void CRadarControl::Start() {
     m_fileDevice.SetFolder(folder);
     m_fileDevice.SetCompressData(s.CompressData);
     m_source.SetRadarDevice(&m_fileDevice);
+    startOutput = true;
   } else {
     int kind = r.CHIPCONFIGINFO.SourceType;
     if (kind >= RADAR_SOURCE_SERIAL && kind <= RADAR_SOURCE_SIMULATOR) {
@@ -633,8 +635,10 @@ void CRadarControl::Start() {
         startOutput = true;
     }
   }
+  // The servers listen on every interface: the record's ServerAddr names
+  // the board and the remote server, not a local address.
   if (startOutput && r.NETDATA.EnableOutput)
-    DbgOutputA(3, "Radar Control: network output is not available in this build\r\n");
+    m_outputNet.CreateServers(static_cast<uint16_t>(r.NETDATA.DataPort), static_cast<uint16_t>(r.NETDATA.CmdPort));
   BuildFilterChain();
   m_source.Start();
   DbgOutputA(2, "Radar Control Start Complete\r\n");

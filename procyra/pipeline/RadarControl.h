@@ -32,6 +32,7 @@
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarFilterChain.h"
+#include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
 
 #include <atomic>
@@ -117,6 +118,7 @@ public:
   IRadarDevice* GetDevice(int index);
 
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
+  CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
   // Every filter the controller owns, the source first, in construction
   // order (for listing and naming).
   int GetFilterCount() const;
@@ -183,7 +185,7 @@ private:
   CRadarFilterPlaceholder m_processVS0A;
   CRadarFilterPlaceholder m_processVS0B;
   CRadarFilterPlaceholder m_outputChirp;
-  CRadarFilterPlaceholder m_outputNet;
+  CRadarOutputFilter_Net m_outputNet;
   std::atomic<int> m_objectDetectEnable{0};
   std::atomic<int> m_abdEnable{0};
   std::atomic<int> m_vitalSignEnable{0};

@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -482,6 +485,142 @@ TEST(RadarControlRun, DeviceListenersReachAllEightDevices) {
   gRadarControl.GetSimulatorDevice()->GetDeviceState()->NotifyConnect(gRadarControl.GetSimulatorDevice());
   EXPECT_EQ(connects.count.load(), 2);
   VRX_Interface_RadarCtrl_DelAllRadarDeviceListener();
+}
+
+
+// Records every block the source reads.
+class SourceBlocks : public IRadarSourceDataListener {
+public:
+  void OnRadarSourceDataAvailble(const unsigned char* data, int length, uint64_t) override {
+    std::lock_guard<std::mutex> guard(lock);
+    blocks.emplace_back(data, data + length);
+  }
+  std::mutex lock;
+  std::vector<Bytes> blocks;  // guarded by lock
+};
+
+// A loopback client of the data port that reads until told to stop.
+class DataClient {
+public:
+  explicit DataClient(int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    m_thread = std::thread([this] {
+      unsigned char buf[65536];
+      while (!m_stop) {
+        pollfd fd = {m_fd, POLLIN, 0};
+        if (poll(&fd, 1, 20) <= 0) continue;
+        ssize_t n = recv(m_fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bytes.insert(m_bytes.end(), buf, buf + n);
+        if (m_bytes.size() >= 4096) enough.Set();
+      }
+    });
+  }
+  ~DataClient() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  Bytes Received() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bytes;
+  }
+  bool connected = false;
+  CBaseEvent enough{nullptr, 1};
+
+private:
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  Bytes m_bytes;  // guarded by m_lock
+  std::thread m_thread;
+};
+
+// Whether got is the blocks from some index on, unchanged and in order
+// (a client gets the blocks that start after it connected; blocks still
+// queued at the stop are not sent).
+bool IsBlockAlignedSlice(const std::vector<Bytes>& blocks, const Bytes& got) {
+  for (size_t first = 0; first < blocks.size(); ++first) {
+    size_t at = 0;
+    size_t b = first;
+    while (b < blocks.size() && at + blocks[b].size() <= got.size() &&
+           std::equal(blocks[b].begin(), blocks[b].end(), got.begin() + static_cast<long>(at))) {
+      at += blocks[b].size();
+      ++b;
+    }
+    if (at == got.size() && b > first) return true;
+  }
+  return false;
+}
+
+TEST(RadarControlRun, NetworkOutputServesTheSourceBlocksToEveryClient) {
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec.CHIPCONFIGINFO.ChipCount = 1;
+  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  ASSERT_EQ(LoadRecord(rec), 1);
+  // Port 0 takes free ports; the start keeps servers already made for the
+  // ports it is asked for.
+  gRadarParameter.NETDATA.EnableOutput = 1;
+  gRadarParameter.NETDATA.DataPort = 0;
+  gRadarParameter.NETDATA.CmdPort = 0;
+  CRadarOutputFilter_Net* net = gRadarControl.GetNetOutputFilter();
+  ASSERT_EQ(net->CreateServers(0, 0), 1);
+  SourceBlocks source;
+  gRadarControl.GetSource()->AddSourceDataListener(&source, 0);
+  VRX_Interface_RadarCtrl_Start();
+  ASSERT_EQ(net->GetState(), 1);
+  DataClient a(net->GetDataServerPort());
+  DataClient b(net->GetDataServerPort());
+  ASSERT_TRUE(a.connected && b.connected);
+  ASSERT_EQ(a.enough.Wait(20000), 1);
+  ASSERT_EQ(b.enough.Wait(20000), 1);
+  VRX_Interface_RadarCtrl_Stop();
+  EXPECT_EQ(net->GetState(), 0);
+  gRadarControl.GetSource()->DelSourceDataListener(&source);
+  std::lock_guard<std::mutex> guard(source.lock);
+  EXPECT_TRUE(IsBlockAlignedSlice(source.blocks, a.Received()));
+  EXPECT_TRUE(IsBlockAlignedSlice(source.blocks, b.Received()));
+}
+
+TEST(RadarControlRun, NetworkClientSourceStartsNoNetworkOutput) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_NET_CLIENT;
+  gRadarParameter.NETDATA.EnableOutput = 1;
+  gRadarParameter.NETDATA.DataPort = 0;
+  gRadarParameter.NETDATA.CmdPort = 0;
+  strcpy(gRadarParameter.NETDATA.ServerAddr, "127.0.0.1");
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(gRadarControl.GetNetOutputFilter()->GetState(), 0);
+  EXPECT_EQ(gRadarControl.GetSource()->GetRadarDevice(), gRadarControl.GetNetClientDevice());
+  VRX_Interface_RadarCtrl_Stop();
+}
+
+TEST(RadarControlRun, ReplayBindsTheFileDeviceWithoutCopyingTheRecordingSettings) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.ReplayFlag = 1;
+  gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  wcscpy(gRadarParameter.DATASAVE.DataPath, L"/nonexistent/replay");
+  gRadarParameter.DATASAVE.CompressData = 1;
+  CBaseStringW rootBefore;
+  gRadarControl.GetSource()->GetDataSaver()->GetRootPath(&rootBefore);
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(gRadarControl.GetSource()->GetRadarDevice(), gRadarControl.GetFileDevice());
+  EXPECT_STREQ(gRadarControl.GetFileDevice()->GetFolder(), L"/nonexistent/replay");
+  EXPECT_EQ(gRadarControl.GetFileDevice()->GetCompressData(), 1);
+  CBaseStringW rootAfter;
+  gRadarControl.GetSource()->GetDataSaver()->GetRootPath(&rootAfter);
+  EXPECT_STREQ(rootAfter.GetString(), rootBefore.GetString());
+  VRX_Interface_RadarCtrl_Stop();
+  gRadarParameter.ReplayFlag = 0;
 }
 
 }  // namespace
