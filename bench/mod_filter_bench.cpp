@@ -1,0 +1,123 @@
+// Range-Doppler processing of one frame by the MOD process filter on the
+// calling thread (one core), next to the bare FFTW transforms that the
+// same frame needs. Goals: the default board at least 20x real time (its
+// frame time is 32 ms: 625 frames/s), and the whole step at most 2x the
+// time of its transforms.
+//
+// Boards: "default" is the default record (range spectra from the chip:
+// only the Doppler transform runs on the host); "default_raw" the same
+// board delivering raw samples (both transforms); "large" 4 receive
+// channels, 128 chirps, 256 samples of raw data.
+#include "procyra/dsp/SimdHelpers.h"
+#include "procyra/processing/RadarProcessFilter_MOD.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+enum Board { kDefault = 0, kDefaultRaw = 1, kLarge = 2 };
+
+void Configure(Board board) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  if (board == kDefaultRaw) {
+    gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+    w.SamplesPerChirp = w.RawSampleSize;
+  } else if (board == kLarge) {
+    gRadarParameter.CHIPCONFIGINFO.ChipType = 0x102;  // four receive channels, one transmitter
+    gRadarParameter.CHIPCONFIGINFO.RxChannelBit[0] = 0xF;
+    gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+    w.ChirpsPerFrame = 128;
+    w._1DFFTOutputRows = 128;
+    w._2DFFTCalcSize = 128;
+    w.RawSampleSize = 256;
+    w._1DFFTCalcSize = 256;
+    w.SamplesPerChirp = 256;
+    w._1DFFTOutputCols = 128;
+  }
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
+}
+
+// One frame of every lane: a target tone plus a little of everything.
+std::vector<tagDATA_FOLLOW_BUFFER*> MakeFrame() {
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  const int samples = w.SamplesPerChirp * w.ChirpsPerFrame;
+  std::vector<tagDATA_FOLLOW_BUFFER*> items;
+  std::vector<int16_t> data(static_cast<size_t>(samples), 0);
+  for (int row = 0; row < tx; ++row)
+    for (int lane = 0; lane < 2 * rx; ++lane) {
+      for (int i = 0; i < samples; ++i) {
+        const double phase = 0.3 * (i % w.SamplesPerChirp) + 0.2 * (i / w.SamplesPerChirp) + lane;
+        data[size_t(i)] = int16_t(500 * (lane % 2 ? std::sin(phase) : std::cos(phase)) + (i * 7919 % 13));
+      }
+      items.push_back(DataFollowBuffer_Create(1, row, lane, data.data(), samples * 2));
+    }
+  return items;
+}
+
+void BM_ModFrameStep(benchmark::State& state) {
+  sse_envinit();  // as the library entry does at load
+  Configure(Board(state.range(0)));
+  CRadarProcessFilter_MOD filter;
+  filter.SetName("RadarProcessFilter_MOD");
+  filter.Start();
+  std::vector<tagDATA_FOLLOW_BUFFER*> items = MakeFrame();
+  if (!filter.RunFrameStep(items.data(), int(items.size()))) state.SkipWithError("frame not accepted");
+  for (auto _ : state) benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size())));
+  const double frameTimeS = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].FrameTimeUS * 1e-6;
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(state.iterations()) * frameTimeS, benchmark::Counter::kIsRate);
+  for (auto* item : items) DataFollowBuffer_Release(item);
+  filter.PrepareStop();
+  filter.FinishStop();
+}
+
+// The bare transforms of the same frame: per virtual channel the range
+// FFT of every chirp (raw boards) and the Doppler FFT of every kept bin.
+void BM_BareTransforms(benchmark::State& state) {
+  const Board board = Board(state.range(0));
+  Configure(board);
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  const int channels = tx * rx;
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  const int chirps = w.ChirpsPerFrame, n = std::max(w.RawSampleSize, w._1DFFTCalcSize);
+  const int bins = w._1DFFTOutputCols, d = w._2DFFTCalcSize;
+  const bool range = board != kDefault;
+  std::vector<fftw_plan> plans;
+  std::vector<fftw_complex*> buffers;
+  for (int v = 0; v < channels; ++v) {
+    if (range) {
+      fftw_complex* in = fftw_alloc_complex(size_t(chirps) * n);
+      fftw_complex* out = fftw_alloc_complex(size_t(chirps) * n);
+      plans.push_back(fftw_plan_many_dft(1, &n, chirps, in, nullptr, 1, n, out, nullptr, 1, n, FFTW_FORWARD,
+                                         FFTW_MEASURE));
+      buffers.push_back(in);
+      buffers.push_back(out);
+    }
+    fftw_complex* in = fftw_alloc_complex(size_t(d) * bins);
+    fftw_complex* out = fftw_alloc_complex(size_t(d) * bins);
+    plans.push_back(
+        fftw_plan_many_dft(1, &d, bins, in, nullptr, bins, 1, out, nullptr, bins, 1, FFTW_FORWARD, FFTW_MEASURE));
+    buffers.push_back(in);
+    buffers.push_back(out);
+  }
+  for (fftw_complex* b : buffers) std::fill_n(reinterpret_cast<double*>(b), 2, 1.0);
+  for (auto _ : state)
+    for (fftw_plan p : plans) fftw_execute(p);
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  for (fftw_plan p : plans) fftw_destroy_plan(p);
+  for (fftw_complex* b : buffers) fftw_free(b);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ModFrameStep)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTransforms)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);

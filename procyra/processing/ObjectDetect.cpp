@@ -1,0 +1,479 @@
+#include "procyra/processing/ObjectDetect.h"
+
+#include "commora/PolygonUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kHalfPi = 1.5707963267948966;
+
+inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
+inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
+
+// Phase of a cross product. Any product that is not (numerically) zero has
+// a phase, including a purely real or purely imaginary one.
+double PhaseOf(tagComplex q) {
+  if (std::fabs(q.re) > 1e-16 || std::fabs(q.im) > 1e-16) return std::atan2(q.im, q.re);
+  return 0.0;
+}
+
+// zA times the pair's reference sample of channel B.
+tagComplex CrossProduct(tagComplex a, tagComplex b, int invert) {
+  tagComplex conjB{b.re, -b.im};
+  if (invert) conjB = tagComplex{-conjB.re, -conjB.im};
+  return tagComplex{a.re * conjB.re - a.im * conjB.im, a.re * conjB.im + a.im * conjB.re};
+}
+
+// The angle of a phase for a pair with coefficient k, limited to +-90 degrees.
+double AngleOfPhase(double phase, double k) {
+  if (k == 0.0) return 0.0;
+  const double lo = std::min(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
+  const double hi = std::max(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
+  return std::asin(std::clamp(phase, lo, hi) * k);
+}
+
+void ZeroColumns(CComplexMat* m, int first, int last) {
+  for (int r = 0; r < m->GetRows(); ++r)
+    for (int c = first; c <= last; ++c) At(*m, r, c) = tagComplex{0.0, 0.0};
+}
+
+}  // namespace
+
+void RadarProcess_GetChannelSlots(const tagRADARPARAMETER* param, int* txMax, int* rxMax) {
+  if (txMax) *txMax = std::clamp(RadarParameter_GetMaxTxChannelCount(param), 1, 16);
+  if (rxMax) *rxMax = std::clamp(RadarParameter_GetMaxRxChannelCount(param), 1, 16);
+}
+
+uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(y)} << 32) | static_cast<uint32_t>(x);
+}
+
+CObjectDetect::CObjectDetect() { gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave); }
+
+CObjectDetect::~CObjectDetect() { Reset(); }
+
+void CObjectDetect::SetResolutions(double rangeResolution, double velocityResolution) {
+  m_rangeResolution = rangeResolution;
+  m_velocityResolution = velocityResolution;
+  m_areas.SetRangeScale(rangeResolution);
+  m_lines.SetRangeScale(rangeResolution);
+}
+
+const tagRADAR_WAVE_INFO& CObjectDetect::WorkingWave() const {
+  const int index = RadarParameter_GetSelectWaveIndex(&gRadarParameter);
+  if (index < 0) return m_refWave;
+  return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[std::min(index, RADAR_MAX_WAVE_COUNT - 1)];
+}
+
+int CObjectDetect::GetHorzMask(int row, int col) const {
+  if (row < 0 || row >= m_bins || col < -m_bins || col >= m_bins || m_horzMask.empty()) return 0;
+  return m_horzMask[size_t(row) * 2 * m_bins + size_t(col + m_bins)];
+}
+
+void CObjectDetect::BuildMask(std::vector<uint8_t>* mask, const CPtrCtrl* bounds) const {
+  const int k = m_bins;
+  int polygons = 0;
+  for (int i = 0; bounds && i < bounds->GetCount(); ++i) {
+    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
+    if (polygon && polygon->GetCount() >= 3) ++polygons;
+  }
+  mask->assign(size_t(k) * 2 * k, polygons == 0 ? 1 : 0);
+  if (polygons == 0) return;
+  std::vector<tagPOLYGON_POINT> points;
+  for (int i = 0; i < bounds->GetCount(); ++i) {
+    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
+    if (!polygon || polygon->GetCount() < 3) continue;
+    points.clear();
+    for (int p = 0; p < polygon->GetCount(); ++p) {
+      const uint64_t packed = polygon->GetU64(p);
+      const int32_t x = static_cast<int32_t>(packed & 0xFFFFFFFFu);
+      const int32_t y = static_cast<int32_t>(packed >> 32);
+      points.push_back(tagPOLYGON_POINT{std::clamp(x, 0, k), static_cast<int32_t>(std::clamp<int64_t>(
+                                                                 int64_t{y} + k, 0, 2 * int64_t{k}))});
+    }
+    for (int row = 0; row < k; ++row)
+      for (int col = 0; col < 2 * k; ++col) {
+        uint8_t& cell = (*mask)[size_t(row) * 2 * k + col];
+        if (!cell && IsPointInPolygonSides(row, col, points.data(), static_cast<int>(points.size())) >= 0) cell = 1;
+      }
+  }
+}
+
+void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
+                          const std::vector<tagMOD_ANGLE_PAIR>& vertPairs, const CPtrCtrl* horzBounds,
+                          const CPtrCtrl* vertBounds) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  m_horzPairs = horzPairs;
+  m_vertPairs = vertPairs;
+  RadarProcess_GetChannelSlots(&p, &m_txMax, &m_rxMax);
+  const int v = m_txMax * m_rxMax;
+
+  // Beam-forming channel lists: the valid channels of the pairs in order.
+  auto buildDbf = [v](const std::vector<tagMOD_ANGLE_PAIR>& pairs, std::vector<int>* list, CCalcDbfPhase* dbf) {
+    list->clear();
+    double scale = 1.0;
+    for (const tagMOD_ANGLE_PAIR& pair : pairs) {
+      bool appended = false;
+      for (int ch : {pair.channelA, pair.channelB})
+        if (ch >= 0 && ch < v) {
+          list->push_back(ch);
+          appended = true;
+        }
+      if (appended) scale = pair.coefficient;
+    }
+    dbf->Init(static_cast<int>(list->size()), 0.0, scale, -kHalfPi, kHalfPi);
+  };
+  buildDbf(m_horzPairs, &m_horzDbfChannels, &m_horzDbf);
+  buildDbf(m_vertPairs, &m_vertDbfChannels, &m_vertDbf);
+
+  const int perChip = std::max(RadarParameter_GetChipTypeRxChannels(p.CHIPCONFIGINFO.ChipType), 1);
+  m_enabled.assign(size_t(v), 0);
+  for (int tx = 0; tx < m_txMax; ++tx)
+    for (int rx = 0; rx < m_rxMax; ++rx) {
+      const int chip = rx / perChip;
+      if (chip < RADAR_MAX_CHIP_COUNT) m_enabled[size_t(tx * m_rxMax + rx)] = (p.CHIPCONFIGINFO.RxChannelBit[chip] >> (rx % perChip)) & 1;
+    }
+  m_pairedChannel.assign(size_t(v), 0);
+  for (const auto* pairs : {&m_horzPairs, &m_vertPairs})
+    for (const tagMOD_ANGLE_PAIR& pair : *pairs)
+      for (int ch : {pair.channelA, pair.channelB})
+        if (ch >= 0 && ch < v && m_enabled[size_t(ch)]) m_pairedChannel[size_t(ch)] = 1;
+
+  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
+  m_rows = std::max(m_refWave._2DFFTCalcSize, 0);
+  m_bins = std::max(m_refWave._1DFFTOutputCols, 0);
+  m_power.assign(size_t(v), CComplexMat());
+  m_db.assign(size_t(v), CComplexMat());
+  for (int i = 0; i < v; ++i) {
+    m_power[size_t(i)].Init(m_rows, m_bins, 1);
+    m_db[size_t(i)].Init(m_rows, m_bins, 1);
+  }
+  m_meanPower.Init(m_rows, m_bins, 1);
+  m_maxPower.Init(m_rows, m_bins, 1);
+  m_profile.Init(1, m_bins, 1);
+  m_horzAngle.Init(1, m_bins, 1);
+  m_vertAngle.Init(1, m_bins, 1);
+  BuildMask(&m_horzMask, horzBounds);
+  BuildMask(&m_vertMask, vertBounds);
+
+  const tagRADAR_OBJECT_DETECT_INFO& od = p.OBJECTDETECT;
+  m_areas.Init(m_rows, m_bins, od.RangeGateMin, od.RangeGateMax, od.MOD_ObjectAreaRadius);
+  m_noiseMask.assign(size_t(m_rows) * m_bins, 0);
+  if (m_rows > 0 && m_bins > 0) m_gateNoise.Setup(m_rows, m_bins, p.BGREMOVE.NoiseCoef);
+  m_lines.Setup(m_refWave.FrameTimeUS, od.MultiObjectTrack, od.MOD_TrackMaxDistance);
+  m_gesture.Setup(p.GESTURE.MoveWinLen, p.GESTURE.UD_SpeedMin);
+}
+
+void CObjectDetect::Reset() {
+  m_displayIds.clear();
+  m_nextDisplayId = 0;
+  m_lines.Clear();
+  m_gesture.Reset();
+  m_enabled.clear();
+  m_pairedChannel.clear();
+  m_horzDbfChannels.clear();
+  m_vertDbfChannels.clear();
+  m_horzMask.clear();
+  m_vertMask.clear();
+  m_noiseMask.clear();
+  m_power.clear();
+  m_db.clear();
+}
+
+CObjectDetect::Gate CObjectDetect::GetGate() const {
+  const int last = m_bins - 1;
+  const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
+  Gate g{std::clamp(od.RangeGateMin, 0, std::max(last, 0)), od.RangeGateMax};
+  if (g.last < 0 || g.last > last) g.last = last;
+  return g;
+}
+
+void CObjectDetect::ComputePower(CComplexMat* maps, const Gate& g) {
+  const int v = static_cast<int>(m_power.size());
+  int enabled = 0;
+  ZeroColumns(&m_meanPower, g.first, g.last);
+  for (int ch = 0; ch < v; ++ch) {
+    if (!m_enabled[size_t(ch)]) continue;
+    ++enabled;
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = g.first; c <= g.last; ++c) {
+        const tagComplex z = At(maps[ch], r, c);
+        const double p = z.re * z.re + z.im * z.im;
+        At(m_power[size_t(ch)], r, c) = tagComplex{p, 0.0};
+        At(m_meanPower, r, c).re += p;
+      }
+  }
+  if (enabled > 1)
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = g.first; c <= g.last; ++c) At(m_meanPower, r, c).re /= enabled;
+}
+
+void CObjectDetect::SuppressNoise(CComplexMat* maps, const Gate& g) {
+  m_gateNoise.Update(m_meanPower, g.first, g.last);
+  m_gateNoise.CalcFloor(g.first, g.last);
+  std::fill(m_noiseMask.begin(), m_noiseMask.end(), 0);
+  for (int r = 0; r < m_rows; ++r)
+    for (int c = g.first; c <= g.last; ++c)
+      m_noiseMask[size_t(r) * m_bins + c] = m_gateNoise.GetFloorAt(c) <= At(m_meanPower, r, c).re ? 1 : 0;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int rows = std::clamp(w._2DFFTCalcSize, 0, m_rows);
+  const int cols = std::clamp(w._1DFFTOutputCols, 0, m_bins);
+  for (size_t ch = 0; ch < m_power.size(); ++ch)
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        if (!m_noiseMask[size_t(r) * m_bins + c]) {
+          At(m_power[ch], r, c) = tagComplex{0.0, 0.0};
+          At(maps[ch], r, c) = tagComplex{0.0, 0.0};
+        }
+}
+
+void CObjectDetect::ComputeProfile(const Gate& g) {
+  ZeroColumns(&m_maxPower, g.first, g.last);
+  ZeroColumns(&m_profile, g.first, g.last);
+  int paired = 0;
+  for (size_t ch = 0; ch < m_power.size(); ++ch) {
+    if (!m_pairedChannel[ch]) continue;
+    ++paired;
+    for (int r = 0; r < m_rows; ++r) {
+      const tagComplex* power = &At(m_power[ch], r, 0);
+      tagComplex* maxPower = &At(m_maxPower, r, 0);
+      tagComplex* profile = &At(m_profile, 0, 0);
+      for (int c = g.first; c <= g.last; ++c) {
+        const double p = power[c].re;
+        if (p < 1.0) continue;
+        if (p > maxPower[c].re) maxPower[c].re = p;
+        profile[c].re += p;
+      }
+    }
+  }
+  if (paired < 1) return;
+  for (int c = g.first; c <= g.last; ++c) {
+    const double ratio = At(m_profile, 0, c).re / paired;
+    At(m_profile, 0, c).re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
+  }
+}
+
+void CObjectDetect::ComputeDbMaps(const Gate& g) {
+  for (size_t ch = 0; ch < m_power.size(); ++ch) {
+    if (!m_pairedChannel[ch]) continue;
+    for (int r = 0; r < m_rows; ++r)
+      for (int c = g.first; c <= g.last; ++c) {
+        const double p = At(m_power[ch], r, c).re;
+        At(m_db[ch], r, c) = tagComplex{p >= 1.0 ? 10.0 * std::log10(p) : 0.0, 0.0};
+      }
+  }
+}
+
+const CComplexMat& CObjectDetect::GetMaxDbMap() const {
+  m_maxDb.Init(m_maxPower.GetRows(), m_maxPower.GetCols(), 1);
+  for (int r = 0; r < m_maxPower.GetRows(); ++r)
+    for (int c = 0; c < m_maxPower.GetCols(); ++c) {
+      const double p = At(m_maxPower, r, c).re;
+      At(m_maxDb, r, c).re = p >= 1.0 ? 10.0 * std::log10(p) : 0.0;
+    }
+  return m_maxDb;
+}
+
+void CObjectDetect::AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps,
+                                         const Gate& g, double linearThreshold, CComplexMat* out) const {
+  const int v = static_cast<int>(m_power.size());
+  ZeroColumns(out, g.first, g.last);
+  bool havePair = false;
+  tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
+  for (const tagMOD_ANGLE_PAIR& pair : pairs) {
+    const int a = pair.channelA >= 0 && pair.channelA < v ? pair.channelA : 0;
+    const int b = pair.channelB >= 0 && pair.channelB < v ? pair.channelB : a;
+    for (int c = g.first; c <= g.last; ++c) {
+      double best = 0.0;
+      int row = -1;
+      for (int r = 0; r < m_rows; ++r) {
+        const double mean = (At(m_power[size_t(a)], r, c).re + At(m_power[size_t(b)], r, c).re) / 2.0;
+        if (mean >= linearThreshold && mean > best) {
+          best = mean;
+          row = r;
+        }
+      }
+      if (row >= 0) {
+        q = CrossProduct(At(maps[a], row, c), At(maps[b], row, c), pair.invert);
+        havePair = true;
+      }
+      At(*out, 0, c).re = havePair ? AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
+    }
+  }
+}
+
+void CObjectDetect::AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
+                                   double linearThreshold, CComplexMat* out) const {
+  const int v = static_cast<int>(m_power.size());
+  ZeroColumns(out, g.first, g.last);
+  for (const tagMOD_ANGLE_PAIR& pair : pairs) {
+    const int a = pair.channelA >= 0 && pair.channelA < v ? pair.channelA : 0;
+    const int b = pair.channelB >= 0 && pair.channelB < v ? pair.channelB : a;
+    for (int c = g.first; c <= g.last; ++c) {
+      tagComplex& cell = At(*out, 0, c);
+      for (int r = 0; r < m_rows; ++r) {
+        const double mean = (At(m_power[size_t(a)], r, c).re + At(m_power[size_t(b)], r, c).re) / 2.0;
+        if (!(mean >= linearThreshold)) continue;
+        cell.im += 1.0;
+        cell.re += AngleOfPhase(PhaseOf(CrossProduct(At(maps[a], r, c), At(maps[b], r, c), pair.invert)),
+                                pair.coefficient);
+      }
+      if (cell.im > 0.0) cell.re /= cell.im;
+    }
+  }
+}
+
+void CObjectDetect::AngleByBeamForming(CCalcDbfPhase* estimator, const std::vector<int>& channels,
+                                       CComplexMat* maps, const Gate& g, double linearThreshold, CComplexMat* out) {
+  ZeroColumns(out, g.first, g.last);
+  const int count = static_cast<int>(channels.size());
+  std::vector<tagComplex> samples(size_t(std::max(count, 1)));
+  for (int c = g.first; c <= g.last; ++c) {
+    for (int i = 0; i < count; ++i) {
+      const int ch = channels[size_t(i)];
+      double best = 0.0;
+      int row = -1;
+      for (int r = 0; r < m_rows; ++r) {
+        const double p = At(m_power[size_t(ch)], r, c).re;
+        if (p >= linearThreshold && p > best) {
+          best = p;
+          row = r;
+        }
+      }
+      samples[size_t(i)] = row >= 0 ? At(maps[ch], row, c) : tagComplex{0.0, 0.0};
+    }
+    At(*out, 0, c).re = estimator->CalcAngle(samples.data(), count);
+  }
+}
+
+void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
+  const int v = static_cast<int>(m_power.size());
+  if (!maps || count != v || count <= 0 || m_rows <= 0 || m_bins <= 0) return;
+  for (int i = 0; i < count; ++i)
+    if (maps[i].GetRows() != m_rows || maps[i].GetCols() != m_bins) return;
+  const Gate g = GetGate();  // may be empty: the frame is still reported
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const int detectType = p.OBJECTDETECT.ObjectDetectType;
+
+  ComputePower(maps, g);
+  if (p.BGREMOVE.NoiseRemoveEnable) SuppressNoise(maps, g);
+  ComputeProfile(g);
+  const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;
+  const double linear = std::pow(10.0, threshold * 0.1);
+  switch (p.OBJECTDETECT.AngleCalcType) {
+    case 0:
+      AngleByStrongestCell(m_horzPairs, maps, g, linear, &m_horzAngle);
+      AngleByStrongestCell(m_vertPairs, maps, g, linear, &m_vertAngle);
+      break;
+    case 1:
+      AngleByAverage(m_horzPairs, maps, g, linear, &m_horzAngle);
+      AngleByAverage(m_vertPairs, maps, g, linear, &m_vertAngle);
+      break;
+    case 2:
+      AngleByBeamForming(&m_horzDbf, m_horzDbfChannels, maps, g, linear, &m_horzAngle);
+      AngleByBeamForming(&m_vertDbf, m_vertDbfChannels, maps, g, linear, &m_vertAngle);
+      break;
+    default:
+      break;
+  }
+  m_areas.Update(m_horzAngle, m_profile, p.OBJECTDETECT.ObjectMinEnergy, m_vertAngle, m_horzMask.data(),
+                 m_vertMask.data());
+  if (detectType != 0 && detectType != 1) return;
+  if (m_processListeners.GetCount() > 0) ComputeDbMaps(g);
+  m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+    l->OnRadarDataEnergyInfo(frame, m_txMax, m_rxMax, m_db.data(), m_areas.GetAreaList(), ctx);
+  });
+  if (detectType == 1)
+    ReportTracks(frame);
+  else
+    ReportStrongestCell(frame, g, threshold);
+}
+
+void CObjectDetect::ReportStrongestCell(uint64_t frame, const Gate& g, double threshold) {
+  if (m_objectListeners.GetCount() == 0) return;
+  // The dB value of a cell grows with its power, so only a new largest
+  // power can give a new best value.
+  double best = 0.0, bestPower = 0.0;
+  int bestRow = -1, bestCol = -1;
+  for (int c = g.first; c <= g.last; ++c)
+    for (int r = 0; r < m_rows; ++r) {
+      const double p = At(m_maxPower, r, c).re;
+      if (p < 1.0 || p <= bestPower) continue;
+      const double value = 10.0 * std::log10(p);
+      if (value > threshold && value > best) {
+        best = value;
+        bestPower = p;
+        bestRow = r;
+        bestCol = c;
+      }
+    }
+  tagRADAR_OBJECT_DISPLAY_INFO record{};
+  CPtrCtrl list;
+  if (bestRow >= 0) {
+    const tagRADAR_WAVE_INFO& w = WorkingWave();
+    record.id = 0;
+    record.rangeIndex = bestCol + w._1DFFTOutputStartCol;
+    record.range = record.rangeIndex * m_rangeResolution;
+    record.velocity = (bestRow - w._2DFFTCalcSize / 2) * m_velocityResolution;
+    record.horzAngle = At(m_horzAngle, 0, bestCol).re * kDegreesPerRadian;
+    record.vertAngle = At(m_vertAngle, 0, bestCol).re * kDegreesPerRadian;
+    record.power = best;
+    record.kind = 0;
+    list.AddData(&record);
+    m_gesture.Update(frame, record.range, At(m_horzAngle, 0, bestCol).re);
+  }
+  m_objectListeners.ForEach([&](IRadarObjectDetectListener* l, uint64_t ctx) {
+    l->OnRadarObjectDisplayInfoList(frame, &list, ctx);
+  });
+}
+
+void CObjectDetect::ReportTracks(uint64_t frame) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  std::vector<tagRADAR_TRACK_TARGET> targets;
+  m_lines.Update(frame, m_areas.GetAreaList(), p.OBJECTDETECT.ObjectMinEnergy, &targets);
+  if (!targets.empty()) {
+    const tagRADAR_TRACK_TARGET& first = targets.front();
+    if (first.lineId != m_gestureLineId) {
+      m_gesture.RestartWindow();
+      m_gestureLineId = first.lineId;
+    }
+    m_gesture.Update(frame, m_rangeResolution * first.rangeIndex, first.azimuth);
+  } else {
+    m_gesture.Update(frame, -1.0, 0.0);
+  }
+
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> records(targets.size());
+  CPtrCtrl list;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const tagRADAR_TRACK_TARGET& t = targets[i];
+    auto entry = std::find_if(m_displayIds.begin(), m_displayIds.end(),
+                              [&](const DisplayEntry& e) { return e.lineId == t.lineId; });
+    int64_t displayId;
+    if (entry != m_displayIds.end()) {
+      displayId = entry->displayId;
+    } else {
+      displayId = m_nextDisplayId++;
+      m_displayIds.push_back(DisplayEntry{displayId, t.lineId});
+    }
+    tagRADAR_OBJECT_DISPLAY_INFO& r = records[i];
+    r.id = p.OBJECTDETECT.MultiObjectTrack ? displayId : 0;
+    r.rangeIndex = t.rangeIndex + w._1DFFTOutputStartCol;
+    r.range = r.rangeIndex * m_rangeResolution;
+    r.velocity = t.speed;
+    r.horzAngle = t.azimuth * kDegreesPerRadian;
+    r.vertAngle = t.elevation * kDegreesPerRadian;
+    r.power = t.energy;
+    r.kind = 0;
+    list.AddData(&r);
+  }
+  m_objectListeners.ForEach([&](IRadarObjectDetectListener* l, uint64_t ctx) {
+    l->OnRadarObjectDisplayInfoList(frame, &list, ctx);
+  });
+  m_displayIds.erase(std::remove_if(m_displayIds.begin(), m_displayIds.end(),
+                                    [&](const DisplayEntry& e) { return !m_lines.HasLine(e.lineId); }),
+                     m_displayIds.end());
+}

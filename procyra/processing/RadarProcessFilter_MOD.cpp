@@ -1,0 +1,616 @@
+#include "procyra/processing/RadarProcessFilter_MOD.h"
+
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+#include "procyra/dsp/SimdHelpers.h"
+#include "procyra/dsp/WindowFunctions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void AddSeconds(std::atomic<double>& total, double seconds) {
+  double old = total.load();
+  while (!total.compare_exchange_weak(old, old + seconds)) {
+  }
+}
+
+bool IsGarnetFamily(int chip) { return chip == 0x000 || chip == 0x100 || chip == 0x200; }
+bool IsRealSampleChip(int chip) { return chip == 0x202 || chip == 0x302 || chip == 0x303; }
+
+bool IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
+bool IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
+bool IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
+
+const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
+  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
+}
+int SampleCountOf(const tagDATA_FOLLOW_BUFFER* item) { return DataFollowBuffer_GetSize(item) / 2; }
+
+tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
+
+}  // namespace
+
+void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CComplexMat& memA, CComplexMat& memB,
+                           double alpha, double beta, CComplexMat& out) {
+  const int rows = std::min({lastRow + 1, in.GetRows(), out.GetRows()});
+  const int cols = std::min({lastCol + 1, in.GetCols(), out.GetCols(), memA.GetCols(), memB.GetCols()});
+  if (rows <= 0 || cols <= 0 || memA.GetRows() < 1 || memB.GetRows() < 1) return;
+  tagComplex* a = memA.GetData();
+  tagComplex* b = memB.GetData();
+  for (int i = 0; i < rows; ++i) {
+    const tagComplex* x = in.GetData() + size_t(i) * in.GetCols();
+    tagComplex* o = out.GetData() + size_t(i) * out.GetCols();
+    for (int k = cols - 1; k >= 0; --k) {
+      a[k].re = (1.0 - alpha) * x[k].re + alpha * a[k].re;
+      a[k].im = (1.0 - alpha) * x[k].im + alpha * a[k].im;
+      const tagComplex y{x[k].re - a[k].re, x[k].im - a[k].im};
+      b[k].re = (1.0 - beta) * y.re + beta * b[k].re;
+      b[k].im = (1.0 - beta) * y.im + beta * b[k].im;
+      o[k] = tagComplex{y.re - b[k].re, y.im - b[k].im};
+    }
+  }
+}
+
+CRadarProcessFilter_MOD::CRadarProcessFilter_MOD() : m_queues(new CDataFollowBufferList[kQueueCount]) {
+  gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
+  for (tagComplex& f : m_calibration) f = tagComplex{1.0, 0.0};
+}
+
+CRadarProcessFilter_MOD::~CRadarProcessFilter_MOD() {
+  OnStop();
+  ClearHorzDetectBound();
+  ClearVertDetectBound();
+}
+
+int CRadarProcessFilter_MOD::IsProcessing() { return m_dataAvailable.load(); }
+
+void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
+  if (!out) return;
+  out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()),
+              m_waitSeconds.load() + m_processSeconds.load());
+}
+
+double CRadarProcessFilter_MOD::GetRangeResolution() {
+  CAutoBaseLock guard(m_filterLock);
+  return m_rangeResolution;
+}
+
+double CRadarProcessFilter_MOD::GetVelocityResolution() {
+  CAutoBaseLock guard(m_filterLock);
+  return m_velocityResolution;
+}
+
+// ---- detection bounds ----
+
+namespace {
+void DeletePolygons(CPtrListCtrl* list) {
+  for (int i = 0; i < list->GetCount(); ++i) delete static_cast<CPtrListCtrl*>(list->GetAt(i));
+  list->DeleteAll();
+}
+}  // namespace
+
+void CRadarProcessFilter_MOD::AddHorzDetectBound(const void* points, int count) {
+  if (!points || count < 3) return;
+  auto* polygon = new CPtrListCtrl();
+  const auto* words = static_cast<const unsigned char*>(points);
+  for (int i = 0; i < count; ++i) {
+    int32_t xy[2];
+    std::memcpy(xy, words + size_t(i) * 8, sizeof(xy));
+    polygon->AddU64(RadarProcess_PackBoundPoint(xy[0], xy[1]));
+  }
+  CAutoBaseLock guard(m_filterLock);
+  m_horzBounds.AddData(polygon);
+}
+
+void CRadarProcessFilter_MOD::ClearHorzDetectBound() {
+  CAutoBaseLock guard(m_filterLock);
+  DeletePolygons(&m_horzBounds);
+}
+
+void CRadarProcessFilter_MOD::ClearVertDetectBound() {
+  CAutoBaseLock guard(m_filterLock);
+  DeletePolygons(&m_vertBounds);
+}
+
+int CRadarProcessFilter_MOD::GetHorzDetectBoundCount() {
+  CAutoBaseLock guard(m_filterLock);
+  return m_horzBounds.GetCount();
+}
+
+// ---- queueing (upstream delivery thread) ----
+
+int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
+  const int dataType = gRadarParameter.CHIPCONFIGINFO.DataType;
+  const int64_t samples = m_refWave.SamplesPerChirp;
+  int64_t bytes = -1;
+  if (IsRawKind(dataType) || IsSpectrumKind(dataType))
+    bytes = 2 * samples * m_refWave.ChirpsPerFrame;
+  else if (IsMapKind(dataType))
+    bytes = 2 * int64_t{m_refWave._2DFFTCalcSize} * samples;
+  return bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+}
+
+void CRadarProcessFilter_MOD::ClearQueues() {
+  for (int i = 0; i < kQueueCount; ++i) m_queues[i].Clear();
+}
+
+void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
+  if (!item) return;
+  PushOutputBuffer(item);
+  const int expected = ExpectedElementBytes();
+  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
+  const int rxMax = m_rxMax.load(), txMax = m_txMax.load();
+  // Lanes outside the run's geometry have no frame waiting for them.
+  if (item->channel < 0 || item->channel >= 2 * rxMax || item->row < 0 || item->row >= txMax) return;
+  const int index = item->row * 2 * rxMax + item->channel;
+  {
+    CAutoBaseLock guard(m_queueLock);
+    CDataFollowBufferList& queue = m_queues[index];
+    if (queue.GetCount() > 3 && std::abs(queue.GetTimeSpan()) > 500 && !gRadarParameter.ReplayFlag) {
+      const uint32_t now = MS_GetTime();
+      if (m_lastTimeoutLog == 0 || now - m_lastTimeoutLog > 1000) {
+        DbgOutputA(2, "%s: Process timeout, buffer count = %d\r\n", GetName(), queue.GetCount());
+        m_lastTimeoutLog = now ? now : 1;
+      }
+      ClearQueues();
+    }
+    queue.AddTail(DataFollowBuffer_Share(item));
+    m_dataAvailable = 1;
+  }
+  m_wakeEvent.Set();
+}
+
+// ---- process thread ----
+
+bool CRadarProcessFilter_MOD::TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items) {
+  const int lanes = 2 * m_virtualChannels;
+  if (lanes <= 0) return false;
+  uint64_t newest = 0;
+  for (int i = 0; i < lanes; ++i) {
+    if (m_queues[i].IsEmpty()) return false;
+    newest = std::max(newest, m_queues[i].GetHead()->id);
+  }
+  for (int i = 0; i < lanes; ++i) {
+    CDataFollowBufferList& q = m_queues[i];
+    while (!q.IsEmpty() && q.GetHead()->id < newest) DataFollowBuffer_Release(q.RemoveHead());
+    if (q.IsEmpty()) return false;
+  }
+  for (int i = 0; i < lanes; ++i) items[i] = m_queues[i].RemoveHead();
+  return true;
+}
+
+unsigned int CRadarProcessFilter_MOD::ProcessLoop() {
+  tagDATA_FOLLOW_BUFFER* items[kQueueCount];
+  while (!m_stop.load()) {
+    bool ready;
+    {
+      CAutoBaseLock guard(m_queueLock);
+      const Clock::time_point start = Clock::now();
+      ready = TakeAlignedFrame(items);
+      AddSeconds(m_waitSeconds, SecondsSince(start));
+      if (!ready) m_dataAvailable = 0;
+    }
+    if (!ready) {
+      m_wakeEvent.Wait();
+      continue;
+    }
+    const Clock::time_point start = Clock::now();
+    ProcessFrame(items);
+    AddSeconds(m_processSeconds, SecondsSince(start));
+    for (int i = 0; i < 2 * m_virtualChannels; ++i) DataFollowBuffer_Release(items[i]);
+  }
+  return 0;
+}
+
+// ---- run set-up ----
+
+const tagRADAR_WAVE_INFO& CRadarProcessFilter_MOD::WorkingWave() const {
+  if (m_waveIndex < 0) return m_refWave;
+  return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[std::min(m_waveIndex, RADAR_MAX_WAVE_COUNT - 1)];
+}
+
+const tagRADAR_WAVE_INFO& CRadarProcessFilter_MOD::FirstWave() const {
+  return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[std::clamp(m_waveIndex, 0, RADAR_MAX_WAVE_COUNT - 1)];
+}
+
+void CRadarProcessFilter_MOD::UpdateParameters() {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  m_horzPairs.clear();
+  m_vertPairs.clear();
+  for (int i = 0; i < RADAR_MAX_ANGLE_PAIR_COUNT; ++i) {
+    const tagRADAR_ANGLE_PAIR_INFO& h = p.OBJECTDETECT.HorzAngleInfo[i];
+    if (h.ChannelA >= 0 && h.ChannelB >= 0)
+      m_horzPairs.push_back(tagMOD_ANGLE_PAIR{h.ChannelA, h.ChannelB, h.PhaseInvert, h.Coefficient});
+    const tagRADAR_ANGLE_PAIR_INFO& v = p.OBJECTDETECT.VertAngleInfo[i];
+    if (v.ChannelA >= 0 && v.ChannelB >= 0)
+      m_vertPairs.push_back(tagMOD_ANGLE_PAIR{v.ChannelA, v.ChannelB, v.PhaseInvert, v.Coefficient});
+  }
+  for (int i = 0; i < kCalibrationFactors; ++i) {
+    const double phi = p.CALIBRATIONINFO.PhaseCalibration_Result[i];
+    m_calibration[i] = tagComplex{std::cos(phi), std::sin(phi)};
+  }
+}
+
+void CRadarProcessFilter_MOD::UpdateDetectorResolutions() {
+  m_rangeResolution = RadarParameter_GetRangeResolution(&gRadarParameter, m_waveIndex);
+  m_velocityResolution = RadarParameter_GetVelocityResolution(&gRadarParameter, m_waveIndex);
+  m_detector.SetResolutions(m_rangeResolution, m_velocityResolution);
+}
+
+void CRadarProcessFilter_MOD::BuildWindows() {
+  FreeWin(m_rangeWindow);
+  FreeWin(m_dopplerWindow);
+  m_rangeWindow = m_dopplerWindow = nullptr;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  CreateWinByType(w._1DFFTWindowType, w.RawSampleSize, &m_rangeWindow);
+  m_rangeWindowLength = m_rangeWindow ? w.RawSampleSize : 0;
+  CreateWinByType(m_refWave._2DFFTWindowType, m_refWave._2DFFTCalcSize, &m_dopplerWindow);
+  m_dopplerWindowLength = m_dopplerWindow ? m_refWave._2DFFTCalcSize : 0;
+}
+
+void CRadarProcessFilter_MOD::BuildPlans() {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  m_startRow = m_refWave._1DFFTOutputStartRow / perTx;
+  m_transformRows = m_refWave._1DFFTOutputRows / perTx;
+  if (m_waveIndex >= 0) m_transformRows /= std::max(p.MULTI_WAVE_INFO.WaveCount, 1);
+  m_dopplerFromFiltered = m_dopplerWindow != nullptr || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  const int last = m_startRow + m_transformRows - 1;
+  m_rangePlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
+  m_dopplerPlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
+  for (int v = 0; v < m_virtualChannels; ++v) {
+    const size_t i = size_t(v);
+    if (m_transformRows > 0) {
+      tagMATRIX_OPERATOR_RANGE inRows = Rows(m_startRow, last), outRows = Rows(0, m_transformRows - 1);
+      tagMATRIX_OPERATOR_RANGE inCols = Rows(0, -1), outCols = Rows(0, -1);
+      if (m_startRow < m_chirps)
+        m_rangePlans[i].InitRowPlan(m_windowed[i], m_spectrum[i], -1, 0, &inRows, &inCols, &outRows, &outCols);
+      CComplexMat& dopplerIn = m_dopplerFromFiltered ? m_filtered[i] : m_selected[i];
+      tagMATRIX_OPERATOR_RANGE dInRows = Rows(m_startRow, last), dOutRows = Rows(0, m_dopplerRows - 1);
+      tagMATRIX_OPERATOR_RANGE dInCols = Rows(0, -1), dOutCols = Rows(0, -1);
+      if (m_startRow < m_selectedRows)
+        m_dopplerPlans[i].InitColPlan(dopplerIn, m_doppler[i], -1, 0, &dInRows, &dInCols, &dOutRows, &dOutCols);
+    }
+    // Measured planning wrote into the matrices: start the run from zeros.
+    for (auto* kind : {&m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered, &m_doppler, &m_detect})
+      (*kind)[i].ZeroValue();
+  }
+}
+
+void CRadarProcessFilter_MOD::OnStart() {
+  CAutoBaseLock guard(m_filterLock);
+  const tagRADARPARAMETER& p = gRadarParameter;
+  {
+    CAutoBaseLock queueGuard(m_queueLock);
+    m_lastTimeoutLog = 0;
+  }
+  int txMax, rxMax;
+  RadarProcess_GetChannelSlots(&p, &txMax, &rxMax);
+  m_txMax = txMax;
+  m_rxMax = rxMax;
+  m_txEnabled = std::max(RadarParameter_GetTxChannelCount(&p), 1);
+  m_waveIndex = RadarParameter_GetSelectWaveIndex(&p);
+  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
+  UpdateParameters();
+  UpdateDetectorResolutions();
+  m_frames = 0;
+  m_waitSeconds = 0.0;
+  m_processSeconds = 0.0;
+
+  BuildWindows();
+  const int ds = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  m_virtualChannels = txMax * rxMax;
+  m_chirps = std::max(FirstWave().ChirpsPerFrame / (m_txEnabled * ds), 1);
+  m_fftSize = std::max({m_refWave.RawSampleSize, m_refWave._1DFFTCalcSize, 0});
+  m_bins = std::max(m_refWave._1DFFTOutputCols, 0);
+  m_dopplerRows = std::max(m_refWave._2DFFTCalcSize, 0);
+  m_selectedRows = std::max(m_refWave._1DFFTOutputRows / m_txEnabled, 0);
+  const size_t v = size_t(m_virtualChannels);
+  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered,
+                     &m_doppler, &m_detect})
+    kind->assign(v, CComplexMat());
+  for (size_t i = 0; i < v; ++i) {
+    m_clutterA[i].Init(1, m_bins, 1);
+    m_clutterB[i].Init(1, m_bins, 1);
+    m_raw[i].Init(m_chirps, m_fftSize, 1);
+    m_windowed[i].Init(m_chirps, m_fftSize, 1);
+    m_spectrum[i].Init(m_chirps, m_fftSize, 1);
+    m_selected[i].Init(m_selectedRows, m_bins, 1);
+    m_filtered[i].Init(m_selectedRows, m_bins, 1);
+    m_doppler[i].Init(m_dopplerRows, m_bins, 1);
+    m_detect[i].Init(m_dopplerRows, m_bins, 1);
+  }
+  BuildPlans();
+  m_detector.Setup(m_horzPairs, m_vertPairs, &m_horzBounds, &m_vertBounds);
+
+  m_stop = 0;
+  m_dataAvailable = 0;
+  m_wakeEvent.Reset();
+  CBaseStringA name;
+  name.Format("%s_Process", GetName());
+  m_processThread.StartThread(name.GetString(), &m_body, 0, 0x400000, 0, 0);
+}
+
+void CRadarProcessFilter_MOD::OnStop() {
+  if (!m_processThread.IsThreadExit())
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
+               m_waitSeconds.load() + m_processSeconds.load());
+  m_stop = 1;
+  m_wakeEvent.Set();
+  m_processThread.StopThread();
+
+  CAutoBaseLock guard(m_filterLock);
+  {
+    CAutoBaseLock queueGuard(m_queueLock);
+    ClearQueues();
+    m_dataAvailable = 0;
+  }
+  m_detector.Reset();
+  FreeWin(m_rangeWindow);
+  FreeWin(m_dopplerWindow);
+  m_rangeWindow = m_dopplerWindow = nullptr;
+  m_rangeWindowLength = m_dopplerWindowLength = 0;
+  DeletePolygons(&m_horzBounds);
+  DeletePolygons(&m_vertBounds);
+  m_horzPairs.clear();
+  m_vertPairs.clear();
+  m_rangePlans.clear();
+  m_dopplerPlans.clear();
+  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered,
+                     &m_doppler, &m_detect})
+    kind->clear();
+  m_virtualChannels = 0;
+}
+
+void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
+  CAutoBaseLock guard(m_filterLock);
+  m_waveIndex = index < 0 ? -1 : std::min(index, RADAR_MAX_WAVE_COUNT - 1);
+  BuildWindows();
+  if (m_virtualChannels > 0) BuildPlans();
+  UpdateDetectorResolutions();
+}
+
+// ---- the frame step ----
+
+int CRadarProcessFilter_MOD::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
+  CAutoBaseLock guard(m_filterLock);
+  if (!items || m_virtualChannels <= 0 || count != 2 * m_virtualChannels) return 0;
+  const int expected = ExpectedElementBytes();
+  for (int i = 0; i < count; ++i)
+    if (DataFollowBuffer_GetSize(items[i]) != expected) return 0;
+  ProcessFrame(items);
+  return 1;
+}
+
+void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
+  CAutoBaseLock guard(m_filterLock);
+  const int64_t frame = ++m_frames;
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const int dataType = p.CHIPCONFIGINFO.DataType;
+  const int v = m_virtualChannels;
+  if (v <= 0) return;
+  if (IsRawKind(dataType)) {
+    LoadRawSamples(items);
+    m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+      l->OnRadarDataRawInfo(uint64_t(frame), m_txMax, m_rxMax, m_raw.data(), ctx);
+    });
+    for (int i = 0; i < v; ++i) {
+      if (m_rangePlans[size_t(i)].HasPlan()) m_rangePlans[size_t(i)].ExecutePlan();
+      ScaleAndCalibrateRange(i);
+    }
+  } else if (IsSpectrumKind(dataType)) {
+    LoadRangeSpectra(items);
+  } else if (IsMapKind(dataType)) {
+    LoadMaps(items);
+  } else {
+    return;
+  }
+  if (!IsMapKind(dataType))
+    for (int i = 0; i < v; ++i) {
+      CopyRangeBins(i);
+      RemoveClutter(i);
+      DopplerTransform(i);
+    }
+  const bool noiseRemove = p.BGREMOVE.NoiseRemoveEnable != 0;
+  std::vector<CComplexMat>& detectInput = noiseRemove ? m_detect : m_doppler;
+  m_detector.DetectFrame(uint64_t(frame), detectInput.data(), v);
+  m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+    l->OnRadarDataFFTInfo(uint64_t(frame), m_txMax, m_rxMax, m_selected.data(), m_doppler.data(),
+                          detectInput.data(), ctx);
+  });
+}
+
+void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const bool realOnly = IsRealSampleChip(gRadarParameter.CHIPCONFIGINFO.ChipType);
+  const int stride = m_refWave.SamplesPerChirp;
+  const int count = std::clamp(std::min(w.RawSampleSize, stride), 0, m_fftSize);
+  const bool simd = sse_avx2support() != 0;
+  const double* window = m_rangeWindowLength >= count ? m_rangeWindow : nullptr;
+  // The raw matrices only serve data-process listeners: without any, the
+  // samples go straight into the windowed matrices.
+  const bool keepRaw = m_processListeners.GetCount() > 0;
+  for (int i = 0; i < m_virtualChannels; ++i) {
+    const tagDATA_FOLLOW_BUFFER* re = items[2 * i];
+    const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * i + 1];
+    const short* reSamples = SamplesOf(re);
+    const short* imSamples = im ? SamplesOf(im) : nullptr;
+    const int available = SampleCountOf(re);
+    for (int j = 0; j < m_chirps; ++j) {
+      const int offset = j * stride;
+      const int n = std::min(count, available - offset);
+      tagComplex* raw = m_raw[size_t(i)].GetData() + size_t(j) * m_fftSize;
+      tagComplex* windowed = m_windowed[size_t(i)].GetData() + size_t(j) * m_fftSize;
+      if (n <= 0) continue;
+      if (!keepRaw) {
+        sse_load_short_to_complex(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed, n);
+        if (window)
+          for (int s = 0; s < n; ++s) windowed[s] = tagComplex{windowed[s].re * window[s], windowed[s].im * window[s]};
+        continue;
+      }
+      if (simd) {
+        sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, raw, windowed,
+                                      window, n);
+        continue;
+      }
+      for (int s = 0; s < n; ++s) {
+        raw[s] = tagComplex{double(reSamples[offset + s]), imSamples ? double(imSamples[offset + s]) : 0.0};
+        const double weight = window ? window[s] : 1.0;
+        windowed[s] = tagComplex{raw[s].re * weight, raw[s].im * weight};
+      }
+    }
+  }
+}
+
+void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int stride = m_refWave.SamplesPerChirp;
+  const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min(m_fftSize, stride));
+  const bool calibrate = gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration != 0;
+  for (int i = 0; i < m_virtualChannels; ++i) {
+    const short* re = SamplesOf(items[2 * i]);
+    const short* im = SamplesOf(items[2 * i + 1]);
+    const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
+    for (int j = 0; j < m_chirps; ++j) {
+      const int offset = j * stride;
+      const int n = std::min(cols, available - offset);
+      if (n <= 0) continue;
+      tagComplex* row = m_spectrum[size_t(i)].GetData() + size_t(j) * m_fftSize;
+      sse_load_short_to_complex(re + offset, im + offset, row, n);
+    }
+    if (calibrate) m_spectrum[size_t(i)].MulComplex(i < kCalibrationFactors ? m_calibration[i] : tagComplex{1.0, 0.0});
+  }
+}
+
+void CRadarProcessFilter_MOD::LoadMaps(tagDATA_FOLLOW_BUFFER** items) {
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int stride = m_refWave.SamplesPerChirp;
+  const int rows = std::clamp(w._2DFFTCalcSize, 0, m_dopplerRows);
+  const int cols = std::clamp(std::min(w.SamplesPerChirp, stride), 0, m_bins);
+  for (int i = 0; i < m_virtualChannels; ++i) {
+    const short* re = SamplesOf(items[2 * i]);
+    const short* im = SamplesOf(items[2 * i + 1]);
+    const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
+    for (int l = 0; l < rows; ++l) {
+      const int offset = l * stride;
+      const int n = std::min(cols, available - offset);
+      if (n <= 0) continue;
+      sse_load_short_to_complex(re + offset, im + offset, m_doppler[size_t(i)].GetData() + size_t(l) * m_bins, n);
+      sse_load_short_to_complex(re + offset, im + offset, m_detect[size_t(i)].GetData() + size_t(l) * m_bins, n);
+    }
+  }
+}
+
+void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const tagRADAR_WAVE_INFO& w0 = FirstWave();
+  const int chip = p.CHIPCONFIGINFO.ChipType;
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int c0 = w._1DFFTOutputStartCol;
+  tagMATRIX_OPERATOR_RANGE rows = Rows(0, w._1DFFTOutputRows / perTx - 1);
+  tagMATRIX_OPERATOR_RANGE cols = Rows(c0, c0 + w._1DFFTOutputCols - 1);
+  if (rows.end < 0 || w._1DFFTOutputCols <= 0) return;
+  CComplexMat& spectrum = m_spectrum[size_t(v)];
+  if (w._1DFFTScaleEnable) {
+    double divisor = 0.0;
+    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
+    if (IsGarnetFamily(chip) && size0 >= 16) {
+      divisor = size0 * 0.0625;
+    } else if (IsRealSampleChip(chip)) {
+      divisor = std::ldexp(1.0, ((w0._1DFFTOutputCutbitCount % 32) + 32) % 32);
+      if (w0._1DFFTCalcSize > 256) divisor *= w0._1DFFTCalcSize / 256;
+    }
+    if (divisor > 0.0) {
+      tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
+      spectrum.DivValue(divisor, divisor, &r, &c);
+    }
+  }
+  if (p.CALIBRATIONINFO.IsPhaseCalibration) {
+    tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
+    spectrum.MulComplex(v < kCalibrationFactors ? m_calibration[v] : tagComplex{1.0, 0.0}, &r, &c);
+  }
+}
+
+void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int rows = w._1DFFTOutputRows / perTx;
+  if (rows <= 0 || w._1DFFTOutputCols <= 0) return;
+  const int c0 = IsRawKind(p.CHIPCONFIGINFO.DataType) ? w._1DFFTOutputStartCol : 0;
+  tagMATRIX_OPERATOR_RANGE dstRows = Rows(0, rows - 1), dstCols = Rows(0, w._1DFFTOutputCols - 1);
+  tagMATRIX_OPERATOR_RANGE srcRows = Rows(0, rows - 1), srcCols = Rows(c0, c0 + w._1DFFTOutputCols - 1);
+  if (c0 >= m_fftSize) return;
+  m_spectrum[size_t(v)].CopyTo(m_selected[size_t(v)], &dstRows, &dstCols, &srcRows, &srcCols);
+}
+
+void CRadarProcessFilter_MOD::RemoveClutter(int v) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const size_t i = size_t(v);
+  if (p.BGREMOVE.BGClusterRemoveEnable) {
+    const tagRADAR_WAVE_INFO& w = WorkingWave();
+    const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+    RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
+                          m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
+  } else if (m_dopplerWindow) {
+    // Copied and weighted in one pass (the Doppler step weights filtered rows only once).
+    const CComplexMat& in = m_selected[i];
+    CComplexMat& out = m_filtered[i];
+    const int weighted = WindowedRows();
+    const size_t cols = size_t(std::min(in.GetCols(), out.GetCols()));
+    for (int r = 0; r < std::min(in.GetRows(), out.GetRows()); ++r) {
+      const tagComplex* src = in.GetData() + size_t(r) * in.GetCols();
+      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
+      const double w = r < weighted ? m_dopplerWindow[r] : 1.0;
+      for (size_t c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * w, src[c].im * w};
+    }
+  }
+}
+
+int CRadarProcessFilter_MOD::WindowedRows() const {
+  return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
+}
+
+void CRadarProcessFilter_MOD::DopplerTransform(int v) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const size_t i = size_t(v);
+  if (m_dopplerWindow && p.BGREMOVE.BGClusterRemoveEnable) {
+    const int rows = WindowedRows();
+    if (rows > 0) {
+      tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
+      m_filtered[i].ApplyColWindow(m_dopplerWindow, rows, &r, nullptr);
+    }
+  }
+  CComplexMat& map = m_doppler[i];
+  // Rows the transform does not write stay zero in every frame.
+  const int written = std::min(m_transformRows, m_dopplerRows);
+  if (written < m_dopplerRows) {
+    tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
+    map.ZeroValue(&r, nullptr);
+  }
+  if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+  ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
+  if (w._2DFFTScaleEnable) {
+    const int chip = p.CHIPCONFIGINFO.ChipType;
+    double divisor = 0.0;
+    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
+    if (IsGarnetFamily(chip) && size0 >= 16)
+      divisor = size0 * 0.0625;
+    else if (IsRealSampleChip(chip))
+      divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
+    if (divisor > 0.0) map.DivValue(divisor, divisor);
+  }
+  if (p.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);
+}

@@ -1,0 +1,184 @@
+// Host range-Doppler processing behind a chip data filter.
+//
+// CRadarProcessFilter_MOD collects the frame elements a data filter emits
+// (one item per transmit row and I/Q lane: row r, channel 2x for the I or
+// real part and 2x + 1 for the Q or imaginary part of receive channel x,
+// signed 16-bit little-endian samples chirp after chirp, all items of one
+// frame with the frame's id), waits until every lane of a frame is there,
+// turns each virtual channel (one transmit row and one receive channel)
+// into a range spectrum and a range-Doppler map and hands the maps to its
+// CObjectDetect, which reports targets, gestures and energy areas. Data
+// process listeners see the intermediate matrices.
+//
+// It works as an output of any push filter: AddOutput it to the data
+// filter, Start the chain (OnStart sizes everything from gRadarParameter
+// and starts the "<name>_Process" thread), push frames, then PrepareStop
+// and FinishStop (OnStop ends the thread and frees the run). Items pushed
+// in are also passed on unchanged to this filter's own outputs, if any.
+//
+// Detection bounds: polygons given with AddHorzDetectBound apply from the
+// next start and are deleted at every stop, so they are given again before
+// each start.
+//
+// Threads and locks. ProcessData runs on the upstream delivery thread and
+// takes only the queue lock. The frame step, detection and every listener
+// call run on the process thread under the filter lock. OnStart, OnStop,
+// the bound operations and OnSelectWaveIndexChanged run on the controlling
+// thread under the filter lock, so they never overlap a frame step. Lock
+// order: filter lock, then queue lock; listener dispatcher locks nest
+// inside the filter lock. Listener registration may come from any thread.
+#pragma once
+
+#include "commora/BaseEvent.h"
+#include "commora/BaseLock.h"
+#include "commora/BaseThread.h"
+#include "commora/PtrCtrl.h"
+#include "procyra/dsp/ComplexMat.h"
+#include "procyra/dsp/FFTW3Matrix.h"
+#include "procyra/pipeline/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/RadarListenerDispatcher.h"
+#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/processing/ObjectDetect.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Two-stage clutter removal of rows 0 .. lastRow and columns lastCol .. 0
+// of in, on complex values, per column k:
+//   A[k] = (1 - alpha) x + alpha A[k];  y = x - A[k];
+//   B[k] = (1 - beta) y + beta B[k];    out = y - B[k].
+// memA and memB are 1 x (columns) and keep their contents between calls.
+// Rows and columns are clipped to all four matrices.
+void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CComplexMat& memA, CComplexMat& memB,
+                           double alpha, double beta, CComplexMat& out);
+
+class CRadarProcessFilter_MOD : public CBaseDataFollowPushOutput {
+public:
+  static constexpr int kQueueCount = 512;
+  static constexpr int kCalibrationFactors = 16;
+
+  CRadarProcessFilter_MOD();
+  // Ends a running process thread and frees the run and the bounds.
+  ~CRadarProcessFilter_MOD() override;
+
+  int IsProcessing() override;
+  void OnStart() override;
+  void OnStop() override;
+  // Queues one frame element (null, the end-of-batch flush, is ignored).
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
+  // "Process: Frames=<n>, Time=<s>s".
+  void GetStatusText(CBaseStringA* out) override;
+
+  // One detection polygon: count points of two 32-bit words each (forward
+  // and lateral range bins, in memory order). Fewer than 3 points add nothing.
+  void AddHorzDetectBound(const void* points, int count);
+  void ClearHorzDetectBound();
+  void ClearVertDetectBound();
+  int GetHorzDetectBoundCount();
+
+  // Re-targets the filter to wave `index` (-1: the wave with the most
+  // samples); the caller stores the index in the record first. Safe while
+  // running: it never overlaps a frame step; clutter memories carry over.
+  void OnSelectWaveIndexChanged(int index);
+
+  CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
+  CObjectDetect& Detector() { return m_detector; }
+
+  // Runs one frame step on the calling thread with the 2V elements of one
+  // frame in lane order (benchmarks and tools that drive the filter
+  // without its queues). 0 when the filter is not set up for a run or count
+  // is not 2V; the items stay the caller's. Serialised with the process
+  // thread by the filter lock.
+  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
+
+  // The processed-frame counter of the run.
+  int64_t GetProcessedFrames() const { return m_frames.load(); }
+  double GetRangeResolution();
+  double GetVelocityResolution();
+
+private:
+  class ProcessBody : public IThreadFuncInterface {
+  public:
+    explicit ProcessBody(CRadarProcessFilter_MOD* owner) : m_owner(owner) {}
+    unsigned int ThreadProc(uint64_t) override { return m_owner->ProcessLoop(); }
+
+  private:
+    CRadarProcessFilter_MOD* m_owner;
+  };
+
+  unsigned int ProcessLoop();
+  // Queue lock held. Takes the first item of every lane when a whole frame
+  // is there (older items of the other lanes are dropped by id).
+  bool TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items);
+  void ClearQueues();
+  int ExpectedElementBytes() const;
+
+  // Filter lock held.
+  void UpdateParameters();
+  void BuildWindows();
+  void BuildPlans();
+  void UpdateDetectorResolutions();
+  void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
+  void LoadRawSamples(tagDATA_FOLLOW_BUFFER** items);
+  void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items);
+  void LoadMaps(tagDATA_FOLLOW_BUFFER** items);
+  void ScaleAndCalibrateRange(int v);
+  void CopyRangeBins(int v);
+  void RemoveClutter(int v);
+  void DopplerTransform(int v);
+  // Rows of the filtered matrix the Doppler window weights.
+  int WindowedRows() const;
+  const tagRADAR_WAVE_INFO& WorkingWave() const;
+  const tagRADAR_WAVE_INFO& FirstWave() const;
+
+  CBaseLock m_filterLock;
+  // Run geometry, written under the filter lock by OnStart; read by the
+  // process thread and (m_rxMax, m_txMax) by ProcessData while running.
+  std::atomic<int> m_txMax{1};
+  int m_txEnabled = 1;
+  std::atomic<int> m_rxMax{1};
+  std::atomic<int64_t> m_frames{0};        // processed frames of the run
+  std::atomic<double> m_waitSeconds{0.0};     // time spent aligning frames
+  std::atomic<double> m_processSeconds{0.0};  // time spent in frame steps
+  double m_rangeResolution = 0.0;     // filter lock
+  double m_velocityResolution = 0.0;  // filter lock
+  std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;  // filter lock
+  std::vector<tagMOD_ANGLE_PAIR> m_vertPairs;  // filter lock
+  tagComplex m_calibration[kCalibrationFactors]{};  // filter lock
+  std::atomic<int> m_stop{1};
+  ProcessBody m_body{this};
+  CBaseThread m_processThread;
+  CBaseEvent m_wakeEvent{nullptr, 0};  // auto-reset: data queued, or stop
+  std::atomic<int> m_dataAvailable{0};
+  CBaseLock m_queueLock;
+  std::unique_ptr<CDataFollowBufferList[]> m_queues;  // kQueueCount lanes; m_queueLock
+  uint32_t m_lastTimeoutLog = 0;  // m_queueLock; 0 none
+  CRadarListenerDispatcher<IRadarDataProcessListener> m_processListeners;
+  CObjectDetect m_detector;  // filter lock (its dispatchers have their own)
+  CPtrListCtrl m_horzBounds;  // CPtrListCtrl* polygons, owned; filter lock
+  CPtrListCtrl m_vertBounds;  // nothing fills it; filter lock
+  tagRADAR_WAVE_INFO m_refWave;  // filter lock
+  int m_waveIndex = -1;          // filter lock
+
+  // Run sizes (filter lock).
+  int m_virtualChannels = 0;
+  int m_chirps = 1;          // Nc
+  int m_fftSize = 0;         // N
+  int m_bins = 0;            // K
+  int m_dopplerRows = 0;     // D
+  int m_selectedRows = 0;    // Rs
+  int m_startRow = 0;        // S
+  int m_transformRows = 0;   // R
+  bool m_dopplerFromFiltered = false;
+
+  std::vector<CFFTW3Matrix> m_rangePlans;
+  std::vector<CFFTW3Matrix> m_dopplerPlans;
+  double* m_rangeWindow = nullptr;    // FreeWin; filter lock
+  int m_rangeWindowLength = 0;
+  double* m_dopplerWindow = nullptr;  // FreeWin; filter lock
+  int m_dopplerWindowLength = 0;
+  // One matrix per virtual channel of each kind (arrays handed to listeners).
+  std::vector<CComplexMat> m_clutterA, m_clutterB, m_raw, m_windowed, m_spectrum, m_selected, m_filtered,
+      m_doppler, m_detect;
+};
