@@ -184,6 +184,7 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   tagRADAR_FILTER_CHAIN_MEMBERS m;
   m.source = ctrl->GetSource();
   m.netOutput = ctrl->GetNetOutputFilter();
+  m.mod = ctrl->GetMODFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();

@@ -34,6 +34,7 @@
 #include "procyra/pipeline/RadarFilterChain.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
+#include "procyra/processing/RadarProcessFilter_MOD.h"
 
 #include <atomic>
 
@@ -119,6 +120,7 @@ public:
 
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
   CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
+  CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
   // Every filter the controller owns, the source first, in construction
   // order (for listing and naming).
   int GetFilterCount() const;
@@ -179,7 +181,7 @@ private:
   CRadarFilterPlaceholder m_vs10;
   CRadarFilterPlaceholder m_abd;
   CRadarFilterPlaceholder m_gr;
-  CRadarFilterPlaceholder m_processMOD;
+  CRadarProcessFilter_MOD m_processMOD;
   CRadarFilterPlaceholder m_processABD;
   CRadarFilterPlaceholder m_processZMR;
   CRadarFilterPlaceholder m_processVS0A;

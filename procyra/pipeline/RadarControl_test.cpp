@@ -520,4 +520,42 @@ TEST(RadarControlRun, ReplayBindsTheFileDeviceWithoutCopyingTheRecordingSettings
   gRadarParameter.ReplayFlag = 0;
 }
 
+
+// Frames the MOD filter's detector reports on.
+class ObjectFrames : public IRadarObjectDetectListener {
+public:
+  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl*, uint64_t) override {
+    if (++frames >= 2) reached.Set();
+  }
+  std::atomic<int> frames{0};
+  CBaseEvent reached{nullptr, 1};
+};
+
+TEST(RadarControlRun, ObjectDetectionLinksTheMODFilterBehindTheDataFilter) {
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec.CHIPCONFIGINFO.ChipCount = 1;
+  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
+  rec.OBJECTDETECT.ObjectDetectType = 1;
+  ASSERT_EQ(LoadRecord(rec), 1);
+  ObjectFrames objects;
+  gRadarControl.GetMODFilter()->Detector().ObjectDetectListeners().AddListener(&objects, 0);
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(gRadarControl.GetMODFilter()->GetState(), 1);
+  EXPECT_EQ(objects.reached.Wait(20000), 1);
+  VRX_Interface_RadarCtrl_Stop();
+  EXPECT_EQ(gRadarControl.GetMODFilter()->GetState(), 0);
+  gRadarControl.GetMODFilter()->Detector().ObjectDetectListeners().DelListener(&objects);
+
+  // ObjectDetectType 3 has no host filter: nothing is linked.
+  gRadarParameter.OBJECTDETECT.ObjectDetectType = 3;
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(gRadarControl.GetMODFilter()->GetState(), 0);
+  VRX_Interface_RadarCtrl_Stop();
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
+}
 }  // namespace

@@ -111,7 +111,8 @@ void VRX_Interface_RadarCtrl_EnableProcessFilter_ABD(int enable) { Ctrl().Enable
 void VRX_Interface_RadarCtrl_EnableProcessFilter_VS(int enable) { Ctrl().EnableVitalSign(enable); }
 
 void VRX_Interface_RadarCtrl_OnSelectWaveIndexChanged(int waveIndex) {
-  RadarParameter_SelectWave(&gRadarParameter, waveIndex);
+  int stored = RadarParameter_SelectWave(&gRadarParameter, waveIndex);
+  Ctrl().GetMODFilter()->OnSelectWaveIndexChanged(stored);
 }
 
 // ------------------------------------------------------------------ library entry
