@@ -6,7 +6,11 @@
 #include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
+#include "procyra/pipeline/RadarRegisterListWrite.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "procyra/registers/RegisterGenerate.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include <sys/socket.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <stdlib.h>
@@ -75,6 +80,19 @@ int LoadRecord(const tagRADARPARAMETER& rec) {
   VRX_Interface_RadarParameter_SaveToBuffer(&text, &rec);
   return VRX_Interface_RadarCtrl_LoadConfigFromBuffer(text.GetString(), text.GetLength());
 }
+
+// A board on a pseudo-terminal whose number is not 0 (0 is "no port").
+struct NumberedPty {
+  NumberedPty() {
+    board = std::make_unique<PtyBoard>();
+    if (board->Number() == 0) {
+      spare = std::move(board);
+      board = std::make_unique<PtyBoard>();
+    }
+  }
+  std::unique_ptr<PtyBoard> spare;
+  std::unique_ptr<PtyBoard> board;
+};
 
 // Sets the port-number pattern for one test.
 struct PortPattern {
@@ -557,5 +575,73 @@ TEST(RadarControlRun, ObjectDetectionLinksTheMODFilterBehindTheDataFilter) {
   EXPECT_EQ(gRadarControl.GetMODFilter()->GetState(), 0);
   VRX_Interface_RadarCtrl_Stop();
   VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
+}
+
+// The items of a list as the board sees them in A8_D16 writes.
+std::vector<std::pair<uint16_t, uint16_t>> BoardItems(const CPtrCtrl* list) {
+  std::vector<std::pair<uint16_t, uint16_t>> items;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    uint64_t v = list->GetU64(i);
+    items.emplace_back(static_cast<uint16_t>(RadarRegister_ItemAddress(v)),
+                       static_cast<uint16_t>(RadarRegister_ItemValue(v)));
+  }
+  return items;
+}
+
+TEST(RadarControlOpen, GeneratedListsSurviveTheConfigurationFileAndReachTheBoard) {
+  NumberedPty numbered;
+  PtyBoard& board = *numbered.board;
+  PortPattern pattern("/dev/pts/%d");
+  RadarRegisterList_SetSleepFunction([](uint32_t) {});
+
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  VRX_Interface_RadarParameter_UpdateRegister(&rec, nullptr, nullptr);
+  ASSERT_EQ(rec.CHIPCONFIGINFO.ChipCount, 1);
+  ASSERT_EQ(rec.CHIPCONFIGINFO.ChipAddr[0], 0x20);
+  ASSERT_GT(rec.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->GetCount(), 0);
+  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  rec.CHIPCONFIGINFO.RegisterBitType = REGISTER_A8_D16;
+  rec.CHIPCONFIGINFO.StartDelayTimeMS = 0;
+  rec.PERIPHERALDEVICE.COMPort = board.Number();
+  rec.PERIPHERALDEVICE.Baudrate = 256000;
+  rec.PERIPHERALDEVICE.ByteSize = 8;
+  rec.PROTOCOL = {};
+  rec.PROTOCOL.SupportVersion = 2;
+  rec.PROTOCOL.WriteRegister = 1;
+  rec.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ctrl-config-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::wstring file = (dir / "Radar_Config.ini").wstring();
+  ASSERT_EQ(VRX_Interface_RadarParameter_SaveToFile(file.c_str(), &rec), 1);
+  ASSERT_EQ(VRX_Interface_RadarCtrl_LoadConfigFromFile(file.c_str()), 1);
+  std::filesystem::remove_all(dir);
+  for (int list = 0; list < RADAR_REGISTER_LIST_COUNT; ++list)
+    EXPECT_EQ(BoardItems(&gRadarParameter.RegisterInfo.lists[list]), BoardItems(&rec.RegisterInfo.lists[list]))
+        << "list " << list;
+
+  CBaseStringA error;
+  ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1) << error.GetString();
+  VRX_Interface_RadarCtrl_CloseDevice();
+  RadarRegisterList_SetSleepFunction(nullptr);
+
+  std::vector<std::pair<uint16_t, uint16_t>> expected;
+  for (int segment : {RADAR_REGISTER_SEGMENT_AONRAM, RADAR_REGISTER_SEGMENT_MODCALIBRATION,
+                      RADAR_REGISTER_SEGMENT_CHIPSTOP, RADAR_REGISTER_SEGMENT_CHIPCONFIG,
+                      RADAR_REGISTER_SEGMENT_CHIPSTART}) {
+    auto items = BoardItems(rec.RegisterInfo.GetList(segment, 0));
+    expected.insert(expected.end(), items.begin(), items.end());
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> received;
+  for (const Command& c : board.Commands()) {
+    if (c.id != 0x01) continue;
+    ASSERT_GE(c.data.size(), 2u);
+    EXPECT_EQ(c.data[0] | (c.data[1] << 8), 0x20);
+    for (size_t at = 2; at + 4 <= c.data.size(); at += 4)
+      received.emplace_back(static_cast<uint16_t>(c.data[at] | (c.data[at + 1] << 8)),
+                            static_cast<uint16_t>(c.data[at + 2] | (c.data[at + 3] << 8)));
+  }
+  EXPECT_EQ(received, expected);
 }
 }  // namespace
