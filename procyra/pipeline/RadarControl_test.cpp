@@ -336,6 +336,41 @@ TEST(RadarControlOpen, FailedRegisterWriteReportsAndClosesTheBoard) {
   EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 0);
 }
 
+TEST(RadarControlOpen, FactoryConfigurationIsCheckedBeforeItIsTaken) {
+  PtyBoard board;
+  PortPattern pattern("/dev/pts/%d");
+  struct Case {
+    int reportedChips;
+    int opened;
+    const char* error;
+    int chipCount;    // in the record afterwards
+    int samples;      // wave 0 SamplesPerChirp afterwards
+  } cases[] = {
+      {2, 1, "", 2, 64},
+      {9, 0, "COM Set Driver Type Failed", 1, -1},
+      {0, 0, "COM Set Driver Type Failed", 1, -1},
+  };
+  for (const Case& c : cases) {
+    SerialRecord(board.Number(), 1, {0x40});
+    gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_FACTORY;
+    gRadarParameter.CHIPCONFIGINFO.RxChannelBit[0] = 0;
+    gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = -1;
+    gRadarParameter.PROTOCOL.SetDriverType = 1;
+    board.factoryChipCount = c.reportedChips;
+    CBaseStringA error;
+    EXPECT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), c.opened) << c.reportedChips;
+    EXPECT_STREQ(error.GetString(), c.error);
+    EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.ChipCount, c.chipCount);
+    EXPECT_EQ(gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp, c.samples);
+    if (c.opened) {
+      EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.RxChannelBit[0], 3);  // two lanes for a Garnet chip
+      EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.RxChannelBit[1], 3);
+      EXPECT_EQ(gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 32);
+    }
+    VRX_Interface_RadarCtrl_CloseDevice();
+  }
+}
+
 TEST(RadarControlOpen, UpdateFactoryResultSendsNothingForTalon2) {
   VRX_Interface_RadarParameter_Init(&gRadarParameter);
   gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_TALON2;

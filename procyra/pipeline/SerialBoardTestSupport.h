@@ -72,12 +72,19 @@ public:
   }
   // Commands with this id are answered with an error status.
   std::atomic<int> failId{-1};
+  // Chip count the board reports in its factory configuration (the other
+  // words: 2 receive lanes, data kind 1dfft, 64 columns, 32 chirps, rate 1).
+  std::atomic<int> factoryChipCount{1};
   // Version reads are answered "v1.2.3" unless refused.
   std::atomic<bool> refuseVersion{false};
 
 private:
   Bytes Answer(const Command& c) {
     if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
+    if (c.id == 0x24) {
+      uint16_t chips = static_cast<uint16_t>(factoryChipCount.load());
+      return Frame(0x124, U16s({0, 1, chips, 2, 0, 64, 32, 1}));
+    }
     if (c.id == 0x00) {
       if (refuseVersion) return Frame(0x100, U16s({1}));
       const std::string version = "v1.2.3";
