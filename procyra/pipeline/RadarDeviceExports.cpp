@@ -5,6 +5,7 @@
 #include "procyra/pipeline/RadarControl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <atomic>
 #include <dirent.h>
@@ -349,7 +350,11 @@ std::vector<std::string> RadarDevice_EnumSerialPortNames() {
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<std::string> names;
-  for (int n : numbers) names.push_back("COM" + std::to_string(n));
+  for (int n : numbers) {
+    char name[32];
+    snprintf(name, sizeof(name), "COM%d", n);
+    names.emplace_back(name);
+  }
   return names;
 }
 
