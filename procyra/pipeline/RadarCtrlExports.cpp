@@ -77,7 +77,6 @@ void VRX_Interface_RadarCtrl_Resume(int resetFirst) {
 void VRX_Interface_RadarCtrl_ResetData() { Ctrl().GetSource()->ResetData(); }
 
 int VRX_Interface_RadarCtrl_UpdateFactoryResult(uint32_t result) {
-  if (Pipeline_IsReplaying()) return 0;
   const tagRADARPARAMETER& r = gRadarParameter;
   int kind = r.CHIPCONFIGINFO.SourceType;
   IRadarProtocol* protocol = ProtocolOf(kind);
