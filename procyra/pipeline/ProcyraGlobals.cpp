@@ -2,9 +2,21 @@
 // construction order is the order of definition here (across files it would
 // be unspecified).
 //
-// gRadarParameter comes first. The global controller is defined after it
-// in this same file: it fills gRadarParameter with defaults when it is
-// constructed, and it is destroyed before the record.
+// gRadarParameter comes first. The global controller is defined after it:
+// it fills gRadarParameter with defaults when it is constructed, and it is
+// destroyed before the record. The load hook comes last: it runs after
+// both are constructed, and its unload half before either is destroyed.
 #include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/RadarControl.h"
+#include "procyra/pipeline/RadarCtrlExports.h"
 
 tagRADARPARAMETER gRadarParameter;
+
+CRadarControl gRadarControl;
+
+namespace {
+struct CRadarLibraryEntry {
+  CRadarLibraryEntry() { RadarLibrary_OnAttach(); }
+  ~CRadarLibraryEntry() { RadarLibrary_OnDetach(); }
+} gRadarLibraryEntry;
+}  // namespace

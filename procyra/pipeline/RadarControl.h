@@ -1,0 +1,199 @@
+// The radar controller: the one global object that owns the pipeline.
+//
+// It holds the source filter, one device per source kind and every data,
+// result, process and output filter. Constructed when the library loads,
+// it fills gRadarParameter with defaults and names every filter; nothing
+// is opened and no thread runs until an application calls the exported
+// RadarCtrl functions. A run is: OpenDevice (optional for replay, the
+// network client and the simulator), Start, then the exports' stop (source
+// Stop and RemoveAllOutput) and CloseDevice.
+//
+// The current device: the file device while replaying, else by
+// [CHIPCONFIGINFO] SourceType (1 serial, 2 libusb, 3 Talon2, 4 Talon4,
+// 5 USB adapter, 6 network client, 7 simulator, anything else none).
+//
+// Threads: every operation runs on the controlling (GUI) thread while the
+// pipeline is stopped; OpenDevice and the register writes block for the
+// command exchanges. The pipeline threads read gRadarParameter unlocked.
+// The controller keeps no lock of its own: the enable flags and the
+// config-loaded flag are atomics.
+#pragma once
+
+#include "commora/BaseString.h"
+#include "commora/PtrCtrl.h"
+#include "procyra/device/RadarDevice_File.h"
+#include "procyra/device/RadarDevice_LibUSB.h"
+#include "procyra/device/RadarDevice_NetClient.h"
+#include "procyra/device/RadarDevice_Serial.h"
+#include "procyra/device/RadarDevice_Simulator.h"
+#include "procyra/device/RadarDevice_Talon2.h"
+#include "procyra/device/RadarDevice_Talon4.h"
+#include "procyra/device/RadarDevice_USBAdapter.h"
+#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarFilterChain.h"
+#include "procyra/pipeline/RadarOutputFilter_Net.h"
+#include "procyra/pipeline/RadarSourceFilter.h"
+#include "procyra/processing/RadarProcessFilter_MOD.h"
+
+#include <atomic>
+
+// A filter whose class this build does not have yet: it carries the
+// filter's name so that the controller's set of filters is complete, drops
+// anything pushed into it, and is never linked into a chain (the chain
+// builder leaves a missing filter out and logs it).
+class CRadarFilterPlaceholder : public CRadarDataFilter {
+public:
+  CRadarFilterPlaceholder() = default;
+  ~CRadarFilterPlaceholder() override = default;
+
+protected:
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
+};
+
+// Hands a chip data filter's per-receiver packets to the source's recorder.
+class CRadarChannelDataSaverAdapter : public IRadarChannelDataSaver {
+public:
+  explicit CRadarChannelDataSaverAdapter(CRadarDataSaver* saver) : m_saver(saver) {}
+  void SaveChannelData(int rx, const void* data, int length) override { m_saver->SaveChannelData(rx, data, length); }
+
+private:
+  CRadarDataSaver* m_saver;  // not owned; the source's recorder
+};
+
+class CRadarControl {
+public:
+  // Constructs the members in order, runs VRX_Interface_RadarParameter_Init
+  // on gRadarParameter, names every filter and hands the data filters the
+  // source's replay pacing and recorder, the result filters the pacing.
+  CRadarControl();
+  // Logs, then the members go in reverse order (the source last).
+  virtual ~CRadarControl();
+  CRadarControl(const CRadarControl&) = delete;
+  CRadarControl& operator=(const CRadarControl&) = delete;
+
+  // Opens and configures the device of the current source kind. 1 on
+  // success; 0 with a short English text in *error (may be null) on
+  // failure, the current device then being closed.
+  int OpenDevice(CBaseStringA* error, int keepCmdMode);
+  // Binds the source, copies the recording settings, starts the network
+  // output when asked, builds the chain and starts the source.
+  void Start();
+  // Close on the current device (none: nothing).
+  void CloseDevice();
+
+  // The chip and FPGA register lists of gRadarParameter, written to the
+  // current device. 1 when all were written.
+  int WriteRadarRegister();
+  int WriteFPGARegister();
+  int WriteRegisterList(unsigned char chipAddr, const CPtrCtrl* list);
+  int WriteFPGARegisterList(const CPtrCtrl* list);
+
+  // Configuration steps of OpenDevice. 1 on success.
+  int SetDriverType(IRadarProtocol* protocol);
+  int ConfigSysParam(IRadarProtocol* protocol);
+  int WriteTourmalineSetting(IRadarProtocol* protocol);
+
+  // The data filter for the current record (never null) and the chain build.
+  IBaseDataFollowFilter* GetCurrentDataFilter();
+  void BuildFilterChain();
+
+  // The device of the current source kind; null for none.
+  IRadarDevice* GetCurrentDevice();
+  // The command-protocol part of the current device (serial, libusb and
+  // Talon4 only); null otherwise.
+  IRadarProtocol* GetCurrentProtocol();
+
+  CRadarSourceFilter* GetSource() { return &m_source; }
+  CRadarDevice_File* GetFileDevice() { return &m_fileDevice; }
+  CRadarDevice_Serial* GetSerialDevice() { return &m_serialDevice; }
+  CRadarDevice_LibUSB* GetLibUSBDevice() { return &m_libusbDevice; }
+  CRadarDevice_Talon2* GetTalon2Device() { return &m_talon2Device; }
+  CRadarDevice_Talon4* GetTalon4Device() { return &m_talon4Device; }
+  CRadarDevice_USBAdapter* GetUSBAdapterDevice() { return &m_usbAdapterDevice; }
+  CRadarDevice_NetClient* GetNetClientDevice() { return &m_netClientDevice; }
+  CRadarDevice_Simulator* GetSimulatorDevice() { return &m_simulatorDevice; }
+  // The eight devices in the order file, serial, libusb, Talon2, Talon4,
+  // USB adapter, network client, simulator.
+  static constexpr int kDeviceCount = 8;
+  IRadarDevice* GetDevice(int index);
+
+  CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
+  CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
+  CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
+  // Every filter the controller owns, the source first, in construction
+  // order (for listing and naming).
+  int GetFilterCount() const;
+  IBaseDataFollowFilter* GetFilter(int index);
+  // A data or result filter by its chain kind (never null).
+  CRadarDataFilter* GetDataFilter(eRADAR_DATA_FILTER_KIND kind);
+
+  void EnableObjectDetect(int on) { m_objectDetectEnable = on; }
+  void EnableABD(int on) { m_abdEnable = on; }
+  void EnableVitalSign(int on) { m_vitalSignEnable = on; }
+  int IsObjectDetectEnabled() const { return m_objectDetectEnable.load(); }
+  int IsABDEnabled() const { return m_abdEnable.load(); }
+  int IsVitalSignEnabled() const { return m_vitalSignEnable.load(); }
+  void SetConfigLoaded(int loaded) { m_configLoaded = loaded; }
+  int IsConfigLoaded() const { return m_configLoaded.load(); }
+
+private:
+  int OpenSerial(CBaseStringA* error, int keepCmdMode, int K);
+  int OpenLibUSB(CBaseStringA* error, int keepCmdMode, int K);
+  int OpenTalon2(CBaseStringA* error, int keepCmdMode, int K);
+  int OpenTalon4(CBaseStringA* error, int keepCmdMode, int K);
+  int OpenUSBAdapter(CBaseStringA* error);
+  // The configuration steps shared by the serial and libusb boards.
+  int ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* device, IRadarProtocol* protocol, int keepCmdMode,
+                             const char* prefix);
+  // Writes the lists of one segment for every chip (highest chip first).
+  int WriteRegisterSegment(int segment, uint16_t code, const char* title);
+  // SetRegisterSegmentInfo when the current kind speaks protocol 3 or later.
+  void AnnounceSegment(uint16_t code, int count);
+
+  // Members in construction order.
+  CRadarSourceFilter m_source;
+  CRadarDevice_File m_fileDevice;
+  CRadarDevice_Serial m_serialDevice;
+  CRadarDevice_LibUSB m_libusbDevice;
+  CRadarDevice_Talon2 m_talon2Device;
+  CRadarDevice_Talon4 m_talon4Device;
+  CRadarDevice_USBAdapter m_usbAdapterDevice;
+  CRadarDevice_NetClient m_netClientDevice;
+  CRadarDevice_Simulator m_simulatorDevice;
+  CRadarFilterPlaceholder m_raw;
+  CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
+  CRadarFilterPlaceholder m_garnet2DFFT;
+  CRadarFilterPlaceholder m_garnet2DFFTPeak;
+  CRadarFilterPlaceholder m_onyxV1DFFT;
+  CRadarFilterPlaceholder m_onyxV2DFFT;
+  CRadarFilterPlaceholder m_onyxVRaw;
+  CRadarFilterPlaceholder m_quartzB1DFFT;
+  CRadarFilterPlaceholder m_quartzB2DFFT;
+  CRadarFilterPlaceholder m_quartzC1DFFT;
+  CRadarFilterPlaceholder m_quartzC2DFFT;
+  CRadarFilterPlaceholder m_onyxIV;
+  CRadarFilterPlaceholder m_quartzA;
+  CRadarFilterPlaceholder m_bist;
+  CRadarFilterPlaceholder m_ztg;
+  CRadarFilterPlaceholder m_vs0a;
+  CRadarFilterPlaceholder m_vs0b;
+  CRadarFilterPlaceholder m_vs10;
+  CRadarFilterPlaceholder m_abd;
+  CRadarFilterPlaceholder m_gr;
+  CRadarProcessFilter_MOD m_processMOD;
+  CRadarFilterPlaceholder m_processABD;
+  CRadarFilterPlaceholder m_processZMR;
+  CRadarFilterPlaceholder m_processVS0A;
+  CRadarFilterPlaceholder m_processVS0B;
+  CRadarFilterPlaceholder m_outputChirp;
+  CRadarOutputFilter_Net m_outputNet;
+  std::atomic<int> m_objectDetectEnable{0};
+  std::atomic<int> m_abdEnable{0};
+  std::atomic<int> m_vitalSignEnable{0};
+  std::atomic<int> m_configLoaded{0};
+  CRadarChannelDataSaverAdapter m_channelSaver{m_source.GetDataSaver()};
+};
+
+// The library's controller (defined beside gRadarParameter, after it).
+extern CRadarControl gRadarControl;

@@ -1,0 +1,83 @@
+#include "procyra/pipeline/RadarFilterExports.h"
+
+#include "procyra/pipeline/RadarControl.h"
+
+namespace {
+
+CRadarSourceFilter* Source() { return gRadarControl.GetSource(); }
+CRadarDataSaver* Saver() { return gRadarControl.GetSource()->GetDataSaver(); }
+CRadarProcessFilter_MOD* MOD() { return gRadarControl.GetMODFilter(); }
+
+// The data filter the chain runs for the current record (never null: the
+// chooser falls back to the Garnet range-FFT filter).
+CRadarDataFilter* CurrentDataFilter() {
+  auto* filter = dynamic_cast<CRadarDataFilter*>(gRadarControl.GetCurrentDataFilter());
+  return filter ? filter : gRadarControl.GetGarnet1DFFTFilter();
+}
+
+}  // namespace
+
+uint64_t VRX_Interface_RadarSourceFilter_GetTransferSpeed() { return Source()->GetTransferSpeed(); }
+void VRX_Interface_RadarSourceFilter_Add_SourceDataListener(IRadarSourceDataListener* listener, uint64_t context) {
+  Source()->AddSourceDataListener(listener, context);
+}
+void VRX_Interface_RadarSourceFilter_Del_SourceDataListener(IRadarSourceDataListener* listener) {
+  Source()->DelSourceDataListener(listener);
+}
+void VRX_Interface_RadarSourceFilter_DelAll_SourceDataListener() { Source()->DelAllSourceDataListener(); }
+
+void VRX_Interface_RadarSourceFilter_SetFileOutputPath(const wchar_t* folder) {
+  wchar_t cut[260] = {};
+  for (int i = 0; folder && i < 259 && folder[i]; ++i) cut[i] = folder[i];
+  Saver()->SetRootPath(cut);
+}
+void VRX_Interface_RadarSourceFilter_SetFileOutputLimitSize(int megabytes) { Saver()->SetLimitSize(megabytes); }
+void VRX_Interface_RadarSourceFilter_SetFileOutputLimitCount(int count) { Saver()->SetLimitCount(count); }
+void VRX_Interface_RadarSourceFilter_SetFileOutputOverrideMode(int on) { Saver()->SetOverrideMode(on); }
+void VRX_Interface_RadarSourceFilter_SetFileOutputCompress(int on) { Saver()->SetCompress(on); }
+void VRX_Interface_RadarSourceFilter_SetFileOutputNameFormat(int useSystemTime) {
+  Saver()->SetNameUseSystemTime(useSystemTime);
+}
+void VRX_Interface_RadarSourceFilter_StartSaveToFile(int channelData) { Saver()->StartSaveToFile(channelData); }
+void VRX_Interface_RadarSourceFilter_StopSaveToFile() { Saver()->StopSaveToFile(); }
+int VRX_Interface_RadarSourceFilter_IsSaveingFile() { return Saver()->IsSaving(); }
+
+void VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(IRadarDataParseResultListener* listener,
+                                                                    uint64_t context) {
+  CurrentDataFilter()->AddDataParseResultListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(IRadarDataParseResultListener* listener) {
+  CurrentDataFilter()->DelDataParseResultListener(listener);
+}
+void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener() {
+  CurrentDataFilter()->DelAllDataParseResultListener();
+}
+
+void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                   uint64_t context) {
+  MOD()->Detector().ObjectDetectListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_MOD_Del_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+  MOD()->Detector().ObjectDetectListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_MOD_DelAll_ObjectDetectListener() {
+  MOD()->Detector().ObjectDetectListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_MOD_Add_DataProcessListener(IRadarDataProcessListener* listener,
+                                                                  uint64_t context) {
+  MOD()->DataProcessListeners().AddListener(listener, context);
+  MOD()->Detector().DataProcessListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(IRadarDataProcessListener* listener) {
+  MOD()->DataProcessListeners().DelListener(listener);
+  MOD()->Detector().DataProcessListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener() {
+  MOD()->DataProcessListeners().DelAllListener();
+  MOD()->Detector().DataProcessListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count) {
+  if (!points) return;
+  MOD()->AddHorzDetectBound(points, count);
+}
+void VRX_Interface_RadarProcessFilter_MOD_ClearHorzDetectBound() { MOD()->ClearHorzDetectBound(); }

@@ -1,0 +1,56 @@
+// The filter families of the exported function interface: listeners of
+// the source, the current data filter and the MOD process filter, the
+// recorder's settings, and the MOD detection polygons.
+//
+// Every function acts on a filter singleton of the library's controller
+// and never fails. A listener belongs to the caller and must stay valid
+// until it is removed; adding a listener already present only gives it the
+// new context. Registration may come from any thread and waits while the
+// filter is calling its listeners. The recorder setters last until the
+// next start, which copies the record's [DATASAVE] keys over them.
+#pragma once
+
+#include "procyra/ProcyraExport.h"
+#include "procyra/pipeline/RadarListeners.h"
+
+#include <cstdint>
+
+// ---- source and recorder ----
+VRX_C_EXPORT uint64_t VRX_Interface_RadarSourceFilter_GetTransferSpeed();
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_Add_SourceDataListener(IRadarSourceDataListener* listener,
+                                                                         uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_Del_SourceDataListener(IRadarSourceDataListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_DelAll_SourceDataListener();
+// The recording root folder: at most its first 259 characters (null: empty).
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputPath(const wchar_t* folder);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputLimitSize(int megabytes);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputLimitCount(int count);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputOverrideMode(int on);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputCompress(int on);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputNameFormat(int useSystemTime);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_StartSaveToFile(int channelData);
+VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_StopSaveToFile();
+VRX_C_EXPORT int VRX_Interface_RadarSourceFilter_IsSaveingFile();
+
+// ---- the data filter the chain chooses for the current record ----
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(
+    IRadarDataParseResultListener* listener, uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(
+    IRadarDataParseResultListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
+
+// ---- MOD process filter ----
+// Object-detect listeners live on the filter's detector (it makes the calls).
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                                uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Del_ObjectDetectListener(IRadarObjectDetectListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_DelAll_ObjectDetectListener();
+// Data-process listeners go to both the filter and its detector.
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Add_DataProcessListener(IRadarDataProcessListener* listener,
+                                                                               uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(IRadarDataProcessListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener();
+// One polygon of count points (two 32-bit words each); fewer than 3 add
+// nothing. Polygons apply from the next start and are deleted at each stop.
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_ClearHorzDetectBound();

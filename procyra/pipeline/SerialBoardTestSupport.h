@@ -1,0 +1,144 @@
+// A serial board for tests: the master side of a pseudo-terminal pair
+// that answers the command frames a serial device writes (protocol
+// version 2, 64-byte buffer), and the frame helpers it uses.
+#pragma once
+
+#include "commora/BaseTime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace serial_board_test {
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes Frame(uint16_t id, const Bytes& data) {
+  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
+  uint16_t L = static_cast<uint16_t>(data.size() + 2);
+  f.push_back(L & 0xFF);
+  f.push_back(L >> 8);
+  f.push_back(id & 0xFF);
+  f.push_back(id >> 8);
+  f.insert(f.end(), data.begin(), data.end());
+  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
+  return f;
+}
+
+inline Bytes U16s(std::initializer_list<uint16_t> words) {
+  Bytes out;
+  for (uint16_t w : words) {
+    out.push_back(w & 0xFF);
+    out.push_back(w >> 8);
+  }
+  return out;
+}
+
+struct Command {
+  uint16_t id;
+  Bytes data;
+  bool operator==(const Command&) const = default;
+};
+
+// A serial board: the master side of a pseudo-terminal pair, answering
+// every command frame the device writes (protocol version 2, 64-byte
+// buffer, every command acknowledged).
+class PtyBoard {
+public:
+  PtyBoard() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0) m_path = ptsname(m_master);
+    if (m_master >= 0) fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_thread = std::thread([this] { Loop(); });
+  }
+  ~PtyBoard() {
+    m_stop = true;
+    m_thread.join();
+    if (m_master >= 0) close(m_master);
+  }
+  const std::string& Path() const { return m_path; }
+  int Number() const { return atoi(m_path.c_str() + strlen("/dev/pts/")); }
+  std::vector<Command> Commands() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_commands;
+  }
+  // Commands with this id are answered with an error status.
+  std::atomic<int> failId{-1};
+  // Chip count the board reports in its factory configuration (the other
+  // words: 2 receive lanes, data kind 1dfft, 64 columns, 32 chirps, rate 1).
+  std::atomic<int> factoryChipCount{1};
+  // Version reads are answered "v1.2.3" unless refused.
+  std::atomic<bool> refuseVersion{false};
+
+private:
+  Bytes Answer(const Command& c) {
+    if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
+    if (c.id == 0x24) {
+      uint16_t chips = static_cast<uint16_t>(factoryChipCount.load());
+      return Frame(0x124, U16s({0, 1, chips, 2, 0, 64, 32, 1}));
+    }
+    if (c.id == 0x00) {
+      if (refuseVersion) return Frame(0x100, U16s({1}));
+      const std::string version = "v1.2.3";
+      Bytes b = U16s({0, static_cast<uint16_t>(version.size())});
+      b.insert(b.end(), version.begin(), version.end());
+      return Frame(0x100, b);
+    }
+    uint16_t status = c.id == failId.load() ? 1 : 0;
+    return Frame(static_cast<uint16_t>(c.id + 0x100), U16s({status}));
+  }
+  void Send(const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size() && !m_stop) {
+      ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        pollfd fd = {m_master, POLLOUT, 0};
+        poll(&fd, 1, 100);
+      }
+    }
+  }
+  void Loop() {
+    Bytes in;
+    while (!m_stop) {
+      pollfd fd = {m_master, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      unsigned char buf[4096];
+      ssize_t n = read(m_master, buf, sizeof(buf));
+      if (n <= 0) {
+        HQ_Sleep(1);
+        continue;
+      }
+      in.insert(in.end(), buf, buf + n);
+      while (in.size() >= 12) {
+        size_t L = in[4] | (in[5] << 8);
+        if (in.size() < L + 10) break;
+        Command c{static_cast<uint16_t>(in[6] | (in[7] << 8)), Bytes(in.begin() + 8, in.begin() + 6 + static_cast<long>(L))};
+        in.erase(in.begin(), in.begin() + static_cast<long>(L) + 10);
+        {
+          std::lock_guard<std::mutex> guard(m_lock);
+          m_commands.push_back(c);
+        }
+        Send(Answer(c));
+      }
+    }
+  }
+
+  int m_master = -1;
+  std::string m_path;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_lock;
+  std::vector<Command> m_commands;  // guarded by m_lock
+  std::thread m_thread;
+};
+
+}  // namespace serial_board_test
