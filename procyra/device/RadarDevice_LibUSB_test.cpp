@@ -1,4 +1,5 @@
 #include "procyra/device/RadarDevice_LibUSB.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include "commora/DbgOutput.h"
 
@@ -13,28 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
+using namespace device_test;
 
 Bytes Block(int n, size_t size) {
   Bytes b(size);
@@ -197,29 +177,6 @@ const tagLIBUSB_API kFakeApi = {
     FakeGetBus,    FakeGetPort,    FakeGetConfig,   FakeFreeConfig,    FakeOpen,           FakeClose,
     FakeAutoDetach, FakeClaim,     FakeRelease,     libusb_error_name, FakeAlloc,          FakeSubmit,
     FakeCancel,    FakeFree,       FakeHandleEvents, FakeBulk,
-};
-
-class LogCapture {
-public:
-  LogCapture() { m_old = DbgSetOutputHook(&LogCapture::Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(m_old, nullptr); }
-  bool Contains(const std::string& text) const {
-    for (const auto& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
-  DbgOutputHook m_old;
-};
-
-class CountingListener : public IRadarDeviceListener {
-public:
-  int connects = 0, disconnects = 0;
-  void OnRadarDeviceConnect(IRadarDevice*, uint64_t) override { ++connects; }
-  void OnRadarDeviceDisconnect(IRadarDevice*, uint64_t) override { ++disconnects; }
 };
 
 constexpr int kVid = 0x0483, kPid = 0x5740;
