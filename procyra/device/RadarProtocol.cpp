@@ -775,6 +775,25 @@ int CRadarProtocolDevice::Tourmaline_SetPhaseShiftRegister(uint16_t first, const
 
 // ---- Malachite register lists and cache ----
 
+int CRadarProtocolDevice::SendRegisterListCommand(const char* name, uint16_t commandId, const CBaseBuffer& data,
+                                                  int count) {
+  return SendCommand_Priv(name, commandId, data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0,
+                          ListTimeout(count)) == 0
+             ? 1
+             : 0;
+}
+
+int CRadarProtocolDevice::ReadMalachiteRegisterValues(const char* name, uint16_t commandId, const CBaseBuffer& data,
+                                                      int count, tagRADAR_REGISTER_ITEM* items) {
+  std::vector<uint32_t> values(static_cast<size_t>(count));
+  ValuesAnswer answer{count, 4, values.data()};
+  if (SendCommand_Priv(name, commandId, data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead,
+                       reinterpret_cast<uint64_t>(&answer), ListTimeout(count)) != 0)
+    return 0;
+  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
+  return 1;
+}
+
 int CRadarProtocolDevice::Malachite_WriteRegisterItemList(uint16_t first, uint16_t second, int chipCount,
                                                           const unsigned char* chipAddrs, int count,
                                                           const tagRADAR_REGISTER_ITEM* items) {
@@ -784,10 +803,8 @@ int CRadarProtocolDevice::Malachite_WriteRegisterItemList(uint16_t first, uint16
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteRegister(&data, 0, first, second, chipCount, chipAddrs, count,
                                                                  items))
     return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_WriteRegisterItemList", kCmdMalachiteWriteRegister,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendRegisterListCommand("CRadarProtocolDevice::Malachite_WriteRegisterItemList", kCmdMalachiteWriteRegister,
+                                 data, count);
 }
 
 int CRadarProtocolDevice::Malachite_ReadRegisterItemList(uint16_t first, uint16_t second, int chipCount,
@@ -799,14 +816,8 @@ int CRadarProtocolDevice::Malachite_ReadRegisterItemList(uint16_t first, uint16_
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteRegister(&data, 1, first, second, chipCount, chipAddrs, count,
                                                                  items))
     return 0;
-  std::vector<uint32_t> values(static_cast<size_t>(count));
-  ValuesAnswer answer{count, 4, values.data()};
-  if (SendCommand_Priv("CRadarProtocolDevice::Malachite_ReadRegisterItemList", kCmdMalachiteReadRegister,
-                       data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead, reinterpret_cast<uint64_t>(&answer),
-                       ListTimeout(count)) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
-  return 1;
+  return ReadMalachiteRegisterValues("CRadarProtocolDevice::Malachite_ReadRegisterItemList", kCmdMalachiteReadRegister,
+                                     data, count, items);
 }
 
 int CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList(uint8_t chip, int count,
@@ -815,10 +826,8 @@ int CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList(uint8_t chip, int
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 0, chip, count, items)) return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList", kCmdMalachiteWriteCache,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendRegisterListCommand("CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList", kCmdMalachiteWriteCache,
+                                 data, count);
 }
 
 int CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList(uint8_t chip, int count, tagRADAR_REGISTER_ITEM* items) {
@@ -826,14 +835,8 @@ int CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList(uint8_t chip, int 
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 1, chip, count, items)) return 0;
-  std::vector<uint32_t> values(static_cast<size_t>(count));
-  ValuesAnswer answer{count, 4, values.data()};
-  if (SendCommand_Priv("CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList", kCmdMalachiteReadCache,
-                       data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead, reinterpret_cast<uint64_t>(&answer),
-                       ListTimeout(count)) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
-  return 1;
+  return ReadMalachiteRegisterValues("CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList",
+                                     kCmdMalachiteReadCache, data, count, items);
 }
 
 int CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty(uint8_t chip, int count,
@@ -842,10 +845,8 @@ int CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty(uint8_t chip, 
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 1, chip, count, items)) return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty", kCmdMalachiteCacheDirty,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendRegisterListCommand("CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty",
+                                 kCmdMalachiteCacheDirty, data, count);
 }
 
 // ---- Malachite parameters (multi-value set 0x42 and get 0x43) ----
