@@ -1,5 +1,6 @@
 #include "procyra/device/CyUSBInterface.h"
 
+#include "procyra/device/FakeUsbTransfers.h"
 #include "procyra/device/RadarDevice_Talon2.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace device_test;
 
 // ---- a stand-in libusb with one Talon2 board behind it ----
 
@@ -24,7 +25,7 @@ struct ControlSetup {
   Bytes data;  // OUT: the data stage sent; IN: the length asked for, zero filled
 };
 
-struct FakeCyUsb {
+struct FakeCyUsb : FakeTransferQueue {
   struct Device {
     uint16_t vid, pid;
     bool opens;
@@ -37,21 +38,9 @@ struct FakeCyUsb {
     return Bytes(s.data.size(), 0);
   };
   bool failOut = false;
-  std::set<libusb_transfer*> allocated;
   std::set<int*> handles;
-  std::deque<libusb_transfer*> queued;
-  std::vector<libusb_transfer*> done;
   int claimed = -1, released = 0;
 
-  void Complete(size_t pos, const Bytes& data, libusb_transfer_status status = LIBUSB_TRANSFER_COMPLETED) {
-    ASSERT_LT(pos, queued.size());
-    libusb_transfer* t = queued[pos];
-    queued.erase(queued.begin() + static_cast<long>(pos));
-    if (!data.empty()) memcpy(t->buffer, data.data(), data.size());
-    t->actual_length = static_cast<int>(data.size());
-    t->status = status;
-    done.push_back(t);
-  }
   std::vector<ControlSetup> Requests(uint8_t request) const {
     std::vector<ControlSetup> out;
     for (const auto& s : requests)
@@ -120,32 +109,15 @@ int FRelease(libusb_device_handle*, int) {
   ++g_cy->released;
   return 0;
 }
-libusb_transfer* FAlloc(int) {
-  auto* t = static_cast<libusb_transfer*>(calloc(1, sizeof(libusb_transfer)));
-  g_cy->allocated.insert(t);
-  return t;
-}
+libusb_transfer* FAlloc(int) { return g_cy->Alloc(); }
 int FSubmit(libusb_transfer* t) {
   g_cy->queued.push_back(t);
   return 0;
 }
-int FCancel(libusb_transfer* t) {
-  for (size_t i = 0; i < g_cy->queued.size(); ++i) {
-    if (g_cy->queued[i] != t) continue;
-    g_cy->Complete(i, {}, LIBUSB_TRANSFER_CANCELLED);
-    return 0;
-  }
-  return LIBUSB_ERROR_NOT_FOUND;
-}
-void FFree(libusb_transfer* t) {
-  g_cy->allocated.erase(t);
-  free(t);
-}
+int FCancel(libusb_transfer* t) { return g_cy->Cancel(t); }
+void FFree(libusb_transfer* t) { g_cy->Free(t); }
 int FEvents(libusb_context*, timeval*, int*) {
-  std::vector<libusb_transfer*> finished;
-  finished.swap(g_cy->done);
-  if (finished.empty()) std::this_thread::yield();
-  for (libusb_transfer* t : finished) t->callback(t);
+  if (g_cy->CallBackDone() == 0) std::this_thread::yield();
   return 0;
 }
 int FBulk(libusb_device_handle*, unsigned char, unsigned char*, int, int*, unsigned int) { return LIBUSB_ERROR_IO; }

@@ -1,4 +1,6 @@
 #include "procyra/device/RadarDevice_LibUSB.h"
+#include "procyra/device/DeviceTestSupport.h"
+#include "procyra/device/FakeUsbTransfers.h"
 
 #include "commora/DbgOutput.h"
 
@@ -13,28 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
+using namespace device_test;
 
 Bytes Block(int n, size_t size) {
   Bytes b(size);
@@ -54,34 +35,21 @@ struct FakeHandle {
   int device;
 };
 
-struct FakeUsb {
+struct FakeUsb : FakeTransferQueue {
   std::vector<FakeDevice> devices;
   int claimResult = 0;
   int submitFailures = 0;   // the next this many submits fail
   int submitLimit = -1;     // submits that succeed before every further one fails (-1: no limit)
   int submits = 0;
-  std::set<libusb_transfer*> allocated;
   std::set<FakeHandle*> handles;
   std::vector<int> openedDevices;  // device index per successful open
   int claimed = -1, released = 0;
-  std::deque<libusb_transfer*> queued;  // submitted, in submission order
-  std::vector<libusb_transfer*> done;   // finished, called back at the next event pass
   std::vector<Bytes> written;           // bulk OUT writes
   std::function<Bytes(const Bytes&)> board;  // answers a write with bytes on the IN endpoint
   // When set, the next submitted transfer completes with these bytes at
   // once, as if another thread's event pass ran right after the submit.
   Bytes completeOnSubmit;
 
-  // Finishes the transfer at position pos of the queue.
-  void Complete(size_t pos, const Bytes& data, libusb_transfer_status status = LIBUSB_TRANSFER_COMPLETED) {
-    ASSERT_LT(pos, queued.size());
-    libusb_transfer* t = queued[pos];
-    queued.erase(queued.begin() + static_cast<long>(pos));
-    if (!data.empty()) memcpy(t->buffer, data.data(), data.size());
-    t->actual_length = static_cast<int>(data.size());
-    t->status = status;
-    done.push_back(t);
-  }
   // The board sends bytes: they fill the queued transfers in order.
   void Deliver(const Bytes& data, size_t chunk = 8192) {
     for (size_t at = 0; at < data.size(); at += chunk) {
@@ -142,11 +110,7 @@ int FakeRelease(libusb_device_handle*, int) {
   ++g_usb->released;
   return 0;
 }
-libusb_transfer* FakeAlloc(int) {
-  auto* t = static_cast<libusb_transfer*>(calloc(1, sizeof(libusb_transfer)));
-  g_usb->allocated.insert(t);
-  return t;
-}
+libusb_transfer* FakeAlloc(int) { return g_usb->Alloc(); }
 int FakeSubmit(libusb_transfer* t) {
   if (g_usb->submitFailures > 0) {
     --g_usb->submitFailures;
@@ -164,22 +128,10 @@ int FakeSubmit(libusb_transfer* t) {
   }
   return 0;
 }
-int FakeCancel(libusb_transfer* t) {
-  for (size_t i = 0; i < g_usb->queued.size(); ++i) {
-    if (g_usb->queued[i] != t) continue;
-    g_usb->Complete(i, {}, LIBUSB_TRANSFER_CANCELLED);
-    return 0;
-  }
-  return LIBUSB_ERROR_NOT_FOUND;
-}
-void FakeFree(libusb_transfer* t) {
-  g_usb->allocated.erase(t);
-  free(t);
-}
+int FakeCancel(libusb_transfer* t) { return g_usb->Cancel(t); }
+void FakeFree(libusb_transfer* t) { g_usb->Free(t); }
 int FakeHandleEvents(libusb_context*, timeval*, int*) {
-  std::vector<libusb_transfer*> finished;
-  finished.swap(g_usb->done);
-  for (libusb_transfer* t : finished) t->callback(t);
+  g_usb->CallBackDone();
   return 0;
 }
 int FakeBulk(libusb_device_handle*, unsigned char endpoint, unsigned char* data, int length, int* transferred,
@@ -197,29 +149,6 @@ const tagLIBUSB_API kFakeApi = {
     FakeGetBus,    FakeGetPort,    FakeGetConfig,   FakeFreeConfig,    FakeOpen,           FakeClose,
     FakeAutoDetach, FakeClaim,     FakeRelease,     libusb_error_name, FakeAlloc,          FakeSubmit,
     FakeCancel,    FakeFree,       FakeHandleEvents, FakeBulk,
-};
-
-class LogCapture {
-public:
-  LogCapture() { m_old = DbgSetOutputHook(&LogCapture::Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(m_old, nullptr); }
-  bool Contains(const std::string& text) const {
-    for (const auto& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
-  DbgOutputHook m_old;
-};
-
-class CountingListener : public IRadarDeviceListener {
-public:
-  int connects = 0, disconnects = 0;
-  void OnRadarDeviceConnect(IRadarDevice*, uint64_t) override { ++connects; }
-  void OnRadarDeviceDisconnect(IRadarDevice*, uint64_t) override { ++disconnects; }
 };
 
 constexpr int kVid = 0x0483, kPid = 0x5740;

@@ -7,28 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 namespace {
 uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
 }  // namespace
 
-CRadarDevice_Serial::CRadarDevice_Serial() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {
-  for (int i = 0; i < kRecvSlotCount; ++i) {
-    m_slots[i].index = i;
-    m_slots[i].state = SLOT_IDLE;
-    m_slots[i].length = 0;
-    m_slots[i].buffer = new unsigned char[kRecvSlotSize];
-  }
-  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+CRadarDevice_Serial::CRadarDevice_Serial() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {}
 
-CRadarDevice_Serial::~CRadarDevice_Serial() {
-  Close();
-  for (auto& slot : m_slots) delete[] slot.buffer;
-  if (m_wakeFd >= 0) close(m_wakeFd);
-}
+CRadarDevice_Serial::~CRadarDevice_Serial() { Close(); }
 
 // ---- open and close ----
 
@@ -120,84 +105,41 @@ int CRadarDevice_Serial::IsRadarDevice(int portNumber, int baud, int byteSize, i
 int CRadarDevice_Serial::StartIOCP() {
   DbgOutputA(2, "StartIOCP +++\r\n");
   int ok = 0;
-  if (!m_port.IsOpened() || m_wakeFd < 0) {
+  if (!m_port.IsOpened() || m_ring.WakeFd() < 0) {
     DbgOutputA(3, "StartIOCP: serial port not open\r\n");
-  } else if (m_receiving.load()) {
+  } else if (m_ring.IsReceiving()) {
     ok = 1;
   } else {
-    {
-      CAutoBaseLock guard(m_recvLock);
-      for (auto& slot : m_slots) {
-        slot.state = SLOT_POSTED;
-        slot.length = 0;
-      }
-      m_fetchPos = 0;
-      m_recvPos = 0;
-      m_dataReady.Reset();
-      m_slotFree.Reset();
-    }
-    uint64_t drain;
-    while (read(m_wakeFd, &drain, sizeof(drain)) > 0) {
-    }
+    m_ring.PostAll();
     m_stop = 0;
     m_portLost = 0;
     ok = m_thread.StartThread("Serial_IOCP_DataRecv", this, 0, 0, 0x400000, 0);
-    m_receiving = ok;
+    m_ring.SetReceiving(ok);
   }
   DbgOutputA(2, "StartIOCP ---\r\n");
   return ok;
 }
 
-void CRadarDevice_Serial::WakeReceiver() {
-  uint64_t one = 1;
-  if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof(one)) < 0) {
-    // The counter is already non-zero: the thread wakes anyway.
-  }
-  m_slotFree.Set();
-}
-
 void CRadarDevice_Serial::StopIOCP() {
   DbgOutputA(2, "StopIOCP +++\r\n");
   m_stop = 1;
-  WakeReceiver();
+  m_ring.Wake();
   m_thread.StopThread();
-  m_receiving = 0;
-  {
-    CAutoBaseLock guard(m_recvLock);
-    for (auto& slot : m_slots) {
-      slot.state = SLOT_IDLE;
-      slot.length = 0;
-    }
-    m_dataReady.Set();  // a waiting fetch returns
-  }
+  m_ring.SetReceiving(0);
+  m_ring.IdleAll();  // a waiting fetch returns
   DbgOutputA(2, "StopIOCP ---\r\n");
 }
 
 unsigned int CRadarDevice_Serial::ThreadProc(uint64_t /*parameter*/) {
   while (!m_stop.load()) {
-    tagRECV_SLOT* slot;
-    {
-      CAutoBaseLock guard(m_recvLock);
-      slot = &m_slots[m_recvPos];
-      if (slot->state != SLOT_POSTED) {
-        // Every slot is full: wait until the next one in order comes back.
-        m_slotFree.Reset();
-        slot = nullptr;
-      }
-    }
+    CRadarReceiveRing::tagRECV_SLOT* slot = m_ring.NextToFill();
     if (!slot) {
-      m_slotFree.Wait(100);
+      m_ring.WaitForFreeSlot(100);
       continue;
     }
-    int n = m_port.Read(slot->buffer, kRecvSlotSize, 100, m_wakeFd);
+    int n = m_port.Read(slot->buffer, kRecvSlotSize, 100, m_ring.WakeFd());
     if (n > 0) {
-      {
-        CAutoBaseLock guard(m_recvLock);
-        slot->length = n;
-        slot->state = SLOT_READY;
-        m_recvPos = (m_recvPos + 1) % kRecvSlotCount;
-        m_dataReady.Set();
-      }
+      m_ring.Filled(slot, n);
       m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(n));
     } else if (n == 0) {
       m_state.UpdateTransferSpeed(this, 0);
@@ -205,7 +147,7 @@ unsigned int CRadarDevice_Serial::ThreadProc(uint64_t /*parameter*/) {
       if (!m_stop.load()) {
         DbgOutputA(3, "Serial port %s has gone, err=%d\r\n", m_port.GetPortPath().c_str(), m_port.GetLastError());
         m_portLost = 1;
-        m_dataReady.Set();
+        m_ring.SignalData();
         m_state.NotifyDisconnect(this);
       }
       break;
@@ -216,45 +158,14 @@ unsigned int CRadarDevice_Serial::ThreadProc(uint64_t /*parameter*/) {
 
 // ---- data ----
 
-int CRadarDevice_Serial::TakeReadySlot(tagRADAR_DATA_BUFFER* out) {
-  tagRECV_SLOT& slot = m_slots[m_fetchPos];
-  if (slot.state != SLOT_READY) return 0;
-  slot.state = SLOT_HANDED_OUT;
-  out->data = slot.buffer;
-  out->length = slot.length;
-  out->handle = &slot;
-  m_fetchPos = (m_fetchPos + 1) % kRecvSlotCount;
-  return 1;
-}
-
-CRadarDevice_Serial::tagRECV_SLOT* CRadarDevice_Serial::SlotFromHandle(void* handle) {
-  for (auto& slot : m_slots)
-    if (&slot == handle) return &slot;
-  return nullptr;
-}
-
 int CRadarDevice_Serial::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) {
   if (!out || !m_port.IsOpened()) return 0;
-  {
-    CAutoBaseLock guard(m_recvLock);
-    m_dataReady.Reset();
-    if (TakeReadySlot(out)) return 1;
-  }
-  if (m_portLost.load() || !m_receiving.load()) return 0;
-  m_dataReady.Wait(timeoutMs);
-  CAutoBaseLock guard(m_recvLock);
-  return TakeReadySlot(out);
+  if (m_ring.Take(out)) return 1;
+  if (m_portLost.load() || !m_ring.IsReceiving()) return 0;
+  return m_ring.WaitAndTake(out, timeoutMs);
 }
 
-void CRadarDevice_Serial::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) {
-  if (!block || !block->handle) return;
-  CAutoBaseLock guard(m_recvLock);
-  tagRECV_SLOT* slot = SlotFromHandle(block->handle);
-  if (!slot || slot->state != SLOT_HANDED_OUT) return;
-  slot->length = 0;
-  slot->state = m_receiving.load() ? SLOT_POSTED : SLOT_IDLE;
-  m_slotFree.Set();
-}
+void CRadarDevice_Serial::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) { m_ring.Commit(block); }
 
 void CRadarDevice_Serial::Start() {
   DbgOutputA(2, "Clear Serial Cache Data +++\r\n");

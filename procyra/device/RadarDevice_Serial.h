@@ -22,12 +22,12 @@
 #pragma once
 
 #include "commora/BaseBuffer.h"
-#include "commora/BaseEvent.h"
 #include "commora/BaseLock.h"
 #include "commora/BaseThread.h"
 #include "commora/SerialUtil.h"
 #include "procyra/device/RadarDevice.h"
 #include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarReceiveRing.h"
 
 #include <atomic>
 
@@ -115,27 +115,10 @@ public:
   CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
-  enum eSlotState { SLOT_IDLE = 0, SLOT_POSTED = 1, SLOT_READY = 2, SLOT_HANDED_OUT = 3 };
-  struct tagRECV_SLOT {
-    int index;
-    int state;             // guarded by m_recvLock
-    int length;            // guarded by m_recvLock
-    unsigned char* buffer; // kRecvSlotSize bytes, owned for the object's life
-  };
-
-  int TakeReadySlot(tagRADAR_DATA_BUFFER* out);  // m_recvLock held
-  tagRECV_SLOT* SlotFromHandle(void* handle);
-  void WakeReceiver();
-
   CSerialUtil m_port;  // opened/closed by the owner thread; read by the receive thread
   CRadarDeviceState m_state;
 
-  CBaseLock m_recvLock;
-  CBaseEvent m_dataReady{nullptr, 1};  // set when a slot became ready (or the port went)
-  CBaseEvent m_slotFree{nullptr, 1};   // set when a slot was committed
-  tagRECV_SLOT m_slots[kRecvSlotCount];
-  int m_fetchPos = 0;  // guarded by m_recvLock
-  int m_recvPos = 0;   // the receive thread's next slot; guarded by m_recvLock
+  CRadarReceiveRing m_ring{kRecvSlotCount, kRecvSlotSize};  // the slots, the wake eventfd, "receiving"
 
   CBaseLock m_sendLock;  // serialises writes and the port's close
 
@@ -143,7 +126,5 @@ private:
 
   CBaseThread m_thread;
   std::atomic<int> m_stop{0};
-  std::atomic<int> m_receiving{0};
   std::atomic<int> m_portLost{0};  // the receive thread found the port gone
-  int m_wakeFd = -1;               // eventfd that cuts the receive thread's wait short
 };

@@ -1,4 +1,5 @@
 #include "procyra/device/RadarDevice_Serial.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include "commora/BaseEvent.h"
 #include "commora/BaseTime.h"
@@ -21,34 +22,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
-
-struct Command {
-  uint16_t id;
-  Bytes data;
-};
-
+using namespace device_test;
 
 // The board: the master side of a pseudo-terminal pair. A thread reads the
 // frames the device writes and answers each through `answer`.
@@ -161,17 +135,6 @@ Bytes GoodBoard(const Command& c) {
     default: return Frame(static_cast<uint16_t>(c.id + 0x100), U16s({0}));
   }
 }
-
-class CountingListener : public IRadarDeviceListener {
-public:
-  std::atomic<int> connects{0}, disconnects{0};
-  CBaseEvent disconnected{nullptr, 1};
-  void OnRadarDeviceConnect(IRadarDevice*, uint64_t) override { ++connects; }
-  void OnRadarDeviceDisconnect(IRadarDevice*, uint64_t) override {
-    ++disconnects;
-    disconnected.Set();
-  }
-};
 
 constexpr int kBaud = 256000;
 

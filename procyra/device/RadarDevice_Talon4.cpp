@@ -8,29 +8,15 @@
 #include <cerrno>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
 }  // namespace
 
-CRadarDevice_Talon4::CRadarDevice_Talon4() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {
-  for (int i = 0; i < kRecvSlotCount; ++i) {
-    m_slots[i].index = i;
-    m_slots[i].state = SLOT_IDLE;
-    m_slots[i].length = 0;
-    m_slots[i].buffer = new unsigned char[kRecvSlotSize];
-  }
-  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+CRadarDevice_Talon4::CRadarDevice_Talon4() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {}
 
-CRadarDevice_Talon4::~CRadarDevice_Talon4() {
-  Close();
-  for (auto& slot : m_slots) delete[] slot.buffer;
-  if (m_wakeFd >= 0) close(m_wakeFd);
-}
+CRadarDevice_Talon4::~CRadarDevice_Talon4() { Close(); }
 
 void CRadarDevice_Talon4::SetServer(const char* address, int dataPort, int cmdPort) {
   m_address.Set(address ? address : "");
@@ -126,38 +112,17 @@ int CRadarDevice_Talon4::IsConnected() {
 
 // ---- the receive thread ----
 
-void CRadarDevice_Talon4::WakeReceiver() {
-  uint64_t one = 1;
-  if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof(one)) < 0) {
-    // Already signalled.
-  }
-  m_slotFree.Set();
-}
-
 void CRadarDevice_Talon4::Start() {
   DbgOutputA(2, "StartIOCP +++\r\n");
-  if (!m_receiving.load()) {
-    {
-      CAutoBaseLock guard(m_slotLock);
-      for (auto& slot : m_slots) {
-        slot.state = SLOT_POSTED;
-        slot.length = 0;
-      }
-      m_fetchPos = 0;
-      m_recvPos = 0;
-      m_dataReady.Reset();
-      m_slotFree.Reset();
-    }
-    uint64_t drain;
-    while (m_wakeFd >= 0 && read(m_wakeFd, &drain, sizeof(drain)) > 0) {
-    }
+  if (!m_ring.IsReceiving()) {
+    m_ring.PostAll();
     m_stop = 0;
     if (m_dataFd.load() < 0) {
       DbgOutputA(3, "Invalid Socket Handle!\r\n");
     } else if (m_dataClosed.load()) {
       DbgOutputA(3, "Socket Closed!\r\n");
     } else {
-      m_receiving = m_thread.StartThread("Talon4_IOCP_DataRecv", this, 0, 0, 0x400000, 0);
+      m_ring.SetReceiving(m_thread.StartThread("Talon4_IOCP_DataRecv", this, 0, 0, 0x400000, 0));
     }
   }
   DbgOutputA(2, "StartIOCP ---\r\n");
@@ -170,7 +135,7 @@ void CRadarDevice_Talon4::Start() {
     if (FetchDataBuffer(&block, 100)) {
       total += block.length;
       CommitDataBuffer(&block);
-    } else if (!m_receiving.load()) {
+    } else if (!m_ring.IsReceiving()) {
       break;
     }
   }
@@ -183,45 +148,30 @@ void CRadarDevice_Talon4::Stop() { StopIOCP(); }
 void CRadarDevice_Talon4::StopIOCP() {
   DbgOutputA(2, "StopIOCP +++\r\n");
   m_stop = 1;
-  WakeReceiver();
+  m_ring.Wake();
   m_thread.StopThread();
-  m_receiving = 0;
-  {
-    CAutoBaseLock guard(m_slotLock);
-    for (auto& slot : m_slots) {
-      slot.state = SLOT_IDLE;
-      slot.length = 0;
-    }
-    m_dataReady.Set();
-  }
+  m_ring.SetReceiving(0);
+  m_ring.IdleAll();
   DbgOutputA(2, "StopIOCP ---\r\n");
 }
 
 void CRadarDevice_Talon4::DataConnectionEnded(const char* why) {
   DbgOutputA(3, "%s", why);
   m_dataClosed = 1;
-  m_receiving = 0;
-  m_dataReady.Set();
+  m_ring.SetReceiving(0);
+  m_ring.SignalData();
   m_state.NotifyDisconnect(this);
 }
 
 unsigned int CRadarDevice_Talon4::ThreadProc(uint64_t /*parameter*/) {
   int fd = m_dataFd.load();
   while (!m_stop.load()) {
-    tagRECV_SLOT* slot;
-    {
-      CAutoBaseLock guard(m_slotLock);
-      slot = &m_slots[m_recvPos];
-      if (slot->state != SLOT_POSTED) {
-        m_slotFree.Reset();
-        slot = nullptr;
-      }
-    }
+    CRadarReceiveRing::tagRECV_SLOT* slot = m_ring.NextToFill();
     if (!slot) {
-      m_slotFree.Wait(100);
+      m_ring.WaitForFreeSlot(100);
       continue;
     }
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {m_ring.WakeFd(), POLLIN, 0}};
     int ready = poll(fds, 2, 100);
     if (ready < 0 && errno != EINTR) {
       DataConnectionEnded("Talon4 data socket poll failed\r\n");
@@ -233,13 +183,7 @@ unsigned int CRadarDevice_Talon4::ThreadProc(uint64_t /*parameter*/) {
     }
     ssize_t n = recv(fd, slot->buffer, kRecvSlotSize, MSG_DONTWAIT);
     if (n > 0) {
-      {
-        CAutoBaseLock guard(m_slotLock);
-        slot->length = static_cast<int>(n);
-        slot->state = SLOT_READY;
-        m_recvPos = (m_recvPos + 1) % kRecvSlotCount;
-        m_dataReady.Set();
-      }
+      m_ring.Filled(slot, static_cast<int>(n));
       m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(n));
       continue;
     }
@@ -262,45 +206,14 @@ unsigned int CRadarDevice_Talon4::ThreadProc(uint64_t /*parameter*/) {
 
 // ---- data ----
 
-int CRadarDevice_Talon4::TakeReadySlot(tagRADAR_DATA_BUFFER* out) {
-  tagRECV_SLOT& slot = m_slots[m_fetchPos];
-  if (slot.state != SLOT_READY) return 0;
-  slot.state = SLOT_HANDED_OUT;
-  out->data = slot.buffer;
-  out->length = slot.length;
-  out->handle = &slot;
-  m_fetchPos = (m_fetchPos + 1) % kRecvSlotCount;
-  return 1;
-}
-
-CRadarDevice_Talon4::tagRECV_SLOT* CRadarDevice_Talon4::SlotFromHandle(void* handle) {
-  for (auto& slot : m_slots)
-    if (&slot == handle) return &slot;
-  return nullptr;
-}
-
 int CRadarDevice_Talon4::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) {
   if (!out) return 0;
-  {
-    CAutoBaseLock guard(m_slotLock);
-    m_dataReady.Reset();
-    if (TakeReadySlot(out)) return 1;
-  }
-  if (!m_receiving.load()) return 0;  // nothing more can come
-  m_dataReady.Wait(timeoutMs);
-  CAutoBaseLock guard(m_slotLock);
-  return TakeReadySlot(out);
+  if (m_ring.Take(out)) return 1;
+  if (!m_ring.IsReceiving()) return 0;  // nothing more can come
+  return m_ring.WaitAndTake(out, timeoutMs);
 }
 
-void CRadarDevice_Talon4::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) {
-  if (!block || !block->handle) return;
-  CAutoBaseLock guard(m_slotLock);
-  tagRECV_SLOT* slot = SlotFromHandle(block->handle);
-  if (!slot || slot->state != SLOT_HANDED_OUT) return;
-  slot->length = 0;
-  slot->state = m_receiving.load() ? SLOT_POSTED : SLOT_IDLE;
-  m_slotFree.Set();
-}
+void CRadarDevice_Talon4::CommitDataBuffer(tagRADAR_DATA_BUFFER* block) { m_ring.Commit(block); }
 
 void CRadarDevice_Talon4::CancelRead() { m_abort = 1; }
 

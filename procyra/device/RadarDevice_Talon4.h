@@ -19,12 +19,12 @@
 // never held together with the slot lock taken first.
 #pragma once
 
-#include "commora/BaseEvent.h"
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
 #include "procyra/device/RadarDevice.h"
 #include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarReceiveRing.h"
 
 #include <atomic>
 
@@ -101,17 +101,6 @@ public:
   CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
-  enum eSlotState { SLOT_IDLE = 0, SLOT_POSTED = 1, SLOT_READY = 2, SLOT_HANDED_OUT = 3 };
-  struct tagRECV_SLOT {
-    int index;
-    int state;              // guarded by m_slotLock
-    int length;             // guarded by m_slotLock
-    unsigned char* buffer;  // kRecvSlotSize bytes, owned for the object's life
-  };
-
-  int TakeReadySlot(tagRADAR_DATA_BUFFER* out);  // m_slotLock held
-  tagRECV_SLOT* SlotFromHandle(void* handle);
-  void WakeReceiver();
   void DataConnectionEnded(const char* why);
 
   CBaseStringA m_address;  // owner thread
@@ -127,16 +116,9 @@ private:
   int m_cmdError = 0;                 // guarded by m_cmdLock
   std::atomic<int> m_abort{0};
 
-  CBaseLock m_slotLock;
-  CBaseEvent m_dataReady{nullptr, 1};
-  CBaseEvent m_slotFree{nullptr, 1};
-  tagRECV_SLOT m_slots[kRecvSlotCount];
-  int m_fetchPos = 0;  // guarded by m_slotLock
-  int m_recvPos = 0;   // guarded by m_slotLock
+  CRadarReceiveRing m_ring{kRecvSlotCount, kRecvSlotSize};  // the slots, the wake eventfd, "receiving"
 
   CRadarDeviceState m_state;
   CBaseThread m_thread;
   std::atomic<int> m_stop{0};
-  std::atomic<int> m_receiving{0};
-  int m_wakeFd = -1;
 };

@@ -1,4 +1,5 @@
 #include "procyra/device/RadarDevice_Talon4.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include "commora/BaseEvent.h"
 #include "commora/BaseTime.h"
@@ -16,28 +17,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
+using namespace device_test;
 
 // The board on 127.0.0.1: a data port and a command port. The command
 // peer answers each frame through `answer` (none: silent).
@@ -124,17 +104,6 @@ Bytes GoodAnswer(uint16_t id, const Bytes&) {
   if (id == 0xFF) return Frame(0x1FF, U16s({0, 3, 512}));
   return Frame(static_cast<uint16_t>(id + 0x100), U16s({0}));
 }
-
-class CountingListener : public IRadarDeviceListener {
-public:
-  std::atomic<int> connects{0}, disconnects{0};
-  CBaseEvent disconnected{nullptr, 1};
-  void OnRadarDeviceConnect(IRadarDevice*, uint64_t) override { ++connects; }
-  void OnRadarDeviceDisconnect(IRadarDevice*, uint64_t) override {
-    ++disconnects;
-    disconnected.Set();
-  }
-};
 
 // Fetches until total bytes came or the stream stalls; checks the pattern.
 size_t ReceivePattern(CRadarDevice_Talon4& device, size_t offset, size_t total, bool* inOrder) {

@@ -415,10 +415,7 @@ int CRadarProtocolDevice::WriteSerialNumber(const unsigned char* text, int lengt
   CBytes data;
   data.U16(static_cast<uint32_t>(length));
   data.Raw(text, length);
-  return SendCommand_Priv("CRadarProtocolDevice::WriteSerialNumber", kCmdWriteSerial, data.Data(), data.Size(),
-                          CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::WriteSerialNumber", kCmdWriteSerial, data.Data(), data.Size(), 500);
 }
 
 int CRadarProtocolDevice::ReadSerialNumber() {
@@ -504,10 +501,8 @@ int CRadarProtocolDevice::UpdateFactoryResult(uint32_t result) {
   if (!HasConnectedDevice()) return 0;
   CBytes data;
   data.U32(result);
-  return SendCommand_Priv("CRadarProtocolDevice::UpdateFactoryResult", kCmdFactoryResult, data.Data(), data.Size(),
-                          CheckCmdAckData_RetCode, 0, 2000) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::UpdateFactoryResult", kCmdFactoryResult, data.Data(), data.Size(),
+                          2000);
 }
 
 // ---- further system settings ----
@@ -528,10 +523,7 @@ int CRadarProtocolDevice::SetCascadingMode(int a, int b, int c) {
   data.U16(static_cast<uint32_t>(a));
   data.U16(static_cast<uint32_t>(c));
   data.U16(static_cast<uint32_t>(b));
-  return SendCommand_Priv("CRadarProtocolDevice::SetCascadingMode", kCmdCascadingMode, data.Data(), data.Size(),
-                          CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::SetCascadingMode", kCmdCascadingMode, data.Data(), data.Size(), 500);
 }
 
 int CRadarProtocolDevice::SetRxChannelBit(int chipCount, int bitsPerChip, const int32_t* masks) {
@@ -604,10 +596,7 @@ int CRadarProtocolDevice::SetInterfaceType(eRADAR_CHIP_TYPE chip, int configInte
   data.U16(outputCode);
   data.U16(chipCode);
   data.U16(interfaceCode);
-  return SendCommand_Priv("CRadarProtocolDevice::SetInterfaceType", kCmdInterfaceType, data.Data(), data.Size(),
-                          CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::SetInterfaceType", kCmdInterfaceType, data.Data(), data.Size(), 500);
 }
 
 // ---- chip-specific operations ----
@@ -754,10 +743,8 @@ int CRadarProtocolDevice::Tourmaline_SetPhaseShiftConfig(uint8_t flags, int enab
   data.U8(flags);
   data.U8(enable ? 1 : 0);
   data.U16(count);
-  return SendCommand_Priv("CRadarProtocolDevice::Tourmaline_SetPhaseShiftConfig", kCmdTourmalinePhaseShiftConfig,
-                          data.Data(), data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Tourmaline_SetPhaseShiftConfig", kCmdTourmalinePhaseShiftConfig,
+                          data.Data(), data.Size(), 500);
 }
 
 int CRadarProtocolDevice::Tourmaline_SetPhaseShiftRegister(uint16_t first, const uint16_t* regs, int count) {
@@ -767,13 +754,27 @@ int CRadarProtocolDevice::Tourmaline_SetPhaseShiftRegister(uint16_t first, const
   data.U16(first);
   PairWords(&data, regs, count);
   if (count % 2) data.U16(0);  // an odd last register has no pair word: the two bytes are zero
-  return SendCommand_Priv("CRadarProtocolDevice::Tourmaline_SetPhaseShiftRegister", kCmdTourmalinePhaseShiftRegister,
-                          data.Data(), data.Size(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Tourmaline_SetPhaseShiftRegister", kCmdTourmalinePhaseShiftRegister,
+                          data.Data(), data.Size(), ListTimeout(count));
 }
 
 // ---- Malachite register lists and cache ----
+
+int CRadarProtocolDevice::SendAckedCommand(const char* name, uint16_t commandId, const unsigned char* data, int length,
+                                           uint32_t timeoutMs) {
+  return SendCommand_Priv(name, commandId, data, length, CheckCmdAckData_RetCode, 0, timeoutMs) == 0 ? 1 : 0;
+}
+
+int CRadarProtocolDevice::ReadMalachiteRegisterValues(const char* name, uint16_t commandId, const CBaseBuffer& data,
+                                                      int count, tagRADAR_REGISTER_ITEM* items) {
+  std::vector<uint32_t> values(static_cast<size_t>(count));
+  ValuesAnswer answer{count, 4, values.data()};
+  if (SendCommand_Priv(name, commandId, data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead,
+                       reinterpret_cast<uint64_t>(&answer), ListTimeout(count)) != 0)
+    return 0;
+  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
+  return 1;
+}
 
 int CRadarProtocolDevice::Malachite_WriteRegisterItemList(uint16_t first, uint16_t second, int chipCount,
                                                           const unsigned char* chipAddrs, int count,
@@ -784,10 +785,8 @@ int CRadarProtocolDevice::Malachite_WriteRegisterItemList(uint16_t first, uint16
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteRegister(&data, 0, first, second, chipCount, chipAddrs, count,
                                                                  items))
     return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_WriteRegisterItemList", kCmdMalachiteWriteRegister,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_WriteRegisterItemList", kCmdMalachiteWriteRegister,
+                          data.GetBuffer(), data.GetAvailSize(), ListTimeout(count));
 }
 
 int CRadarProtocolDevice::Malachite_ReadRegisterItemList(uint16_t first, uint16_t second, int chipCount,
@@ -799,14 +798,8 @@ int CRadarProtocolDevice::Malachite_ReadRegisterItemList(uint16_t first, uint16_
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteRegister(&data, 1, first, second, chipCount, chipAddrs, count,
                                                                  items))
     return 0;
-  std::vector<uint32_t> values(static_cast<size_t>(count));
-  ValuesAnswer answer{count, 4, values.data()};
-  if (SendCommand_Priv("CRadarProtocolDevice::Malachite_ReadRegisterItemList", kCmdMalachiteReadRegister,
-                       data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead, reinterpret_cast<uint64_t>(&answer),
-                       ListTimeout(count)) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
-  return 1;
+  return ReadMalachiteRegisterValues("CRadarProtocolDevice::Malachite_ReadRegisterItemList", kCmdMalachiteReadRegister,
+                                     data, count, items);
 }
 
 int CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList(uint8_t chip, int count,
@@ -815,10 +808,8 @@ int CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList(uint8_t chip, int
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 0, chip, count, items)) return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList", kCmdMalachiteWriteCache,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_WriteCacheRegisterItemList", kCmdMalachiteWriteCache,
+                          data.GetBuffer(), data.GetAvailSize(), ListTimeout(count));
 }
 
 int CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList(uint8_t chip, int count, tagRADAR_REGISTER_ITEM* items) {
@@ -826,14 +817,8 @@ int CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList(uint8_t chip, int 
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 1, chip, count, items)) return 0;
-  std::vector<uint32_t> values(static_cast<size_t>(count));
-  ValuesAnswer answer{count, 4, values.data()};
-  if (SendCommand_Priv("CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList", kCmdMalachiteReadCache,
-                       data.GetBuffer(), data.GetAvailSize(), CheckMalachiteRead, reinterpret_cast<uint64_t>(&answer),
-                       ListTimeout(count)) != 0)
-    return 0;
-  for (int i = 0; i < count; ++i) items[i].value = values[static_cast<size_t>(i)];
-  return 1;
+  return ReadMalachiteRegisterValues("CRadarProtocolDevice::Malachite_ReadCacheRegisterItemList",
+                                     kCmdMalachiteReadCache, data, count, items);
 }
 
 int CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty(uint8_t chip, int count,
@@ -842,10 +827,8 @@ int CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty(uint8_t chip, 
   if (count <= 0 || !items) return 1;
   CBaseBuffer data;
   if (!RadarProtocol_ComposeCmdData_Malachite_ReadWriteCacheRegister(&data, 1, chip, count, items)) return 0;
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty", kCmdMalachiteCacheDirty,
-                          data.GetBuffer(), data.GetAvailSize(), CheckCmdAckData_RetCode, 0, ListTimeout(count)) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_SetCacheRegisterItemListDirty", kCmdMalachiteCacheDirty,
+                          data.GetBuffer(), data.GetAvailSize(), ListTimeout(count));
 }
 
 // ---- Malachite parameters (multi-value set 0x42 and get 0x43) ----
@@ -915,20 +898,16 @@ int CRadarProtocolDevice::Malachite_ChipReset(eRADAR_CHIP_TYPE chip, uint16_t a,
   if (!HasConnectedDevice()) return 0;
   CBytes data;
   ControlWords(&data, 0, chip, a, b, 0);
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_ChipReset", kCmdMalachiteControl, data.Data(), data.Size(),
-                          CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_ChipReset", kCmdMalachiteControl, data.Data(), data.Size(),
+                          500);
 }
 
 int CRadarProtocolDevice::Malachite_ApplyModify(eRADAR_CHIP_TYPE chip, uint16_t a, uint16_t b) {
   if (!HasConnectedDevice()) return 0;
   CBytes data;
   ControlWords(&data, 1, chip, a, b, 0);
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_ApplyModify", kCmdMalachiteControl, data.Data(),
-                          data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_ApplyModify", kCmdMalachiteControl, data.Data(), data.Size(),
+                          500);
 }
 
 int CRadarProtocolDevice::Malachite_SetWriteCheckEnable(eRADAR_CHIP_TYPE chip, int on) {
@@ -937,10 +916,8 @@ int CRadarProtocolDevice::Malachite_SetWriteCheckEnable(eRADAR_CHIP_TYPE chip, i
   data.U32(2);
   if (chip != RADAR_CHIP_MALACHITE_2VA) data.U16(0);
   data.U32(on ? 1 : 0);
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_SetWriteCheckEnable", kCmdMalachiteControl, data.Data(),
-                          data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_SetWriteCheckEnable", kCmdMalachiteControl, data.Data(),
+                          data.Size(), 500);
 }
 
 int CRadarProtocolDevice::Malachite_SetDefRegister(eRADAR_CHIP_TYPE chip, int count, const int32_t* values) {
@@ -951,30 +928,24 @@ int CRadarProtocolDevice::Malachite_SetDefRegister(eRADAR_CHIP_TYPE chip, int co
   if (chip != RADAR_CHIP_MALACHITE_2VA) data.U16(0);
   data.U32(static_cast<uint32_t>(count));
   for (int i = 0; i < count; ++i) data.U32(static_cast<uint32_t>(values[i]));
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_SetDefRegister", kCmdMalachiteControl, data.Data(),
-                          data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_SetDefRegister", kCmdMalachiteControl, data.Data(),
+                          data.Size(), 500);
 }
 
 int CRadarProtocolDevice::Malachite_SetCacheDirtyRegisterToChip(eRADAR_CHIP_TYPE chip, uint16_t a, uint16_t b) {
   if (!HasConnectedDevice()) return 0;
   CBytes data;
   ControlWords(&data, 4, chip, a, b, 1);
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_SetCacheDirtyRegisterToChip", kCmdMalachiteControl,
-                          data.Data(), data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_SetCacheDirtyRegisterToChip", kCmdMalachiteControl,
+                          data.Data(), data.Size(), 500);
 }
 
 int CRadarProtocolDevice::Malachite_UpdateCacheDirtyRegisterFromChip(eRADAR_CHIP_TYPE chip, uint16_t a, uint16_t b) {
   if (!HasConnectedDevice()) return 0;
   CBytes data;
   ControlWords(&data, 5, chip, a, b, 1);
-  return SendCommand_Priv("CRadarProtocolDevice::Malachite_UpdateCacheDirtyRegisterFromChip", kCmdMalachiteControl,
-                          data.Data(), data.Size(), CheckCmdAckData_RetCode, 0, 500) == 0
-             ? 1
-             : 0;
+  return SendAckedCommand("CRadarProtocolDevice::Malachite_UpdateCacheDirtyRegisterFromChip", kCmdMalachiteControl,
+                          data.Data(), data.Size(), 500);
 }
 
 // ---- register lists ----

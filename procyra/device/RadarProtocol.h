@@ -336,6 +336,13 @@ protected:
 private:
   int OpenCmdModeAttempt(uint32_t version, uint32_t timeoutMs);
   int SetSystemParameter(const char* name, uint16_t id, uint32_t value, uint32_t timeoutMs);
+  // A command whose answer is the result code: 1 when it is 0, else 0.
+  int SendAckedCommand(const char* name, uint16_t commandId, const unsigned char* data, int length,
+                       uint32_t timeoutMs);
+  // A Malachite register list read: on success the count 32-bit values of
+  // the answer go into items[].value and it answers 1; else 0, items kept.
+  int ReadMalachiteRegisterValues(const char* name, uint16_t commandId, const CBaseBuffer& data, int count,
+                                  tagRADAR_REGISTER_ITEM* items);
 
   IRadarDevice* m_device;             // set at construction
   // The fields below are changed by the one thread that runs transactions.

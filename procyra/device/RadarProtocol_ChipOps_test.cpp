@@ -1,4 +1,5 @@
 #include "procyra/device/RadarProtocol.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include "commora/DbgOutput.h"
 
@@ -11,19 +12,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
+using namespace device_test;
 
 Bytes Le(std::initializer_list<std::pair<uint32_t, int>> fields) {
   Bytes out;
@@ -40,40 +29,12 @@ struct Sent {
 
 // A command channel whose board answers through `board`; it records every
 // command with the time-out of the first answer read that followed it.
-class ChipOpsChannel : public IRadarDevice {
+class ChipOpsChannel : public CommandChannelBase {
 public:
   std::function<Bytes(const Sent&)> board = [](const Sent& s) { return Frame(s.id + 0x100, Le({{0, 2}})); };
   std::vector<Sent> sent;
   std::deque<unsigned char> pending;
-  int connected = 1;
 
-  void AddRadarDeviceListener(IRadarDeviceListener*, uint64_t) override {}
-  void DelRadarDeviceListener(IRadarDeviceListener*) override {}
-  void DelAllRadarDeviceListener() override {}
-  int IsConnected() override { return connected; }
-  int ReConnect() override { return 0; }
-  void Close() override {}
-  void Start() override {}
-  void Stop() override {}
-  int StartCmdMode(uint32_t, uint32_t, uint32_t) override { return 0; }
-  int StopCmdMode(uint32_t) override { return 0; }
-  int IsInCmdMode() override { return 0; }
-  int FetchDataBuffer(tagRADAR_DATA_BUFFER*, uint32_t) override { return 0; }
-  void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
-  void CancelRead() override {}
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 0; }
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 0; }
-  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int GetSourceType() override { return 1; }
-  void GetVersion(CBaseStringA*) override {}
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
-  void GetSerialNumber(CBaseStringA*) override {}
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int) override {
     if (!sent.empty() && sent.back().readTimeoutMs == 0) sent.back().readTimeoutMs = timeoutMs;
     int n = 0;
@@ -91,22 +52,6 @@ public:
     return length;
   }
   void CleanCmdBuffer(uint32_t) override { pending.clear(); }
-};
-
-class LogCapture {
-public:
-  LogCapture() { m_old = DbgSetOutputHook(&LogCapture::Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(m_old, nullptr); }
-  bool Contains(const std::string& text) const {
-    for (const auto& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
-  DbgOutputHook m_old;
 };
 
 class ChipOpsTest : public ::testing::Test {

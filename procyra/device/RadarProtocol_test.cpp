@@ -1,4 +1,5 @@
 #include "procyra/device/RadarProtocol.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include "commora/DbgOutput.h"
 
@@ -11,42 +12,15 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
-
-struct Command {
-  uint16_t id;
-  Bytes data;
-};
+using namespace device_test;
 
 // A command channel whose board is a function from a command to the bytes
 // it answers. Reads never wait: what the board has not sent is missing.
-class FakeChannel : public IRadarDevice {
+class FakeChannel : public CommandChannelBase {
 public:
   std::function<Bytes(const Command&)> board;
   std::vector<Bytes> written;  // every frame written, in order
   std::deque<unsigned char> pending;
-  int connected = 1;
   int writeLimit = -1;  // bytes a write takes; -1 all
   int cleanCount = 0;
 
@@ -60,34 +34,6 @@ public:
     }
     return out;
   }
-
-  void AddRadarDeviceListener(IRadarDeviceListener*, uint64_t) override {}
-  void DelRadarDeviceListener(IRadarDeviceListener*) override {}
-  void DelAllRadarDeviceListener() override {}
-  int IsConnected() override { return connected; }
-  int ReConnect() override { return 0; }
-  void Close() override {}
-  void Start() override {}
-  void Stop() override {}
-  int StartCmdMode(uint32_t, uint32_t, uint32_t) override { return 0; }
-  int StopCmdMode(uint32_t) override { return 0; }
-  int IsInCmdMode() override { return 0; }
-  int FetchDataBuffer(tagRADAR_DATA_BUFFER*, uint32_t) override { return 0; }
-  void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
-  void CancelRead() override {}
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 0; }
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 0; }
-  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int GetSourceType() override { return 1; }
-  void GetVersion(CBaseStringA*) override {}
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
-  void GetSerialNumber(CBaseStringA*) override {}
 
   int ReadCmdData(unsigned char* buffer, int length, uint32_t, int) override {
     int n = 0;
@@ -115,23 +61,6 @@ public:
 
 // A board that acknowledges every command with status 0 (protocol >= 1).
 Bytes AckOk(const Command& c) { return Frame(c.id + 0x100, U16s({0})); }
-
-// Collects log lines while alive.
-class LogCapture {
-public:
-  LogCapture() { m_old = DbgSetOutputHook(&LogCapture::Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(m_old, nullptr); }
-  bool Contains(const std::string& text) const {
-    for (const auto& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> lines;
-
-private:
-  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
-  DbgOutputHook m_old;
-};
 
 class ProtocolTest : public ::testing::Test {
 protected:

@@ -55,53 +55,50 @@ uint32_t BigEndianValue(const uint8_t* p, int count) {
 
 // ---- the two libraries ----
 
+template <typename F>
+void CTmUSB::ForEachEntry(F&& f) {
+  f("USB_ScanDevice", &USB_ScanDevice);
+  f("USB_OpenDevice", &USB_OpenDevice);
+  f("USB_CloseDevice", &USB_CloseDevice);
+  f("IIC_Init", &IIC_Init);
+  f("IIC_WriteBytes", &IIC_WriteBytes);
+  f("IIC_WriteReadBytes", &IIC_WriteReadBytes);
+  f("UART_Init", &UART_Init);
+  f("UART_ReadBytes", &UART_ReadBytes);
+}
+
 int CTmUSB::Load(const char* name, CBaseStringA* errorText) {
   Free();
   if (!m_library.Load(name, errorText)) return 0;
-  Bind(m_library, "USB_ScanDevice", &USB_ScanDevice);
-  Bind(m_library, "USB_OpenDevice", &USB_OpenDevice);
-  Bind(m_library, "USB_CloseDevice", &USB_CloseDevice);
-  Bind(m_library, "IIC_Init", &IIC_Init);
-  Bind(m_library, "IIC_WriteBytes", &IIC_WriteBytes);
-  Bind(m_library, "IIC_WriteReadBytes", &IIC_WriteReadBytes);
-  Bind(m_library, "UART_Init", &UART_Init);
-  Bind(m_library, "UART_ReadBytes", &UART_ReadBytes);
+  ForEachEntry([this](const char* symbol, auto* entry) { Bind(m_library, symbol, entry); });
   return 1;
 }
 
 void CTmUSB::Free() {
-  USB_ScanDevice = nullptr;
-  USB_OpenDevice = nullptr;
-  USB_CloseDevice = nullptr;
-  IIC_Init = nullptr;
-  IIC_WriteBytes = nullptr;
-  IIC_WriteReadBytes = nullptr;
-  UART_Init = nullptr;
-  UART_ReadBytes = nullptr;
+  ForEachEntry([](const char*, auto* entry) { *entry = nullptr; });
   m_library.Free();
+}
+
+template <typename F>
+void CUSB2All::ForEachEntry(F&& f) {
+  f("OpenUsb", &OpenUsb);
+  f("CloseUsb", &CloseUsb);
+  f("ConfigIICParam", &ConfigIICParam);
+  f("IICRegisterSend", &IICRegisterSend);
+  f("IICRegisterRead", &IICRegisterRead);
+  f("ConfigUARTParam", &ConfigUARTParam);
+  f("UARTRcvData", &UARTRcvData);
 }
 
 int CUSB2All::Load(const char* name, CBaseStringA* errorText) {
   Free();
   if (!m_library.Load(name, errorText)) return 0;
-  Bind(m_library, "OpenUsb", &OpenUsb);
-  Bind(m_library, "CloseUsb", &CloseUsb);
-  Bind(m_library, "ConfigIICParam", &ConfigIICParam);
-  Bind(m_library, "IICRegisterSend", &IICRegisterSend);
-  Bind(m_library, "IICRegisterRead", &IICRegisterRead);
-  Bind(m_library, "ConfigUARTParam", &ConfigUARTParam);
-  Bind(m_library, "UARTRcvData", &UARTRcvData);
+  ForEachEntry([this](const char* symbol, auto* entry) { Bind(m_library, symbol, entry); });
   return 1;
 }
 
 void CUSB2All::Free() {
-  OpenUsb = nullptr;
-  CloseUsb = nullptr;
-  ConfigIICParam = nullptr;
-  IICRegisterSend = nullptr;
-  IICRegisterRead = nullptr;
-  ConfigUARTParam = nullptr;
-  UARTRcvData = nullptr;
+  ForEachEntry([](const char*, auto* entry) { *entry = nullptr; });
   m_library.Free();
 }
 

@@ -79,6 +79,10 @@ public:
   UARTReadBytesFunc UART_ReadBytes = nullptr;
 
 private:
+  // Calls f(symbol name, &entry) for every entry point above.
+  template <typename F>
+  void ForEachEntry(F&& f);
+
   CDynamicLibrary m_library;
 };
 
@@ -108,6 +112,10 @@ public:
   UARTRcvDataFunc UARTRcvData = nullptr;
 
 private:
+  // Calls f(symbol name, &entry) for every entry point above.
+  template <typename F>
+  void ForEachEntry(F&& f);
+
   CDynamicLibrary m_library;
 };
 
