@@ -31,6 +31,7 @@
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
@@ -121,6 +122,7 @@ public:
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
   CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
   CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
+  CRadarDataFilter_ZTG* GetZTGFilter() { return &m_ztg; }
   // Every filter the controller owns, the source first, in construction
   // order (for listing and naming).
   int GetFilterCount() const;
@@ -175,7 +177,7 @@ private:
   CRadarFilterPlaceholder m_onyxIV;
   CRadarFilterPlaceholder m_quartzA;
   CRadarFilterPlaceholder m_bist;
-  CRadarFilterPlaceholder m_ztg;
+  CRadarDataFilter_ZTG m_ztg;
   CRadarFilterPlaceholder m_vs0a;
   CRadarFilterPlaceholder m_vs0b;
   CRadarFilterPlaceholder m_vs10;

@@ -3,6 +3,7 @@
 #include "commora/BaseEvent.h"
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "commora/FileUtil.h"
 #include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
@@ -680,3 +681,70 @@ TEST(RadarControlOpen, GeneratedListsSurviveTheConfigurationFileAndReachTheBoard
   EXPECT_EQ(received, expected);
 }
 }  // namespace
+
+namespace {
+
+// Target lists the board's firmware computed, as the ZTG filter hands them on.
+class TargetLists : public IRadarObjectDetectListener {
+public:
+  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) override {
+    std::lock_guard<std::mutex> guard(lock);
+    counts.push_back(list ? list->GetCount() : -1);
+    if (counts.size() >= 3) reached.Set();
+  }
+  std::mutex lock;
+  std::vector<int> counts;  // guarded by lock
+  CBaseEvent reached{nullptr, 1};
+};
+
+// One version-0 target-list packet: number, x, y, multiplier, divisor.
+std::vector<unsigned char> ZtgV0Packet(int number, int x, int y) {
+  std::vector<unsigned char> b = {0xAA, 0xFF, 0, 0};
+  for (int v : {number, 0, x, y, 1, 1, 0}) {
+    b.push_back(static_cast<unsigned char>(v & 0xFF));
+    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+  }
+  b.push_back(0x55);
+  b.push_back(0xCC);
+  return b;
+}
+
+}  // namespace
+
+TEST(RadarControlRun, ReplayedTargetListsReachTheZTGFilterListeners) {
+  // A recording of an on-board tracking board: driver type "algorithm_ztg"
+  // chooses the target-list filter, which hands each packet's targets on.
+  char folder[] = "/tmp/vrx_ztg_replayXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::vector<unsigned char> stream;
+  for (int n = 1; n <= 3; ++n) {
+    std::vector<unsigned char> packet = ZtgV0Packet(n, 10 * n, 100 + n);
+    stream.insert(stream.end(), packet.begin(), packet.end());
+  }
+  std::string file = std::string(folder) + "/RadarData_1.dat";
+  ASSERT_EQ(WriteFileDataA(file.c_str(), stream.data(), static_cast<int>(stream.size()), 0), 1);
+
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.ReplayFlag = 1;
+  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_ZTG;
+  gRadarParameter.OBJECTDETECT.ZTG_Version = 0;
+  std::wstring wide = Utf8ToWide(folder);
+  wcscpy(gRadarParameter.DATASAVE.DataPath, wide.c_str());
+  gRadarParameter.DATASAVE.CompressData = 0;
+  EXPECT_EQ(gRadarControl.GetCurrentDataFilter(), gRadarControl.GetZTGFilter());
+
+  TargetLists lists;
+  gRadarControl.GetZTGFilter()->AddObjectDetectListener(&lists, 5);
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(lists.reached.Wait(20000), 1);
+  VRX_Interface_RadarCtrl_Stop();
+  gRadarControl.GetZTGFilter()->DelObjectDetectListener(&lists);
+  gRadarParameter.ReplayFlag = 0;
+  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
+  {
+    std::lock_guard<std::mutex> guard(lists.lock);
+    ASSERT_GE(lists.counts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lists.counts[i], 1) << i;  // one target per packet
+  }
+  std::filesystem::remove_all(folder);
+}
