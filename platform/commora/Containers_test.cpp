@@ -196,6 +196,15 @@ TEST(DbgOutput, HookSeesEveryLevelAndTheLimiterHoldsRepeats) {
   EXPECT_TRUE(fast.Allow(1));
 }
 
+// Read while this file's globals are constructed, which may come before
+// the debug output's own globals: the level must already be the real one.
+const int g_levelDuringStaticInit = DbgGetOutputLevel();
+
+TEST(DbgOutput, LevelHoldsForMessagesLoggedDuringStaticInitialisation) {
+  EXPECT_EQ(g_levelDuringStaticInit, DbgGetOutputLevel());
+  EXPECT_GE(g_levelDuringStaticInit, 2);
+}
+
 TEST(FileUtil, WritesReadsAndReportsMissingFiles) {
   char folder[] = "/tmp/commora_fileXXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

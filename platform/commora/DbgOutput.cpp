@@ -18,7 +18,19 @@ int InitialLevel() {
   return 3;
 }
 
-std::atomic<int> g_level{InitialLevel()};
+// Constant-initialised, so messages logged while other globals are being
+// constructed (the library's load hook) already see the right level; the
+// environment is read on first use.
+constexpr int kLevelUnset = -1000;
+std::atomic<int> g_level{kLevelUnset};
+
+int CurrentLevel() {
+  int level = g_level.load(std::memory_order_relaxed);
+  if (level != kLevelUnset) return level;
+  int initial = InitialLevel();
+  g_level.compare_exchange_strong(level, initial);
+  return g_level.load(std::memory_order_relaxed);
+}
 std::mutex g_hookLock;  // guards g_hook and g_hookContext, serialises output
 DbgOutputHook g_hook = nullptr;
 void* g_hookContext = nullptr;
@@ -26,7 +38,7 @@ void* g_hookContext = nullptr;
 void Emit(int level, const std::string& text) {
   std::lock_guard<std::mutex> guard(g_hookLock);
   if (g_hook) g_hook(level, text.c_str(), g_hookContext);
-  if (level < g_level.load(std::memory_order_relaxed)) return;
+  if (level < CurrentLevel()) return;
   std::string line = text;
   // Messages carry Windows-style line ends; a terminal wants plain "\n".
   for (size_t pos = line.find("\r\n"); pos != std::string::npos; pos = line.find("\r\n", pos))
@@ -79,7 +91,7 @@ void DbgOutputW(int level, const wchar_t* format, ...) {
 }
 
 void DbgSetOutputLevel(int level) { g_level.store(level); }
-int DbgGetOutputLevel() { return g_level.load(); }
+int DbgGetOutputLevel() { return CurrentLevel(); }
 
 DbgOutputHook DbgSetOutputHook(DbgOutputHook hook, void* context) {
   std::lock_guard<std::mutex> guard(g_hookLock);
