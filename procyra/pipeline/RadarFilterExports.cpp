@@ -15,6 +15,15 @@ CRadarDataFilter* CurrentDataFilter() {
   return filter ? filter : gRadarControl.GetGarnet1DFFTFilter();
 }
 
+// Calls fn on every data filter a listener may have been added to: the
+// record may have chosen another filter since the listener was added, and
+// a removal must not leave it behind in the old one.
+template <typename Fn>
+void ForEveryDataFilter(Fn&& fn) {
+  for (int kind = 0; kind < RADAR_DATA_FILTER_KIND_COUNT; ++kind)
+    fn(gRadarControl.GetDataFilter(static_cast<eRADAR_DATA_FILTER_KIND>(kind)));
+}
+
 }  // namespace
 
 uint64_t VRX_Interface_RadarSourceFilter_GetTransferSpeed() { return Source()->GetTransferSpeed(); }
@@ -47,10 +56,10 @@ void VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(IRadarDataPa
   CurrentDataFilter()->AddDataParseResultListener(listener, context);
 }
 void VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(IRadarDataParseResultListener* listener) {
-  CurrentDataFilter()->DelDataParseResultListener(listener);
+  ForEveryDataFilter([listener](CRadarDataFilter* f) { f->DelDataParseResultListener(listener); });
 }
 void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener() {
-  CurrentDataFilter()->DelAllDataParseResultListener();
+  ForEveryDataFilter([](CRadarDataFilter* f) { f->DelAllDataParseResultListener(); });
 }
 
 void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,

@@ -75,6 +75,26 @@ TEST(RadarFilterExports, DataFilterListenersGoToTheFilterTheChainRuns) {
   }
 }
 
+TEST(RadarFilterExports, RemovalReachesTheFilterTheListenerWasAddedTo) {
+  // Added while the record chose the Garnet filter, removed after it chose
+  // the target-list filter: the Garnet filter must not keep the listener.
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  IRadarDataParseResultListener first, second;
+  CRadarDataFilter* garnet = gRadarControl.GetGarnet1DFFTFilter();
+  CRadarDataFilter* ztg = gRadarControl.GetZTGFilter();
+  VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&first, 1);
+  VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&second, 2);
+  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_ZTG;
+  VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&second, 3);
+  EXPECT_EQ(ztg->GetDataParseResultListenerCount(), 1);
+  VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(&first);
+  EXPECT_EQ(garnet->GetDataParseResultListenerCount(), 1);  // only `second` is left there
+  VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
+  EXPECT_EQ(garnet->GetDataParseResultListenerCount(), 0);
+  EXPECT_EQ(ztg->GetDataParseResultListenerCount(), 0);
+  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
+}
+
 TEST(RadarFilterExports, DetectionPolygonsNeedThreePoints) {
   const int32_t points[] = {0, 0, 10, 0, 10, 10, 0, 10};
   CRadarProcessFilter_MOD* mod = gRadarControl.GetMODFilter();
