@@ -1,7 +1,7 @@
 // Helpers shared by the device tests: command frame and acknowledgement
 // builders, a log capture and a connection listener that counts edges, and
 // a command channel base whose interface bodies do nothing. Header only;
-// included by the *_test.cpp files of this folder and nowhere else.
+// included by tests only (this folder's and the pipeline's serial board).
 #pragma once
 
 #include "commora/BaseEvent.h"
@@ -46,6 +46,7 @@ inline Bytes U16s(std::initializer_list<uint16_t> words) {
 struct Command {
   uint16_t id;
   Bytes data;
+  bool operator==(const Command&) const = default;
 };
 
 // Collects log lines while alive.

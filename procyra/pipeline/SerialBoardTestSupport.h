@@ -4,6 +4,7 @@
 #pragma once
 
 #include "commora/BaseTime.h"
+#include "procyra/device/DeviceTestSupport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,34 +20,11 @@
 
 namespace serial_board_test {
 
-using Bytes = std::vector<unsigned char>;
-
-inline Bytes Frame(uint16_t id, const Bytes& data) {
-  Bytes f = {0xFD, 0xFC, 0xFB, 0xFA};
-  uint16_t L = static_cast<uint16_t>(data.size() + 2);
-  f.push_back(L & 0xFF);
-  f.push_back(L >> 8);
-  f.push_back(id & 0xFF);
-  f.push_back(id >> 8);
-  f.insert(f.end(), data.begin(), data.end());
-  for (unsigned char b : {0x04, 0x03, 0x02, 0x01}) f.push_back(b);
-  return f;
-}
-
-inline Bytes U16s(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) {
-    out.push_back(w & 0xFF);
-    out.push_back(w >> 8);
-  }
-  return out;
-}
-
-struct Command {
-  uint16_t id;
-  Bytes data;
-  bool operator==(const Command&) const = default;
-};
+// The command frames and the command record are the device tests' own.
+using device_test::Bytes;
+using device_test::Command;
+using device_test::Frame;
+using device_test::U16s;
 
 // A serial board: the master side of a pseudo-terminal pair, answering
 // every command frame the device writes (protocol version 2, 64-byte
