@@ -1,5 +1,6 @@
 #include "commora/TcpServer.h"
 
+#include "commora/SocketTestSupport.h"
 #include "commora/DbgOutput.h"
 #include "commora/SocketUtil.h"
 
@@ -34,42 +35,10 @@ std::string Pattern(int size, int seed) {
   return bytes;
 }
 
-// Reads until the peer closes; everything that arrived.
-// Compares byte strings without printing megabytes: on a difference it
-// tells the sizes and the first offset that differs.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
-                                       << ", first difference at offset " << at;
-}
-
-std::string ReadToEnd(int fd) {
-  std::string all;
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-    if (n <= 0) return all;
-    all.append(chunk, static_cast<size_t>(n));
-  }
-}
-
-std::string ReadExactly(int fd, size_t count) {
-  std::string all;
-  char chunk[65536];
-  while (all.size() < count) {
-    ssize_t n = recv(fd, chunk, std::min(sizeof(chunk), count - all.size()), 0);
-    if (n <= 0) break;
-    all.append(chunk, static_cast<size_t>(n));
-  }
-  return all;
-}
-
-void WaitReadable(int fd) {
-  pollfd wait = {fd, POLLIN, 0};
-  ASSERT_EQ(poll(&wait, 1, 60000), 1);
-}
+using socket_test::ReadExactly;
+using socket_test::ReadToEnd;
+using socket_test::SameBytes;
+using socket_test::WaitReadable;
 
 // Records what the server tells it and lets a test wait for it.
 class RecordingListener : public IServerSocketListener {
