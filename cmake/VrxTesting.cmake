@@ -24,3 +24,15 @@ function(vrx_folder_sources out folder)
   list(FILTER all EXCLUDE REGEX "_test\\.cpp$")
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
+
+# vrx_add_export_test(<test> <library target> <allow file>)
+# Fails when the shared library exports a name that no pattern of the
+# allow file admits (see CheckExports.cmake).
+function(vrx_add_export_test name target allow)
+  if(NOT VRX_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DALLOW=${allow}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()

@@ -4,10 +4,12 @@
 // owns.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 
 // The number of set bits of value.
-int GetOneBitCount(uint64_t value);
+COMMORA_API int GetOneBitCount(uint64_t value);
 
 // Capacity a buffer of ConvertLongToCharA needs for any digit count.
 constexpr int CONVERT_LONG_TO_CHAR_MAX_DIGITS = 64;
@@ -19,4 +21,4 @@ constexpr int CONVERT_LONG_TO_CHAR_MAX_DIGITS = 64;
 // (CONVERT_LONG_TO_CHAR_MAX_DIGITS + 1 always suffices) and receives a
 // terminating NUL. Returns the number of digits written, 0 (buffer "" when
 // not null) for a null buffer or a radix outside 2..36.
-int ConvertLongToCharA(uint64_t value, char* buffer, int digits, int radix);
+COMMORA_API int ConvertLongToCharA(uint64_t value, char* buffer, int digits, int radix);

@@ -6,6 +6,8 @@
 // folder ("RadarData"). Pure functions, callable from any thread.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <string>
 
 class CBaseStringA;
@@ -14,11 +16,11 @@ class CBaseStringA;
 // when path lies inside it ("" for the folder itself), a drive path
 // without its drive, any other absolute path unchanged, and a relative
 // path unchanged. Separators become '/'. Returns 1 (0 for a null out).
-int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out);
+COMMORA_API int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out);
 // Resolves stored text against folder: an absolute path stays, a drive
 // path and a relative text are joined to folder. Separators become '/'.
 // Returns 1 (0 for a null out).
-int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
+COMMORA_API int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
 
 // Backslashes to '/'.
-std::string PathWithForwardSlashes(const char* path);
+COMMORA_API std::string PathWithForwardSlashes(const char* path);
