@@ -1,21 +1,30 @@
-# vrx_add_folder_tests(<name> <folder> LIBS <libs...>)
+# vrx_add_folder_tests(<name> <folder> [QT] LIBS <libs...> [ENVIRONMENT <VAR=value...>])
 # Builds one GoogleTest executable from every *_test.cpp in <folder> and
 # registers its cases with CTest. Folders without tests add nothing.
+# QT: the program gets Qt Widgets and Qt Test and a main() that runs the
+# tests inside a QApplication with private user folders
+# (cmake/QtGTestMain.cpp). Every test runs with QT_QPA_PLATFORM=offscreen,
+# plus the given environment.
 function(vrx_add_folder_tests name folder)
   if(NOT VRX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
   if(NOT test_sources)
     return()
   endif()
-  add_executable(${name} ${test_sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_QT)
+    add_executable(${name} ${test_sources} ${PROJECT_SOURCE_DIR}/cmake/QtGTestMain.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${test_sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
 
 # Sources of a folder: every .cpp that is not a test.
