@@ -1,6 +1,5 @@
 #include "ui/UiModule.h"
 
-#include "ui/UiDialogTemplate.h"
 #include "ui/UiMessages.h"
 
 #include <QFile>
@@ -19,7 +18,6 @@ void UiInitModule(const char* name, const tagUI_STRING* strings, int count) {
   g_moduleName = name ? name : "";
   g_strings = strings;
   g_stringCount = strings ? count : 0;
-  UiInstallFontSubstitutes();
   UiInstallDefaultPoster();
 }
 

@@ -35,8 +35,8 @@ constexpr int UI_LANG_ENGLISH = 1033;
 constexpr int UI_LANG_CHINESE = 2052;
 
 // Names the module (its resource folder) and gives it its string table
-// (kept by pointer: a static array). Also installs what every module needs
-// once per process: the font substitutes and the delayed-message poster.
+// (kept by pointer: a static array). Also installs the delayed-message
+// poster (UiMessages.h). May run before the QApplication exists.
 void UiInitModule(const char* name, const tagUI_STRING* strings, int count);
 const char* UiGetModuleName();
 const tagUI_STRING* UiGetStringTable(int* count);
