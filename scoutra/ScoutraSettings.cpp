@@ -64,6 +64,12 @@ std::string ScoutraLocaleName(const char* language) {
 CScoutraSettings::CScoutraSettings(double min, double max) : gateMin(min), gateMax(max) {}
 
 void CScoutraSettings::LoadAppConfig(XMLParser& parser, const std::string& programFolder) {
+  ReadAppConfig(parser, programFolder);
+  if (!RecursiveCreateDirectoryA(saveFolder.c_str()))
+    DbgOutputA(3, "LoadAppConfig: cannot create the save folder %s\r\n", saveFolder.c_str());
+}
+
+void CScoutraSettings::ReadAppConfig(XMLParser& parser, const std::string& programFolder) {
   saveFolder = programFolder + "SaveData";
   XMLNode node = parser.GetSettingsNode();
   if (!node.IsEmpty()) {
@@ -106,8 +112,6 @@ void CScoutraSettings::LoadAppConfig(XMLParser& parser, const std::string& progr
         saveFolder = absolute.GetString();
     }
   }
-  if (!RecursiveCreateDirectoryA(saveFolder.c_str()))
-    DbgOutputA(3, "LoadAppConfig: cannot create the save folder %s\r\n", saveFolder.c_str());
 }
 
 void CScoutraSettings::SaveAppConfig(XMLParser& parser, const std::string& programFolder) const {

@@ -47,8 +47,9 @@ public:
   // Reads every present, non-empty attribute of the settings element into
   // the members; SaveDataPath is made absolute against programFolder and
   // refused (default kept, logged) when longer than kMaxSaveFolderLength.
-  // Then creates the save folder with its parents. programFolder ends
-  // with '/'.
+  // programFolder ends with '/'. Touches no file.
+  void ReadAppConfig(XMLParser& parser, const std::string& programFolder);
+  // ReadAppConfig, then creates the save folder with its parents.
   void LoadAppConfig(XMLParser& parser, const std::string& programFolder);
   // Writes SaveData and SaveDataPath (relative to programFolder) into the
   // settings element; unchanged values leave the document unmodified.
