@@ -45,7 +45,9 @@ case "${1:-}" in
     # Leaks and undefined behaviour fail the test that shows them.
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-    ctest --test-dir "$dir" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300
+    # Twice as many tests as processors: many of them mostly wait (sockets,
+    # pseudo-terminals, time-outs).
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * ${JOBS:-$(nproc)}))" --timeout 300
     ;;
   run)
     install_missing
