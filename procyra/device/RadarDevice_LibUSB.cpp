@@ -28,7 +28,7 @@ void DumpField(int indent, const char* name, const char* format, int value) {
 }  // namespace
 
 CRadarDevice_LibUSB::CRadarDevice_LibUSB(const tagLIBUSB_API* api)
-    : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)), m_api(api ? api : LibUsb_SystemApi()) {
+    : m_api(api ? api : LibUsb_SystemApi()) {
   for (int i = 0; i < kTransferCount; ++i) {
     m_slots[i].index = i;
     m_slots[i].state = SLOT_IDLE;
@@ -433,45 +433,16 @@ void CRadarDevice_LibUSB::CleanCmdBuffer(uint32_t ms) {
   } while (ms != 0 && ElapsedMs(start) < ms && IsConnected());
 }
 
-// ---- through the protocol part ----
-
-void CRadarDevice_LibUSB::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_LibUSB::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_LibUSB::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
+// ---- command mode under the device lock ----
 
 int CRadarDevice_LibUSB::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
   if (!m_handle.load()) return 0;
   CAutoBaseLock guard(m_lock);
-  return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
+  return CRadarProtocolDeviceBase::StartCmdMode(protocolVersion, timeoutMs, cleanMs);
 }
+
 int CRadarDevice_LibUSB::StopCmdMode(uint32_t timeoutMs) {
   if (!m_handle.load()) return 0;
   CAutoBaseLock guard(m_lock);
-  return CloseCmdMode(timeoutMs);
+  return CRadarProtocolDeviceBase::StopCmdMode(timeoutMs);
 }
-int CRadarDevice_LibUSB::IsInCmdMode() { return CRadarProtocolDevice::IsInCmdMode(); }
-int CRadarDevice_LibUSB::GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemReadMaxCount(type, withChipAddr);
-}
-int CRadarDevice_LibUSB::GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemWriteMaxCount(type, withChipAddr);
-}
-int CRadarDevice_LibUSB::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                              tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_LibUSB::WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                               const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_LibUSB::WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
-                                                          int count, const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList_NoCheckAck(type, withChipAddr, chipAddr, count, items);
-}
-void CRadarDevice_LibUSB::GetVersion(CBaseStringA* out) { GetVersionText(out); }
-int CRadarDevice_LibUSB::SetSerialNumber(const unsigned char* text, int length) {
-  return WriteSerialNumber(text, length);
-}
-void CRadarDevice_LibUSB::GetSerialNumber(CBaseStringA* out) { GetSerialText(out); }

@@ -21,13 +21,12 @@
 
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/device/RadarDevice.h"
 #include "procyra/device/RadarLibUsbApi.h"
-#include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarProtocolDeviceBase.h"
 
 #include <atomic>
 
-class CRadarDevice_LibUSB : public IRadarDevice, public CRadarProtocolDevice {
+class CRadarDevice_LibUSB : public CRadarProtocolDeviceBase {
 public:
   static constexpr int kTransferCount = 256;
   static constexpr int kTransferSize = 8192;
@@ -63,9 +62,6 @@ public:
   const tagLIBUSB_API* GetLibUsbApi() const { return m_api; }
 
   // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
   // 1 while a handle is open and no transfer ended with an error.
   int IsConnected() override;
   // Open again with the stored ids, without any command exchange.
@@ -75,34 +71,20 @@ public:
   void Stop() override {}
   int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
   int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override;
   // The next block in stream order: the slot's bytes from where command
   // reads left off. The block stays valid until committed.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   // Queues the block's transfer again.
   void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
   void CancelRead() override { m_abort = 1; }
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                           tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                            const tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                       const tagRADAR_REGISTER_ITEM* items) override;
   // Board registers are not reachable on this board: 0 without a transfer.
   int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
   int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
   int GetSourceType() override { return RADAR_SOURCE_LIBUSB; }
-  void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char* text, int length) override;
-  void GetSerialNumber(CBaseStringA* out) override;
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
   // A synchronous bulk write; the bytes transferred, 0 on a libusb error.
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
   // SLOT_LENT: handed out by FetchDataBuffer and not yet committed; neither
@@ -135,7 +117,6 @@ private:
   tagTRANSFER_SLOT* SlotFromHandle(void* handle);
 
   CBaseLock m_lock;  // re-entrant; guards libusb calls, the slots and the indices
-  CRadarDeviceState m_state;
   std::atomic<int> m_abort{0};
   int m_bus = -1, m_port = -1, m_vid = 0x0483, m_pid = 0x5740;  // guarded by m_lock
   const tagLIBUSB_API* m_api;
