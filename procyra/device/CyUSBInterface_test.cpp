@@ -96,6 +96,7 @@ int FOpen(libusb_device* d, libusb_device_handle** handle) {
   return 0;
 }
 void FClose(libusb_device_handle* handle) {
+  g_cy->CloseHandle(handle);
   int* h = reinterpret_cast<int*>(handle);
   g_cy->handles.erase(h);
   delete h;
@@ -110,10 +111,7 @@ int FRelease(libusb_device_handle*, int) {
   return 0;
 }
 libusb_transfer* FAlloc(int) { return g_cy->Alloc(); }
-int FSubmit(libusb_transfer* t) {
-  g_cy->queued.push_back(t);
-  return 0;
-}
+int FSubmit(libusb_transfer* t) { return g_cy->Submit(t); }
 int FCancel(libusb_transfer* t) { return g_cy->Cancel(t); }
 void FFree(libusb_transfer* t) { g_cy->Free(t); }
 int FEvents(libusb_context*, timeval*, int*) {
