@@ -10,6 +10,14 @@
 // device has no thread: libusb events are processed inside its own calls
 // (fetch, command read, close), always under the device lock.
 //
+// Close cancels the queued transfers and frees a transfer only once its
+// callback ran, whatever the cancel answered (libusb can own a transfer
+// that completed but has not been called back, or whose board is gone).
+// It waits for the callbacks at most the close wait; a transfer still
+// out then is parked with its own buffer, away from the slot that the
+// next Open queues again. A stream that stops because a slot cannot be
+// queued again reads as not connected, as one that ended with an error.
+//
 // Linux access: the user needs write access to the board's USB device node,
 // usually given by a udev rule (see the README).
 //
@@ -25,6 +33,7 @@
 #include "procyra/device/RadarProtocolDeviceBase.h"
 
 #include <atomic>
+#include <vector>
 
 class CRadarDevice_LibUSB : public CRadarProtocolDeviceBase {
 public:
@@ -58,6 +67,9 @@ public:
   // when libusb cannot start), for callers that enumerate through them;
   // use the context only while holding the lock.
   CBaseLock* GetDeviceLock() { return &m_lock; }
+  // How long Close waits for the callbacks of cancelled transfers (5000 ms
+  // unless set).
+  void SetCloseWaitMs(uint32_t ms) { m_closeWaitMs = ms; }
   libusb_context* GetLibUsbContext();
   const tagLIBUSB_API* GetLibUsbApi() const { return m_api; }
 
@@ -102,13 +114,24 @@ private:
     int state;                  // all slot fields guarded by m_lock
     int length;
     int offset;                 // bytes already taken by command reads
-    unsigned char* buffer;      // kTransferSize bytes, owned for the object's life
+    unsigned char* buffer;      // kTransferSize bytes, owned (a parked transfer takes it along)
     libusb_transfer* transfer;  // allocated by Open, freed by Close
     CRadarDevice_LibUSB* owner;
   };
 
+  // A transfer that was still owned by libusb when its slot was closed:
+  // it keeps its own buffer and is freed by its callback, or with the
+  // context when none comes.
+  struct tagPARKED_TRANSFER {
+    libusb_transfer* transfer;
+    unsigned char* buffer;
+  };
+
   static void LIBUSB_CALL TransferCallback(libusb_transfer* transfer);
+  static void LIBUSB_CALL ParkedCallback(libusb_transfer* transfer);
   void OnTransferDone(tagTRANSFER_SLOT* slot, libusb_transfer* transfer);
+  void OnParkedDone(libusb_transfer* transfer);
+  void Park(tagTRANSFER_SLOT* slot);  // m_lock held
   int EnsureContext();
   int Submit(tagTRANSFER_SLOT* slot);  // m_lock held
   void Resubmit(tagTRANSFER_SLOT* slot);  // m_lock held
@@ -127,4 +150,6 @@ private:
   int m_readIndex = 0;   // guarded by m_lock
   int m_readyIndex = 0;  // guarded by m_lock
   int m_completed = 0;   // guarded by m_lock; the completion flag of an event pass
+  std::atomic<uint32_t> m_closeWaitMs{5000};
+  std::vector<tagPARKED_TRANSFER> m_parked;  // guarded by m_lock
 };
