@@ -195,7 +195,6 @@ int CCyUSBBase::StartBulkIn(int size) {
   if (!handle || !m_endpointIn || size <= 0) return 0;
   if (m_started.load()) StopBulkIn();
   m_nextSlot = 0;
-  m_transferSize = size;
   CAutoBaseLock slotGuard(m_slotLock);
   m_started = 1;
   for (auto& slot : m_slots) {

@@ -113,7 +113,7 @@ private:
     int state;                  // guarded by m_slotLock
     int status;                 // libusb transfer status of the last completion; guarded by m_slotLock
     int length;                 // bytes of the last completion; guarded by m_slotLock
-    unsigned char* buffer;      // m_transferSize bytes while started (0xEF filled)
+    unsigned char* buffer;      // the transfer size while started (0xEF filled)
     unsigned char* retired;     // the buffer of a block lent before a stop, until its commit
     libusb_transfer* transfer;  // allocated and filled by StartBulkIn, freed by StopBulkIn
     CCyUSBBase* owner;
@@ -133,7 +133,6 @@ private:
   CBaseLock m_slotLock;              // guards the slots and the start of the queue
   tagBULK_SLOT m_slots[kSlotCount];
   int m_nextSlot = 0;                   // guarded by m_lock
-  int m_transferSize = 512;             // guarded by m_lock
   std::atomic<int> m_started{0};        // changed under m_lock and m_slotLock
   std::atomic<int> m_major{0}, m_minor{0};
   std::atomic<uint32_t> m_patch{0};
