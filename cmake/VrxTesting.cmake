@@ -21,6 +21,12 @@ function(vrx_add_folder_tests name folder)
     add_executable(${name} ${test_sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # GoogleTest's headers (and Qt Widgets') parsed once per test program
+  # (each program keeps its own flags, so its header always matches).
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(ARG_QT)
+    target_precompile_headers(${name} PRIVATE <QtWidgets>)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
