@@ -4,24 +4,26 @@
 
 #include <QFile>
 #include <QLocale>
-#include <string>
+#include <cstdio>
 
 namespace {
 
-std::string g_moduleName;
+// Constant-initialised: a library sets them from its load hook, which may
+// run before this file's dynamic initialisation would.
+char g_moduleName[32] = "";
 const tagUI_STRING* g_strings = nullptr;
 int g_stringCount = 0;
 
 }  // namespace
 
 void UiInitModule(const char* name, const tagUI_STRING* strings, int count) {
-  g_moduleName = name ? name : "";
+  std::snprintf(g_moduleName, sizeof g_moduleName, "%s", name ? name : "");
   g_strings = strings;
   g_stringCount = strings ? count : 0;
   UiInstallDefaultPoster();
 }
 
-const char* UiGetModuleName() { return g_moduleName.c_str(); }
+const char* UiGetModuleName() { return g_moduleName; }
 
 const tagUI_STRING* UiGetStringTable(int* count) {
   if (count) *count = g_stringCount;
@@ -53,7 +55,7 @@ QString UiLoadString(UINT id, int language) {
 }
 
 QString UiResourcePath(const QString& name) {
-  return QStringLiteral(":/") + QString::fromStdString(g_moduleName) + QLatin1Char('/') + name;
+  return QStringLiteral(":/") + QString::fromUtf8(g_moduleName) + QLatin1Char('/') + name;
 }
 
 QImage UiLoadPng(int id) { return QImage(UiResourcePath(QStringLiteral("png/%1.png").arg(id))); }
