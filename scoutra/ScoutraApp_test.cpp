@@ -2,6 +2,7 @@
 // with their own runtime folder, headless, through --demo.
 #include "scoutra/ScoutraApp.h"
 #include "scoutra/ScoutraDlg.h"
+#include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
 #include "commora/FileOps.h"
@@ -22,15 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class ScoutraRunTest : public ::testing::Test {
 protected:

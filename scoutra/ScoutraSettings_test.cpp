@@ -8,6 +8,8 @@
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
 #include "commora/PathUtil.h"
+#include "scoutra/ScoutraTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A program folder of its own ("/tmp/.../").
 class ScoutraSettingsTest : public ::testing::Test {
@@ -192,13 +185,7 @@ TEST(ScoutraStrings, EveryStringHasBothLanguages) {
   int count = 0;
   const tagUI_STRING* strings = ScoutraStrings(&count);
   ASSERT_GT(count, 0);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_TRUE(strings[i].english && *strings[i].english) << strings[i].id;
-    EXPECT_TRUE(strings[i].chinese && *strings[i].chinese) << strings[i].id;
-    if (i > 0) {
-      EXPECT_LT(strings[i - 1].id, strings[i].id) << "ids ordered and unique";
-    }
-  }
+  EXPECT_TRUE(UiStringTableIsComplete(strings, count));
 }
 
 // The configuration ./build.sh run hands the program: the simulator, Garnet

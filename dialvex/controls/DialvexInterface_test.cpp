@@ -3,6 +3,7 @@
 #include "dialvex/controls/DialvexStrings.h"
 
 #include "commora/DbgOutput.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,14 @@ TEST(DialvexInterface, EveryStringHasBothLanguages) {
   int count = -1;
   const tagUI_STRING* strings = DialvexStrings(&count);
   ASSERT_GE(count, 0);
-  for (int i = 0; i < count; ++i) {
-    EXPECT_TRUE(strings[i].english && *strings[i].english) << strings[i].id;
-    EXPECT_TRUE(strings[i].chinese && *strings[i].chinese) << strings[i].id;
-    if (i > 0) {
-      EXPECT_LT(strings[i - 1].id, strings[i].id) << "ids ordered and unique";
-    }
-  }
+  EXPECT_TRUE(UiStringTableIsComplete(strings, count));
+}
+
+// The load hook runs during static initialisation, before or after the
+// UI layer's own; what it sets must still be there.
+TEST(DialvexLibrary, TheLoadHookNamesTheModuleForItsResources) {
+  EXPECT_STREQ(UiGetModuleName(), "dialvex");
+  EXPECT_EQ(UiResourcePath("png/1.png"), ":/dialvex/png/1.png");
 }
 
 TEST(DialvexLibrary, LoadingAndUnloadingLogTheLibrarysPath) {

@@ -4,7 +4,7 @@
 // Code asks through UiMessageBox, UiChooseOpenFile, UiChooseSaveFile and
 // UiChooseFolder. They go to the module's current chooser: the Qt dialogs
 // by default, or the object a test installed with UiSetChooser (see
-// UiTestChooser.h); no modal dialog ever blocks a test.
+// UiTestSupport.h); no modal dialog ever blocks a test.
 //
 // Each module that links the UI layer has its own current chooser. GUI
 // thread only.

@@ -1,6 +1,6 @@
 #include "ui/UiChooser.h"
 #include "ui/UiModule.h"
-#include "ui/UiTestChooser.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,14 @@ TEST_F(UiModuleTest, ResourcesComeFromTheModulesOwnFolder) {
   EXPECT_EQ(picture.pixelColor(3, 2), QColor(0x2A, 0x32, 0x3C));
   EXPECT_TRUE(UiLoadPng(141).isNull());
   EXPECT_TRUE(UiLoadIcon(128).isNull());
+}
+
+TEST(UiStrings, ATableMissingALanguageOrOutOfOrderIsCaught) {
+  EXPECT_TRUE(UiStringTableIsComplete(kStrings, 2));
+  const tagUI_STRING missing[] = {{1, "One", ""}};
+  EXPECT_FALSE(UiStringTableIsComplete(missing, 1));
+  const tagUI_STRING twice[] = {{5, "a", "b"}, {5, "c", "d"}};
+  EXPECT_FALSE(UiStringTableIsComplete(twice, 2));
 }
 
 TEST(UiChooser, TestsAnswerInPlaceOfTheUser) {

@@ -1,9 +1,15 @@
-// A chooser for tests: it records every question and gives the answers
-// queued before. Install it with CUiTestChooserScope, which puts the
-// previous chooser back when it ends. Header only; for tests.
+// Helpers of the GUI tests. Header only; for tests.
+//
+// CUiTestChooser records every question and gives the answers queued
+// before; install it with CUiTestChooserScope, which puts the previous
+// chooser back when it ends. UiStringTableIsComplete checks a module's
+// string table.
 #pragma once
 
 #include "ui/UiChooser.h"
+#include "ui/UiModule.h"
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 #include <deque>
@@ -63,3 +69,14 @@ public:
 private:
   IUiChooser* m_previous;
 };
+
+// Every id has an English and a Chinese text, and the ids ascend.
+inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* strings, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!strings[i].english || !*strings[i].english || !strings[i].chinese || !*strings[i].chinese)
+      return ::testing::AssertionFailure() << "string " << strings[i].id << " lacks a language";
+    if (i > 0 && strings[i - 1].id >= strings[i].id)
+      return ::testing::AssertionFailure() << "string " << strings[i].id << " out of order or twice";
+  }
+  return ::testing::AssertionSuccess();
+}
