@@ -4,7 +4,7 @@
 // controls, each with its id, kind, text and rectangle in dialog units. A
 // dialog unit is a quarter of the font's average character width
 // horizontally and an eighth of its height vertically, so a template
-// scales with its font as the original dialogs did:
+// scales with its font:
 //   x pixels = MulDiv(x, baseX, 4), y pixels = MulDiv(y, baseY, 8).
 // Every control gets its id as object name ("50301"), so code and tests
 // find it with CUiDialog::GetDlgItem or findChild. The font "黑体" (and

@@ -3,9 +3,9 @@
 //
 // The UI layer is linked into each module, so each has its own copy of
 // this state: a string or picture looked up by Dialvex's code comes from
-// Dialvex's table and resources even inside Scoutra's process, as the
-// original libraries' resources did. A module calls UiInitModule once when
-// it loads.
+// Dialvex's table and resources even inside Scoutra's process, whatever
+// the same id means in Scoutra. A module calls UiInitModule once when it
+// loads.
 //
 // Strings: one table per module, every id in English (1033) and Chinese
 // (2052). The language is the process's: QLocale's default, which the
