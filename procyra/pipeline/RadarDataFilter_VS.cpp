@@ -64,10 +64,6 @@ int FramesPerSecond(const tagRADARPARAMETER* record) {
   return f > INT_MAX ? INT_MAX : static_cast<int>(f);
 }
 
-double RangeResolution(const tagRADARPARAMETER* record) {
-  return RadarParameter_GetRangeResolution(record, RadarParameter_GetSelectWaveIndex(record));
-}
-
 // Keeps an accumulated phase within +-pi by steps of pi.
 void WrapPhase(double& phase) {
   while (std::fabs(phase) > kPi) phase += phase > 0 ? -kPi : kPi;
@@ -130,19 +126,40 @@ void CRadarDataFilter_VS10::OnResultPacket(const unsigned char* p, int, uint64_t
   });
 }
 
+// ---------------------------------------------------------------- VS0A and VS0B
+
+void CRadarVitalSignPhaseFilter::OnStart() {
+  CRadarResultFilter::OnStart();
+  const tagRADARPARAMETER* record = GetParameterRecord();
+  m_framesPerSecond = FramesPerSecond(record);
+  m_rangeResolution = RadarParameter_GetRangeResolution(record, RadarParameter_GetSelectWaveIndex(record));
+  m_angleCoefficient = record->OBJECTDETECT.HorzAngleInfo[0].Coefficient;
+  m_sampleCounter = 0;
+}
+
+void CRadarVitalSignPhaseFilter::DeliverTargetAndWaves(double gate, double distance, double step,
+                                                       double& accumulated, const CVitalSignWaves::tagBAND_PASS& band) {
+  CRadarListenerDispatcher<IRadarVitalSignListener>& listeners = VitalSignListeners();
+  CAutoBaseLock guard(listeners.Lock());
+  if (listeners.GetCount() == 0) return;
+  m_waves.Filter(band);
+  accumulated += step;
+  WrapPhase(accumulated);
+  const double angle = AsinDegrees(m_angleCoefficient * accumulated, kPhaseAngleDegrees);
+  listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
+    l->OnRadarVitalSignResultTargetInfo(gate, distance, angle, ctx);
+    l->OnRadarVitalSignResultUpdateWave(CVitalSignWaves::kSamples, m_waves.Breath(), m_waves.Heart(), ctx);
+  });
+}
+
 // ---------------------------------------------------------------- VS0A
 
-CRadarDataFilter_VS0A::CRadarDataFilter_VS0A() : CRadarResultFilter(LayoutVS0()) {}
+CRadarDataFilter_VS0A::CRadarDataFilter_VS0A() : CRadarVitalSignPhaseFilter(LayoutVS0()) {}
 
 CRadarDataFilter_VS0A::~CRadarDataFilter_VS0A() = default;
 
 void CRadarDataFilter_VS0A::OnStart() {
-  CRadarResultFilter::OnStart();
-  const tagRADARPARAMETER* record = GetParameterRecord();
-  m_framesPerSecond = FramesPerSecond(record);
-  m_rangeResolution = RangeResolution(record);
-  m_angleCoefficient = record->OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  m_sampleCounter = 0;
+  CRadarVitalSignPhaseFilter::OnStart();
   m_accumulatedPhase = 0;
   m_waves.ClearHistory();
   std::fill(std::begin(m_gates), std::end(m_gates), 0.0);
@@ -152,30 +169,15 @@ void CRadarDataFilter_VS0A::OnResultPacket(const unsigned char* p, int, uint64_t
   const tagVS_PACKET v = ReadPacket(p);
   const double distance = v.distanceCm * 0.01;
   const double q = v.value * 0.001;
-  ++m_sampleCounter;
+  const bool second = CountSample();
   if (std::fabs(q) > gVS0AMaxPhase) gVS0AMaxPhase = std::fabs(q);
   // Normalised to +-pi by the largest magnitude seen; before any magnitude
   // (a first phase of 0) the phase is 0.
   const double normalised = gVS0AMaxPhase > 0 ? q / (gVS0AMaxPhase * 0.3183098861837907) : 0.0;
   m_waves.Append(normalised);
-  const double meanGate = CalcAverageValue(m_gates, kGates);
+  DeliverTargetAndWaves(CalcAverageValue(m_gates, kGates), distance, normalised, m_accumulatedPhase, kBandVS0A);
 
-  CRadarListenerDispatcher<IRadarVitalSignListener>& listeners = VitalSignListeners();
-  {
-    CAutoBaseLock guard(listeners.Lock());
-    if (listeners.GetCount() > 0) {
-      m_waves.Filter(kBandVS0A);
-      m_accumulatedPhase += normalised;
-      WrapPhase(m_accumulatedPhase);
-      const double angle = AsinDegrees(m_angleCoefficient * m_accumulatedPhase, kPhaseAngleDegrees);
-      listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
-        l->OnRadarVitalSignResultTargetInfo(meanGate, distance, angle, ctx);
-        l->OnRadarVitalSignResultUpdateWave(CVitalSignWaves::kSamples, m_waves.Breath(), m_waves.Heart(), ctx);
-      });
-    }
-  }
-
-  if (m_sampleCounter % m_framesPerSecond == 0) {
+  if (second) {
     const double previous = m_gates[kGates - 1];
     const double gate = distance / m_rangeResolution;
     ShiftIn(m_gates, gate);
@@ -188,24 +190,19 @@ void CRadarDataFilter_VS0A::OnResultPacket(const unsigned char* p, int, uint64_t
 
   const int progress =
       m_sampleCounter >= kVS0ASamplesToFull ? 100 : m_sampleCounter * 100 / kVS0ASamplesToFull;
-  listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
+  VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
     l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kExtraInfoHost, progress, ctx);
   });
 }
 
 // ---------------------------------------------------------------- VS0B
 
-CRadarDataFilter_VS0B::CRadarDataFilter_VS0B() : CRadarResultFilter(LayoutVS0()) {}
+CRadarDataFilter_VS0B::CRadarDataFilter_VS0B() : CRadarVitalSignPhaseFilter(LayoutVS0()) {}
 
 CRadarDataFilter_VS0B::~CRadarDataFilter_VS0B() = default;
 
 void CRadarDataFilter_VS0B::OnStart() {
-  CRadarResultFilter::OnStart();
-  const tagRADARPARAMETER* record = GetParameterRecord();
-  m_framesPerSecond = FramesPerSecond(record);
-  m_rangeResolution = RangeResolution(record);
-  m_angleCoefficient = record->OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  m_sampleCounter = 0;
+  CRadarVitalSignPhaseFilter::OnStart();
   m_secondsCounter = 0;
   std::fill(std::begin(m_gates), std::end(m_gates), 0.0);
 }
@@ -216,32 +213,17 @@ void CRadarDataFilter_VS0B::OnResultPacket(const unsigned char* p, int, uint64_t
              v.breath, v.heart);
   const double distance = v.distanceCm * 0.01;
   const double difference = v.value * 0.001 * 0.005;
-  ++m_sampleCounter;
+  const bool second = CountSample();
   m_waves.Append(difference);
   ShiftIn(m_gates, distance / m_rangeResolution);
   double gateSum = 0;
   for (double g : m_gates) gateSum += g;
-  const double meanGate = gateSum * 0.01;
+  DeliverTargetAndWaves(gateSum * 0.01, distance, difference, gVS0BAccumulatedPhase, kBandVS0B);
 
-  CRadarListenerDispatcher<IRadarVitalSignListener>& listeners = VitalSignListeners();
-  {
-    CAutoBaseLock guard(listeners.Lock());
-    if (listeners.GetCount() > 0) {
-      m_waves.Filter(kBandVS0B);
-      gVS0BAccumulatedPhase += difference;
-      WrapPhase(gVS0BAccumulatedPhase);
-      const double angle = AsinDegrees(m_angleCoefficient * gVS0BAccumulatedPhase, kPhaseAngleDegrees);
-      listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
-        l->OnRadarVitalSignResultTargetInfo(meanGate, distance, angle, ctx);
-        l->OnRadarVitalSignResultUpdateWave(CVitalSignWaves::kSamples, m_waves.Breath(), m_waves.Heart(), ctx);
-      });
-    }
-  }
-
-  if (m_sampleCounter % m_framesPerSecond != 0) return;
+  if (!second) return;
   ++m_secondsCounter;
   const int progress = m_secondsCounter >= kSecondsToFull ? 100 : m_secondsCounter * 100 / kSecondsToFull;
-  listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
+  VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
     l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kExtraInfoHost, progress, ctx);
   });
 }

@@ -82,31 +82,51 @@ private:
   CVitalSignWaves m_waves;  // only the history is used; pushing thread, kept across runs
 };
 
-class CRadarDataFilter_VS0A : public CRadarResultFilter<IRadarVitalSignFilter> {
+// What VS0A and VS0B share: the phase history and its waves, the
+// once-a-second count and the angle from an accumulated phase.
+class CRadarVitalSignPhaseFilter : public CRadarResultFilter<IRadarVitalSignFilter> {
+public:
+  // Per run: frame rate, range resolution and angle coefficient from the
+  // record; the sample counter 0.
+  void OnStart() override;
+
+protected:
+  explicit CRadarVitalSignPhaseFilter(const IResultPacketFormat& format) : CRadarResultFilter(format) {}
+
+  // Counts the packet; true when it completes a second.
+  bool CountSample() { return ++m_sampleCounter % m_framesPerSecond == 0; }
+  // When listeners exist: the waves of the history, phase step added to
+  // accumulated, and TargetInfo (gate, distance, angle) and UpdateWave to
+  // every listener, all under the dispatcher's lock.
+  void DeliverTargetAndWaves(double gate, double distance, double step, double& accumulated,
+                             const CVitalSignWaves::tagBAND_PASS& band);
+
+  // Pushing thread; set by OnStart.
+  int m_framesPerSecond = 1;
+  int m_sampleCounter = 0;
+  double m_rangeResolution = 0;
+  double m_angleCoefficient = 0;
+  CVitalSignWaves m_waves;
+};
+
+class CRadarDataFilter_VS0A : public CRadarVitalSignPhaseFilter {
 public:
   static constexpr int kPacketSize = 12;
   static constexpr int kGates = 5;
   CRadarDataFilter_VS0A();
   ~CRadarDataFilter_VS0A() override;
 
-  // Per run: frame rate, range resolution and angle coefficient from the
-  // record; counter, accumulated phase and both histories cleared.
+  // Per run also: accumulated phase and both histories cleared.
   void OnStart() override;
 
 private:
   void OnResultPacket(const unsigned char* packet, int length, uint64_t frame) override;
 
-  // Pushing thread; set by OnStart.
-  int m_framesPerSecond = 1;
-  int m_sampleCounter = 0;
-  double m_accumulatedPhase = 0;
-  double m_rangeResolution = 0;
-  double m_angleCoefficient = 0;
-  double m_gates[kGates] = {};  // once a second, newest last
-  CVitalSignWaves m_waves;
+  double m_accumulatedPhase = 0;  // pushing thread
+  double m_gates[kGates] = {};    // once a second, newest last; pushing thread
 };
 
-class CRadarDataFilter_VS0B : public CRadarResultFilter<IRadarVitalSignFilter> {
+class CRadarDataFilter_VS0B : public CRadarVitalSignPhaseFilter {
 public:
   static constexpr int kPacketSize = 12;
   static constexpr int kGates = 100;
@@ -114,19 +134,13 @@ public:
   CRadarDataFilter_VS0B();
   ~CRadarDataFilter_VS0B() override;
 
-  // Per run: frame rate, range resolution and angle coefficient from the
-  // record; gate history and both counters cleared (the phase history is kept).
+  // Per run also: gate history and seconds counter cleared (the phase
+  // history is kept).
   void OnStart() override;
 
 private:
   void OnResultPacket(const unsigned char* packet, int length, uint64_t frame) override;
 
-  // Pushing thread; set by OnStart.
-  int m_framesPerSecond = 1;
-  int m_sampleCounter = 0;
-  int m_secondsCounter = 0;
-  double m_rangeResolution = 0;
-  double m_angleCoefficient = 0;
-  double m_gates[kGates] = {};  // every packet, newest last
-  CVitalSignWaves m_waves;      // history kept across runs
+  int m_secondsCounter = 0;     // pushing thread
+  double m_gates[kGates] = {};  // every packet, newest last; pushing thread
 };
