@@ -19,8 +19,6 @@
 #include <mutex>
 #include <vector>
 
-tagRADARPARAMETER gRadarParameter;
-
 namespace {
 
 void Check(bool ok) {
