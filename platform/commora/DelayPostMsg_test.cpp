@@ -62,13 +62,14 @@ TEST(DelayPostMsg, AMessageArrivesAfterItsDelayWithItsValues) {
 TEST(DelayPostMsg, MessagesGoOutByDueTimeThenInOrderGiven) {
   CDelayPostMsgEngine engine;
   Inbox inbox;
-  engine.DelayPostMsg(60, &g_window, &g_window, 3, 0, 0, &Inbox::Post, inbox.User());
+  // Given first but due in an hour: the later ones overtake it.
+  engine.DelayPostMsg(3600000, &g_window, &g_window, 3, 0, 0, &Inbox::Post, inbox.User());
   engine.DelayPostMsg(0, &g_window, &g_window, 1, 0, 0, &Inbox::Post, inbox.User());
   engine.DelayPostMsg(0, &g_window, &g_window, 2, 0, 0, &Inbox::Post, inbox.User());
-  ASSERT_TRUE(inbox.WaitFor(3));
+  ASSERT_TRUE(inbox.WaitFor(2));
   EXPECT_EQ(inbox.messages[0].msg, 1u);
   EXPECT_EQ(inbox.messages[1].msg, 2u);
-  EXPECT_EQ(inbox.messages[2].msg, 3u);
+  EXPECT_EQ(engine.HasDelayPostMsg(&g_window, &g_window, 3, 0, 0), 1);
 }
 
 TEST(DelayPostMsg, RemoveCancelsAWindowsWaitingMessagesOnly) {
