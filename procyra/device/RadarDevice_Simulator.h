@@ -9,7 +9,11 @@
 // samples, and the counters run as a board's do (receive channels
 // innermost, then transmit channels, then chirps). Supported: the Garnet
 // family (chip codes 0x000, 0x100, 0x200) and Quartz B and C (0x202,
-// 0x302); any other chip gives empty blocks. With the MCU wrapper on, each
+// 0x302); any other chip gives empty blocks. Garnet packets follow the
+// record's NewDataFormat: the newer head (receive channel and kind fields,
+// frame, transmit and chip in the tail) or the older one (a channel tag
+// and a 9-bit chirp counter, the counter's low nibble repeated in the
+// tail), so that the Garnet data filter parses what the simulator sends. With the MCU wrapper on, each
 // packet travels inside "VRXH" u16-length type sub-type ... "VRXT" (type 0,
 // sub-type the receive channel), as CMCUDataUnwrapper takes it apart.
 //
@@ -117,6 +121,7 @@ private:
   int m_wrap = 0;
   double m_frameTimeUs = 0;
   int m_dataType = 0;
+  int m_newFormat = 0;  // Garnet packet layout: NewDataFormat of the record
   int m_widthCode = 0;  // 2 for FFT data, 0 for raw data
   int m_chipCount = 1;
   int m_txCount = 1;
