@@ -7,6 +7,7 @@ namespace {
 CRadarSourceFilter* Source() { return gRadarControl.GetSource(); }
 CRadarDataSaver* Saver() { return gRadarControl.GetSource()->GetDataSaver(); }
 CRadarProcessFilter_MOD* MOD() { return gRadarControl.GetMODFilter(); }
+CRadarDataFilter_ZTG* ZTG() { return gRadarControl.GetZTGFilter(); }
 
 // The data filter the chain runs for the current record (never null: the
 // chooser falls back to the Garnet range-FFT filter).
@@ -62,6 +63,18 @@ void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener() {
   ForEveryDataFilter([](CRadarDataFilter* f) { f->DelAllDataParseResultListener(); });
 }
 
+void VRX_Interface_RadarDataFilter_ZTG_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                uint64_t context) {
+  ZTG()->AddObjectDetectListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_ZTG_Del_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+  ZTG()->DelObjectDetectListener(listener);
+}
+void VRX_Interface_RadarDataFilter_ZTG_DelAll_ObjectDetectListener() { ZTG()->DelAllObjectDetectListener(); }
+void VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(int useComputed, double metresPerBin) {
+  ZTG()->SetCustomRadarRangeResolution(useComputed, metresPerBin);
+}
+
 void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
                                                                    uint64_t context) {
   MOD()->Detector().ObjectDetectListeners().AddListener(listener, context);
@@ -84,6 +97,16 @@ void VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(IRadarDataProc
 void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener() {
   MOD()->DataProcessListeners().DelAllListener();
   MOD()->Detector().DataProcessListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_MOD_Add_GestureRecognizeListener(IRadarGestureRecognizeListener* listener,
+                                                                      uint64_t context) {
+  MOD()->Detector().Gesture().Listeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_MOD_Del_GestureRecognizeListener(IRadarGestureRecognizeListener* listener) {
+  MOD()->Detector().Gesture().Listeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_MOD_DelAll_GestureRecognizeListener() {
+  MOD()->Detector().Gesture().Listeners().DelAllListener();
 }
 void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count) {
   if (!points) return;
