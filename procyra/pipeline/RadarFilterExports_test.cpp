@@ -3,6 +3,7 @@
 #include "commora/BaseEvent.h"
 #include "commora/FileUtil.h"
 #include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarControl.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/ResultPacketTestSupport.h"
@@ -13,11 +14,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cwchar>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -328,26 +327,20 @@ std::vector<FamilyCase> FamilyCases() {
 // Replay runs a recording through the controller.
 class ListenerFamilies : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vrx_families_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  }
+  void SetUp() override { VRX_Interface_RadarParameter_Init(&gRadarParameter); }
   void TearDown() override {
     VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
     VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(0, 0.16);
     VRX_Interface_RadarParameter_Init(&gRadarParameter);
-    std::filesystem::remove_all(folder);
   }
 
   // Runs the recording until log holds n calls; false when it never did.
   // running is called once the run has started.
   bool Replay(const Bytes& recording, CallLog& log, size_t n, const std::function<void()>& running = {}) {
-    const std::string file = folder + "/RadarData_1.dat";
+    const std::string file = folder / "RadarData_1.dat";
     if (WriteFileDataA(file.c_str(), recording.data(), int(recording.size()), 0) != 1) return false;
     gRadarParameter.ReplayFlag = 1;
-    wcscpy(gRadarParameter.DATASAVE.DataPath, Utf8ToWide(folder.c_str()).c_str());
+    wcscpy(gRadarParameter.DATASAVE.DataPath, Utf8ToWide(folder.Path().c_str()).c_str());
     gRadarParameter.DATASAVE.CompressData = 0;
     VRX_Interface_RadarCtrl_Start();
     if (running) running();
@@ -356,7 +349,7 @@ protected:
     return reached;
   }
 
-  std::string folder;
+  pipeline_test::TempFolder folder;
 };
 
 TEST_F(ListenerFamilies, AListenerAddedThroughItsExportGetsTheFiltersCalls) {
