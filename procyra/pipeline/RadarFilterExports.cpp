@@ -111,9 +111,7 @@ void VRX_Interface_RadarDataFilter_ABD_Add_ABDResultListener(IRadarABDResultList
 void VRX_Interface_RadarDataFilter_ABD_Del_ABDResultListener(IRadarABDResultListener* listener) {
   ABDResult()->DelABDResultListener(listener);
 }
-void VRX_Interface_RadarDataFilter_ABD_DelAll_ABDResultListener() {
-  ABDResult()->DelAllABDResultListener();
-}
+void VRX_Interface_RadarDataFilter_ABD_DelAll_ABDResultListener() { ABDResult()->DelAllABDResultListener(); }
 void VRX_Interface_RadarDataFilter_GR_Add_GestureRecognizeListener(IRadarGestureRecognizeListener* listener,
                                                                    uint64_t context) {
   GestureResult()->AddGestureRecognizeListener(listener, context);
@@ -157,7 +155,7 @@ void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener() {
   MOD()->Detector().DataProcessListeners().DelAllListener();
 }
 void VRX_Interface_RadarProcessFilter_MOD_Add_GestureRecognizeListener(IRadarGestureRecognizeListener* listener,
-                                                                      uint64_t context) {
+                                                                       uint64_t context) {
   MOD()->Detector().Gesture().Listeners().AddListener(listener, context);
 }
 void VRX_Interface_RadarProcessFilter_MOD_Del_GestureRecognizeListener(IRadarGestureRecognizeListener* listener) {
