@@ -12,11 +12,29 @@
 // [CHIPCONFIGINFO] SourceType (1 serial, 2 libusb, 3 Talon2, 4 Talon4,
 // 5 USB adapter, 6 network client, 7 simulator, anything else none).
 //
-// Threads: every operation runs on the controlling (GUI) thread while the
-// pipeline is stopped; OpenDevice and the register writes block for the
-// command exchanges. The pipeline threads read gRadarParameter unlocked.
-// The controller keeps no lock of its own: the enable flags and the
-// config-loaded flag are atomics.
+// Threads of a run (names as the OS shows them are cut to 15 characters):
+//
+// | thread                       | runs                                   | locks it takes                        | listener calls                                 |
+// |------------------------------|----------------------------------------|---------------------------------------|------------------------------------------------|
+// | controlling (GUI)            | OpenDevice, Start, Stop, Pause,        | device command locks, output lists,   | device connect/disconnect (open, close)        |
+// |                              | Resume, ResetData, CloseDevice,        | recorder, MOD filter lock             |                                                |
+// |                              | register writes, listener changes      |                                       |                                                |
+// | "RadarSourceFilter_Read"     | device Start/Fetch/Commit/Stop,        | source queue, recorder, device slot   | source data, device connect/disconnect/speed,  |
+// |                              | recording, unwrapping, queueing        | and fetch locks                       | file data source callbacks                     |
+// | "RadarSourceFilter_Write"    | data filter parsing (ProcessData),     | source queue, filter queues, recorder | extra data, parse results (data filters),      |
+// |                              | network output queueing, replay pacing | (receiver files)                      | listeners called under their dispatcher's lock |
+// | "<data filter>_Write"        | frames to the MOD filter and outputs   | filter queues                         | none                                           |
+// | "<process filter>_Process"   | range-Doppler steps, detection         | MOD filter lock, then its queue lock  | data process and object detect listeners       |
+// | "RadarOutputFilter_Net_Send" | sends to data clients                  | net output queue, data server clients | none                                           |
+// | "DataServer", "CmdServer"    | accepting, reading command messages    | server client lock, handler lock      | command handler                                |
+// | device receive threads       | serial and Talon4 receive rings,       | device slot lock                      | device transfer speed                          |
+// |                              | "NetDataClient", "NetCmdClient"        | net client pending lock               |                                                |
+//
+// Every wait on these threads ends when Stop asks (events set, sends
+// cancelled, fetches cancelled through CancelRead); no lock is held while
+// another filter is called. The controller itself keeps no lock: its flags
+// are atomics, and it reads gRadarParameter unlocked (the pipeline threads
+// only read it).
 #pragma once
 
 #include "commora/BaseString.h"
