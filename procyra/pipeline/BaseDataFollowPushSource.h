@@ -24,6 +24,11 @@
 // to every output; the reset stays pending until it has been passed on,
 // and it re-marks the replay pacing. Data read after the reset flows on.
 //
+// HasIncompleteData: an item counts from the moment it is queued until the
+// write thread has delivered it to every output (or dropped it), then the
+// outputs answer for themselves; so an application that waits for 0 after
+// the end of a replay sees every frame.
+//
 // Replay (gRadarParameter.ReplayFlag, read at Start and by the threads):
 // nothing is recorded, the embedded pacing runs at the frame time, and
 // when the reader has nothing while data is still on its way below, the
@@ -136,6 +141,8 @@ private:
   void QueueBlock(const tagRADAR_DATA_BUFFER& block, bool replaying);
   // Write thread: drops the batch and what is queued, restarts the unwrapper.
   void DropForReset(CDataFollowBufferList& batch);
+  // Releases the items of list (the queue or a batch) and counts them out.
+  void Forget(CDataFollowBufferList& list);
   // Write thread: PushData(item, reset) on every output while running.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
   // Ends the threads without calling hooks (Stop and the destructor).
@@ -157,7 +164,9 @@ private:
   CMCUDataUnwrapper m_unwrapper;       // guarded by m_queueLock
   CDataFollowBufferList m_queue;       // guarded by m_queueLock
   CBaseLock m_queueLock;
-  std::atomic<int> m_writeDelivering{0};  // 1 while the write loop works on a non-empty batch
+  // Items queued and not yet delivered (or dropped): raised when queued
+  // (under m_queueLock), lowered by the write thread after delivery.
+  std::atomic<int64_t> m_inFlight{0};
   uint64_t m_nextBlock = 0;            // id of the next queued item; read thread (reset by Start)
   CRadarListenerDispatcher<IRadarSourceDataListener> m_listeners;
   CReplaySpeedController m_pacing;

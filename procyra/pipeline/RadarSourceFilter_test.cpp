@@ -430,6 +430,53 @@ TEST_F(SourceTest, TheEndOfAReplayKeepsFlushingWhileDataIsOnItsWay) {
   m_probe.m_busy = 0;
 }
 
+// Holds the write thread inside its first extra-data call until opened.
+class GatedExtraListener : public IRadarSourceDataListener {
+public:
+  void OnRadarSourceDataAvailble(const unsigned char*, int, uint64_t) override {}
+  void OnRadarExtraDataAvailble(int, int, const unsigned char*, int, uint64_t) override {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_inside = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [&] { return m_open; });
+  }
+  bool WaitInside() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_inside; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_inside = false, m_open = false;
+};
+
+TEST_F(SourceTest, DataStaysIncompleteWhileATakenBatchIsStillBeingDelivered) {
+  gRadarParameter.CHIPCONFIGINFO.MCUDataWrapper = 1;
+  GatedExtraListener listener;
+  m_source.AddSourceDataListener(&listener, 0);
+  // One block: both payloads land in one batch; the write thread stops at
+  // the first (extra data) with the second still to deliver.
+  m_device.AddBlock(Frame(3, 1, "extra") + Frame(0, 0, "last-frame"));
+  m_source.Start();
+  ASSERT_TRUE(listener.WaitInside());
+  EXPECT_EQ(m_source.HasIncompleteData(), 1);
+  EXPECT_TRUE(m_probe.Items().empty());
+  listener.Open();
+  ASSERT_TRUE(m_probe.WaitItems(1));
+  EXPECT_EQ(m_probe.Items()[0].bytes, "last-frame");
+  // Once delivered, nothing is on its way any more.
+  for (int i = 0; i < 30000 && m_source.HasIncompleteData(); ++i) HQ_Sleep(1);
+  EXPECT_EQ(m_source.HasIncompleteData(), 0);
+  m_source.Stop();
+  m_source.DelSourceDataListener(&listener);
+}
+
 TEST_F(SourceTest, ReplayFrameTimeComesFromTheRecordOrTheCallerForOneRun) {
   gRadarParameter.ReplayFlag = 1;
   struct Case {
