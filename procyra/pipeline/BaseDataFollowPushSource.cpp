@@ -177,7 +177,12 @@ void CBaseDataFollowPushSource::Pause() {
   // A read thread waiting for the queue to be taken goes round once more
   // and parks at the top of its loop.
   m_readEvent.Set();
-  if (!m_readThread.IsThreadExit()) m_pauseAck.Wait();
+  // The reader may be busy in a long call (a device starting on many
+  // files): Pause does not hang on it; the thread parks when it is back.
+  uint32_t bound = m_pauseWaitMs.load();
+  if (!m_readThread.IsThreadExit() && !m_pauseAck.Wait(bound))
+    DbgOutputA(3, "Source<%s> Pause: the read thread did not park within %u ms; it parks when its call returns\r\n",
+               GetName(), bound);
   OnPause();
   DbgOutputA(2, "Source<%s> Pause --- !\r\n", GetName());
 }

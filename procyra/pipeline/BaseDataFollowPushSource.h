@@ -15,8 +15,9 @@
 // never drops.
 //
 // States: 0 stopped, 1 started, 2 paused. Pause returns once the read
-// thread is parked (it may read one more block first); the write thread
-// finishes its batch and then waits too. Resume goes on (also from 1, when
+// thread is parked (it may read one more block first), or after the pause
+// wait bound (logged; the thread parks when its call returns); the write
+// thread finishes its batch and then waits too. Resume goes on (also from 1, when
 // it only runs OnResume). Threads exist only between Start and Stop.
 //
 // Reset: ResetData makes the write thread drop what is queued and the
@@ -128,6 +129,10 @@ public:
   // pacing at once. Stop sets it back to -1 (the next Start takes the
   // record's value again).
   void SetReplayFrameTimeUS(double us);
+  // How long Pause waits for the read thread to park (default
+  // kDefaultPauseWaitMs).
+  static constexpr uint32_t kDefaultPauseWaitMs = 1000;
+  void SetPauseWaitMs(uint32_t ms) { m_pauseWaitMs = ms; }
   double GetReplayFrameTimeUS() const { return m_frameTimeUs.load(); }
 
 protected:
@@ -158,6 +163,7 @@ private:
   CBaseThread m_readThread;            // "<name>_Read"
   CBaseEvent m_readEvent{nullptr, 1};  // manual: the read thread may read (reset and set under m_queueLock)
   CBaseEvent m_pauseAck{nullptr, 0};   // auto: the read thread is parked
+  std::atomic<uint32_t> m_pauseWaitMs{kDefaultPauseWaitMs};
   std::atomic<int> m_writeStop{1};
   CBaseThread m_writeThread;           // "<name>_Write"
   CBaseEvent m_writeEvent{nullptr, 0}; // auto: the queue has data, a reset or a flush is due

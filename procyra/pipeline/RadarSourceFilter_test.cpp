@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -475,6 +476,51 @@ TEST_F(SourceTest, DataStaysIncompleteWhileATakenBatchIsStillBeingDelivered) {
   EXPECT_EQ(m_source.HasIncompleteData(), 0);
   m_source.Stop();
   m_source.DelSourceDataListener(&listener);
+}
+
+// A device whose Start holds the read thread until opened (a replay
+// device working through a folder, a board slow to answer).
+class SlowStartingDevice : public FakeRadarDevice {
+public:
+  void Start() override {
+    FakeRadarDevice::Start();
+    std::unique_lock<std::mutex> guard(m_gateLock);
+    m_gate.wait(guard, [&] { return m_open; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(m_gateLock);
+    m_open = true;
+    m_gate.notify_all();
+  }
+
+private:
+  std::mutex m_gateLock;
+  std::condition_variable m_gate;
+  bool m_open = false;
+};
+
+TEST_F(SourceTest, PauseWaitsABoundedTimeForAReaderBusyStartingItsDevice) {
+  SlowStartingDevice slow;
+  slow.AddBlock(Block(0));
+  m_source.SetRadarDevice(&slow);
+  m_source.SetPauseWaitMs(30);
+  LogCapture log;
+  m_source.Start();
+  auto pause = std::async(std::launch::async, [&] { m_source.Pause(); });
+  bool returned = pause.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "Pause waited for the device's Start";
+  slow.Open();
+  pause.get();
+  EXPECT_EQ(m_source.GetState(), 2);
+  EXPECT_EQ(log.Count("did not park", 3), 1);
+  // Paused: the thread parks once its call returns and reads nothing.
+  EXPECT_TRUE(m_probe.Items().empty());
+  m_source.Resume();
+  ASSERT_TRUE(m_probe.WaitItems(1));
+  EXPECT_EQ(m_probe.Items()[0].bytes, Block(0));
+  m_source.Stop();
+  m_source.SetRadarDevice(&m_device);
+  m_source.SetPauseWaitMs(CBaseDataFollowPushSource::kDefaultPauseWaitMs);
 }
 
 TEST_F(SourceTest, ReplayFrameTimeComesFromTheRecordOrTheCallerForOneRun) {
