@@ -66,7 +66,10 @@ CRadarControl::CRadarControl() {
   for (CRadarDataFilter* f : resultFilters) f->SetReplaySpeedController(pacing);
 }
 
-CRadarControl::~CRadarControl() { DbgOutputA(2, "CRadarControl::~CRadarControl()\r\n"); }
+CRadarControl::~CRadarControl() {
+  m_outputNet.CloseServers();
+  DbgOutputA(2, "CRadarControl::~CRadarControl()\r\n");
+}
 
 // ------------------------------------------------------------------ members
 
@@ -159,7 +162,12 @@ IBaseDataFollowFilter* CRadarControl::GetCurrentDataFilter() {
 void CRadarControl::BuildFilterChain() { RadarFilterChain_Build(&Param(), MakeMembers(this)); }
 
 void CRadarControl::CloseDevice() {
-  if (IRadarDevice* device = GetCurrentDevice()) device->Close();
+  // The record may name another device by now (a detection dialog, a
+  // replay): the one that was opened holds the port, claim or sockets.
+  IRadarDevice* device = m_openedDevice.exchange(nullptr);
+  if (!device) device = GetCurrentDevice();
+  if (device) device->Close();
+  m_outputNet.CloseServers();
 }
 
 // ------------------------------------------------------------------ start
@@ -199,6 +207,8 @@ void CRadarControl::Start() {
   // the board and the remote server, not a local address.
   if (startOutput && r.NETDATA.EnableOutput)
     m_outputNet.CreateServers(static_cast<uint16_t>(r.NETDATA.DataPort), static_cast<uint16_t>(r.NETDATA.CmdPort));
+  else
+    m_outputNet.CloseServers();  // no command port stays open from an earlier run
   BuildFilterChain();
   m_source.Start();
   DbgOutputA(2, "Radar Control Start Complete\r\n");

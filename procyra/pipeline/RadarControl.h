@@ -6,7 +6,10 @@
 // is opened and no thread runs until an application calls the exported
 // RadarCtrl functions. A run is: OpenDevice (optional for replay, the
 // network client and the simulator), Start, then the exports' stop (source
-// Stop and RemoveAllOutput) and CloseDevice.
+// Stop and RemoveAllOutput) and CloseDevice. CloseDevice closes the device
+// that OpenDevice opened, whatever the record names by then, and the
+// network output's servers; a Start without [NETDATA] EnableOutput closes
+// servers left from an earlier run.
 //
 // The current device: the file device while replaying, else by
 // [CHIPCONFIGINFO] SourceType (1 serial, 2 libusb, 3 Talon2, 4 Talon4,
@@ -86,7 +89,8 @@ public:
   // on gRadarParameter, names every filter and hands the data filters the
   // source's replay pacing and recorder, the result filters the pacing.
   CRadarControl();
-  // Logs, then the members go in reverse order (the source last).
+  // Closes the network output's servers, logs, then the members go in
+  // reverse order (the source last).
   virtual ~CRadarControl();
   CRadarControl(const CRadarControl&) = delete;
   CRadarControl& operator=(const CRadarControl&) = delete;
@@ -98,7 +102,8 @@ public:
   // Binds the source, copies the recording settings, starts the network
   // output when asked, builds the chain and starts the source.
   void Start();
-  // Close on the current device (none: nothing).
+  // Close on the device OpenDevice opened (none opened: the current one),
+  // then closes the network output's servers.
   void CloseDevice();
 
   // The chip and FPGA register lists of gRadarParameter, written to the
@@ -212,6 +217,8 @@ private:
   std::atomic<int> m_abdEnable{0};
   std::atomic<int> m_vitalSignEnable{0};
   std::atomic<int> m_configLoaded{0};
+  // The device the last successful OpenDevice opened; CloseDevice closes it.
+  std::atomic<IRadarDevice*> m_openedDevice{nullptr};
   CRadarChannelDataSaverAdapter m_channelSaver{m_source.GetDataSaver()};
 };
 

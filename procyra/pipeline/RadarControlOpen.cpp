@@ -79,8 +79,11 @@ int CRadarControl::OpenDevice(CBaseStringA* error, int keepCmdMode) {
     case RADAR_SOURCE_SIMULATOR: result = 1; break;
     default: SetError(error, "Device Type Invalid"); break;
   }
+  IRadarDevice* device = GetCurrentDevice();
   if (!result) {
-    if (IRadarDevice* device = GetCurrentDevice()) device->Close();
+    if (device) device->Close();
+  } else {
+    m_openedDevice = device;
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
 #include "commora/SerialUtil.h"
+#include "commora/SocketUtil.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarRegisterListWrite.h"
@@ -325,6 +326,29 @@ TEST(RadarControlOpen, SerialWithoutConfigurationKeysOnlyOpensThePort) {
   VRX_Interface_RadarCtrl_CloseDevice();
 }
 
+TEST(RadarControlOpen, CloseDeviceClosesTheBoardThatWasOpenedWhateverTheRecordSaysNow) {
+  PortPattern pattern("/dev/pts/%d");
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+  } cases[] = {
+      {"a detection dialog chose another kind", [] { gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR; }},
+      {"a replay was set up", [] { gRadarParameter.ReplayFlag = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    NumberedPty pty;
+    SerialRecord(pty.board->Number(), 1, {0x40});
+    CBaseStringA error;
+    ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1) << error.GetString();
+    ASSERT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 1);
+    c.apply();
+    VRX_Interface_RadarCtrl_CloseDevice();
+    EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 0) << "the serial port stayed held";
+    gRadarParameter.ReplayFlag = 0;
+  }
+}
+
 TEST(RadarControlOpen, FailedRegisterWriteReportsAndClosesTheBoard) {
   PortPattern pattern("/dev/pts/%d");
   PtyBoard board;
@@ -553,6 +577,52 @@ TEST(RadarControlRun, NetworkClientSourceStartsNoNetworkOutput) {
   EXPECT_EQ(gRadarControl.GetNetOutputFilter()->GetState(), 0);
   EXPECT_EQ(gRadarControl.GetSource()->GetRadarDevice(), gRadarControl.GetNetClientDevice());
   VRX_Interface_RadarCtrl_Stop();
+}
+
+// 1 when something accepts connections on 127.0.0.1:port.
+bool Listening(int port) {
+  int fd = AsyncConnect("127.0.0.1", port, 5000, 0, nullptr);
+  SocketClose(fd);
+  return fd >= 0;
+}
+
+TEST(RadarControlRun, ServersOfAnEarlierRunCloseWithARunWithoutOutputAndWithCloseDevice) {
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_Init(&rec);
+  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec.CHIPCONFIGINFO.ChipCount = 1;
+  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  CRadarOutputFilter_Net* net = gRadarControl.GetNetOutputFilter();
+  struct Case {
+    const char* name;
+    std::function<void()> end;  // what follows the run with output
+  } cases[] = {
+      {"a run without output", [] {
+         gRadarParameter.NETDATA.EnableOutput = 0;
+         VRX_Interface_RadarCtrl_Start();
+         VRX_Interface_RadarCtrl_Stop();
+       }},
+      {"CloseDevice", [] { VRX_Interface_RadarCtrl_CloseDevice(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(LoadRecord(rec), 1);
+    gRadarParameter.NETDATA.EnableOutput = 1;
+    gRadarParameter.NETDATA.DataPort = 0;
+    gRadarParameter.NETDATA.CmdPort = 0;
+    VRX_Interface_RadarCtrl_Start();
+    int cmdPort = net->GetCmdServerPort();
+    int dataPort = net->GetDataServerPort();
+    ASSERT_GT(cmdPort, 0);
+    EXPECT_TRUE(Listening(cmdPort));
+    VRX_Interface_RadarCtrl_Stop();
+    c.end();
+    EXPECT_EQ(net->GetCmdServerPort(), -1);
+    EXPECT_EQ(net->GetDataServerPort(), -1);
+    EXPECT_FALSE(Listening(cmdPort)) << "the command port stayed open";
+    EXPECT_FALSE(Listening(dataPort));
+  }
 }
 
 TEST(RadarControlRun, ReplayBindsTheFileDeviceWithoutCopyingTheRecordingSettings) {
