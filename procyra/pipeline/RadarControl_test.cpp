@@ -66,11 +66,24 @@ private:
   std::vector<std::string> m_lines;
 };
 
-int ThreadCount() {
+std::string ReadLine(const std::string& path) {
+  std::string line;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buffer[64] = {};
+    if (fgets(buffer, sizeof buffer, f)) line = buffer;
+    fclose(f);
+  }
+  return line;
+}
+
+// Threads of the library: every thread it starts carries a name of its
+// own; the main thread and helpers a sanitizer runs keep the program's.
+int LibraryThreadCount() {
+  const std::string program = ReadLine("/proc/self/comm");
   int count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') ++count;
+      if (e->d_name[0] != '.' && ReadLine(std::string("/proc/self/task/") + e->d_name + "/comm") != program) ++count;
     closedir(dir);
   }
   return count;
@@ -119,7 +132,7 @@ public:
 // ---------------------------------------------------------------- load
 
 TEST(RadarControlLoad, NothingRunsAndEveryFilterCarriesItsName) {
-  EXPECT_EQ(ThreadCount(), 1);
+  EXPECT_EQ(LibraryThreadCount(), 0);
   EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 0);
   EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
   // The devices with a transport (the file, network client and simulator
