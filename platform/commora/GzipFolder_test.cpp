@@ -56,6 +56,13 @@ std::vector<unsigned char> ReadRaw(const std::string& path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteGzip(const std::string& path, const std::vector<unsigned char>& data) {
+  CZipFile out;
+  ASSERT_EQ(out.Open(path.c_str(), "wb"), 1);
+  ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+  ASSERT_EQ(out.Close(), 1);
+}
+
 // Reads a whole stream in chunks of the given size.
 std::vector<unsigned char> ReadAll(CZipFile& file, int chunk, int* lastResult) {
   std::vector<unsigned char> all;
@@ -131,12 +138,7 @@ TEST(ZipFile, TruncatedStreamDeliversWhatDecompressesThenReportsTheDamage) {
   TempFolder folder;
   const std::string path = folder.File("cut.gz");
   const auto data = Pattern(200000, 3);
-  {
-    CZipFile out;
-    ASSERT_EQ(out.Open(path.c_str(), "wb"), 1);
-    ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(out.Close(), 1);
-  }
+  WriteGzip(path, data);
   auto whole = ReadRaw(path);
   whole.resize(whole.size() / 2);
   WriteRaw(path, whole);
@@ -182,12 +184,7 @@ TEST(ZipFile, AStreamCutAnywhereGivesEveryDecodableByteBeforeItsEnd) {
   TempFolder folder;
   const std::string path = folder.File("cut.gz");
   const auto data = Pattern(600000, 5);
-  {
-    CZipFile out;
-    ASSERT_EQ(out.Open(path.c_str(), "wb"), 1);
-    ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(out.Close(), 1);
-  }
+  WriteGzip(path, data);
   const auto whole = ReadRaw(path);
   for (int percent : {5, 40, 77, 99}) {
     SCOPED_TRACE(percent);

@@ -417,13 +417,18 @@ TEST(RadarControlOpen, UpdateFactoryResultSendsNothingForTalon2) {
 
 // ---------------------------------------------------------------- run
 
+// The built-in simulator with one Garnet chip in the new data format.
+void SimulatorRecord(tagRADARPARAMETER* rec) {
+  VRX_Interface_RadarParameter_Init(rec);
+  rec->CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec->CHIPCONFIGINFO.ChipCount = 1;
+  rec->CHIPCONFIGINFO.NewDataFormat = 1;
+}
+
 TEST(RadarControlRun, SimulatorFramesReachTheDataFilterListenerThroughTheExports) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
   rec.CHIPCONFIGINFO.DataType = RADAR_DATA_1DFFT;
   rec.NETDATA.EnableOutput = 0;
@@ -549,11 +554,7 @@ bool IsBlockAlignedSlice(const std::vector<Bytes>& blocks, const Bytes& got) {
 
 TEST(RadarControlRun, NetworkOutputServesTheSourceBlocksToEveryClient) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   ASSERT_EQ(LoadRecord(rec), 1);
   // Port 0 takes free ports; the start keeps servers already made for the
   // ports it is asked for.
@@ -601,11 +602,7 @@ bool Listening(int port) {
 
 TEST(RadarControlRun, ServersOfAnEarlierRunCloseWithARunWithoutOutputAndWithCloseDevice) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   CRadarOutputFilter_Net* net = gRadarControl.GetNetOutputFilter();
   struct Case {
     const char* name;
@@ -670,11 +667,7 @@ public:
 
 TEST(RadarControlRun, ObjectDetectionLinksTheMODFilterBehindTheDataFilter) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
   rec.OBJECTDETECT.ObjectDetectType = 1;
   ASSERT_EQ(LoadRecord(rec), 1);
