@@ -114,10 +114,13 @@ void CRadarDevice_NetClient::Start() {
     CAutoBaseLock guard(m_requestLock);
     m_nextRequestId = 0;
   }
-  if (m_dataPort > 0) ConnectData();
-  if (m_cmdPort > 0) ConnectCmd();
+  // Emptied before connecting (and with no receive thread left writing):
+  // the server may send as soon as it accepts.
+  m_dataClient.CloseClient();
   m_dataEvent.Reset();
   m_ring.Reset();
+  if (m_dataPort > 0) ConnectData();
+  if (m_cmdPort > 0) ConnectCmd();
   m_state.NotifyConnect(this);
   m_state.ResetTransferSpeed();
 }
