@@ -41,7 +41,7 @@ COMMORA_API int SocketSendAll(int fd, const void* data, int size);
 // stops reading holds the caller at most that long. Answers the count
 // sent (less than size on time-out, errno ETIMEDOUT, or when the
 // connection failed).
-int SocketSendAllWithin(int fd, const void* data, int size, uint32_t timeoutMs);
+COMMORA_API int SocketSendAllWithin(int fd, const void* data, int size, uint32_t timeoutMs);
 
 // Shuts the socket down both ways and closes it; -1 is ignored.
 COMMORA_API void SocketClose(int fd);
