@@ -56,6 +56,10 @@ public:
   std::atomic<int> factoryChipCount{1};
   // Version reads are answered "v1.2.3" unless refused.
   std::atomic<bool> refuseVersion{false};
+  // Commands are still read and recorded, but never answered.
+  std::atomic<bool> silent{false};
+  // Bytes of the board's data stream.
+  void Stream(const Bytes& bytes) { Send(bytes); }
 
 private:
   Bytes Answer(const Command& c) {
@@ -107,7 +111,7 @@ private:
           std::lock_guard<std::mutex> guard(m_lock);
           m_commands.push_back(c);
         }
-        Send(Answer(c));
+        if (!silent) Send(Answer(c));
       }
     }
   }
