@@ -65,9 +65,7 @@ endfunction()
 function(vrx_install_package name)
   string(TOLOWER ${name} lower)
   set(dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
-  install(TARGETS ${ARGN} EXPORT ${name}Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${ARGN} EXPORT ${name}Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${dir})
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/${name}Config.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/package/${name}Config.cmake INSTALL_DESTINATION ${dir})
