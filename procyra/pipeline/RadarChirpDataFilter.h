@@ -1,0 +1,174 @@
+// The layer shared by the chip data filters that collect chirp packets
+// into frames (Garnet, Quartz B, Onyx V, Quartz C).
+//
+// A run keeps two sets of frame buffers, one buffer per transmit row and
+// lane (lane 2x the I and 2x + 1 the Q values of receive channel x), each
+// sized for the whole frame. A filter writes each packet into the fill
+// set; when a receive channel of a transmit row has its last row, its two
+// buffers move to the ready set and the channel is marked complete. After
+// every pass of the separator the frame goes out when every required
+// channel is complete: one item per transmit row and lane, each carrying
+// the ready buffer, which a new zeroed one replaces.
+//
+// A record that cannot be run is named in one level-3 line at start
+// ("<name>: cannot run this configuration, <field> = <value>") and the
+// filter then parses nothing until the next start.
+//
+// Threads: OnStart/OnStop run while the pipeline starts or stops;
+// ProcessData and the separator callbacks on the pushing thread; frames
+// go out on the filter's own "<name>_Write" thread. IsProcessing may be
+// read from any thread. No lock of its own.
+#pragma once
+
+#include "procyra/pipeline/ParallelDataSeperator.h"
+#include "procyra/pipeline/RadarDataFilter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CRadarChirpDataFilter : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+public:
+  ~CRadarChirpDataFilter() override;
+
+  int IsProcessing() override;
+  // Frees the run state.
+  void OnStop() override;
+  // Drives the separator over the item (null: a pass over the caches) and
+  // hands the item's bytes and the frames completed to the parse-result
+  // listeners.
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
+  // End of a separator pass: emits the frame when it is complete; 1 then.
+  int OnChannelDataEnd(int reserved) override;
+  // Runs the derived filter's packet parser on one lane's cache.
+  int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
+                    int reserved) final;
+
+  // Frames completed since the last start (emitted or skipped).
+  uint64_t GetFrameCounter() const { return m_frameCounter; }
+  // Whether the last start found a record it can run.
+  bool IsRunnable() const { return m_runnable; }
+  // The separator (for inspection).
+  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
+
+protected:
+  CRadarChirpDataFilter();
+
+  // Message groups: each is written at most once per 1000 ms.
+  enum LogGroup {
+    kGroupIndex = 0,    // an index from a packet or the record out of range
+    kGroupFraming = 1,  // head, tail, tail counter, channel tag
+    kGroupFrame = 2,    // frame counter jumps
+    kGroupCounter = 3,  // chirp counter or receive channel out of range or sequence
+    kGroupCount = 4,    // sample count
+    kGroupCrc = 5,      // checksum
+    kLogGroups = 6
+  };
+  static constexpr int kMaxTx = 16;
+  static constexpr unsigned char kHead = 0xAA;
+  static constexpr unsigned char kTail = 0x55;
+
+  bool AllowLog(int group);
+
+  // Start of every OnStart: frees the previous run, clears the log times,
+  // the busy flag and the frame counter.
+  void BeginRun();
+  // Frees the separator, the tables and both buffer sets; derived filters
+  // free their own tables and call this.
+  virtual void ReleaseRunState();
+  // Writes the refusal line; returns false.
+  bool RefuseRecord(const char* field, long long value);
+  // The chip layout and the options every chirp filter reads: chip count
+  // (1..4), TX count (front-end channels or chips x TX per chip, 1..16),
+  // receive channels, lanes, replay flag, source type, receive remapping,
+  // background removal. False (after the refusal line) for a record that
+  // cannot be run.
+  bool ReadChipLayout(const tagRADARPARAMETER& p);
+  // Sizes both buffer sets for rows x samples values per lane, the
+  // completion and required tables (nothing required yet) and, with
+  // background removal, samples values per row and lane. False (after
+  // the refusal line) when they would be too large.
+  bool AllocateFrames(int rows, int samples);
+  // Marks the run runnable: the last step of a successful OnStart.
+  void SetRunnable() { m_runnable = true; }
+
+  // Whether bit (index mod perChip) of bits[index / perChip] is set.
+  static bool ChannelBit(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip);
+
+  // With a byte other than the head at *pos: moves *pos to the next head
+  // byte that leaves room for a packet of L bytes. False when none can be
+  // found in the cache; *pos then keeps the last L - 1 bytes.
+  static bool SeekHead(const unsigned char* buf, int length, int L, int* pos);
+  // Hands a whole packet to the recorder unless replaying.
+  void SaveChannelPacket(int rx, const unsigned char* packet, int length);
+  // The receive channel after remapping, or -1 (logged) when the record
+  // names one beyond the receive channels.
+  int RemapRx(int rx);
+
+  // The values of a fill buffer; null when its allocation failed.
+  int16_t* FillLane(int row, int lane);
+  // The running background of a row and lane (with background removal).
+  int16_t* BackgroundLane(int row, int lane) {
+    return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
+  }
+  // Moves both lanes of receive channel rx of a row to the ready set and
+  // marks it complete with mark (not -1).
+  void CompleteChannel(int row, int rx, int mark);
+  int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  // Whether any channel is required.
+  bool AnyRequired() const;
+
+  // The chirp packet parser of the derived filter: one packet per call.
+  virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
+
+  // Per-run state: written by OnStart/OnStop, used by the pushing thread.
+  uint32_t m_logTick[kLogGroups] = {};  // last log tick per message group
+  bool m_logged[kLogGroups] = {};       // a line of the group was written this run
+  std::atomic<int> m_busy{0};           // 1 while ProcessData runs
+  bool m_runnable = false;
+  int m_chipCount = 1;
+  int m_chipType = 0;
+  int m_txCount = 1;
+  int m_rxPerChip = 2;
+  int m_rxTotal = 2;
+  int m_lanes = 4;
+  int m_frameValues = 32 * 64;  // values per lane and frame
+  int m_sourceType = 0;
+  int m_dataType = 0;
+  bool m_rawKind = false;       // io_raw, ds_raw, has_raw
+  bool m_replaying = false;
+  int m_rxNeedRemap = 0;
+  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
+  bool m_bgEnable = false;
+  int m_bgCount = 16;
+  uint64_t m_frameCounter = 0;
+  CParallelDataSeperator m_separator;
+
+private:
+  int EmitFrame();
+  CBaseBuffer* NewFrameBuffer() const;
+
+  int m_backgroundValues = 0;          // per row and lane
+  std::vector<int16_t> m_background;   // [TX][lanes][samples], only with background removal
+  std::vector<int> m_complete;         // [TX][RX total], -1 = not finished
+  std::vector<char> m_required;        // [TX][RX total], 1 = the frame waits for it
+  std::vector<CBaseBuffer*> m_fill;    // [TX][lanes], owned
+  std::vector<CBaseBuffer*> m_ready;   // [TX][lanes], owned
+};
+
+// Whether a data type carries raw samples (io_raw, ds_raw, has_raw).
+bool RadarChirp_IsRawKind(int dataType);
+
+// Stores count samples of a packet's payload (big-endian 16-bit values):
+// with outQ pairs (I to outI, Q to outQ), without it single values to
+// outI. With bgI (and bgQ for pairs) each value v is replaced by v - avg
+// after avg = (avg x (N - 1) + v) / N, N = bgCount. Returns the 16-bit
+// wrapping sum of the values as read.
+uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
+                                 int16_t* bgQ, int bgCount);
+
+inline uint16_t RadarChirp_Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t RadarChirp_Be24(const unsigned char* p) {
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
