@@ -160,6 +160,20 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   return true;
 }
 
+void CRadarChirpDataFilter::SetupPortChannels(int ports, const int channelsPerPort[PARALLEL_MAX_PORTS],
+                                              int cacheLimit) {
+  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
+  for (int port = 0; port < ports && port < PARALLEL_MAX_PORTS; ++port)
+    for (int c = 0; c < channelsPerPort[port] && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
+  m_separator.SetupChannels(ports, channelsPerPort, lanes, 4, cacheLimit);
+}
+
+void CRadarChirpDataFilter::SetupInterleavedLanes(int laneCount, int unitBytes, int cacheLimit) {
+  const int channels[PARALLEL_MAX_PORTS] = {1};
+  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {{laneCount}};
+  m_separator.SetupChannels(1, channels, lanes, unitBytes, cacheLimit);
+}
+
 bool CRadarChirpDataFilter::ChannelBit(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip) {
   const int chip = index / perChip;
   return chip < RADAR_MAX_CHIP_COUNT && ((bits[chip] >> (index % perChip)) & 1);

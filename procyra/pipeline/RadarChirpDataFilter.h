@@ -89,6 +89,10 @@ protected:
   // background removal, samples values per row and lane. False (after
   // the refusal line) when they would be too large.
   bool AllocateFrames(int rows, int samples);
+  // Separator set-ups: ports x channelsPerPort[port] channels of one lane
+  // in 4-byte units, or one port with one channel of interleaved lanes.
+  void SetupPortChannels(int ports, const int channelsPerPort[PARALLEL_MAX_PORTS], int cacheLimit);
+  void SetupInterleavedLanes(int lanes, int unitBytes, int cacheLimit);
   // Marks the run runnable: the last step of a successful OnStart.
   void SetRunnable() { m_runnable = true; }
 

@@ -58,21 +58,14 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
 
-  int channels[PARALLEL_MAX_PORTS] = {};
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
   const int cacheLimit = (m_samples + 2) * 20;
   if (m_sourceType == RADAR_SOURCE_TALON2) {
     // The USB board interleaves the receive channels byte by byte, two
     // lanes per chip.
-    channels[0] = 1;
-    lanes[0][0] = RadarParameter_GetRxChannelCount(&p);
-    m_separator.SetupChannels(1, channels, lanes, 1, cacheLimit);
+    SetupInterleavedLanes(RadarParameter_GetRxChannelCount(&p), 1, cacheLimit);
   } else {
-    for (int port = 0; port < m_chipCount; ++port) {
-      channels[port] = m_rxPerChip;
-      for (int c = 0; c < m_rxPerChip && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
-    }
-    m_separator.SetupChannels(m_chipCount, channels, lanes, 4, cacheLimit);
+    const int channels[PARALLEL_MAX_PORTS] = {m_rxPerChip, m_rxPerChip, m_rxPerChip, m_rxPerChip};
+    SetupPortChannels(m_chipCount, channels, cacheLimit);
   }
   SetRunnable();
 }

@@ -1,0 +1,145 @@
+#include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
+
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+
+// The table of differences.
+CRadarDataFilter_QuartzB_1DFFT::CRadarDataFilter_QuartzB_1DFFT()
+    : m_variant{.dsRateDivides = 0, .waveByPosition = 0, .defaultRxBits = 15, .lvdsOneChannel = 1} {}
+
+CRadarDataFilter_QuartzB_1DFFT::CRadarDataFilter_QuartzB_1DFFT(const tagVARIANT& variant) : m_variant(variant) {}
+
+CRadarDataFilter_QuartzB_1DFFT::~CRadarDataFilter_QuartzB_1DFFT() = default;
+
+CRadarDataFilter_OnyxV_1DFFT::CRadarDataFilter_OnyxV_1DFFT()
+    : CRadarDataFilter_QuartzB_1DFFT({.dsRateDivides = 1, .waveByPosition = 1, .defaultRxBits = 3, .lvdsOneChannel = 0}) {}
+
+CRadarDataFilter_OnyxV_1DFFT::~CRadarDataFilter_OnyxV_1DFFT() = default;
+
+void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
+  m_seenCounter.clear();
+  m_position.clear();
+  CRadarQuartzChirpDataFilter::ReleaseRunState();
+}
+
+bool CRadarDataFilter_QuartzB_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+  const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
+  if (!ReadChipLayout(p)) return false;
+  if (w0.ChirpsPerFrame < 1) return RefuseRecord("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRecord("SamplesPerChirp", w0.SamplesPerChirp);
+  if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
+  if (!ReadWaveLayout(p, m_variant.defaultRxBits)) return false;
+  m_chirps = w0.ChirpsPerFrame;
+  m_samples = w0.SamplesPerChirp;
+  m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
+  m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  m_restartPositions = p.CHIPCONFIGINFO.LowPowerLevel == 4;
+  m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_position.assign(static_cast<size_t>(m_rxTotal), -1);
+  return true;
+}
+
+void CRadarDataFilter_QuartzB_1DFFT::OnStart() {
+  BeginRun();
+  const tagRADARPARAMETER& p = *GetParameterRecord();
+  if (!ReadRunConfig(p)) {
+    ReleaseRunState();
+    return;
+  }
+  const int cacheLimit = (m_samples + 2) * 20;
+  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
+  if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
+      chip.SourceType != RADAR_SOURCE_SIMULATOR) {
+    SetupInterleavedLanes(RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
+  } else {
+    const int channels[PARALLEL_MAX_PORTS] = {m_rxPerChip, m_rxPerChip, m_rxPerChip, m_rxPerChip};
+    SetupPortChannels(m_chipCount, channels, cacheLimit);
+  }
+  SetRunnable();
+}
+
+void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
+  const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  int startRow = 0;
+  int rowCount = 1;
+  RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
+
+  const unsigned char* buf = cache->GetBuffer();
+  const int length = cache->GetAvailSize();
+  const int L = m_packetLength;
+  int pos = std::clamp(*consumed, 0, length);
+  while (pos + L <= length) {
+    if (buf[pos] != kHead) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
+      if (!SeekHead(buf, length, L, &pos)) break;
+      continue;
+    }
+    const uint32_t header = RadarChirp_Be24(buf + pos + 1);
+    const int words = static_cast<int>(header & 0xFFF) + 1;
+    const int count = m_rawKind ? 2 * words : words;
+    if (count != m_samples) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_samples);
+      ++pos;
+      continue;
+    }
+    if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) {
+      ++pos;
+      continue;
+    }
+    if (buf[pos + L - 1] != kTail) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+      ++pos;
+      continue;
+    }
+    const unsigned char* packet = buf + pos;
+    pos += L;
+    if (TakePacket(packet, header, selected, startRow, rowCount)) break;
+  }
+  *consumed = pos;
+  *more = pos + L <= length ? 1 : 0;
+}
+
+bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int selectedWave,
+                                                int startRow, int rowCount) {
+  const unsigned char tail = packet[m_packetLength - 2];
+  const int chip = std::min(tail & 3, m_chipCount - 1);
+  const int rx = static_cast<int>((header >> 22) & 3) + chip * m_rxPerChip;
+  const int fc = tail >> 4;
+  if (!CheckRxIndex(rx)) return true;
+  SaveChannelPacket(rx, packet, m_packetLength);
+
+  int& position = m_position[static_cast<size_t>(rx)];
+  int& seen = m_seenCounter[static_cast<size_t>(rx)];
+  if (fc != seen) position = -1;
+  ++position;
+  seen = fc;
+  if (position >= m_chirps) {
+    if (!m_restartPositions) return true;
+    position = 0;
+  }
+
+  const int K = position % m_chirps;
+  tagCHIRP_PLACE at;
+  at.rx = rx;
+  at.fc = fc;
+  at.chipBits = tail & 3;
+  at.counter = static_cast<int>((header >> 12) & 0xFF);
+  at.index = K;
+  at.wave = WaveOf(K, seen, m_variant.waveByPosition);
+  int rank = 0;
+  PhysicalTx(TxSlot(K, seen), &at.tx, &rank);
+  at.row = RowOf(K, at.wave, rank);
+  if (!CheckChirpCounter(K, fc, rx, m_chirps, true)) {
+    m_checkChirp[static_cast<size_t>(rx)] = -1;
+    return true;
+  }
+  if (selectedWave != -1) {
+    if (at.wave != selectedWave) return false;
+    if (m_mode != 3) at.row /= m_waveCount;
+  }
+  at.startRow = startRow;
+  at.rows = rowCount;
+  WriteChirp(packet, m_samples, m_samples, at);
+  return true;
+}

@@ -1,0 +1,135 @@
+#include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
+
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+
+CRadarDataFilter_QuartzC_1DFFT::CRadarDataFilter_QuartzC_1DFFT() = default;
+
+CRadarDataFilter_QuartzC_1DFFT::~CRadarDataFilter_QuartzC_1DFFT() = default;
+
+void CRadarDataFilter_QuartzC_1DFFT::ReleaseRunState() {
+  m_frameCount.clear();
+  CRadarQuartzChirpDataFilter::ReleaseRunState();
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+  if (!ReadChipLayout(p)) return false;
+  tagRADAR_WAVE_INFO widest;
+  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&widest);
+  if (widest.ChirpsPerFrame < 1) return RefuseRecord("ChirpsPerFrame", widest.ChirpsPerFrame);
+  if (widest.SamplesPerChirp < 1) return RefuseRecord("SamplesPerChirp", widest.SamplesPerChirp);
+  if (!AllocateFrames(widest.ChirpsPerFrame, widest.SamplesPerChirp)) return false;
+  if (!ReadWaveLayout(p, 15)) return false;
+  m_chirpsMax = widest.ChirpsPerFrame;
+  m_samplesMax = widest.SamplesPerChirp;
+  m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
+  m_frameCount.assign(static_cast<size_t>(m_rxTotal), -1);
+  return true;
+}
+
+void CRadarDataFilter_QuartzC_1DFFT::OnStart() {
+  BeginRun();
+  const tagRADARPARAMETER& p = *GetParameterRecord();
+  if (!ReadRunConfig(p)) {
+    ReleaseRunState();
+    return;
+  }
+  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
+  int channels[PARALLEL_MAX_PORTS] = {};
+  for (int c = 0; c < m_chipCount; ++c) {
+    if (RadarParameter_GetChipRxChannelCount(&p, c) == 0) continue;
+    if (chip.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI)
+      channels[c] = chip.SPIChannels[c];
+    else if (chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS)
+      channels[c] = chip.LVDSChannels[c];
+    else
+      channels[c] = 1;
+  }
+  SetupPortChannels(m_chipCount, channels, 4 * m_samplesMax + 8);
+  SetRunnable();
+}
+
+void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
+  const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  const unsigned char* buf = cache->GetBuffer();
+  const int length = cache->GetAvailSize();
+  const int Lmax = m_maxLength;
+  int pos = std::clamp(*consumed, 0, length);
+  while (pos + Lmax <= length) {
+    if (buf[pos] != kHead) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
+      if (!SeekHead(buf, length, Lmax, &pos)) break;
+      continue;
+    }
+    const uint32_t header = RadarChirp_Be24(buf + pos + 1);
+    if (!AcceptsPacketKind(static_cast<int>(header >> 22))) {
+      ++pos;
+      continue;
+    }
+    const int words = static_cast<int>(header & 0xFFF) + 1;
+    const int count = m_rawKind ? 2 * words : words;
+    const int L = (m_rawKind ? 2 : 4) * count + 8;
+    if (L > Lmax) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d > %d\r\n", count, m_samplesMax);
+      ++pos;
+      continue;
+    }
+    if (buf[pos + L - 1] != kTail) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+      ++pos;
+      continue;
+    }
+    const unsigned char* packet = buf + pos;
+    pos += L;
+    if (TakePacket(packet, header, count, selected)) break;
+  }
+  *consumed = pos;
+  *more = pos + Lmax <= length ? 1 : 0;
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int count,
+                                                int selectedWave) {
+  const int L = (m_rawKind ? 2 : 4) * count + 8;
+  const unsigned char tail = packet[L - 2];
+  const int chip = std::min(tail & 3, m_chipCount - 1);
+  const int rx = ((tail >> 2) & 3) + chip * m_rxPerChip;
+  const int fc = tail >> 4;
+  const int chirp = static_cast<int>((header >> 12) & 0x3FF);
+  if (!CheckRxIndex(rx)) return true;
+  SaveChannelPacket(rx, packet, L);
+
+  int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
+  if (chirp == 0) ++frames;
+  if (chirp >= m_chirpsMax) return true;
+  // Mode 3 takes the wave from the frame count: none before the channel's
+  // first chirp 0 (the counter check would refuse the packet anyway).
+  if (m_mode == 3 && frames < 0) return true;
+
+  tagCHIRP_PLACE at;
+  at.rx = rx;
+  at.fc = fc;
+  at.chipBits = tail & 3;
+  at.counter = chirp;
+  at.index = chirp;
+  at.wave = WaveOf(chirp, frames, false);
+  const tagWAVE_ROWS& wave = m_waves[at.wave];
+  if (count != wave.samples) {
+    if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, wave.samples);
+    return false;
+  }
+  int rank = 0;
+  PhysicalTx(TxSlot(chirp, frames), &at.tx, &rank);
+  at.row = RowOf(chirp, at.wave, rank);
+  if (!CheckChirpCounter(chirp, fc, rx, m_chirpsMax, false)) {
+    m_checkChirp[static_cast<size_t>(rx)] = -1;
+    return true;
+  }
+  if (selectedWave != -1) {
+    if (at.wave != selectedWave) return false;
+    if (m_mode != 3) at.row /= m_waveCount;
+  }
+  RowRange(wave, Divisor(selectedWave, 1), &at.startRow, &at.rows);
+  WriteChirp(packet, count, m_samplesMax, at);
+  return true;
+}
