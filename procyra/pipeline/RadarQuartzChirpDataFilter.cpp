@@ -50,9 +50,10 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
       Required(r, x) = ChannelBit(txBits, r, m_txPerChip) && ChannelBit(rxBits, x, m_rxPerChip);
   // TX bits that name no row of the frame (front-end channels counted
   // instead of the chips') would let every pass emit a frame of nothing:
-  // then the first row is waited for.
+  // then every row is waited for.
   if (!AnyRequired())
-    for (int x = 0; x < m_rxTotal; ++x) Required(0, x) = ChannelBit(rxBits, x, m_rxPerChip);
+    for (int r = 0; r < m_txCount; ++r)
+      for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = ChannelBit(rxBits, x, m_rxPerChip);
 
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
