@@ -8,12 +8,16 @@
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/ReplaySpeedController.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -111,6 +115,61 @@ inline Bytes Hex(const char* text) {
     out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
+
+// A chirp filter under test with its record and output. Derived fixtures
+// fill param and call Attach in SetUp. The filter reads the record's
+// replay flag; gRadarParameter's makes the queue wait instead of dropping.
+template <class Filter>
+class ChirpFilterHarness : public ::testing::Test {
+protected:
+  void Attach(const char* name) {
+    gRadarParameter.ReplayFlag = 1;
+    filter.SetName(name);
+    filter.SetParameterRecord(&param);
+    filter.AddOutput(&sink);
+  }
+  void TearDown() override {
+    Stop();
+    filter.RemoveAllOutput();
+    gRadarParameter.ReplayFlag = 0;
+  }
+  void Stop() {
+    filter.PrepareStop();
+    filter.FinishStop();
+  }
+  // Restarts the filter with a fresh output.
+  FrameSink& Restart() {
+    Stop();
+    filter.RemoveAllOutput();
+    fresh = std::make_unique<FrameSink>();
+    filter.AddOutput(fresh.get());
+    filter.Start();
+    return *fresh;
+  }
+  // One block (channel: the separator's route, -1 the whole stream), then a pass without one.
+  void Feed(const Bytes& bytes, int channel = -1) {
+    tagDATA_FOLLOW_BUFFER* item =
+        DataFollowBuffer_Create(++block, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
+    filter.PushData(item, 0);
+    DataFollowBuffer_Release(item);
+    filter.PushData(nullptr, 0);
+  }
+  // Feeds the stream in pieces of the given sizes (cycled).
+  void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
+    size_t pos = 0;
+    for (size_t i = 0; pos < stream.size(); ++i) {
+      size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
+      Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
+      pos += n;
+    }
+  }
+
+  tagRADARPARAMETER param;
+  Filter filter;
+  FrameSink sink;
+  std::unique_ptr<FrameSink> fresh;
+  uint64_t block = 0;
+};
 
 inline std::vector<int16_t> Values(std::initializer_list<int> v) { return std::vector<int16_t>(v.begin(), v.end()); }
 

@@ -43,43 +43,12 @@ const char* kWorkedStream =
     "AA 20 00 05 0001 0002 0003 0004 FFFF 0000 0000 0000 0009 00 55"
     "AA 20 08 05 0005 0006 0007 0008 0000 0000 0000 0000 001A 01 55";
 
-class GarnetFilterTest : public ::testing::Test {
+class GarnetFilterTest : public ChirpFilterHarness<CRadarDataFilter_Garnet_1DFFT> {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     WorkedRecord(&param);
-    filter.SetName("RadarDataFilter_Garnet_1DFFT");
-    filter.SetParameterRecord(&param);
-    filter.AddOutput(&sink);
+    Attach("RadarDataFilter_Garnet_1DFFT");
   }
-  void TearDown() override {
-    filter.PrepareStop();
-    filter.FinishStop();
-    filter.RemoveAllOutput();
-    gRadarParameter.ReplayFlag = 0;
-  }
-  void Feed(const Bytes& bytes, int channel = -1) {
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(++block, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-  }
-  // Feeds the stream in pieces of the given sizes (cycled).
-  void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
-    size_t pos = 0;
-    for (size_t i = 0; pos < stream.size(); ++i) {
-      size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
-      Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
-      pos += n;
-    }
-  }
-  int Lanes() const { return 4; }
-
-  tagRADARPARAMETER param;
-  CRadarDataFilter_Garnet_1DFFT filter;
-  FrameSink sink;
-  uint64_t block = 0;
 };
 
 // The values of receive channel 0 of an old-layout test frame.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,68 +63,22 @@ Bytes WorkedFrame(int packets, int fc = 0, int rx = 0) {
 // The first value of a packet K in its I lane.
 int16_t FirstI(int K) { return static_cast<int16_t>(10 * K + 1); }
 
-template <class Filter>
-class ChirpFilterFixture : public ::testing::Test {
+class QuartzBFilterTest : public ChirpFilterHarness<CRadarDataFilter_QuartzB_1DFFT> {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     WorkedRecord(&param);
-    filter.SetName(Name());
-    filter.SetParameterRecord(&param);
-    filter.AddOutput(&sink);
+    Attach("RadarDataFilter_QuartzB_1DFFT");
   }
-  void TearDown() override {
-    Stop();
-    filter.RemoveAllOutput();
-    gRadarParameter.ReplayFlag = 0;
-  }
-  static const char* Name();
-  void Stop() {
-    filter.PrepareStop();
-    filter.FinishStop();
-  }
-  // Restarts the filter with a fresh output.
-  FrameSink& Restart() {
-    Stop();
-    filter.RemoveAllOutput();
-    fresh = std::make_unique<FrameSink>();
-    filter.AddOutput(fresh.get());
-    filter.Start();
-    return *fresh;
-  }
-  void Feed(const Bytes& bytes) {
-    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(++block, 0, -1, bytes.data(), static_cast<int>(bytes.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-  }
-  void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
-    size_t pos = 0;
-    for (size_t i = 0; pos < stream.size(); ++i) {
-      size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
-      Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
-      pos += n;
-    }
-  }
-
-  tagRADARPARAMETER param;
-  Filter filter;
-  FrameSink sink;
-  std::unique_ptr<FrameSink> fresh;
-  uint64_t block = 0;
 };
 
-template <>
-const char* ChirpFilterFixture<CRadarDataFilter_QuartzB_1DFFT>::Name() {
-  return "RadarDataFilter_QuartzB_1DFFT";
-}
-template <>
-const char* ChirpFilterFixture<CRadarDataFilter_OnyxV_1DFFT>::Name() {
-  return "RadarDataFilter_OnyxV_1DFFT";
-}
-
-using QuartzBFilterTest = ChirpFilterFixture<CRadarDataFilter_QuartzB_1DFFT>;
-using OnyxVFilterTest = ChirpFilterFixture<CRadarDataFilter_OnyxV_1DFFT>;
+class OnyxVFilterTest : public ChirpFilterHarness<CRadarDataFilter_OnyxV_1DFFT> {
+protected:
+  void SetUp() override {
+    WorkedRecord(&param);
+    param.CHIPCONFIGINFO.ChipType = RADAR_CHIP_ONYX_V;
+    Attach("RadarDataFilter_OnyxV_1DFFT");
+  }
+};
 
 // Values of one row and lane: a row of 2 samples in a frame of 4 rows.
 std::vector<int16_t> RowsOf(std::initializer_list<std::pair<int, int>> rowAndK, bool q = false, int samples = 2,
