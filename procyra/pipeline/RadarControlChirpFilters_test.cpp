@@ -111,4 +111,7 @@ TEST(RadarControlChirpFilters, SimulatedQuartzFramesComeOutWholeWithTheRowsBeyon
       for (const Lane& l : f) EXPECT_EQ(l.values, lane[l.channel % 2]) << id << " " << l.row << "/" << l.channel;
     }
   }
+  // The library as loaded, for the tests that follow in this process.
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarControl.SetConfigLoaded(0);
 }
