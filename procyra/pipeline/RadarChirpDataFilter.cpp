@@ -12,17 +12,13 @@ static_assert(std::endian::native == std::endian::little, "frame payloads are wr
 
 namespace {
 
-constexpr uint32_t kLogIntervalMs = 1000;
-// The most the frame buffers of one run may take.
-constexpr int64_t kMaxFrameSetBytes = int64_t{1} << 31;
-
 template <bool kPairs, bool kBackground>
 uint16_t StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI, int16_t* bgQ,
                       int n) {
   uint16_t sum = 0;
   constexpr int step = kPairs ? 4 : 2;
   for (int k = 0; k < count; ++k, src += step) {
-    auto a = static_cast<int16_t>(RadarChirp_Be16(src));
+    auto a = static_cast<int16_t>(RadarPacket_Be16(src));
     sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a));
     if constexpr (kBackground) {
       bgI[k] = static_cast<int16_t>((int32_t{bgI[k]} * (n - 1) + a) / n);
@@ -30,7 +26,7 @@ uint16_t StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_
     }
     outI[k] = a;
     if constexpr (kPairs) {
-      auto b = static_cast<int16_t>(RadarChirp_Be16(src + 2));
+      auto b = static_cast<int16_t>(RadarPacket_Be16(src + 2));
       sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(b));
       if constexpr (kBackground) {
         bgQ[k] = static_cast<int16_t>((int32_t{bgQ[k]} * (n - 1) + b) / n);
@@ -66,16 +62,6 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
   ReleaseRunState();
 }
 
-int CRadarChirpDataFilter::IsProcessing() { return m_busy.load(); }
-
-bool CRadarChirpDataFilter::AllowLog(int group) {
-  uint32_t now = MS_GetTime();
-  if (m_logged[group] && now - m_logTick[group] <= kLogIntervalMs) return false;
-  m_logged[group] = true;
-  m_logTick[group] = now;
-  return true;
-}
-
 CBaseBuffer* CRadarChirpDataFilter::NewFrameBuffer() const {
   auto* buffer = new CBaseBuffer(m_frameValues * 2);
   if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(m_frameValues) * 2);
@@ -99,28 +85,22 @@ void CRadarChirpDataFilter::OnStop() { ReleaseRunState(); }
 
 void CRadarChirpDataFilter::BeginRun() {
   ReleaseRunState();
-  std::fill(std::begin(m_logTick), std::end(m_logTick), 0u);
-  std::fill(std::begin(m_logged), std::end(m_logged), false);
+  for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
-}
-
-bool CRadarChirpDataFilter::RefuseRecord(const char* field, long long value) {
-  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
-  return false;
 }
 
 bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
-  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return RefuseRecord("ChipCount", chip.ChipCount);
+  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return RefuseRunConfig("ChipCount", chip.ChipCount);
   if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
-    return RefuseRecord("TourmalineCount", tm.TourmalineCount);
+    return RefuseRunConfig("TourmalineCount", tm.TourmalineCount);
   m_chipCount = chip.ChipCount;
   m_chipType = chip.ChipType;
   const int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
                                   : m_chipCount * RadarParameter_GetChipTypeTxChannels(m_chipType);
-  if (tx < 1) return RefuseRecord("TX count", tx);
+  if (tx < 1) return RefuseRunConfig("TX count", tx);
   m_txCount = std::min(tx, kMaxTx);
   m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
   m_rxTotal = m_rxPerChip * m_chipCount;
@@ -139,12 +119,12 @@ bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {
 
 bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   const int64_t frameBytes = int64_t{rows} * samples * 2;
-  if (frameBytes > INT_MAX) return RefuseRecord("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  if (frameBytes > INT_MAX) return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   // The separators' cache limits are a few packets of this many samples.
-  if (samples > INT_MAX / 20 - 2) return RefuseRecord("SamplesPerChirp", samples);
+  if (samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", samples);
   // Two sets of frame buffers, one per transmit row and lane.
-  if (frameBytes * m_txCount * m_lanes * 2 > kMaxFrameSetBytes)
-    return RefuseRecord("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
+    return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   m_frameValues = rows * samples;
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
@@ -160,39 +140,6 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   return true;
 }
 
-void CRadarChirpDataFilter::SetupPortChannels(int ports, const int channelsPerPort[PARALLEL_MAX_PORTS],
-                                              int cacheLimit) {
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
-  for (int port = 0; port < ports && port < PARALLEL_MAX_PORTS; ++port)
-    for (int c = 0; c < channelsPerPort[port] && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
-  m_separator.SetupChannels(ports, channelsPerPort, lanes, 4, cacheLimit);
-}
-
-void CRadarChirpDataFilter::SetupInterleavedLanes(int laneCount, int unitBytes, int cacheLimit) {
-  const int channels[PARALLEL_MAX_PORTS] = {1};
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {{laneCount}};
-  m_separator.SetupChannels(1, channels, lanes, unitBytes, cacheLimit);
-}
-
-bool CRadarChirpDataFilter::ChannelBit(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip) {
-  const int chip = index / perChip;
-  return chip < RADAR_MAX_CHIP_COUNT && ((bits[chip] >> (index % perChip)) & 1);
-}
-
-bool CRadarChirpDataFilter::AnyRequired() const {
-  return std::find(m_required.begin(), m_required.end(), 1) != m_required.end();
-}
-
-void CRadarChirpDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (!m_runnable) return;
-  m_busy = 1;
-  int consumed[PARALLEL_MAX_COUNTERS] = {};
-  int frames = m_separator.SeparateData(item, consumed, this);
-  if (item) NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
-  m_busy = 0;
-  m_separator.TrimCache(consumed);
-}
-
 int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
   if (!m_runnable || !cache || !consumed) return 0;
   int more = 0;
@@ -201,21 +148,6 @@ int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed,
 }
 
 int CRadarChirpDataFilter::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
-
-bool CRadarChirpDataFilter::SeekHead(const unsigned char* buf, int length, int L, int* pos) {
-  int at = *pos + 1;
-  if (at + L > length) {
-    *pos = at;
-    return false;
-  }
-  const void* found = std::memchr(buf + at, kHead, static_cast<size_t>(length - at - L));
-  if (!found) {
-    *pos = length - L;
-    return false;
-  }
-  *pos = static_cast<int>(static_cast<const unsigned char*>(found) - buf);
-  return true;
-}
 
 void CRadarChirpDataFilter::SaveChannelPacket(int rx, const unsigned char* packet, int length) {
   if (m_replaying) return;

@@ -10,46 +10,30 @@
 // channel is complete: one item per transmit row and lane, each carrying
 // the ready buffer, which a new zeroed one replaces.
 //
-// A record that cannot be run is named in one level-3 line at start
-// ("<name>: cannot run this configuration, <field> = <value>") and the
-// filter then parses nothing until the next start.
-//
-// Threads: OnStart/OnStop run while the pipeline starts or stops;
-// ProcessData and the separator callbacks on the pushing thread; frames
-// go out on the filter's own "<name>_Write" thread. IsProcessing may be
-// read from any thread. No lock of its own.
+// Threads: as the chip data filters; frames go out on the filter's own
+// "<name>_Write" thread.
 #pragma once
 
-#include "procyra/pipeline/ParallelDataSeperator.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CRadarChirpDataFilter : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+class CRadarChirpDataFilter : public CRadarChipDataFilter {
 public:
   ~CRadarChirpDataFilter() override;
 
-  int IsProcessing() override;
   // Frees the run state.
   void OnStop() override;
-  // Drives the separator over the item (null: a pass over the caches) and
-  // hands the item's bytes and the frames completed to the parse-result
-  // listeners.
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
-  // End of a separator pass: emits the frame when it is complete; 1 then.
-  int OnChannelDataEnd(int reserved) override;
   // Runs the derived filter's packet parser on one lane's cache.
   int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
                     int reserved) final;
+  // End of a separator pass: emits the frame when it is complete; 1 then
+  // (also when a listener skipped it).
+  int OnChannelDataEnd(int reserved) final;
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
-  // Whether the last start found a record it can run.
-  bool IsRunnable() const { return m_runnable; }
-  // The separator (for inspection).
-  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
 
 protected:
   CRadarChirpDataFilter();
@@ -65,44 +49,27 @@ protected:
     kLogGroups = 6
   };
   static constexpr int kMaxTx = 16;
-  static constexpr unsigned char kHead = 0xAA;
-  static constexpr unsigned char kTail = 0x55;
 
-  bool AllowLog(int group);
+  bool AllowLog(int group) { return m_log[group].Allow(); }
 
-  // Start of every OnStart: frees the previous run, clears the log times,
-  // the busy flag and the frame counter.
+  // Start of every OnStart: frees the previous run, opens the message
+  // gates, clears the busy flag and the frame counter.
   void BeginRun();
   // Frees the separator, the tables and both buffer sets; derived filters
   // free their own tables and call this.
   virtual void ReleaseRunState();
-  // Writes the refusal line; returns false.
-  bool RefuseRecord(const char* field, long long value);
   // The chip layout and the options every chirp filter reads: chip count
   // (1..4), TX count (front-end channels or chips x TX per chip, 1..16),
-  // receive channels, lanes, replay flag, source type, receive remapping,
-  // background removal. False (after the refusal line) for a record that
-  // cannot be run.
+  // receive channels, lanes, data type, replay flag, source type, receive
+  // remapping, background removal. False (after the refusal line) for a
+  // record that cannot be run.
   bool ReadChipLayout(const tagRADARPARAMETER& p);
   // Sizes both buffer sets for rows x samples values per lane, the
   // completion and required tables (nothing required yet) and, with
   // background removal, samples values per row and lane. False (after
   // the refusal line) when they would be too large.
   bool AllocateFrames(int rows, int samples);
-  // Separator set-ups: ports x channelsPerPort[port] channels of one lane
-  // in 4-byte units, or one port with one channel of interleaved lanes.
-  void SetupPortChannels(int ports, const int channelsPerPort[PARALLEL_MAX_PORTS], int cacheLimit);
-  void SetupInterleavedLanes(int lanes, int unitBytes, int cacheLimit);
-  // Marks the run runnable: the last step of a successful OnStart.
-  void SetRunnable() { m_runnable = true; }
 
-  // Whether bit (index mod perChip) of bits[index / perChip] is set.
-  static bool ChannelBit(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip);
-
-  // With a byte other than the head at *pos: moves *pos to the next head
-  // byte that leaves room for a packet of L bytes. False when none can be
-  // found in the cache; *pos then keeps the last L - 1 bytes.
-  static bool SeekHead(const unsigned char* buf, int length, int L, int* pos);
   // Hands a whole packet to the recorder unless replaying.
   void SaveChannelPacket(int rx, const unsigned char* packet, int length);
   // The receive channel after remapping, or -1 (logged) when the record
@@ -120,17 +87,13 @@ protected:
   void CompleteChannel(int row, int rx, int mark);
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
-  // Whether any channel is required.
-  bool AnyRequired() const;
 
-  // The chirp packet parser of the derived filter: one packet per call.
+  // The chirp packet parser of the derived filter: at most one packet
+  // taken per call (lane: the separator's running lane number).
   virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
-  uint32_t m_logTick[kLogGroups] = {};  // last log tick per message group
-  bool m_logged[kLogGroups] = {};       // a line of the group was written this run
-  std::atomic<int> m_busy{0};           // 1 while ProcessData runs
-  bool m_runnable = false;
+  CRadarLogGate m_log[kLogGroups];  // one gate per message group
   int m_chipCount = 1;
   int m_chipType = 0;
   int m_txCount = 1;
@@ -140,25 +103,24 @@ protected:
   int m_frameValues = 32 * 64;  // values per lane and frame
   int m_sourceType = 0;
   int m_dataType = 0;
-  bool m_rawKind = false;       // io_raw, ds_raw, has_raw
+  bool m_rawKind = false;  // io_raw, ds_raw, has_raw
   bool m_replaying = false;
   int m_rxNeedRemap = 0;
   int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
   bool m_bgEnable = false;
   int m_bgCount = 16;
   uint64_t m_frameCounter = 0;
-  CParallelDataSeperator m_separator;
 
 private:
   int EmitFrame();
   CBaseBuffer* NewFrameBuffer() const;
 
-  int m_backgroundValues = 0;          // per row and lane
-  std::vector<int16_t> m_background;   // [TX][lanes][samples], only with background removal
-  std::vector<int> m_complete;         // [TX][RX total], -1 = not finished
-  std::vector<char> m_required;        // [TX][RX total], 1 = the frame waits for it
-  std::vector<CBaseBuffer*> m_fill;    // [TX][lanes], owned
-  std::vector<CBaseBuffer*> m_ready;   // [TX][lanes], owned
+  int m_backgroundValues = 0;         // per row and lane
+  std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
+  std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
+  std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
+  std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
+  std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
 };
 
 // Whether a data type carries raw samples (io_raw, ds_raw, has_raw).
@@ -171,8 +133,3 @@ bool RadarChirp_IsRawKind(int dataType);
 // wrapping sum of the values as read.
 uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
                                  int16_t* bgQ, int bgCount);
-
-inline uint16_t RadarChirp_Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t RadarChirp_Be24(const unsigned char* p) {
-  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}

@@ -19,8 +19,8 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   if (!ReadChipLayout(p)) return false;
-  if (w0.ChirpsPerFrame < 1) return RefuseRecord("ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return RefuseRecord("SamplesPerChirp", w0.SamplesPerChirp);
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
   if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
 
   m_chirps = w0.ChirpsPerFrame;
@@ -34,16 +34,10 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_newFormat = chip.NewDataFormat;
 
   // Receive channels that must complete a frame, in every transmit row.
-  // With none enabled every pass would emit a frame of nothing, so then
-  // the default pair is waited for.
-  const int rxMask = (1 << m_rxPerChip) - 1;
-  bool anyEnabled = false;
-  for (int c = 0; c < m_chipCount; ++c) anyEnabled |= (chip.RxChannelBit[c] & rxMask) != 0;
-  const bool useDefault = RadarParameter_GetRxChannelCount(&p) == 0 || !anyEnabled;
   int rxBits[RADAR_MAX_CHIP_COUNT];
-  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) rxBits[c] = useDefault ? 3 : chip.RxChannelBit[c];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
   for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = ChannelBit(rxBits, x, m_rxPerChip);
+    for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
   return true;
 }
 
@@ -58,16 +52,9 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
 
-  const int cacheLimit = (m_samples + 2) * 20;
-  if (m_sourceType == RADAR_SOURCE_TALON2) {
-    // The USB board interleaves the receive channels byte by byte, two
-    // lanes per chip.
-    SetupInterleavedLanes(RadarParameter_GetRxChannelCount(&p), 1, cacheLimit);
-  } else {
-    const int channels[PARALLEL_MAX_PORTS] = {m_rxPerChip, m_rxPerChip, m_rxPerChip, m_rxPerChip};
-    SetupPortChannels(m_chipCount, channels, cacheLimit);
-  }
-  SetRunnable();
+  // Five packets per lane.
+  RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
+  m_runnable = true;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
@@ -77,12 +64,12 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cach
   const int L = m_packetLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + L <= length) {
-    if (buf[pos] != kHead) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!SeekHead(buf, length, L, &pos)) break;
+      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
       continue;
     }
-    const uint32_t header = RadarChirp_Be24(buf + pos + 1);
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
     if (compared != m_samples) {
@@ -90,7 +77,7 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cach
       ++pos;
       continue;
     }
-    if (buf[pos + L - 1] != kTail) {
+    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       ++pos;
       continue;
@@ -244,7 +231,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   int16_t* bgQ = m_bgEnable ? BackgroundLane(r, 2 * rx + 1) : nullptr;
   const size_t at = static_cast<size_t>(g) * m_samples;
   const uint16_t sum = RadarChirp_StoreSamples(packet + 4, m_samples, outI + at, outQ + at, bgI, bgQ, m_bgCount);
-  if (sum != RadarChirp_Be16(packet + L - 4) && AllowLog(kGroupCrc))
+  if (sum != RadarPacket_Be16(packet + L - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 

@@ -26,8 +26,8 @@ void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
 bool CRadarDataFilter_QuartzB_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   if (!ReadChipLayout(p)) return false;
-  if (w0.ChirpsPerFrame < 1) return RefuseRecord("ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return RefuseRecord("SamplesPerChirp", w0.SamplesPerChirp);
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
   if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
   if (!ReadWaveLayout(p, m_variant.defaultRxBits)) return false;
   m_chirps = w0.ChirpsPerFrame;
@@ -51,12 +51,11 @@ void CRadarDataFilter_QuartzB_1DFFT::OnStart() {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
       chip.SourceType != RADAR_SOURCE_SIMULATOR) {
-    SetupInterleavedLanes(RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
+    RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
   } else {
-    const int channels[PARALLEL_MAX_PORTS] = {m_rxPerChip, m_rxPerChip, m_rxPerChip, m_rxPerChip};
-    SetupPortChannels(m_chipCount, channels, cacheLimit);
+    RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, cacheLimit);
   }
-  SetRunnable();
+  m_runnable = true;
 }
 
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
@@ -70,12 +69,12 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   const int L = m_packetLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + L <= length) {
-    if (buf[pos] != kHead) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!SeekHead(buf, length, L, &pos)) break;
+      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
       continue;
     }
-    const uint32_t header = RadarChirp_Be24(buf + pos + 1);
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     const int words = static_cast<int>(header & 0xFFF) + 1;
     const int count = m_rawKind ? 2 * words : words;
     if (count != m_samples) {
@@ -87,7 +86,7 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
       ++pos;
       continue;
     }
-    if (buf[pos + L - 1] != kTail) {
+    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       ++pos;
       continue;

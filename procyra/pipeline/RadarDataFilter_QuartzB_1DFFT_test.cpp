@@ -403,22 +403,22 @@ TEST_F(QuartzBFilterTest, RemapOrTransmitWalkBeyondTheTablesDropsThePacket) {
 }
 
 // Front-end TX rows with no chip TX bit set name no row the frame could
-// wait for: every row is waited for instead of a frame of nothing going
-// out on every pass.
-TEST_F(QuartzBFilterTest, FrontEndRowsWithoutChipTxBitsWaitForEveryRow) {
+// wait for: the first row is waited for (as when no TX is enabled)
+// instead of a frame of nothing going out on every pass.
+TEST_F(QuartzBFilterTest, FrontEndRowsWithoutChipTxBitsWaitForTheFirstRow) {
   param.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
   param.TOURMALINE_CONFIG_INFO.TourmalineCount = 1;
   for (int& bits : param.CHIPCONFIGINFO.TxChannelBit) bits = 0;
   filter.Start();
   filter.PushData(nullptr, 0);
-  Feed(WorkedFrame(3));  // four TX rows of one row each: rows 0..2
+  Feed({});
   EXPECT_EQ(filter.GetFrameCounter(), 0u);
-  Feed(WorkedPacket(3));
+  Feed(WorkedFrame(4));  // four TX rows of one row each
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 32));
   Frame f = sink.Frames().at(1);
   ASSERT_EQ(f.size(), 32u);  // 4 TX rows x 8 lanes
-  for (int r = 0; r < 4; ++r) EXPECT_EQ(f[static_cast<size_t>(8 * r)].values, RowsOf({{0, r}})) << r;
+  EXPECT_EQ(f[0].values, RowsOf({{0, 0}}));  // out as soon as row 0 completed
 }
 
 TEST_F(QuartzBFilterTest, BackgroundRemovalOnRawSamplesUsesTheILaneOnly) {

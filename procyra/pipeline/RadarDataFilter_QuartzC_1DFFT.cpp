@@ -17,8 +17,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   if (!ReadChipLayout(p)) return false;
   tagRADAR_WAVE_INFO widest;
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&widest);
-  if (widest.ChirpsPerFrame < 1) return RefuseRecord("ChirpsPerFrame", widest.ChirpsPerFrame);
-  if (widest.SamplesPerChirp < 1) return RefuseRecord("SamplesPerChirp", widest.SamplesPerChirp);
+  if (widest.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", widest.ChirpsPerFrame);
+  if (widest.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", widest.SamplesPerChirp);
   if (!AllocateFrames(widest.ChirpsPerFrame, widest.SamplesPerChirp)) return false;
   if (!ReadWaveLayout(p, 15)) return false;
   m_chirpsMax = widest.ChirpsPerFrame;
@@ -35,19 +35,9 @@ void CRadarDataFilter_QuartzC_1DFFT::OnStart() {
     ReleaseRunState();
     return;
   }
-  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
-  int channels[PARALLEL_MAX_PORTS] = {};
-  for (int c = 0; c < m_chipCount; ++c) {
-    if (RadarParameter_GetChipRxChannelCount(&p, c) == 0) continue;
-    if (chip.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI)
-      channels[c] = chip.SPIChannels[c];
-    else if (chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS)
-      channels[c] = chip.LVDSChannels[c];
-    else
-      channels[c] = 1;
-  }
-  SetupPortChannels(m_chipCount, channels, 4 * m_samplesMax + 8);
-  SetRunnable();
+  // One packet of the widest wave.
+  RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8);
+  m_runnable = true;
 }
 
 void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
@@ -57,12 +47,12 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   const int Lmax = m_maxLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + Lmax <= length) {
-    if (buf[pos] != kHead) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!SeekHead(buf, length, Lmax, &pos)) break;
+      if (!RadarPacket_NextHead(buf, length, Lmax, &pos)) break;
       continue;
     }
-    const uint32_t header = RadarChirp_Be24(buf + pos + 1);
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     if (!AcceptsPacketKind(static_cast<int>(header >> 22))) {
       ++pos;
       continue;
@@ -75,7 +65,7 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
       ++pos;
       continue;
     }
-    if (buf[pos + L - 1] != kTail) {
+    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       ++pos;
       continue;

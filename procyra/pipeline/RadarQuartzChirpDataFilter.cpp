@@ -16,9 +16,8 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
 }
 
 bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int defaultRxBits) {
-  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_MULTI_WAVE_INFO& mw = p.MULTI_WAVE_INFO;
-  if (mw.WaveCount < 1 || mw.WaveCount > RADAR_MAX_WAVE_COUNT) return RefuseRecord("WaveCount", mw.WaveCount);
+  if (mw.WaveCount < 1 || mw.WaveCount > RADAR_MAX_WAVE_COUNT) return RefuseRunConfig("WaveCount", mw.WaveCount);
   m_waveCount = mw.WaveCount;
   m_mode = mw.WaveCombineMode;
   for (int w = 0; w < RADAR_MAX_WAVE_COUNT; ++w) {
@@ -27,34 +26,24 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   }
 
   m_txPerChip = RadarParameter_GetChipTypeTxChannels(m_chipType);
-  const int enabledSum = RadarParameter_GetTxChannelCount(&p);
-  m_enabledTx = std::max(enabledSum, 1);
+  m_enabledTx = std::max(RadarParameter_GetTxChannelCount(&p), 1);
   int txBits[RADAR_MAX_CHIP_COUNT];
-  std::copy(std::begin(chip.TxChannelBit), std::end(chip.TxChannelBit), txBits);
-  if (enabledSum == 0) txBits[0] = 1;
+  RadarChannelBits_Tx(p, m_txCount, m_txPerChip, txBits);
   int rxBits[RADAR_MAX_CHIP_COUNT];
-  const bool noRx = RadarParameter_GetRxChannelCount(&p) == 0;
-  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) rxBits[c] = noRx ? defaultRxBits : chip.RxChannelBit[c];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, defaultRxBits, rxBits);
 
   // The walk: chips in order, each chip's TX channels in order.
   const int physical = m_chipCount * m_txPerChip;
   m_rankOf.assign(static_cast<size_t>(physical), -1);
   for (int t = 0; t < physical; ++t)
-    if (ChannelBit(txBits, t, m_txPerChip)) {
+    if (RadarChannelBits_IsSet(txBits, t, m_txPerChip)) {
       m_rankOf[static_cast<size_t>(t)] = static_cast<int>(m_enabledPhysical.size());
       m_enabledPhysical.push_back(t);
     }
 
   for (int r = 0; r < m_txCount; ++r)
     for (int x = 0; x < m_rxTotal; ++x)
-      Required(r, x) = ChannelBit(txBits, r, m_txPerChip) && ChannelBit(rxBits, x, m_rxPerChip);
-  // TX bits that name no row of the frame (front-end channels counted
-  // instead of the chips') would let every pass emit a frame of nothing:
-  // then every row is waited for.
-  if (!AnyRequired())
-    for (int r = 0; r < m_txCount; ++r)
-      for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = ChannelBit(rxBits, x, m_rxPerChip);
-
+      Required(r, x) = RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
   return true;
@@ -185,7 +174,7 @@ void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int co
   const uint16_t sum =
       RadarChirp_StoreSamples(packet + 4, count, outI + offset, outQ ? outQ + offset : nullptr, bgI, bgQ, m_bgCount);
   const int length = (m_rawKind ? 2 : 4) * count + 8;
-  if (sum != RadarChirp_Be16(packet + length - 4) && AllowLog(kGroupCrc))
+  if (sum != RadarPacket_Be16(packet + length - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3,
                "CRC INVALID: ChipIndex=%d, RxIndex=%d, TxIndex=%d, ChirpCounter=%d, GlobalChirpIndex=%d, "
                "ChirpIndex=%d, WaveIndex=%d, FrameCounter=%d\r\n",
