@@ -26,8 +26,10 @@
 //
 // A record that cannot be run (ChipCount outside 1..4, TourmalineCount
 // outside 1..2 with front-ends in use, ChirpsPerFrame or SamplesPerChirp
-// below 1, a frame too large to allocate) is refused at start (see
-// RadarChirpDataFilter.h).
+// below 1, a frame too large to allocate) is named in a level-3 line at
+// start and the filter parses nothing until the next start.
+//
+// Threads: as the chirp filter base (RadarChirpDataFilter.h).
 #pragma once
 
 #include "procyra/pipeline/RadarChirpDataFilter.h"
