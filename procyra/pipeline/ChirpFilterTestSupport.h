@@ -78,15 +78,12 @@ public:
   std::function<bool(uint64_t)> skip = [](uint64_t) { return false; };
   std::vector<int> rawFrameCounts;
   int rawBytes = 0;
-  void OnRadarFrameDataParseReady(uint64_t, int* s, uint64_t) override;
+  void OnRadarFrameDataParseReady(uint64_t frameId, int* s, uint64_t) override { *s = skip(frameId) ? 1 : 0; }
   void OnRadarRawDataParseResult(const unsigned char*, int length, int frameCount, uint64_t) override {
     rawBytes += length;
     rawFrameCounts.push_back(frameCount);
   }
 };
-inline void SkipListener::OnRadarFrameDataParseReady(uint64_t frameId, int* s, uint64_t) {
-  *s = skip(frameId) ? 1 : 0;
-}
 
 class ChannelRecorder : public IRadarChannelDataSaver {
 public:
