@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-tagRADARPARAMETER gRadarParameter;
-
 namespace {
 
 constexpr int kDataTypes[8] = {RADAR_DATA_IO_RAW,      RADAR_DATA_DS_RAW,  RADAR_DATA_1DFFT,   RADAR_DATA_2DFFT,
