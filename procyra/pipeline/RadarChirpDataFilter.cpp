@@ -83,11 +83,15 @@ void CRadarChirpDataFilter::ReleaseRunState() {
 
 void CRadarChirpDataFilter::OnStop() { ReleaseRunState(); }
 
-void CRadarChirpDataFilter::BeginRun() {
+void CRadarChirpDataFilter::OnStart() {
   ReleaseRunState();
   for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
+  if (StartRun(*GetParameterRecord()))
+    m_runnable = true;
+  else
+    ReleaseRunState();
 }
 
 bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {

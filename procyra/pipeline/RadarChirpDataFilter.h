@@ -14,6 +14,7 @@
 // "<name>_Write" thread.
 #pragma once
 
+#include "commora/DbgOutput.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
 
 #include <cstdint>
@@ -23,6 +24,10 @@ class CRadarChirpDataFilter : public CRadarChipDataFilter {
 public:
   ~CRadarChirpDataFilter() override;
 
+  // Frees the previous run, opens the message gates, clears the busy
+  // flag and the frame counter, then lets the derived filter read the
+  // record; runnable when it could.
+  void OnStart() final;
   // Frees the run state.
   void OnStop() override;
   // Runs the derived filter's packet parser on one lane's cache.
@@ -52,9 +57,9 @@ protected:
 
   bool AllowLog(int group) { return m_log[group].Allow(); }
 
-  // Start of every OnStart: frees the previous run, opens the message
-  // gates, clears the busy flag and the frame counter.
-  void BeginRun();
+  // Reads the record, sizes the run state and sets up the separator.
+  // False (after the refusal line) for a record that cannot be run.
+  virtual bool StartRun(const tagRADARPARAMETER& p) = 0;
   // Frees the separator, the tables and both buffer sets; derived filters
   // free their own tables and call this.
   virtual void ReleaseRunState();
@@ -91,6 +96,14 @@ protected:
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
   virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
+  // The scan of a parser over one lane's cache, from *consumed while
+  // minLength bytes (the longest packet) are left: a byte other than the
+  // head is logged and the scan moves on to the next head byte; at a head
+  // byte, examine(packet, &end) returns how far to move (1 past a byte
+  // that starts no packet, the packet's length past a taken one) and sets
+  // end when the call is over. *more: whether another call may take more.
+  template <class Examine>
+  void ScanChirpPackets(CBaseBuffer* cache, int minLength, int* consumed, int* more, Examine&& examine);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   CRadarLogGate m_log[kLogGroups];  // one gate per message group
@@ -122,6 +135,26 @@ private:
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
 };
+
+template <class Examine>
+void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, int* consumed, int* more,
+                                             Examine&& examine) {
+  const unsigned char* buf = cache->GetBuffer();
+  const int length = cache->GetAvailSize();
+  int pos = *consumed < 0 ? 0 : (*consumed > length ? length : *consumed);
+  while (pos + minLength <= length) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
+      if (!RadarPacket_NextHead(buf, length, minLength, &pos)) break;
+      continue;
+    }
+    bool end = false;
+    pos += examine(buf + pos, &end);
+    if (end) break;
+  }
+  *consumed = pos;
+  *more = pos + minLength <= length ? 1 : 0;
+}
 
 // Whether a data type carries raw samples (io_raw, ds_raw, has_raw).
 bool RadarChirp_IsRawKind(int dataType);

@@ -15,7 +15,7 @@ void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
-bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   if (!ReadChipLayout(p)) return false;
@@ -38,56 +38,34 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
   for (int r = 0; r < m_txCount; ++r)
     for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
-  return true;
-}
 
-void CRadarDataFilter_Garnet_1DFFT::OnStart() {
-  BeginRun();
-  const tagRADARPARAMETER& p = *GetParameterRecord();
-  if (!ReadRunConfig(p)) {
-    ReleaseRunState();
-    return;
-  }
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
-
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
-  m_runnable = true;
+  return true;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
   const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
-  const unsigned char* buf = cache->GetBuffer();
-  const int length = cache->GetAvailSize();
   const int L = m_packetLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (pos + L <= length) {
-    if (buf[pos] != RADAR_PACKET_HEAD) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
-      continue;
-    }
-    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
+  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
     if (compared != m_samples) {
       if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
-      ++pos;
-      continue;
+      return 1;
     }
-    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      ++pos;
-      continue;
+      return 1;
     }
-    TakePacket(buf + pos, header, chipHint);
-    pos += L;
-    break;
-  }
-  *consumed = pos;
-  *more = pos + L <= length ? 1 : 0;
+    TakePacket(packet, header, chipHint);
+    *end = true;
+    return L;
+  });
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {

@@ -39,11 +39,9 @@ public:
   CRadarDataFilter_Garnet_1DFFT();
   ~CRadarDataFilter_Garnet_1DFFT() override;
 
-  void OnStart() override;
-
 private:
   void ReleaseRunState() override;
-  bool ReadRunConfig(const tagRADARPARAMETER& p);
+  bool StartRun(const tagRADARPARAMETER& p) override;
   // The chip hint is the lane's chip on the USB board (two lanes per chip).
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint);

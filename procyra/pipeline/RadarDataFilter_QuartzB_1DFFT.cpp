@@ -23,7 +23,7 @@ void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
-bool CRadarDataFilter_QuartzB_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   if (!ReadChipLayout(p)) return false;
   if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
@@ -37,25 +37,16 @@ bool CRadarDataFilter_QuartzB_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_restartPositions = p.CHIPCONFIGINFO.LowPowerLevel == 4;
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
-  return true;
-}
 
-void CRadarDataFilter_QuartzB_1DFFT::OnStart() {
-  BeginRun();
-  const tagRADARPARAMETER& p = *GetParameterRecord();
-  if (!ReadRunConfig(p)) {
-    ReleaseRunState();
-    return;
-  }
+  // Five packets per lane.
   const int cacheLimit = (m_samples + 2) * 20;
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
-      chip.SourceType != RADAR_SOURCE_SIMULATOR) {
+      chip.SourceType != RADAR_SOURCE_SIMULATOR)
     RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
-  } else {
+  else
     RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, cacheLimit);
-  }
-  m_runnable = true;
+  return true;
 }
 
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
@@ -63,40 +54,23 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   int startRow = 0;
   int rowCount = 1;
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
-
-  const unsigned char* buf = cache->GetBuffer();
-  const int length = cache->GetAvailSize();
   const int L = m_packetLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (pos + L <= length) {
-    if (buf[pos] != RADAR_PACKET_HEAD) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
-      continue;
-    }
-    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
+  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
     const int words = static_cast<int>(header & 0xFFF) + 1;
     const int count = m_rawKind ? 2 * words : words;
     if (count != m_samples) {
       if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_samples);
-      ++pos;
-      continue;
+      return 1;
     }
-    if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) {
-      ++pos;
-      continue;
-    }
-    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
+    if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) return 1;
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      ++pos;
-      continue;
+      return 1;
     }
-    const unsigned char* packet = buf + pos;
-    pos += L;
-    if (TakePacket(packet, header, selected, startRow, rowCount)) break;
-  }
-  *consumed = pos;
-  *more = pos + L <= length ? 1 : 0;
+    *end = TakePacket(packet, header, selected, startRow, rowCount);
+    return L;
+  });
 }
 
 bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int selectedWave,

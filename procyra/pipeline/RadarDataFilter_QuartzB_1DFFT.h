@@ -34,8 +34,6 @@ public:
   CRadarDataFilter_QuartzB_1DFFT();
   ~CRadarDataFilter_QuartzB_1DFFT() override;
 
-  void OnStart() override;
-
 protected:
   // What sets the two chips apart.
   struct tagVARIANT {
@@ -48,7 +46,7 @@ protected:
 
 private:
   void ReleaseRunState() override;
-  bool ReadRunConfig(const tagRADARPARAMETER& p);
+  bool StartRun(const tagRADARPARAMETER& p) override;
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   // Takes a framed packet; false when the packet was of another wave than
   // the selected one and the call goes on with the next packet.

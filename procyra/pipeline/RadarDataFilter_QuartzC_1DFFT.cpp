@@ -13,7 +13,7 @@ void CRadarDataFilter_QuartzC_1DFFT::ReleaseRunState() {
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
-bool CRadarDataFilter_QuartzC_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   if (!ReadChipLayout(p)) return false;
   tagRADAR_WAVE_INFO widest;
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&widest);
@@ -25,57 +25,31 @@ bool CRadarDataFilter_QuartzC_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_samplesMax = widest.SamplesPerChirp;
   m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
   m_frameCount.assign(static_cast<size_t>(m_rxTotal), -1);
-  return true;
-}
-
-void CRadarDataFilter_QuartzC_1DFFT::OnStart() {
-  BeginRun();
-  const tagRADARPARAMETER& p = *GetParameterRecord();
-  if (!ReadRunConfig(p)) {
-    ReleaseRunState();
-    return;
-  }
   // One packet of the widest wave.
   RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8);
-  m_runnable = true;
+  return true;
 }
 
 void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
-  const unsigned char* buf = cache->GetBuffer();
-  const int length = cache->GetAvailSize();
   const int Lmax = m_maxLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (pos + Lmax <= length) {
-    if (buf[pos] != RADAR_PACKET_HEAD) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, Lmax, &pos)) break;
-      continue;
-    }
-    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
-    if (!AcceptsPacketKind(static_cast<int>(header >> 22))) {
-      ++pos;
-      continue;
-    }
+  ScanChirpPackets(cache, Lmax, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
+    if (!AcceptsPacketKind(static_cast<int>(header >> 22))) return 1;
     const int words = static_cast<int>(header & 0xFFF) + 1;
     const int count = m_rawKind ? 2 * words : words;
     const int L = (m_rawKind ? 2 : 4) * count + 8;
     if (L > Lmax) {
       if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d > %d\r\n", count, m_samplesMax);
-      ++pos;
-      continue;
+      return 1;
     }
-    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      ++pos;
-      continue;
+      return 1;
     }
-    const unsigned char* packet = buf + pos;
-    pos += L;
-    if (TakePacket(packet, header, count, selected)) break;
-  }
-  *consumed = pos;
-  *more = pos + Lmax <= length ? 1 : 0;
+    *end = TakePacket(packet, header, count, selected);
+    return L;
+  });
 }
 
 bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int count,

@@ -41,11 +41,9 @@ public:
   CRadarDataFilter_QuartzC_1DFFT();
   ~CRadarDataFilter_QuartzC_1DFFT() override;
 
-  void OnStart() override;
-
 private:
   void ReleaseRunState() override;
-  bool ReadRunConfig(const tagRADARPARAMETER& p);
+  bool StartRun(const tagRADARPARAMETER& p) override;
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
