@@ -6,15 +6,11 @@
 //   Quartz C: range FFT, 2 transmit channels, two waves of 128 chirps with
 //   128 and 256 bins.
 //   Garnet: range FFT, one receive channel, 64 chirps of 256 bins.
-#include "procyra/pipeline/GarnetTestStream.h"
+#include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <vector>
 
 using namespace garnet_test;
 
@@ -124,35 +120,14 @@ const Bytes& Garnet() {
   return stream;
 }
 
-// Pushes the stream block by block through the filter; every frame must come out.
+}  // namespace
+
 template <class Filter>
 void Parse(benchmark::State& state, void (*record)(tagRADARPARAMETER*), const Bytes& stream, uint64_t framesPerPass) {
-  const size_t block = static_cast<size_t>(state.range(0));
   tagRADARPARAMETER param;
   record(&param);
-  Filter filter;
-  filter.SetName("Bench");
-  filter.SetParameterRecord(&param);
-  filter.Start();
-  std::vector<tagDATA_FOLLOW_BUFFER*> items;
-  for (size_t pos = 0; pos < stream.size(); pos += block) {
-    size_t n = std::min(block, stream.size() - pos);
-    items.push_back(DataFollowBuffer_Create(items.size(), 0, -1, stream.data() + pos, static_cast<int>(n)));
-  }
-  for (auto _ : state) {
-    for (tagDATA_FOLLOW_BUFFER* item : items) filter.PushData(item, 0);
-    filter.PushData(nullptr, 0);
-  }
-  const uint64_t frames = filter.GetFrameCounter();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
-  state.counters["frames"] = static_cast<double>(frames);
-  for (tagDATA_FOLLOW_BUFFER* item : items) DataFollowBuffer_Release(item);
-  filter.PrepareStop();
-  filter.FinishStop();
-  if (frames < framesPerPass * state.iterations()) state.SkipWithError("frames were lost");
+  BenchParseInBlocks<Filter>(state, param, stream, framesPerPass);
 }
-
-}  // namespace
 
 static void BM_QuartzBChirpParse(benchmark::State& state) {
   Parse<CRadarDataFilter_QuartzB_1DFFT>(state, QuartzBRecord, QuartzB(), kFrames);
@@ -171,16 +146,5 @@ static void BM_GarnetChirpParseSameBytes(benchmark::State& state) {
 BENCHMARK(BM_GarnetChirpParseSameBytes)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // The Quartz B stream's bytes copied block by block into one buffer.
-static void BM_QuartzStreamMemcpy(benchmark::State& state) {
-  const Bytes& stream = QuartzB();
-  const size_t block = static_cast<size_t>(state.range(0));
-  Bytes target(stream.size());
-  for (auto _ : state) {
-    for (size_t pos = 0; pos < stream.size(); pos += block)
-      std::memcpy(target.data() + pos, stream.data() + pos, std::min(block, stream.size() - pos));
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
-}
+static void BM_QuartzStreamMemcpy(benchmark::State& state) { BenchCopyInBlocks(state, QuartzB()); }
 BENCHMARK(BM_QuartzStreamMemcpy)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // waves, combine mode, selected wave, remapping, start rows): it must
 // never crash, read past a cache or write past a frame buffer, and every
 // item it emits must be a whole frame of the run's size.
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -20,18 +20,6 @@ constexpr int kDataTypes[8] = {RADAR_DATA_IO_RAW,      RADAR_DATA_DS_RAW,  RADAR
 constexpr int kChips[4] = {RADAR_CHIP_QUARTZ_B, RADAR_CHIP_ONYX_V, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_QUARTZ_C};
 constexpr int kOutputs[4] = {RADAR_DSP_OUTPUT_DSP_SPI, RADAR_DSP_OUTPUT_ADC_LVDS, RADAR_DSP_OUTPUT_ADC_IO,
                              RADAR_DSP_OUTPUT_NONE};
-
-struct Checker : IRadarDataParseResultListener {
-  void OnRadarFrameDataParseReady(uint64_t frameId, int* skip, uint64_t) override {
-    if (frameId <= last) std::abort();  // frame numbers only grow
-    last = frameId;
-    *skip = static_cast<int>(frameId % 5 == 0);
-  }
-  void OnRadarRawDataParseResult(const unsigned char*, int length, int frames, uint64_t) override {
-    if (length <= 0 || frames < 0 || frames > length) std::abort();
-  }
-  uint64_t last = 0;
-};
 
 // Takes the frames and checks every item against the run's sizes.
 struct Sink : CBaseDataFollowPushOutput {
@@ -106,25 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sink.rows = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
                                : c.ChipCount * RadarParameter_GetChipTypeTxChannels(c.ChipType);
   sink.lanes = 2 * RadarParameter_GetChipTypeRxChannels(c.ChipType) * c.ChipCount;
-  Checker checker;
+  ChirpFuzzChecker checker(5);
   filter->AddDataParseResultListener(&checker, 0);
   filter->AddOutput(&sink);
   filter->Start();
-  // Each block is copied into its own allocation so a read past it is caught.
-  size_t pos = kRecordBytes;
-  unsigned n = 1 + data[5] % 31;
-  while (pos < size) {
-    size_t take = n < size - pos ? n : size - pos;
-    std::vector<unsigned char> block(data + pos, data + pos + take);
-    // Blocks go to the whole-stream channel or to any port and channel.
-    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
-    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(take));
-    filter->PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    if (n % 2) filter->PushData(nullptr, 0);
-    pos += take;
-    n = 1 + (n * 7 + data[pos - 1]) % 61;
-  }
+  ChirpFuzz_Feed(*filter, data, size, kRecordBytes, 1 + data[5] % 31, false);
   filter->PrepareStop();
   filter->FinishStop();
   filter->RemoveAllOutput();
