@@ -85,7 +85,8 @@ Bytes QuartzBStream() {
   for (int f = 0; f < kFrames; ++f)
     for (int K = 0; K < kChirps; ++K)
       for (int rx = 0; rx < 4; ++rx)
-        Append(stream, Packet(HeaderQuartzB(rx, 2, K, kSamples), Sine(K, kSamples), static_cast<unsigned char>(f << 4)));
+        Append(stream,
+               Packet(HeaderQuartzB(rx, 2, K, kSamples), Sine(K, kSamples), static_cast<unsigned char>(f << 4)));
   return stream;
 }
 

@@ -13,7 +13,8 @@ CRadarDataFilter_QuartzB_1DFFT::CRadarDataFilter_QuartzB_1DFFT(const tagVARIANT&
 CRadarDataFilter_QuartzB_1DFFT::~CRadarDataFilter_QuartzB_1DFFT() = default;
 
 CRadarDataFilter_OnyxV_1DFFT::CRadarDataFilter_OnyxV_1DFFT()
-    : CRadarDataFilter_QuartzB_1DFFT({.dsRateDivides = 1, .waveByPosition = 1, .defaultRxBits = 3, .lvdsOneChannel = 0}) {}
+    : CRadarDataFilter_QuartzB_1DFFT(
+          {.dsRateDivides = 1, .waveByPosition = 1, .defaultRxBits = 3, .lvdsOneChannel = 0}) {}
 
 CRadarDataFilter_OnyxV_1DFFT::~CRadarDataFilter_OnyxV_1DFFT() = default;
 

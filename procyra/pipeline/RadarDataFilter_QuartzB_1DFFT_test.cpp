@@ -438,6 +438,34 @@ TEST_F(QuartzBFilterTest, BackgroundRemovalOnRawSamplesUsesTheILaneOnly) {
   EXPECT_EQ(frames[1][1].values, std::vector<int16_t>(8, 0));
 }
 
+// "adc_lvds" off the simulator: the receive channels arrive interleaved
+// in 4-byte units in one stream; on the simulator, per-chip streams.
+TEST_F(QuartzBFilterTest, LvdsOutputInterleavesTheReceiveChannelsExceptOnTheSimulator) {
+  param.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  filter.Start();
+  const CParalleChannelData* stream = filter.GetSeparator().GetChannel(0, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(filter.GetSeparator().GetChannelCount(0), 1);
+  EXPECT_EQ(stream->GetLaneCount(), 2);
+  EXPECT_EQ(stream->GetUnitBytes(), 4);
+  const Bytes lanes[2] = {WorkedFrame(4, 0, 0), WorkedFrame(4, 0, 1)};
+  Bytes interleaved;
+  for (size_t at = 0; at < lanes[0].size(); at += 4)
+    for (const Bytes& lane : lanes) interleaved.insert(interleaved.end(), lane.begin() + static_cast<long>(at),
+                         lane.begin() + static_cast<long>(at + 4));
+  Feed(interleaved);
+  ASSERT_TRUE(sink.WaitForFrame(1, 16));
+  Frame f = sink.Frames().at(1);
+  EXPECT_EQ(f[0].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));
+  EXPECT_EQ(f[2].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));
+
+  param.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  Restart();
+  EXPECT_EQ(filter.GetSeparator().GetChannelCount(0), 4);
+  EXPECT_EQ(filter.GetSeparator().GetChannel(0, 0)->GetLaneCount(), 1);
+}
+
 TEST_F(QuartzBFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   struct Case {
     const char* field;
@@ -508,6 +536,13 @@ TEST_F(OnyxVFilterTest, DownsamplingRateHalvesThePacketsOfAFrame) {
   EXPECT_EQ(quartzB.GetFrameCounter(), 0u);
   quartzB.PrepareStop();
   quartzB.FinishStop();
+}
+
+TEST_F(OnyxVFilterTest, LvdsOutputKeepsPerChipStreams) {
+  param.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+  filter.Start();
+  EXPECT_EQ(filter.GetSeparator().GetChannelCount(0), 2);
+  EXPECT_EQ(filter.GetSeparator().GetChannel(0, 0)->GetLaneCount(), 1);
 }
 
 TEST_F(OnyxVFilterTest, ReceiveChannelBeyondTheChipIsRefusedBeforeAnyTable) {
