@@ -1,6 +1,6 @@
 // The Quartz chirp filters in the controller's chain, fed by the built-in
-// simulator: the chain picks the chip's filter and every simulated frame
-// comes out whole.
+// simulator and watched through the channel-data output: the chain picks
+// the chip's filter and every simulated frame comes out whole.
 #include "procyra/device/RadarDevice_Simulator.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/ChirpFilterTestSupport.h"
@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,34 @@ int LoadRecord(const tagRADARPARAMETER& rec) {
   VRX_Interface_RadarParameter_SaveToBuffer(&text, &rec);
   return VRX_Interface_RadarCtrl_LoadConfigFromBuffer(text.GetString(), text.GetLength());
 }
+
+// Frames as the channel-data listeners of the chirp output see them.
+class ChannelFrames : public IRadarChannelDataListener {
+public:
+  void OnRadarChannelData(uint64_t frameId, int row, int channel, const short* samples, int count,
+                          uint64_t) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_frames[frameId].push_back({frameId, row, channel, std::vector<int16_t>(samples, samples + count)});
+    m_changed.notify_all();
+  }
+  // Waits (bounded) until frame id has lanes elements.
+  bool WaitForFrame(uint64_t id, size_t lanes) {
+    std::unique_lock<std::mutex> g(m_lock);
+    return m_changed.wait_for(g, std::chrono::seconds(30), [&] {
+      auto it = m_frames.find(id);
+      return it != m_frames.end() && it->second.size() >= lanes;
+    });
+  }
+  std::map<uint64_t, Frame> Frames() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_frames;
+  }
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::map<uint64_t, Frame> m_frames;  // guarded by m_lock
+};
 
 // The sample values of every simulated packet: the payload of one fetch.
 std::vector<int16_t> SimulatedValues(const tagRADARPARAMETER& rec) {
@@ -81,18 +113,14 @@ TEST(RadarControlChirpFilters, SimulatedQuartzFramesComeOutWholeWithTheRowsBeyon
     const std::vector<int16_t> values = SimulatedValues(gRadarParameter);
     ASSERT_EQ(values.size(), 2u * kSamples);
 
-    // The controller's start, with a collecting stage behind the data
-    // filter (outputs change only while the chain is stopped).
     VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
-    CRadarDataFilter* data = gRadarControl.GetDataFilter(c.kind);
-    ASSERT_EQ(gRadarControl.GetCurrentDataFilter(), data);
-    gRadarControl.GetSource()->SetRadarDevice(gRadarControl.GetSimulatorDevice());
-    gRadarControl.BuildFilterChain();
-    FrameSink sink;
-    ASSERT_EQ(data->AddOutput(&sink), 1);
-    gRadarControl.GetSource()->Start();
-    const bool arrived = sink.WaitForFrame(3, 16);
+    EXPECT_EQ(gRadarControl.GetCurrentDataFilter(), gRadarControl.GetDataFilter(c.kind));
+    ChannelFrames frames;
+    gRadarControl.GetChirpOutputFilter()->AddChannelDataListener(&frames, 0);
+    VRX_Interface_RadarCtrl_Start();
+    const bool arrived = frames.WaitForFrame(3, 16);
     VRX_Interface_RadarCtrl_Stop();
+    gRadarControl.GetChirpOutputFilter()->DelChannelDataListener(&frames);
     ASSERT_TRUE(arrived);
 
     // Per TX row and lane 32 rows of 64 values: rows 0..15 carry the 16
@@ -104,9 +132,9 @@ TEST(RadarControlChirpFilters, SimulatedQuartzFramesComeOutWholeWithTheRowsBeyon
         for (int k = 0; k < kSamples; ++k)
           lane[q][static_cast<size_t>(row * kSamples + k)] = values[static_cast<size_t>(2 * k + q)];
     }
-    auto frames = sink.Frames();
+    auto received = frames.Frames();
     for (uint64_t id = 1; id <= 3; ++id) {
-      const Frame& f = frames[id];
+      const Frame& f = received[id];
       ASSERT_EQ(f.size(), 16u) << id;  // 2 TX rows x 8 lanes
       for (const Lane& l : f) EXPECT_EQ(l.values, lane[l.channel % 2]) << id << " " << l.row << "/" << l.channel;
     }
