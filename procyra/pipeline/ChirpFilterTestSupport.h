@@ -35,26 +35,15 @@ struct Lane {
 };
 using Frame = std::vector<Lane>;
 
-// The filter's output: collects frame items as the delivery thread hands them over.
-class FrameSink : public CBaseDataFollowPushOutput {
+// Frames handed over element by element from another thread.
+class FrameCollector {
 public:
-  FrameSink() { SetName("Sink"); }
-  void PushData(tagDATA_FOLLOW_BUFFER* item, int) override {
-    if (!item) return;
-    Lane lane;
-    lane.id = item->id;
-    lane.row = item->row;
-    lane.channel = item->channel;
-    const int n = DataFollowBuffer_GetSize(item) / 2;
-    lane.values.resize(static_cast<size_t>(n));
-    std::memcpy(lane.values.data(), DataFollowBuffer_GetData(item), static_cast<size_t>(n) * 2);
+  void Add(Lane lane) {
     std::lock_guard<std::mutex> g(m_lock);
-    m_frames[item->id].push_back(std::move(lane));
+    m_frames[lane.id].push_back(std::move(lane));
     m_changed.notify_all();
   }
-  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
-
-  // Waits (bounded) until frame id has items lanes items.
+  // Waits (bounded) until frame id has lanes elements.
   bool WaitForFrame(uint64_t id, size_t lanes) {
     std::unique_lock<std::mutex> g(m_lock);
     return m_changed.wait_for(g, std::chrono::seconds(30), [&] {
@@ -71,6 +60,28 @@ private:
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::map<uint64_t, Frame> m_frames;  // guarded by m_lock
+};
+
+// The filter's output: collects frame items as the delivery thread hands them over.
+class FrameSink : public CBaseDataFollowPushOutput, public FrameCollector {
+public:
+  FrameSink() { SetName("Sink"); }
+  void PushData(tagDATA_FOLLOW_BUFFER* item, int) override {
+    if (!item) return;
+    std::vector<int16_t> values(static_cast<size_t>(DataFollowBuffer_GetSize(item) / 2));
+    std::memcpy(values.data(), DataFollowBuffer_GetData(item), values.size() * 2);
+    Add({item->id, item->row, item->channel, std::move(values)});
+  }
+  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
+};
+
+// Frames as the channel-data listeners of the chirp output see them.
+class ChannelDataFrames : public IRadarChannelDataListener, public FrameCollector {
+public:
+  void OnRadarChannelData(uint64_t frameId, int row, int channel, const short* samples, int count,
+                          uint64_t) override {
+    Add({frameId, row, channel, std::vector<int16_t>(samples, samples + count)});
+  }
 };
 
 class SkipListener : public IRadarDataParseResultListener {

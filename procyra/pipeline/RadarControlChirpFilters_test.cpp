@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,34 +25,6 @@ int LoadRecord(const tagRADARPARAMETER& rec) {
   VRX_Interface_RadarParameter_SaveToBuffer(&text, &rec);
   return VRX_Interface_RadarCtrl_LoadConfigFromBuffer(text.GetString(), text.GetLength());
 }
-
-// Frames as the channel-data listeners of the chirp output see them.
-class ChannelFrames : public IRadarChannelDataListener {
-public:
-  void OnRadarChannelData(uint64_t frameId, int row, int channel, const short* samples, int count,
-                          uint64_t) override {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_frames[frameId].push_back({frameId, row, channel, std::vector<int16_t>(samples, samples + count)});
-    m_changed.notify_all();
-  }
-  // Waits (bounded) until frame id has lanes elements.
-  bool WaitForFrame(uint64_t id, size_t lanes) {
-    std::unique_lock<std::mutex> g(m_lock);
-    return m_changed.wait_for(g, std::chrono::seconds(30), [&] {
-      auto it = m_frames.find(id);
-      return it != m_frames.end() && it->second.size() >= lanes;
-    });
-  }
-  std::map<uint64_t, Frame> Frames() {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_frames;
-  }
-
-private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::map<uint64_t, Frame> m_frames;  // guarded by m_lock
-};
 
 // The sample values of every simulated packet: the payload of one fetch.
 std::vector<int16_t> SimulatedValues(const tagRADARPARAMETER& rec) {
@@ -115,7 +83,7 @@ TEST(RadarControlChirpFilters, SimulatedQuartzFramesComeOutWholeWithTheRowsBeyon
 
     VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
     EXPECT_EQ(gRadarControl.GetCurrentDataFilter(), gRadarControl.GetDataFilter(c.kind));
-    ChannelFrames frames;
+    ChannelDataFrames frames;
     gRadarControl.GetChirpOutputFilter()->AddChannelDataListener(&frames, 0);
     VRX_Interface_RadarCtrl_Start();
     const bool arrived = frames.WaitForFrame(3, 16);

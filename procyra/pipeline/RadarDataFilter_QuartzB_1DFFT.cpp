@@ -101,17 +101,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   at.counter = static_cast<int>((header >> 12) & 0xFF);
   at.index = K;
   at.wave = WaveOf(K, seen, m_variant.waveByPosition);
-  int rank = 0;
-  PhysicalTx(TxSlot(K, seen), &at.tx, &rank);
-  at.row = RowOf(K, at.wave, rank);
-  if (!CheckChirpCounter(K, fc, rx, m_chirps, true)) {
-    m_checkChirp[static_cast<size_t>(rx)] = -1;
-    return true;
-  }
-  if (selectedWave != -1) {
-    if (at.wave != selectedWave) return false;
-    if (m_mode != 3) at.row /= m_waveCount;
-  }
+  const ePlace place = PlaceChirp(K, seen, m_chirps, true, selectedWave, &at);
+  if (place != kPlaceTaken) return place == kPlaceRefused;
   at.startRow = startRow;
   at.rows = rowCount;
   WriteChirp(packet, m_samples, m_samples, at);

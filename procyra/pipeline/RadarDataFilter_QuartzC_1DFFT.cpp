@@ -82,17 +82,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
     if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, wave.samples);
     return false;
   }
-  int rank = 0;
-  PhysicalTx(TxSlot(chirp, frames), &at.tx, &rank);
-  at.row = RowOf(chirp, at.wave, rank);
-  if (!CheckChirpCounter(chirp, fc, rx, m_chirpsMax, false)) {
-    m_checkChirp[static_cast<size_t>(rx)] = -1;
-    return true;
-  }
-  if (selectedWave != -1) {
-    if (at.wave != selectedWave) return false;
-    if (m_mode != 3) at.row /= m_waveCount;
-  }
+  const ePlace place = PlaceChirp(chirp, frames, m_chirpsMax, false, selectedWave, &at);
+  if (place != kPlaceTaken) return place == kPlaceRefused;
   RowRange(wave, Divisor(selectedWave, 1), &at.startRow, &at.rows);
   WriteChirp(packet, count, m_samplesMax, at);
   return true;

@@ -147,6 +147,23 @@ bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx
   return false;
 }
 
+CRadarQuartzChirpDataFilter::ePlace CRadarQuartzChirpDataFilter::PlaceChirp(int position, int64_t frames,
+                                                                            int positions, bool wrap,
+                                                                            int selectedWave, tagCHIRP_PLACE* at) {
+  int rank = 0;
+  PhysicalTx(TxSlot(position, frames), &at->tx, &rank);
+  at->row = RowOf(position, at->wave, rank);
+  if (!CheckChirpCounter(position, at->fc, at->rx, positions, wrap)) {
+    m_checkChirp[static_cast<size_t>(at->rx)] = -1;
+    return kPlaceRefused;
+  }
+  if (selectedWave != -1) {
+    if (at->wave != selectedWave) return kPlaceOtherWave;
+    if (m_mode != 3) at->row /= m_waveCount;
+  }
+  return kPlaceTaken;
+}
+
 void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int count, int rowValues,
                                              const tagCHIRP_PLACE& at) {
   const int rx = RemapRx(at.rx);

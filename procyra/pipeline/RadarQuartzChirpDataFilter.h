@@ -78,9 +78,14 @@ protected:
   int RowOf(int position, int wave, int rank) const;
 
   // Whether position is the next of receive channel rx under frame
-  // counter fc; a refusal restarts the channel (wrap: positions wrap at
-  // positions, else they must grow).
+  // counter fc (wrap: positions wrap at positions, else they must grow).
   bool CheckChirpCounter(int position, int fc, int rx, int positions, bool wrap);
+  // Places a packet at position of its receive channel (at: rx, fc and
+  // wave filled in): its transmit row and row, the counter check (a
+  // refusal restarts the channel) and the selected wave (rows compressed
+  // by the wave count outside mode 3).
+  enum ePlace { kPlaceRefused, kPlaceOtherWave, kPlaceTaken };
+  ePlace PlaceChirp(int position, int64_t frames, int positions, bool wrap, int selectedWave, tagCHIRP_PLACE* at);
   // Remaps the receive channel, stores count samples of the packet at
   // row (start + row) of a frame with rowValues values per row, checks the
   // checksum and completes the channel at its last row.
