@@ -5,6 +5,7 @@
 
 #include "procyra/pipeline/BaseDataFollowPushOutput.h"
 #include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/ReplaySpeedController.h"
 
@@ -170,6 +171,34 @@ protected:
       Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
       pos += n;
     }
+  }
+
+  // Feeds the stream cut in two at every byte, each time to a fresh run,
+  // and hands the frames of each run to check once frame `frames` has
+  // `lanes` items.
+  void ForEveryCut(const Bytes& stream, uint64_t frames, size_t lanes,
+                   const std::function<void(const std::map<uint64_t, Frame>&)>& check) {
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      FrameSink& out = Restart();
+      Feed(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+      Feed(Bytes(stream.begin() + static_cast<long>(cut), stream.end()));
+      ASSERT_TRUE(out.WaitForFrame(frames, lanes));
+      check(out.Frames());
+    }
+  }
+  // Restarts on a record spoiled in one field: the start names the field in
+  // one level-3 line and the run parses nothing of stream.
+  void ExpectRefused(const std::string& field, const Bytes& stream) {
+    SCOPED_TRACE(field);
+    pipeline_test::LogCapture log;
+    Restart();
+    EXPECT_FALSE(filter.IsRunnable());
+    auto lines = log.Find(std::string(filter.GetName()) + ": cannot run this configuration, " + field + " = ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 3);
+    Feed(stream);
+    EXPECT_EQ(filter.GetFrameCounter(), 0u);
   }
 
   tagRADARPARAMETER param;

@@ -116,19 +116,13 @@ TEST_F(QuartzBFilterTest, WorkedFrameFillsBothTransmitRowsAndEmitsEveryLane) {
 TEST_F(QuartzBFilterTest, StreamSplitAtEveryByteBoundaryGivesTheSameFrames) {
   Bytes stream;
   for (int fc = 0; fc < 3; ++fc) Append(stream, WorkedFrame(4, fc));
-  for (size_t cut = 1; cut < stream.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    FrameSink& out = Restart();
-    Feed(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
-    Feed(Bytes(stream.begin() + static_cast<long>(cut), stream.end()));
-    ASSERT_TRUE(out.WaitForFrame(3, 16));
-    auto frames = out.Frames();
+  ForEveryCut(stream, 3, 16, [](const std::map<uint64_t, Frame>& frames) {
     ASSERT_EQ(frames.size(), 3u);
-    for (uint64_t id = 1; id <= 3; ++id) {
-      EXPECT_EQ(frames[id][0].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));
-      EXPECT_EQ(frames[id][9].values, Values({110, 111, 130, 131, 0, 0, 0, 0}));
+    for (auto& [id, f] : frames) {
+      EXPECT_EQ(f[0].values, Values({1, 2, 21, 22, 0, 0, 0, 0})) << id;
+      EXPECT_EQ(f[9].values, Values({110, 111, 130, 131, 0, 0, 0, 0})) << id;
     }
-  }
+  });
 }
 
 TEST_F(QuartzBFilterTest, BadChecksumIsLoggedOnceAtLevelThreeAndTheSamplesStay) {
@@ -486,18 +480,9 @@ TEST_F(QuartzBFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
        [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    LogCapture log;
     WorkedRecord(&param);
     c.spoil(param);
-    Restart();
-    EXPECT_FALSE(filter.IsRunnable());
-    auto lines = log.Find(std::string("RadarDataFilter_QuartzB_1DFFT: cannot run this configuration, ") + c.field +
-                          " = ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 3);
-    Feed(WorkedFrame(4));
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    ExpectRefused(c.field, WorkedFrame(4));
   }
   WorkedRecord(&param);
   Restart();

@@ -97,16 +97,10 @@ TEST_F(QuartzCFilterTest, WavesOfDifferentLengthFillTheirRowsOfTheWidestWave) {
 TEST_F(QuartzCFilterTest, StreamSplitAtEveryByteBoundaryGivesTheSameFrames) {
   Bytes stream;
   for (int fc = 0; fc < 3; ++fc) Append(stream, WorkedFrame(fc));
-  for (size_t cut = 1; cut < stream.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    FrameSink& out = Restart();
-    Feed(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
-    Feed(Bytes(stream.begin() + static_cast<long>(cut), stream.end()));
-    ASSERT_TRUE(out.WaitForFrame(3, 16));
-    auto frames = out.Frames();
+  ForEveryCut(stream, 3, 16, [](const std::map<uint64_t, Frame>& frames) {
     ASSERT_EQ(frames.size(), 3u);
     for (auto& [id, f] : frames) EXPECT_EQ(f[0].values, kWorkedLane0) << id;
-  }
+  });
 }
 
 // A short packet is parsed only once a packet of the widest wave would fit.
@@ -303,17 +297,8 @@ TEST_F(QuartzCFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
        [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[1].SamplesPerChirp = 1 << 30; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    LogCapture log;
     WorkedRecord(&param);
     c.spoil(param);
-    Restart();
-    EXPECT_FALSE(filter.IsRunnable());
-    EXPECT_EQ(log.Find(std::string("RadarDataFilter_QuartzC_1DFFT: cannot run this configuration, ") + c.field +
-                       " = ")
-                  .size(),
-              1u);
-    Feed(WorkedFrame());
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    ExpectRefused(c.field, WorkedFrame());
   }
 }
