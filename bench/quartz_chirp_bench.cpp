@@ -3,8 +3,8 @@
 // chirp filter and a plain copy on as many bytes in the same blocks.
 //   Quartz B: range FFT, 4 receive and 2 transmit channels, 128 chirps of
 //   256 bins per frame.
-//   Quartz C: range FFT, 2 transmit channels, two waves of 128 chirps with
-//   128 and 256 bins.
+//   Quartz C: range FFT, 4 receive and 2 transmit channels, two waves of
+//   128 chirps with 128 and 256 bins.
 //   Garnet: range FFT, one receive channel, 64 chirps of 256 bins.
 #include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
@@ -54,7 +54,6 @@ void QuartzBRecord(tagRADARPARAMETER* p) {
 void QuartzCRecord(tagRADARPARAMETER* p) {
   QuartzBRecord(p);
   p->CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_C;
-  p->CHIPCONFIGINFO.RxChannelBit[0] = 1;
   p->CHIPCONFIGINFO.SPIChannels[0] = 1;
   p->MULTI_WAVE_INFO.WaveCount = 2;
   p->MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = kSamples / 2;
@@ -90,14 +89,16 @@ Bytes QuartzBStream() {
   return stream;
 }
 
-// Chirp c belongs to wave (c / 2) mod 2 (mode 0, two TX).
+// Chirp c belongs to wave (c / 2) mod 2 (mode 0, two TX); the tail names
+// the receive channel.
 Bytes QuartzCStream() {
   Bytes stream;
   for (int f = 0; f < kFrames; ++f)
-    for (int c = 0; c < kChirps; ++c) {
-      const int n = (c / 2) % 2 ? kSamples : kSamples / 2;
-      Append(stream, Packet(HeaderQuartzC(2, c, n), Sine(c, n), static_cast<unsigned char>(f << 4)));
-    }
+    for (int c = 0; c < kChirps; ++c)
+      for (int rx = 0; rx < 4; ++rx) {
+        const int n = (c / 2) % 2 ? kSamples : kSamples / 2;
+        Append(stream, Packet(HeaderQuartzC(2, c, n), Sine(c, n), static_cast<unsigned char>(f << 4 | rx << 2)));
+      }
   return stream;
 }
 
