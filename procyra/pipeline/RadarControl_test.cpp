@@ -8,6 +8,7 @@
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarRegisterListWrite.h"
+#include "procyra/pipeline/ResultPacketTestSupport.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/registers/RegisterGenerate.h"
 
@@ -697,18 +698,6 @@ public:
   CBaseEvent reached{nullptr, 1};
 };
 
-// One version-0 target-list packet: number, x, y, multiplier, divisor.
-std::vector<unsigned char> ZtgV0Packet(int number, int x, int y) {
-  std::vector<unsigned char> b = {0xAA, 0xFF, 0, 0};
-  for (int v : {number, 0, x, y, 1, 1, 0}) {
-    b.push_back(static_cast<unsigned char>(v & 0xFF));
-    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-  }
-  b.push_back(0x55);
-  b.push_back(0xCC);
-  return b;
-}
-
 }  // namespace
 
 TEST(RadarControlRun, ReplayedTargetListsReachTheZTGFilterListeners) {
@@ -718,7 +707,7 @@ TEST(RadarControlRun, ReplayedTargetListsReachTheZTGFilterListeners) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::vector<unsigned char> stream;
   for (int n = 1; n <= 3; ++n) {
-    std::vector<unsigned char> packet = ZtgV0Packet(n, 10 * n, 100 + n);
+    std::vector<unsigned char> packet = result_packet_test::ZtgV0Packet(n, 10 * n, 100 + n);
     stream.insert(stream.end(), packet.begin(), packet.end());
   }
   std::string file = std::string(folder) + "/RadarData_1.dat";
