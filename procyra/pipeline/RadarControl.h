@@ -54,6 +54,8 @@
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
 #include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
@@ -200,12 +202,12 @@ private:
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarFilterPlaceholder m_garnet2DFFT;
   CRadarFilterPlaceholder m_garnet2DFFTPeak;
-  CRadarFilterPlaceholder m_onyxV1DFFT;
+  CRadarDataFilter_OnyxV_1DFFT m_onyxV1DFFT;
   CRadarFilterPlaceholder m_onyxV2DFFT;
   CRadarFilterPlaceholder m_onyxVRaw;
-  CRadarFilterPlaceholder m_quartzB1DFFT;
+  CRadarDataFilter_QuartzB_1DFFT m_quartzB1DFFT;
   CRadarFilterPlaceholder m_quartzB2DFFT;
-  CRadarFilterPlaceholder m_quartzC1DFFT;
+  CRadarDataFilter_QuartzC_1DFFT m_quartzC1DFFT;
   CRadarFilterPlaceholder m_quartzC2DFFT;
   CRadarFilterPlaceholder m_onyxIV;
   CRadarFilterPlaceholder m_quartzA;
