@@ -76,3 +76,35 @@ const wchar_t* GetFileRelativePathW(CBaseStringW* out, const wchar_t* path, cons
   out->Set(relative.c_str());
   return out->GetString();
 }
+
+namespace {
+
+// Start of the extension of a name ending at end: just past the last dot
+// after the last separator; end when there is none.
+template <class Char>
+const Char* ExtensionStart(const Char* path, const Char* end) {
+  for (const Char* p = end; p != path; --p) {
+    Char c = p[-1];
+    if (c == '.') return p;
+    if (c == '/' || c == '\\') break;
+  }
+  return end;
+}
+
+}  // namespace
+
+int GetFileExtNameA(const char* path, CBaseStringA* out) {
+  if (!path || !out) return 0;
+  const char* end = path + std::char_traits<char>::length(path);
+  const char* ext = ExtensionStart(path, end);
+  out->Set(ext, static_cast<int>(end - ext));
+  return out->GetLength();
+}
+
+int GetFileExtNameW(const wchar_t* path, CBaseStringW* out) {
+  if (!path || !out) return 0;
+  const wchar_t* end = path + std::char_traits<wchar_t>::length(path);
+  const wchar_t* ext = ExtensionStart(path, end);
+  out->Set(ext, static_cast<int>(end - ext));
+  return out->GetLength();
+}
