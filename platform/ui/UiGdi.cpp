@@ -1,6 +1,7 @@
 #include "ui/UiGdi.h"
 
 #include <cstdlib>
+#include <cstring>
 
 CUiGdiObject::~CUiGdiObject() = default;
 
@@ -37,7 +38,7 @@ HBITMAP CreateHBitmap(void** bits, int width, int height, int bitsPerPixel, int,
       grey[i] = qRgb(i, i, i);
     memory.setColorTable(grey);
   }
-  memory.fill(0);
+  std::memset(memory.bits(), 0, static_cast<size_t>(memory.sizeInBytes()));  // padding too
   auto* bitmap = new CUiBitmapObject;
   bitmap->memory = std::move(memory);
   bitmap->bottomUp = height < 0;

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Gdiplus {
@@ -41,7 +42,7 @@ QImage NewImage(int width, int height, QImage::Format format) {
       grey[i] = qRgb(i, i, i);
     image.setColorTable(grey);
   }
-  image.fill(0);
+  std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));  // padding too
   return image;
 }
 
