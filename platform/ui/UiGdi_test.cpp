@@ -24,7 +24,8 @@ TEST(UiGdi, BitmapRowsRunTopDownForAPositiveHeightAndBottomUpForANegativeOne) {
       ASSERT_EQ(bits, bitmap->memory.constBits());
       EXPECT_EQ(bitmap->memory.bytesPerLine(), d.rowBytes) << d.bits;
       auto* bytes = static_cast<unsigned char*>(bits);
-      for (int i = 0; i < 2 * d.rowBytes; ++i) ASSERT_EQ(bytes[i], 0) << "zeroed";
+      for (int i = 0; i < 2 * d.rowBytes; ++i)
+        ASSERT_EQ(bytes[i], 0) << "zeroed";
       std::memset(bytes, 0xFF, static_cast<size_t>(d.rowBytes));  // the first row in memory: white
       QImage picture = UiHBitmapImage(bitmap);
       ASSERT_EQ(picture.size(), QSize(3, 2));

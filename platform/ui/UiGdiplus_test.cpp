@@ -17,9 +17,12 @@ TEST(UiGdiplus, PixelFormatsCarryTheirBitsAndKeepTheByteOrderReadersExpect) {
     int bits;
     QImage::Format format;
   } cases[] = {
-      {PixelFormat8bppIndexed, 8, QImage::Format_Indexed8}, {PixelFormat16bppRGB555, 16, QImage::Format_RGB555},
-      {PixelFormat16bppRGB565, 16, QImage::Format_RGB16},   {PixelFormat24bppRGB, 24, QImage::Format_BGR888},
-      {PixelFormat32bppRGB, 32, QImage::Format_RGB32},      {PixelFormat32bppARGB, 32, QImage::Format_ARGB32},
+      {PixelFormat8bppIndexed, 8, QImage::Format_Indexed8},
+      {PixelFormat16bppRGB555, 16, QImage::Format_RGB555},
+      {PixelFormat16bppRGB565, 16, QImage::Format_RGB16},
+      {PixelFormat24bppRGB, 24, QImage::Format_BGR888},
+      {PixelFormat32bppRGB, 32, QImage::Format_RGB32},
+      {PixelFormat32bppARGB, 32, QImage::Format_ARGB32},
       {PixelFormat32bppPARGB, 32, QImage::Format_ARGB32_Premultiplied},
   };
   for (const auto& c : cases) {
@@ -68,8 +71,10 @@ TEST(UiGdiplus, ABitmapOverCallerMemoryIsDrawnInPlace) {
   const struct {
     BYTE* bits;
     int width, stride;
-  } bad[] = {{nullptr, 4, 16}, {reinterpret_cast<BYTE*>(pixels.data()), 0, 16},
-             {reinterpret_cast<BYTE*>(pixels.data()), 4, 15}, {reinterpret_cast<BYTE*>(pixels.data()), 4, -16}};
+  } bad[] = {{nullptr, 4, 16},
+             {reinterpret_cast<BYTE*>(pixels.data()), 0, 16},
+             {reinterpret_cast<BYTE*>(pixels.data()), 4, 15},
+             {reinterpret_cast<BYTE*>(pixels.data()), 4, -16}};
   for (const auto& b : bad) {
     Bitmap refused(b.width, 2, b.stride, PixelFormat32bppARGB, b.bits);
     EXPECT_EQ(refused.GetLastStatus(), InvalidParameter) << b.width << " " << b.stride;
@@ -145,7 +150,8 @@ TEST(UiGdiplus, TextIsMeasuredWithTheFontItIsDrawnWith) {
     ASSERT_EQ(g.DrawString("Wide\nLines", &font, RectF(10, 5, box.Width, box.Height), nullptr, &black), Ok);
   }
   QFontMetricsF metrics(font.QtFont(), &bitmap.Image());
-  EXPECT_DOUBLE_EQ(box.Width, static_cast<REAL>(metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, "Wide\nLines").width()));
+  EXPECT_DOUBLE_EQ(box.Width,
+                   static_cast<REAL>(metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, "Wide\nLines").width()));
   EXPECT_GT(box.Height, static_cast<REAL>(1.5 * metrics.height()));
   QRect ink;
   for (int y = 0; y < 60; ++y)
