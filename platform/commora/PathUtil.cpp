@@ -91,20 +91,17 @@ const Char* ExtensionStart(const Char* path, const Char* end) {
   return end;
 }
 
+template <class Char, class String>
+int ExtensionOf(const Char* path, String* out) {
+  if (!path || !out) return 0;
+  const Char* end = path + std::char_traits<Char>::length(path);
+  const Char* ext = ExtensionStart(path, end);
+  out->Set(ext, static_cast<int>(end - ext));
+  return out->GetLength();
+}
+
 }  // namespace
 
-int GetFileExtNameA(const char* path, CBaseStringA* out) {
-  if (!path || !out) return 0;
-  const char* end = path + std::char_traits<char>::length(path);
-  const char* ext = ExtensionStart(path, end);
-  out->Set(ext, static_cast<int>(end - ext));
-  return out->GetLength();
-}
+int GetFileExtNameA(const char* path, CBaseStringA* out) { return ExtensionOf(path, out); }
 
-int GetFileExtNameW(const wchar_t* path, CBaseStringW* out) {
-  if (!path || !out) return 0;
-  const wchar_t* end = path + std::char_traits<wchar_t>::length(path);
-  const wchar_t* ext = ExtensionStart(path, end);
-  out->Set(ext, static_cast<int>(end - ext));
-  return out->GetLength();
-}
+int GetFileExtNameW(const wchar_t* path, CBaseStringW* out) { return ExtensionOf(path, out); }

@@ -46,6 +46,21 @@ HBITMAP CreateHBitmap(void** bits, int width, int height, int bitsPerPixel, int,
   return bitmap;
 }
 
+QList<QRgb> UiGreyColorTable() {
+  QList<QRgb> grey(256);
+  for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+  return grey;
+}
+
+QImage UiNewImage(int width, int height, QImage::Format format) {
+  if (width < 1 || height < 1 || format == QImage::Format_Invalid) return QImage();
+  QImage image(width, height, format);
+  if (image.isNull()) return image;
+  if (format == QImage::Format_Indexed8) image.setColorTable(UiGreyColorTable());
+  std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
+  return image;
+}
+
 QImage UiHBitmapImage(HBITMAP bitmap) {
   if (!bitmap) return QImage();
   return bitmap->bottomUp ? bitmap->memory.mirrored(false, true) : bitmap->memory.copy();

@@ -51,6 +51,12 @@ HBITMAP CreateHBitmap(void** bits, int width, int height, int bitsPerPixel, int 
 // The picture of a bitmap, top row first (a copy); null for null.
 QImage UiHBitmapImage(HBITMAP bitmap);
 
+// A zeroed image (row padding included) of width x height; 8 bpp images
+// get a grey palette. Null for a size below 1 or an invalid format.
+QImage UiNewImage(int width, int height, QImage::Format format);
+// The grey palette of 8 bpp images: entry i is (i, i, i).
+QList<QRgb> UiGreyColorTable();
+
 // A new region object holding region.
 HRGN UiCreateRegion(const QRegion& region = QRegion());
 // The region of an object; an empty region for null.

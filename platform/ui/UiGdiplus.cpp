@@ -9,7 +9,6 @@
 #include <QScreen>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace Gdiplus {
@@ -30,21 +29,6 @@ constexpr FormatPair kFormats[] = {
     {PixelFormat32bppARGB, QImage::Format_ARGB32},
     {PixelFormat32bppPARGB, QImage::Format_ARGB32_Premultiplied},
 };
-
-// A zeroed image of the format (8 bpp with a grey palette).
-QImage NewImage(int width, int height, QImage::Format format) {
-  if (width < 1 || height < 1 || format == QImage::Format_Invalid) return QImage();
-  QImage image(width, height, format);
-  if (image.isNull()) return image;
-  if (format == QImage::Format_Indexed8) {
-    QList<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i)
-      grey[i] = qRgb(i, i, i);
-    image.setColorTable(grey);
-  }
-  std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));  // padding too
-  return image;
-}
 
 Status KeepStatus(Status* last, Status status) {
   if (status != Ok) *last = status;
@@ -95,7 +79,7 @@ void Color::SetFromCOLORREF(COLORREF colour) {
 
 COLORREF Color::ToCOLORREF() const { return GetR() | (GetG() << 8) | (GetB() << 16); }
 
-Bitmap::Bitmap(INT width, INT height, PixelFormat format) : m_image(NewImage(width, height, UiImageFormatOf(format))) {
+Bitmap::Bitmap(INT width, INT height, PixelFormat format) : m_image(UiNewImage(width, height, UiImageFormatOf(format))) {
   if (m_image.isNull()) m_lastStatus = InvalidParameter;
 }
 
