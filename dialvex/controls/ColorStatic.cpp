@@ -14,12 +14,6 @@ using namespace Gdiplus;
 
 namespace {
 
-QColor FromColorRef(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
-COLORREF ToColorRef(const QColor& colour) {
-  return static_cast<COLORREF>(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
-}
-
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // An empty text has no line; otherwise every "\n" starts one.
@@ -64,8 +58,8 @@ double ColorStaticMeasuredBottom(double top, double bottom, const std::vector<do
 
 CColorStatic::CColorStatic(QWidget* parent)
     : QWidget(parent),
-      m_background(palette().color(QPalette::Button)),
-      m_textColour(ToColorRef(palette().color(QPalette::ButtonText))) {
+      m_background(palette().color(QPalette::Button).rgb()),
+      m_textColour(Color(palette().color(QPalette::ButtonText).rgb()).ToCOLORREF()) {
   m_format.SetAlignment(StringAlignmentCenter);
   m_format.SetLineAlignment(StringAlignmentCenter);
 }
@@ -80,7 +74,7 @@ QWidget* CColorStatic::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
 }
 
 void CColorStatic::SetBackColor(COLORREF colour) {
-  m_background = FromColorRef(colour);
+  m_background = Color::FromCOLORREF(colour);
   update();
 }
 
@@ -208,7 +202,7 @@ void CColorStatic::paintEvent(QPaintEvent*) {
 }
 
 void CColorStatic::PaintBackground(Graphics& g) const {
-  SolidBrush background{Color(m_background.rgb() | 0xFF000000)};
+  SolidBrush background(m_background);
   g.FillRectangle(&background, RectF(0, 0, width(), height()));
   if (m_picture) g.DrawImage(m_picture.get(), RectF(0, 0, width(), height()));
 }
@@ -217,9 +211,7 @@ void CColorStatic::PaintWindowText(Graphics& g) const {
   QString text = windowTitle();
   if (text.isEmpty()) return;
   Font font = WindowTextFont();
-  Color colour;
-  colour.SetFromCOLORREF(m_textColour);
-  SolidBrush brush(colour);
+  SolidBrush brush(Color::FromCOLORREF(m_textColour));
   RECT r = TextRect();
   RectF area(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (m_lineGap < 0) {
@@ -267,9 +259,7 @@ void CColorStatic::PaintStyledLines(Graphics& g) const {
   double top = std::max(layout.firstTop, 0.0);
   for (size_t i = 0; i < m_lines.size(); ++i) {
     if (!m_lines[i].text.isEmpty()) {
-      Color colour;
-      colour.SetFromCOLORREF(m_lines[i].colour);
-      SolidBrush brush(colour);
+      SolidBrush brush(Color::FromCOLORREF(m_lines[i].colour));
       g.DrawString(m_lines[i].text, &fonts[i],
                    RectF(area.X, static_cast<REAL>(top), area.Width, static_cast<REAL>(heights[i])), &formats[i],
                    &brush);

@@ -128,7 +128,7 @@ private:
   IColorStaticDrawHook* m_hook = nullptr;
   int m_hookValue = 0;
   std::unique_ptr<Gdiplus::Bitmap> m_picture;
-  QColor m_background;
+  Gdiplus::Color m_background;  // opaque
   COLORREF m_textColour;
   Gdiplus::StringFormat m_format;
   RECT m_textRect{0, 0, 0, 0};

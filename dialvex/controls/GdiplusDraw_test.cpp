@@ -1,4 +1,6 @@
 #include "dialvex/controls/GdiplusDraw.h"
+// The interface's early declarations of the enums agree with the drawing types.
+#include "dialvex/controls/DialvexInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@ CWndResizeTool::~CWndResizeTool() = default;
 
 void CWndResizeTool::Init(QWidget* parent) {
   m_records.clear();
+  m_initialised = FALSE;
   if (!parent) return;
   m_width = parent->width();
   m_height = parent->height();

@@ -30,15 +30,8 @@ HBITMAP CreateHBitmap(void** bits, int width, int height, int bitsPerPixel, int,
   QImage::Format format = DibFormat(bitsPerPixel);
   if (width <= 0 || height == 0 || format == QImage::Format_Invalid) return nullptr;
   // QImage pads every row to 4 bytes, as device-independent bitmaps do.
-  QImage memory(width, std::abs(height), format);
+  QImage memory = UiNewImage(width, std::abs(height), format);
   if (memory.isNull()) return nullptr;
-  if (format == QImage::Format_Indexed8) {
-    QList<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i)
-      grey[i] = qRgb(i, i, i);
-    memory.setColorTable(grey);
-  }
-  std::memset(memory.bits(), 0, static_cast<size_t>(memory.sizeInBytes()));  // padding too
   auto* bitmap = new CUiBitmapObject;
   bitmap->memory = std::move(memory);
   bitmap->bottomUp = height < 0;
@@ -48,7 +41,8 @@ HBITMAP CreateHBitmap(void** bits, int width, int height, int bitsPerPixel, int,
 
 QList<QRgb> UiGreyColorTable() {
   QList<QRgb> grey(256);
-  for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+  for (int i = 0; i < 256; ++i)
+    grey[i] = qRgb(i, i, i);
   return grey;
 }
 

@@ -44,6 +44,23 @@ TEST(UiGdi, BitmapRowsRunTopDownForAPositiveHeightAndBottomUpForANegativeOne) {
   EXPECT_TRUE(UiHBitmapImage(nullptr).isNull());
 }
 
+TEST(UiGdi, DrawingOnABitmapShowsTheRightWayUpInEitherRowOrder) {
+  for (int sign : {1, -1}) {
+    HBITMAP bitmap = CreateHBitmap(nullptr, 4, 3 * sign, 32);
+    {
+      Gdiplus::Graphics g(bitmap);
+      Gdiplus::SolidBrush red{Gdiplus::Color(255, 0, 0)};
+      ASSERT_EQ(g.FillRectangle(&red, Gdiplus::RectF(0, 0, 4, 1)), Gdiplus::Ok);  // the top row
+    }
+    QImage picture = UiHBitmapImage(bitmap);
+    EXPECT_EQ(picture.pixel(2, 0), 0xFFFF0000u) << sign;
+    EXPECT_EQ(picture.pixel(2, 2), 0u) << sign;
+    // In memory the top row comes last when the rows run bottom-up.
+    EXPECT_EQ(bitmap->memory.pixel(2, sign > 0 ? 0 : 2), 0xFFFF0000u) << sign;
+    DeleteObject(bitmap);
+  }
+}
+
 TEST(UiGdi, RunsBecomeTheRegionOfExactlyTheirPixelsAcrossBatches) {
   // Every third pixel of 3 rows of 4000: 4002 runs, three batches.
   QImage image(4000, 3, QImage::Format_ARGB32);

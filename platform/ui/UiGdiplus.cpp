@@ -4,12 +4,9 @@
 #include "ui/UiGdi.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include <cmath>
-#include <limits>
 
 namespace Gdiplus {
 
@@ -79,7 +76,8 @@ void Color::SetFromCOLORREF(COLORREF colour) {
 
 COLORREF Color::ToCOLORREF() const { return GetR() | (GetG() << 8) | (GetB() << 16); }
 
-Bitmap::Bitmap(INT width, INT height, PixelFormat format) : m_image(UiNewImage(width, height, UiImageFormatOf(format))) {
+Bitmap::Bitmap(INT width, INT height, PixelFormat format)
+    : m_image(UiNewImage(width, height, UiImageFormatOf(format))) {
   if (m_image.isNull()) m_lastStatus = InvalidParameter;
 }
 
@@ -91,12 +89,7 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan
     return;
   }
   m_image = QImage(scan0, width, height, stride, qt);
-  if (qt == QImage::Format_Indexed8) {
-    QList<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i)
-      grey[i] = qRgb(i, i, i);
-    m_image.setColorTable(grey);
-  }
+  if (qt == QImage::Format_Indexed8) m_image.setColorTable(UiGreyColorTable());
 }
 
 Bitmap::Bitmap(const QImage& image) {
@@ -113,12 +106,6 @@ Bitmap::Bitmap(const QImage& image) {
 Status Bitmap::GetLastStatus() { return TakeStatus(&m_lastStatus); }
 
 Status Bitmap::SetStatus(Status status) { return KeepStatus(&m_lastStatus, status); }
-
-Status Bitmap::GetPixel(INT x, INT y, Color* colour) const {
-  if (!colour || !m_image.valid(x, y)) return InvalidParameter;
-  colour->SetValue(m_image.pixel(x, y));
-  return Ok;
-}
 
 Status Brush::GetLastStatus() { return TakeStatus(&m_lastStatus); }
 
@@ -229,16 +216,6 @@ Status Graphics::SetTextRenderingHint(TextRenderingHint hint) {
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
   if (!m_painter) return SetStatus(WrongState);
   m_painter->setRenderHint(QPainter::Antialiasing, mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality);
-  return Ok;
-}
-
-Status Graphics::Clear(const Color& colour) {
-  if (!m_painter) return SetStatus(WrongState);
-  m_painter->save();
-  m_painter->resetTransform();
-  m_painter->setCompositionMode(QPainter::CompositionMode_Source);
-  m_painter->fillRect(QRect(0, 0, m_painter->device()->width(), m_painter->device()->height()), colour.ToQColor());
-  m_painter->restore();
   return Ok;
 }
 

@@ -148,6 +148,11 @@ public:
   void SetValue(ARGB argb) { m_argb = argb; }
   // From a COLORREF (0x00BBGGRR), opaque.
   void SetFromCOLORREF(COLORREF colour);
+  static Color FromCOLORREF(COLORREF colour) {
+    Color made;
+    made.SetFromCOLORREF(colour);
+    return made;
+  }
   COLORREF ToCOLORREF() const;
   QColor ToQColor() const { return QColor::fromRgba(m_argb); }
 
@@ -205,7 +210,6 @@ public:
   Status GetLastStatus();
   // Records a failure; Ok leaves the last status as it is. Returns status.
   Status SetStatus(Status status);
-  Status GetPixel(INT x, INT y, Color* colour) const;
 
   const QImage& Image() const { return m_image; }
   QImage& Image() { return m_image; }
@@ -296,7 +300,6 @@ public:
   Status SetTextRenderingHint(TextRenderingHint hint);
   Status SetSmoothingMode(SmoothingMode mode);
 
-  Status Clear(const Color& colour);
   Status FillRectangle(const Brush* brush, const RectF& rect);
   // image's part src stretched onto dest (a src reaching past the image
   // draws the part inside it, into the matching part of dest); opacity 0
