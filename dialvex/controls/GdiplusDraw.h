@@ -6,7 +6,7 @@
 // Bitmaps (UiGdiplus.h) returned by these functions belong to the caller,
 // who frees them with Gdiplus_DeleteBitmap; a function returns null
 // instead of a bitmap it could not make. New bitmaps are 32-bit ARGB
-// unless said otherwise. Regions and GDI bitmaps (UiGdi.h) belong to the
+// unless said otherwise. Regions and device bitmaps (UiGdi.h) belong to the
 // caller and are freed with DeleteObject. RECT edges right and bottom are
 // exclusive. Failures of a call on a bitmap go into its last status,
 // which Gdiplus_BitmapOK and Gdiplus_BitmapLastError read and clear.
@@ -78,7 +78,7 @@ DIALVEX_API Gdiplus::Bitmap* Gdiplus_CreateColorBmp(int width, int height, Gdipl
 DIALVEX_API Gdiplus::Bitmap* Gdiplus_CopyBitmap(Gdiplus::Bitmap* src);
 // Same size in format; alpha blends onto black in formats without alpha.
 DIALVEX_API Gdiplus::Bitmap* Gdiplus_ModifyBitmapFormat(Gdiplus::Bitmap* src, Gdiplus::PixelFormat format);
-// A GDI bitmap of src's size and bits per pixel, filled with background
+// A device bitmap of src's size and bits per pixel, filled with background
 // (its alpha ignored) with src drawn over it; rows bottom-up when
 // reverseRows is nonzero.
 DIALVEX_API HBITMAP Gdiplus_GetHBitmap(Gdiplus::Bitmap* src, Gdiplus::ARGB background, int reverseRows);

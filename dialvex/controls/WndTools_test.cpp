@@ -137,7 +137,7 @@ TEST(WndTools, DescendantsIncludePopUpsOwnedByChildrenButNotOtherWindows) {
   EXPECT_FALSE(IsDescendantWindow(nullptr, grandchild));
 }
 
-// A 32-bit top-down GDI bitmap of the picture.
+// A 32-bit top-down device bitmap of the picture.
 HBITMAP MakeHBitmap(const QImage& picture) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateHBitmap(&bits, picture.width(), picture.height(), 32);

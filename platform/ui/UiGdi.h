@@ -1,4 +1,4 @@
-// GDI objects: device-independent bitmaps (HBITMAP) and regions (HRGN),
+// Device bitmaps (HBITMAP) and regions (HRGN),
 // owned by whoever made or received them and freed with DeleteObject.
 //
 // A bitmap's pixels are one block of rows, each padded to a multiple of 4

@@ -8,7 +8,7 @@
 // A pixel format code carries its bits per pixel in bits 8 to 15
 // (GetPixelFormatSize).
 //
-// Graphics: a drawing surface over a bitmap, a GDI bitmap (UiGdi.h) or a
+// Graphics: a drawing surface over a bitmap, a device bitmap (UiGdi.h) or a
 // painter the caller runs (a widget's paintEvent). Lines, rectangles and
 // polygons are drawn unsmoothed unless SetSmoothingMode asks otherwise;
 // pictures are scaled bilinearly with their edges repeated outwards, so a
@@ -68,25 +68,21 @@ enum Status : int {
   UnknownImageFormat = 13,
 };
 
-// Pixel formats: index in bits 0-7, bits per pixel in bits 8-15, kind
+// Pixel formats: a number in bits 0-7, bits per pixel in bits 8-15, kind
 // flags above.
 using PixelFormat = INT;
 constexpr PixelFormat PixelFormatIndexed = 0x00010000;
-constexpr PixelFormat PixelFormatGDI = 0x00020000;
-constexpr PixelFormat PixelFormatAlpha = 0x00040000;
-constexpr PixelFormat PixelFormatPAlpha = 0x00080000;
-constexpr PixelFormat PixelFormatCanonical = 0x00200000;
-constexpr PixelFormat UiPixelFormatCode(int index, int bits, int flags) { return index | (bits << 8) | flags; }
+constexpr PixelFormat PixelFormatAlpha = 0x00020000;
+constexpr PixelFormat PixelFormatPAlpha = 0x00040000;
+constexpr PixelFormat UiPixelFormatCode(int number, int bits, int flags) { return number | (bits << 8) | flags; }
 constexpr PixelFormat PixelFormatUndefined = 0;
-constexpr PixelFormat PixelFormat8bppIndexed = UiPixelFormatCode(3, 8, PixelFormatIndexed | PixelFormatGDI);
-constexpr PixelFormat PixelFormat16bppRGB555 = UiPixelFormatCode(5, 16, PixelFormatGDI);
-constexpr PixelFormat PixelFormat16bppRGB565 = UiPixelFormatCode(6, 16, PixelFormatGDI);
-constexpr PixelFormat PixelFormat24bppRGB = UiPixelFormatCode(8, 24, PixelFormatGDI);
-constexpr PixelFormat PixelFormat32bppRGB = UiPixelFormatCode(9, 32, PixelFormatGDI);
-constexpr PixelFormat PixelFormat32bppARGB =
-    UiPixelFormatCode(10, 32, PixelFormatAlpha | PixelFormatGDI | PixelFormatCanonical);
-constexpr PixelFormat PixelFormat32bppPARGB =
-    UiPixelFormatCode(11, 32, PixelFormatAlpha | PixelFormatPAlpha | PixelFormatGDI);
+constexpr PixelFormat PixelFormat8bppIndexed = UiPixelFormatCode(1, 8, PixelFormatIndexed);
+constexpr PixelFormat PixelFormat16bppRGB555 = UiPixelFormatCode(2, 16, 0);
+constexpr PixelFormat PixelFormat16bppRGB565 = UiPixelFormatCode(3, 16, 0);
+constexpr PixelFormat PixelFormat24bppRGB = UiPixelFormatCode(4, 24, 0);
+constexpr PixelFormat PixelFormat32bppRGB = UiPixelFormatCode(5, 32, 0);
+constexpr PixelFormat PixelFormat32bppARGB = UiPixelFormatCode(6, 32, PixelFormatAlpha);
+constexpr PixelFormat PixelFormat32bppPARGB = UiPixelFormatCode(7, 32, PixelFormatAlpha | PixelFormatPAlpha);
 
 constexpr int GetPixelFormatSize(PixelFormat format) { return (format >> 8) & 0xFF; }
 // The QImage format of a pixel format; Format_Invalid for one this layer
@@ -281,7 +277,7 @@ public:
   // Draws on bitmap's pixels. Indexed bitmaps cannot be drawn on: the
   // status is WrongState and every call fails.
   explicit Graphics(Bitmap* bitmap);
-  // Draws on a GDI bitmap as its picture is seen, top row first, whatever
+  // Draws on a device bitmap as its picture is seen, top row first, whatever
   // its row order in memory.
   explicit Graphics(CUiBitmapObject* bitmap);
   // Draws with the caller's active painter; its state is restored when
