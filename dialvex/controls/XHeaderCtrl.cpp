@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -78,9 +79,14 @@ void CXHeaderCtrl::SetHeight(int height) {
 }
 
 QSize CXHeaderCtrl::sizeHint() const {
-  QSize size = QHeaderView::sizeHint();
-  if (m_height > 0) size.setHeight(m_height);
-  return size;
+  if (m_height > 0) return QSize(length(), m_height);
+  // Every item is one line of text (a check box is no higher): the height
+  // follows the font, without measuring each item as QHeaderView does.
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  option.text = QStringLiteral("Ag");
+  const QSize text(0, fontMetrics().height());
+  return QSize(length(), style()->sizeFromContents(QStyle::CT_HeaderSection, &option, text, this).height());
 }
 
 BOOL CXHeaderCtrl::GetItem(int index, HDITEM* item) const {

@@ -6,6 +6,7 @@
 #include "ui/UiSysDraw.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -88,7 +89,10 @@ public:
 protected:
   void focusOutEvent(QFocusEvent* event) override {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason && onKillFocus) onKillFocus();
+    // The focus going into the combo's own list is no loss.
+    const QWidget* now = QApplication::focusWidget();
+    const bool toList = event->reason() == Qt::PopupFocusReason || (now && now->window() == view()->window());
+    if (!toList && onKillFocus) onKillFocus();
   }
 };
 
@@ -177,7 +181,7 @@ int CXListCtrl::InsertColumn(int col, const QString& title, int format, int widt
   if (col < 0) return -1;
   const int at = m_model->InsertColumn(col, title, HDF_STRING | (format & HDF_JUSTIFYMASK), NewCell());
   if (width >= 0) setColumnWidth(at, width);
-  m_header->setSectionResizeMode(at, (format & LVCFMT_FIXED_WIDTH) ? QHeaderView::Fixed : QHeaderView::Interactive);
+  if (format & LVCFMT_FIXED_WIDTH) m_header->setSectionResizeMode(at, QHeaderView::Fixed);
   return at;
 }
 
