@@ -10,6 +10,8 @@
 #include "ui/UiDialog.h"
 #include "ui/UiHandles.h"
 
+#include <QString>
+
 #include <utility>
 
 // Makes a T (a CUiDialog) with its controls, hidden, and returns its handle.
@@ -32,5 +34,8 @@ T* DialvexFindDlg(VRX_DLG_HANDLE handle, const char* invalidText = nullptr) {
 // The Show body of VRX_EULADlg_Show, VRX_EnergyInfoDlg_Show and
 // VRX_RegisterSettingDlg_Show.
 inline void DialvexShowDlg(VRX_DLG_HANDLE handle, int nCmdShow) { UiShowHandle(handle, nCmdShow); }
+// A text of an export: a null text counts as empty.
+inline QString DialvexText(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
+
 // The Destroy body of every VRX_*_Destroy.
 inline void DialvexDestroyDlg(VRX_DLG_HANDLE handle) { UiHandleDestroy(handle); }
