@@ -1,8 +1,8 @@
 #include "dialvex/controls/WaitingDlg.h"
 
+#include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/DialvexHandles.h"
 
-#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -17,13 +17,13 @@ const char* const kInvalidWaiting = "Invalid Waiting Dlg Handle\r\n";
 const char* const kInvalidProgress = "Invalid Progress Dlg Handle\r\n";
 
 const tagUI_DLG_ITEM kWaitingItems[] = {
-    {IDC_WAITING_TEXT, UI_STATIC, nullptr, nullptr, 1, 1, 206, 85, UI_STYLE_CENTER},
+    {IDC_WAITING_TEXT, UI_CUSTOM, nullptr, nullptr, 1, 1, 206, 85, 0, &CColorStatic::Create},
 };
 const tagUI_DLG_TEMPLATE kWaitingTemplate{50300, "Please wait ...", "请稍候...", 209, 87, "黑体", 9, 0,
                                           kWaitingItems, 1};
 
 const tagUI_DLG_ITEM kProgressItems[] = {
-    {IDC_PROGRESS_TEXT, UI_STATIC, nullptr, nullptr, 1, 2, 205, 22, UI_STYLE_CENTER},
+    {IDC_PROGRESS_TEXT, UI_CUSTOM, nullptr, nullptr, 1, 2, 205, 22, 0, &CColorStatic::Create},
     {IDC_PROGRESS_BAR, UI_PROGRESS, nullptr, nullptr, 1, 29, 205, 14},
 };
 const tagUI_DLG_TEMPLATE kProgressTemplate{50310, "Waiting...", "正在等待...", 208, 48, "黑体", 9, 0,
@@ -57,10 +57,8 @@ void CWaitDlgBase::HideDlg() {
 }
 
 void CWaitDlgBase::SetUpText(int id) {
-  if (auto* text = qobject_cast<QLabel*>(GetDlgItem(id))) {
-    text->setAlignment(Qt::AlignCenter);
-    text->clear();
-  }
+  COLORREF buttonFace = Gdiplus::Color(palette().color(QPalette::Button).rgb()).ToCOLORREF();
+  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(id)), -1, buttonFace, L"", 10, 0);
 }
 
 void CWaitDlgBase::OnCancel() {

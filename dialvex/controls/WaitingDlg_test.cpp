@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,34 @@ TEST(WaitingDlg, TheTextCoversTheWholeDialog) {
   VRX_WaitingDlg_Show(handle, 1, 1, L"Writing registers");
   EXPECT_EQ(dlg->GetDlgItemText(50301), "Writing registers") << "the text is set whether hidden or not";
   VRX_WaitingDlg_Destroy(handle);
+}
+
+TEST(WaitDlgText, BlackTextInTheMiddleOfTheButtonFace) {
+  VRX_DLG_HANDLE waiting = VRX_WaitingDlg_Create(nullptr);
+  VRX_DLG_HANDLE progress = VRX_ProgressDlg_Create(nullptr);
+  VRX_WaitingDlg_Show(waiting, 1, 1, L"■■■");
+  VRX_ProgressDlg_SetText(progress, L"■■■");
+  VRX_ProgressDlg_Show(progress, 1, 1);
+  struct Case {
+    CWaitDlgBase* dlg;
+    int id;
+  } cases[] = {{DialvexFindDlg<CWaitDlgBase>(waiting), 50301}, {DialvexFindDlg<CWaitDlgBase>(progress), 50311}};
+  for (const Case& c : cases) {
+    QWidget* text = c.dlg->GetDlgItem(c.id);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->font().pixelSize(), 10 * text->logicalDpiY() / 72) << c.id << ": 10 points";
+    QImage image = text->grab().toImage();
+    EXPECT_EQ(image.pixel(1, 1), c.dlg->palette().color(QPalette::Button).rgb()) << c.id;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) == qRgb(0, 0, 0)) box |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(box.isEmpty()) << c.id << ": the text is black";
+    EXPECT_LE(std::abs(box.left() - (image.width() - 1 - box.right())), 3) << c.id;
+    EXPECT_LE(std::abs(box.top() - (image.height() - 1 - box.bottom())), 3) << c.id;
+  }
+  VRX_WaitingDlg_Destroy(waiting);
+  VRX_ProgressDlg_Destroy(progress);
 }
 
 TEST(ProgressDlg, TheBarKeepsItsRangeToSixteenBits) {
