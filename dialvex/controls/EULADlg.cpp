@@ -74,6 +74,7 @@ bool CEULADlg::OnInitDialog() {
   if (m_text)
     connect(m_text, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { UiOpenUrl(this, url.toString()); });
   PostMessage(WM_EULA_LOAD_TEXT);
+  m_resizeTool.Init(this);
   // The template's size is the smallest; the window may grow.
   m_minimumSize = size();
   setMinimumSize(m_minimumSize);
@@ -93,7 +94,10 @@ long long CEULADlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
   return 1;
 }
 
-void CEULADlg::resizeEvent(QResizeEvent* event) { CUiDialog::resizeEvent(event); }
+void CEULADlg::resizeEvent(QResizeEvent* event) {
+  CUiDialog::resizeEvent(event);
+  m_resizeTool.Resize(width(), height());
+}
 
 void CEULADlg::LoadText() {
   // A missing text leaves the view empty; the buttons still work.

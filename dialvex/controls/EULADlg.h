@@ -20,6 +20,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "dialvex/controls/WndResizeTool.h"
 #include "ui/UiDialog.h"
 
 #include <QSize>
@@ -61,6 +62,7 @@ private:
   void LoadText();
   void StoreAndEnd(int agree, int code);
 
+  CWndResizeTool m_resizeTool;  // keeps the controls in proportion
   QString m_appName = QStringLiteral("EULA");
   QString m_caption;
   QTextBrowser* m_text = nullptr;  // control 50201, owned by the dialog

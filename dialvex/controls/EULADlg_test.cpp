@@ -212,16 +212,33 @@ TEST_F(EULADlgTest, ALinkOpensOnceThroughTheUrlOpenerWhenReleased) {
   EXPECT_TRUE(href.startsWith("https://"));
 }
 
-TEST_F(EULADlgTest, TheWindowNeverShrinksBelowItsFirstSize) {
+TEST_F(EULADlgTest, TheWindowNeverShrinksBelowItsFirstSizeAndGrowsInProportion) {
   VRX_DLG_HANDLE handle = Create(L"Scoutra");
   VRX_EULADlg_Show(handle, SW_SHOW);
   CEULADlg* dlg = Dlg(handle);
   QSize first = dlg->size();
   ASSERT_FALSE(first.isEmpty());
+  std::vector<QRect> before;
+  for (const char* id : {"50201", "50202", "50203", "50204"}) before.push_back(dlg->findChild<QWidget*>(id)->geometry());
+
   dlg->resize(first.width() / 2, first.height() / 2);
   EXPECT_EQ(dlg->size(), first);
-  dlg->resize(first.width() + 100, first.height() + 50);
-  EXPECT_EQ(dlg->size(), QSize(first.width() + 100, first.height() + 50)) << "it may grow";
+
+  QSize grown(first.width() * 2, first.height() * 3 / 2);
+  dlg->resize(grown);
+  ASSERT_TRUE(WaitFor([&] { return dlg->size() == grown; })) << "it may grow";
+  int i = 0;
+  for (const char* id : {"50201", "50202", "50203", "50204"}) {
+    QRect now = dlg->findChild<QWidget*>(id)->geometry();
+    QRect was = before[i++];
+    EXPECT_NEAR(now.left(), was.left() * 2, 1) << id;
+    EXPECT_NEAR(now.width(), was.width() * 2, 1) << id;
+    EXPECT_NEAR(now.top(), was.top() * 3 / 2, 1) << id;
+    EXPECT_NEAR(now.height(), was.height() * 3 / 2, 1) << id;
+  }
+  dlg->resize(first);
+  ASSERT_TRUE(WaitFor([&] { return dlg->size() == first; }));
+  EXPECT_EQ(dlg->findChild<QWidget*>("50202")->geometry(), before[1]) << "back to its first layout";
 }
 
 TEST_F(EULADlgTest, EachLanguageHasItsOwnAgreement) {
