@@ -155,18 +155,10 @@ void LoadButtonSkin(CASkinButton* button, int normalId, int pressedId, int disab
 
 void SetStaticSkin(CColorStatic* control, Gdiplus::Bitmap* picture, int points, int lineGap, int alignment) {
   if (!control) return;
-  control->SetTextRect(RECT{0, 0, 0, 0});
-  control->SetTextFont(L"黑体", points, 400);
-  Gdiplus::StringFormat* format = control->GetStringFormat();
-  format->SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
-  format->SetLineAlignment(Gdiplus::StringAlignmentCenter);
-  format->SetFormatFlags(0);
-  control->SetLineGap(lineGap);
+  InitColorStatic(control, -1, kSkinBackColor, L"", points, lineGap);
+  control->GetStringFormat()->SetAlignment(static_cast<Gdiplus::StringAlignment>(alignment));
   control->SetTextColor(0xFFFFFF);
   control->SetPicture(CopyOrNull(picture));
-  control->SetBackColor(kSkinBackColor);
-  control->SetWindowText(QString());
-  control->update();
 }
 
 void LoadStaticSkin(CColorStatic* control, int pngId, int points, int lineGap, int alignment) {
