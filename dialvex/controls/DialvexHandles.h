@@ -34,8 +34,7 @@ T* DialvexFindDlg(VRX_DLG_HANDLE handle, const char* invalidText = nullptr) {
 // The Show body of VRX_EULADlg_Show, VRX_EnergyInfoDlg_Show and
 // VRX_RegisterSettingDlg_Show.
 inline void DialvexShowDlg(VRX_DLG_HANDLE handle, int nCmdShow) { UiShowHandle(handle, nCmdShow); }
-// A text of an export: a null text counts as empty.
-inline QString DialvexText(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
-
 // The Destroy body of every VRX_*_Destroy.
 inline void DialvexDestroyDlg(VRX_DLG_HANDLE handle) { UiHandleDestroy(handle); }
+// A text of an export: a null text counts as empty.
+inline QString DialvexText(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }

@@ -76,8 +76,7 @@ bool CEULADlg::OnInitDialog() {
   PostMessage(WM_EULA_LOAD_TEXT);
   m_resizeTool.Init(this);
   // The template's size is the smallest; the window may grow.
-  m_minimumSize = size();
-  setMinimumSize(m_minimumSize);
+  setMinimumSize(size());
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   return true;
 }

@@ -23,7 +23,6 @@
 #include "dialvex/controls/WndResizeTool.h"
 #include "ui/UiDialog.h"
 
-#include <QSize>
 #include <QString>
 
 class QTextBrowser;
@@ -66,5 +65,4 @@ private:
   QString m_appName = QStringLiteral("EULA");
   QString m_caption;
   QTextBrowser* m_text = nullptr;  // control 50201, owned by the dialog
-  QSize m_minimumSize;             // the size at the end of set-up
 };

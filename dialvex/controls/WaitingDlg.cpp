@@ -37,7 +37,7 @@ CWaitDlgBase::~CWaitDlgBase() {
   // A parent that is deleting its children (this one among them, its slot
   // already cleared) is going away itself: nothing to enable.
   QWidget* parent = parentWidget();
-  if (parent && parent->children().contains(this)) UiEnableWindow(parent, 1);
+  if (parent && parent->children().contains(this)) UiEnableWindow(parent, TRUE);
 }
 
 void CWaitDlgBase::ShowDlg(int enableParent, int cancellable) {
@@ -50,7 +50,7 @@ void CWaitDlgBase::ShowDlg(int enableParent, int cancellable) {
 void CWaitDlgBase::HideDlg() {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   if (isVisible()) {
-    UiEnableWindow(parentWidget(), 1);
+    UiEnableWindow(parentWidget(), TRUE);
     ShowWindow(SW_HIDE);
   }
   m_cancellable = 1;

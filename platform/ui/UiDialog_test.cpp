@@ -164,19 +164,19 @@ TEST(UiHandles, DisablingAWindowLeavesTheDialogsItOwnsAsTheyWere) {
   shown->show();
   disabled->setEnabled(false);
 
-  UiEnableWindow(&owner, 0);
+  UiEnableWindow(&owner, FALSE);
   EXPECT_FALSE(owner.isEnabled());
   EXPECT_FALSE(control->isEnabled()) << "its controls go with it";
   EXPECT_TRUE(shown->isEnabled()) << "an owned dialog stays usable";
   EXPECT_TRUE(shown->GetDlgItem(100)->isEnabled());
   EXPECT_FALSE(disabled->isEnabled());
 
-  UiEnableWindow(&owner, 1);
+  UiEnableWindow(&owner, TRUE);
   EXPECT_TRUE(owner.isEnabled());
   EXPECT_TRUE(control->isEnabled());
   EXPECT_TRUE(shown->isEnabled());
   EXPECT_FALSE(disabled->isEnabled()) << "disabled on its own, it stays so";
-  UiEnableWindow(nullptr, 1);
+  UiEnableWindow(nullptr, TRUE);
 }
 
 // The keys that a modeless dialog handles through the chain, and what
