@@ -28,12 +28,6 @@ const Bytes kTargetOn{0x01, 0x05, 0x00, 0x00, 0xFF, 0x00, 0x8C, 0x3A};
 const Bytes kTargetOff{0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0xCD, 0xCA};
 const Bytes kClosing{0x01, 0x05, 0x00, 0x03, 0x00, 0x00, 0x3D, 0xCA};
 
-Bytes Join(std::initializer_list<Bytes> frames) {
-  Bytes all;
-  for (const Bytes& f : frames) all.insert(all.end(), f.begin(), f.end());
-  return all;
-}
-
 TEST(ModbusFrames, TheCrcBuildsEveryFrameOfTheLight) {
   struct Case {
     uint16_t coil;
@@ -64,9 +58,10 @@ public:
   bool Ok() const { return !m_path.empty(); }
   const std::string& Path() const { return m_path; }
   int Number() const { return atoi(m_path.c_str() + strlen("/dev/pts/")); }
-  // Bytes until count have come (5 s at most).
+  // Bytes until count have come (5 s at most); none once Vanish() ran.
   Bytes Read(size_t count) {
     Bytes got;
+    if (m_master < 0) return got;
     uint32_t start = MS_GetTime();
     while (got.size() < count && MS_GetTime() - start < 5000) {
       pollfd fd = {m_master, POLLIN, 0};
@@ -77,8 +72,8 @@ public:
     }
     return got;
   }
-  // Everything the port sent until it was closed: the master reads the
-  // rest, then EIO once the other side is gone.
+  // What is left once the port was closed: the master reads the rest,
+  // then EIO.
   Bytes ReadUntilClosed() {
     Bytes got;
     uint32_t start = MS_GetTime();
@@ -116,49 +111,60 @@ protected:
     gRadarParameter.PERIPHERALDEVICE = m_saved;
     CSerialUtil::SetPortPathPattern(nullptr);
   }
-  // The controller under test: its pauses are recorded instead of slept.
+  // The controller under test. Its pause after a frame is where the light
+  // takes that frame: recorded instead of slept, and read before the
+  // controller goes on (a port closed and opened again may drop what the
+  // light had not read yet).
   CSerialLightCtrl_QPN* Ctrl() {
-    if (!m_ctrl) m_ctrl = std::make_unique<CSerialLightCtrl_QPN>([this](uint32_t ms) { pauses.push_back(ms); });
+    if (!m_ctrl)
+      m_ctrl = std::make_unique<CSerialLightCtrl_QPN>([this](uint32_t ms) {
+        pauses.push_back(ms);
+        frames.push_back(m_light.Read(8));
+      });
     return m_ctrl.get();
   }
 
   PtyLight m_light;
   std::vector<uint32_t> pauses;
+  std::vector<Bytes> frames;  // as the light took them
   tagRADAR_PERIPHERAL_DEVICE_INFO m_saved;
   std::unique_ptr<CSerialLightCtrl_QPN> m_ctrl;
 };
 
 TEST_F(SerialLightTest, ARunWithOneTargetSendsItsFramesInOrderAndNothingElse) {
+  using Frames = std::vector<Bytes>;
   CDbgLogCapture log;
   CSerialLightCtrl_QPN* light = Ctrl();
   EXPECT_EQ(light->OpenLight(), 1);
   EXPECT_EQ(light->GetLightState(), 1);
-  EXPECT_EQ(m_light.Read(8), kIdleOn);
+  EXPECT_EQ(frames, (Frames{kIdleOn}));
   light->SetLightState(CSerialLightCtrl_QPN::LIGHT_TARGET);
   EXPECT_EQ(light->GetLightState(), 3);
-  EXPECT_EQ(m_light.Read(16), Join({kIdleOff, kTargetOn}));
+  EXPECT_EQ(frames, (Frames{kIdleOn, kIdleOff, kTargetOn}));
   light->CloseLight();
   EXPECT_EQ(light->GetLightState(), 0);
   EXPECT_FALSE(light->IsOpened());
-  EXPECT_EQ(m_light.ReadUntilClosed(), Join({kTargetOff, kClosing}));
+  EXPECT_EQ(frames, (Frames{kIdleOn, kIdleOff, kTargetOn, kTargetOff, kClosing}));
+  EXPECT_TRUE(m_light.ReadUntilClosed().empty()) << "nothing else";
   EXPECT_EQ(pauses, std::vector<uint32_t>(5, 100)) << "a pause after every frame";
   EXPECT_EQ(log.Count("Open QPN = 1\r\n"), 1);
   EXPECT_EQ(log.Count("Close QPN\r\n"), 1);
 
   // The next run opens the port again and lights idle again.
+  frames.clear();
   EXPECT_EQ(light->OpenLight(), 1);
   EXPECT_EQ(light->GetLightState(), 1);
   light->CloseLight();
-  EXPECT_EQ(m_light.ReadUntilClosed(), Join({kIdleOn, kIdleOff, kClosing}));
+  EXPECT_EQ(frames, (Frames{kIdleOn, kIdleOff, kClosing}));
+  EXPECT_TRUE(m_light.ReadUntilClosed().empty());
 }
 
 TEST_F(SerialLightTest, StartingWhileOpenClosesTheOldRunFirst) {
   CSerialLightCtrl_QPN* light = Ctrl();
   light->OpenLight();
   light->SetLightState(CSerialLightCtrl_QPN::LIGHT_TARGET);
-  EXPECT_EQ(m_light.Read(24), Join({kIdleOn, kIdleOff, kTargetOn}));
   light->OpenLight();
-  EXPECT_EQ(m_light.Read(24), Join({kTargetOff, kClosing, kIdleOn}));
+  EXPECT_EQ(frames, (std::vector<Bytes>{kIdleOn, kIdleOff, kTargetOn, kTargetOff, kClosing, kIdleOn}));
   EXPECT_EQ(light->GetLightState(), 1);
 }
 
@@ -217,9 +223,9 @@ TEST_F(SerialLightTest, ALightThatWentAwayOnlyStaysDark) {
 
 TEST_F(SerialLightTest, DestroyingAnOpenLightTurnsItOffAndCloses) {
   Ctrl()->OpenLight();
-  EXPECT_EQ(m_light.Read(8), kIdleOn);
   m_ctrl.reset();
-  EXPECT_EQ(m_light.ReadUntilClosed(), Join({kIdleOff, kClosing}));
+  EXPECT_EQ(frames, (std::vector<Bytes>{kIdleOn, kIdleOff, kClosing}));
+  EXPECT_TRUE(m_light.ReadUntilClosed().empty());
 }
 
 }  // namespace
