@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t kLogIntervalMs = 1000;
 constexpr unsigned char kHead = 0xAA;
 constexpr unsigned char kTail = 0x55;
-// The most the frame buffers of one run may take.
-constexpr int64_t kMaxFrameSetBytes = int64_t{1} << 31;
 
 // Message groups: each is written at most once per second.
 enum LogGroup {
@@ -54,13 +52,6 @@ bool CRadarDataFilter_Garnet_1DFFT::AllowLog(int group) {
   return true;
 }
 
-CBaseBuffer* CRadarDataFilter_Garnet_1DFFT::NewFrameBuffer() const {
-  auto* buffer = new CBaseBuffer(m_frameValues * 2);
-  if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(m_frameValues) * 2);
-  buffer->SetAvailSize(m_frameValues * 2);
-  return buffer;
-}
-
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   m_separator.Release();
   m_lastCounter.clear();
@@ -77,60 +68,27 @@ void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
 void CRadarDataFilter_Garnet_1DFFT::OnStop() { ReleaseRunState(); }
 
 bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+  // Two sets of frame buffers, one per transmit row and lane.
+  if (!RadarDataFilter_ReadRun(GetName(), p, 2, &m_run)) return false;
+  if (m_run.samples > INT_MAX / 20 - 2) return RadarDataFilter_Refuse(GetName(), "SamplesPerChirp", m_run.samples);
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
-  const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
-  auto refuse = [&](const char* field, long long value) {
-    DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
-    return false;
-  };
-  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return refuse("ChipCount", chip.ChipCount);
-  if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
-    return refuse("TourmalineCount", tm.TourmalineCount);
-  if (w0.ChirpsPerFrame < 1) return refuse("ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return refuse("SamplesPerChirp", w0.SamplesPerChirp);
-
-  m_chirps = w0.ChirpsPerFrame;
-  m_samples = w0.SamplesPerChirp;
-  m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_chirps - 1);
-  m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_chirps);
-  if (m_startRow + m_rowCount > m_chirps) m_rowCount = m_chirps - m_startRow;
-  m_chipCount = chip.ChipCount;
-  m_chipType = chip.ChipType;
-  int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
-                            : m_chipCount * RadarParameter_GetChipTypeTxChannels(m_chipType);
-  if (tx < 1) return refuse("TX count", tx);
-  m_txCount = std::min(tx, kMaxTx);
-  m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
-  m_rxTotal = m_rxPerChip * m_chipCount;
-  m_lanes = 2 * m_rxTotal;
-  const int64_t frameBytes = int64_t{m_chirps} * m_samples * 2;
-  if (frameBytes > INT_MAX) return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
-  if (m_samples > INT_MAX / 20 - 2) return refuse("SamplesPerChirp", m_samples);
-  // Two sets of frame buffers, one per transmit row and lane.
-  if (frameBytes * m_txCount * m_lanes * 2 > kMaxFrameSetBytes)
-    return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
-  m_frameValues = m_chirps * m_samples;
-  m_packetLength = 4 * m_samples + 8;
-  m_dsRate = std::max(chip.MCUDSRate, 1);
-  m_groupSize = static_cast<int>(std::min<int64_t>(int64_t{m_dsRate} * m_txCount, INT_MAX / 4));
+  m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_run.chirps - 1);
+  m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_run.chirps);
+  if (m_startRow + m_rowCount > m_run.chirps) m_rowCount = m_run.chirps - m_startRow;
+  m_packetLength = 4 * m_run.samples + 8;
 
   // Receive channels that must complete a frame. With none enabled every
   // pass would emit a frame of nothing, so then the default pair is waited for.
-  const int rxMask = (1 << m_rxPerChip) - 1;
+  const int rxMask = (1 << m_run.rxPerChip) - 1;
   bool anyEnabled = false;
-  for (int c = 0; c < m_chipCount; ++c) anyEnabled |= (chip.RxChannelBit[c] & rxMask) != 0;
+  for (int c = 0; c < m_run.chipCount; ++c) anyEnabled |= (chip.RxChannelBit[c] & rxMask) != 0;
   const bool useDefault = RadarParameter_GetRxChannelCount(&p) == 0 || !anyEnabled;
-  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) m_rxBits[c] = useDefault ? 3 : chip.RxChannelBit[c];
+  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) m_run.rxBits[c] = useDefault ? 3 : chip.RxChannelBit[c];
 
   m_newFormat = chip.NewDataFormat;
   m_sourceType = chip.SourceType;
   m_rawKind = IsRawKind(chip.DataType);
-  m_replaying = p.ReplayFlag != 0;
-  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
-  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
-  m_bgEnable = p.BGREMOVE.BGAccRemoveEnable != 0;
-  m_bgCount = std::max(p.BGREMOVE.BGAccAvgCount, 1);
   return true;
 }
 
@@ -143,32 +101,28 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
   const tagRADARPARAMETER& p = *GetParameterRecord();
   if (!ReadRunConfig(p)) return;
 
-  const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
+  const size_t cells = static_cast<size_t>(m_run.txCount) * m_run.rxTotal;
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
   m_complete.assign(cells, -1);
-  if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * m_samples, 0);
-  const int buffers = m_txCount * m_lanes;
+  if (m_run.bgEnable) m_background.assign(static_cast<size_t>(m_run.txCount) * m_run.lanes * m_run.samples, 0);
+  const int buffers = m_run.txCount * m_run.lanes;
   for (int i = 0; i < buffers; ++i) {
-    m_fill.push_back(NewFrameBuffer());
-    m_ready.push_back(NewFrameBuffer());
+    m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
+    m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
   }
 
-  int channels[PARALLEL_MAX_PORTS] = {};
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
-  const int cacheLimit = (m_samples + 2) * 20;
+  const int cacheLimit = (m_run.samples + 2) * 20;
   if (m_sourceType == RADAR_SOURCE_TALON2) {
     // The USB board interleaves the receive channels byte by byte, two
     // lanes per chip.
+    int channels[PARALLEL_MAX_PORTS] = {};
+    int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
     channels[0] = 1;
     lanes[0][0] = RadarParameter_GetRxChannelCount(&p);
     m_separator.SetupChannels(1, channels, lanes, 1, cacheLimit);
   } else {
-    for (int port = 0; port < m_chipCount; ++port) {
-      channels[port] = m_rxPerChip;
-      for (int c = 0; c < m_rxPerChip && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
-    }
-    m_separator.SetupChannels(m_chipCount, channels, lanes, 4, cacheLimit);
+    RadarDataFilter_SetupChannelStreams(&m_separator, m_run.chipCount, m_run.rxPerChip, cacheLimit);
   }
   m_runnable = true;
 }
@@ -200,21 +154,16 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* 
   while (pos + L <= length) {
     if (buf[pos] != kHead) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      ++pos;
-      if (pos + L > length) break;
-      const void* found = std::memchr(buf + pos, kHead, static_cast<size_t>(length - pos - L));
-      if (!found) {
-        pos = length - L;
-        break;
-      }
-      pos = static_cast<int>(static_cast<const unsigned char*>(found) - buf);
+      bool stop;
+      pos = RadarDataFilter_NextHead(buf, length, L, pos, kHead, &stop);
+      if (stop) break;
       continue;
     }
     const uint32_t header = (uint32_t{buf[pos + 1]} << 16) | (uint32_t{buf[pos + 2]} << 8) | buf[pos + 3];
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
-    if (compared != m_samples) {
-      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
+    if (compared != m_run.samples) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_run.samples);
       ++pos;
       continue;
     }
@@ -238,7 +187,7 @@ int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
     if (tag == 2 || tag == 3 || tag == 6 || tag == 7) tag += 2;
   }
   int rx = -1;
-  if (m_txCount == m_rxTotal) {
+  if (m_run.txCount == m_run.rxTotal) {
     if (tag == 2 || tag == 3 || tag == 6 || tag == 7) rx = 0;
     if (tag == 4 || tag == 5 || tag == 8 || tag == 9) rx = 1;
   } else {
@@ -247,19 +196,19 @@ int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
     if (tag == 4 || tag == 5) rx = 2;
     if (tag == 8 || tag == 9) rx = 3;
   }
-  return rx >= 0 && rx < m_rxTotal ? rx : -1;
+  return rx >= 0 && rx < m_run.rxTotal ? rx : -1;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::RestartChannel(int rx) {
-  for (int r = 0; r < m_txCount; ++r) {
+  for (int r = 0; r < m_run.txCount; ++r) {
     LastCounter(r, rx) = -1;
     LastChirp(r, rx) = -1;
   }
 }
 
 bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, int fc) {
-  const int D = m_groupSize;
-  const int period = (m_chirps + D - 1) / D * D;
+  const int D = m_run.groupSize;
+  const int period = (m_run.chirps + D - 1) / D * D;
   int& last = LastChirp(r, rx);
   int& lc = LastCounter(r, rx);
   const int lastGroup = (m_startRow + m_rowCount) / D - 1;
@@ -328,9 +277,9 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     chip = chipHint;
   else
     chip = (tag == 4 || tag == 5 || tag == 8 || tag == 9) ? 1 : 0;
-  chip = std::clamp(chip, 0, m_chipCount - 1);
+  chip = std::clamp(chip, 0, m_run.chipCount - 1);
 
-  if (m_newFormat == 0 && m_chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF) &&
+  if (m_newFormat == 0 && m_run.chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF) &&
       AllowLog(kGroupFraming))
     DbgOutputA(4, "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", tag,
                counter, tail & 0xF);
@@ -340,22 +289,21 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     if (AllowLog(kGroupFraming)) DbgOutputA(4, "RxIndex invalid\r\n");
     return;
   }
-  if (!m_replaying)
+  if (!m_run.replaying)
     if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, L);
 
-  const int chirpIndex = counter % m_chirps;
-  const int r = chirpIndex % m_txCount;
-  if (m_rxNeedRemap && m_remap[rx] >= 0) {
-    if (m_remap[rx] >= m_rxTotal) {
-      if (AllowLog(kGroupIndex))
-        DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
-                   m_remap[rx], m_rxTotal);
-      return;
-    }
-    rx = m_remap[rx];
+  const int chirpIndex = counter % m_run.chirps;
+  const int r = chirpIndex % m_run.txCount;
+  const int mapped = m_run.RemapRx(rx);
+  if (mapped < 0) {
+    if (AllowLog(kGroupIndex))
+      DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
+                 m_run.remap[rx], m_run.rxTotal);
+    return;
   }
-  if (counter >= m_chirps) {
-    if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_chirps);
+  rx = mapped;
+  if (counter >= m_run.chirps) {
+    if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_run.chirps);
     return;
   }
   const int fc = tail >> 4;
@@ -364,39 +312,36 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     return;
   }
 
-  const int D = m_groupSize;
+  const int D = m_run.groupSize;
   const int g = LastChirp(r, rx) / D;
-  if (int64_t{g} * m_samples + m_samples > m_frameValues) {
+  if (int64_t{g} * m_run.samples + m_run.samples > m_run.frameValues) {
     // A counter stretched past the frame (by the 512 wrap) has no row to go to.
     if (AllowLog(kGroupIndex))
-      DbgOutputA(4, "%s: chirp group %d beyond %d chirps, packet dropped\r\n", GetName(), g, m_chirps);
+      DbgOutputA(4, "%s: chirp group %d beyond %d chirps, packet dropped\r\n", GetName(), g, m_run.chirps);
     RestartChannel(rx);
     return;
   }
-  const int iIndex = r * m_lanes + 2 * rx;
-  if (m_fill[static_cast<size_t>(iIndex)]->GetBufferSize() < m_frameValues * 2 ||
-      m_fill[static_cast<size_t>(iIndex + 1)]->GetBufferSize() < m_frameValues * 2)
+  const int iIndex = r * m_run.lanes + 2 * rx;
+  if (m_fill[static_cast<size_t>(iIndex)]->GetBufferSize() < m_run.frameValues * 2 ||
+      m_fill[static_cast<size_t>(iIndex + 1)]->GetBufferSize() < m_run.frameValues * 2)
     return;  // a replacement buffer could not be allocated
-  auto* outI = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex)]->GetBuffer()) + g * m_samples;
-  auto* outQ = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex + 1)]->GetBuffer()) + g * m_samples;
+  auto* outI = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex)]->GetBuffer()) + g * m_run.samples;
+  auto* outQ = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex + 1)]->GetBuffer()) + g * m_run.samples;
   int16_t* bgI = nullptr;
   int16_t* bgQ = nullptr;
-  if (m_bgEnable) {
-    bgI = m_background.data() + static_cast<size_t>(iIndex) * m_samples;
-    bgQ = bgI + m_samples;
+  if (m_run.bgEnable) {
+    bgI = m_background.data() + static_cast<size_t>(iIndex) * m_run.samples;
+    bgQ = bgI + m_run.samples;
   }
   uint16_t sum = 0;
   const unsigned char* word = packet + 4;
-  for (int k = 0; k < m_samples; ++k, word += 4) {
+  for (int k = 0; k < m_run.samples; ++k, word += 4) {
     int16_t a = static_cast<int16_t>(Be16(word));
     int16_t b = static_cast<int16_t>(Be16(word + 2));
     sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
     if (bgI) {
-      const int n = m_bgCount;
-      bgI[k] = static_cast<int16_t>((int32_t{bgI[k]} * (n - 1) + a) / n);
-      bgQ[k] = static_cast<int16_t>((int32_t{bgQ[k]} * (n - 1) + b) / n);
-      a = static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(bgI[k]));
-      b = static_cast<int16_t>(static_cast<uint16_t>(b) - static_cast<uint16_t>(bgQ[k]));
+      a = RadarDataFilter_RemoveBackground(&bgI[k], a, m_run.bgCount);
+      b = RadarDataFilter_RemoveBackground(&bgQ[k], b, m_run.bgCount);
     }
     outI[k] = a;
     outQ[k] = b;
@@ -409,35 +354,21 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     std::swap(m_fill[static_cast<size_t>(iIndex)], m_ready[static_cast<size_t>(iIndex)]);
     std::swap(m_fill[static_cast<size_t>(iIndex + 1)], m_ready[static_cast<size_t>(iIndex + 1)]);
     LastChirp(r, rx) = -1;
-    m_complete[static_cast<size_t>(r * m_rxTotal + rx)] = m_newFormat != 0 ? fc : 0;
+    m_complete[static_cast<size_t>(r * m_run.rxTotal + rx)] = m_newFormat != 0 ? fc : 0;
   }
 }
 
 int CRadarDataFilter_Garnet_1DFFT::EmitFrame() {
-  for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) {
-      const int chip = x / m_rxPerChip;
-      const bool enabled = chip < RADAR_MAX_CHIP_COUNT && ((m_rxBits[chip] >> (x % m_rxPerChip)) & 1);
-      if (enabled && m_complete[static_cast<size_t>(r * m_rxTotal + x)] == -1) return 0;
-    }
+  for (int r = 0; r < m_run.txCount; ++r)
+    for (int x = 0; x < m_run.rxTotal; ++x)
+      if (m_run.IsRxEnabled(x) && m_complete[static_cast<size_t>(r * m_run.rxTotal + x)] == -1) return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
 
-  const uint64_t now = MS_GetTime();
   CDataFollowBufferList frame;
-  for (int r = 0; r < m_txCount; ++r)
-    for (int l = 0; l < m_lanes; ++l) {
-      const size_t index = static_cast<size_t>(r * m_lanes + l);
-      auto* item = new tagDATA_FOLLOW_BUFFER;
-      item->time = now;
-      item->id = m_frameCounter;
-      item->row = r;
-      item->channel = l;
-      item->payload = CSmartPtr<CBaseBuffer>(m_ready[index]);
-      m_ready[index] = NewFrameBuffer();
-      frame.AddTail(item);
-    }
+  RadarDataFilter_HandOverFrame(&m_ready, m_run.txCount, m_run.lanes, m_run.frameValues * 2, MS_GetTime(),
+                                m_frameCounter, &frame);
   QueueFrame(m_frameCounter, &frame);
   frame.Clear();
   return 1;

@@ -37,6 +37,7 @@
 
 #include "procyra/pipeline/ParallelDataSeperator.h"
 #include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilterCommon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,7 +66,6 @@ public:
 
 private:
   enum { kLogGroups = 6 };
-  static constexpr int kMaxTx = 16;
 
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
@@ -77,38 +77,21 @@ private:
   int EmitFrame();
   bool AllowLog(int group);
 
-  int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  CBaseBuffer* NewFrameBuffer() const;
+  int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_run.rxTotal + rx)]; }
+  int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_run.rxTotal + rx)]; }
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   uint32_t m_logTick[kLogGroups] = {};   // last log tick per message group
   bool m_logged[kLogGroups] = {};        // a line of the group was written this run
   std::atomic<int> m_busy{0};            // 1 while ProcessData runs
   bool m_runnable = false;
-  int m_chirps = 32;
-  int m_samples = 64;
+  tagRADAR_DATA_FILTER_RUN m_run;  // rxBits: the channels that must complete a frame
   int m_startRow = 0;
   int m_rowCount = 32;
-  int m_chipCount = 1;
-  int m_txCount = 1;
-  int m_rxPerChip = 2;
-  int m_rxTotal = 2;
-  int m_lanes = 4;
-  int m_frameValues = 32 * 64;
-  int m_dsRate = 1;
-  int m_groupSize = 1;  // D = DS rate x TX count
-  int m_rxBits[4] = {3, 3, 3, 3};
   int m_packetLength = 4 * 64 + 8;
   int m_newFormat = 0;
-  int m_chipType = 0;
   int m_sourceType = 0;
   bool m_rawKind = false;
-  bool m_replaying = false;
-  int m_rxNeedRemap = 0;
-  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
-  bool m_bgEnable = false;
-  int m_bgCount = 16;
   std::vector<int> m_lastCounter;          // [TX][RX total]
   std::vector<int> m_lastChirp;            // [TX][RX total]
   std::vector<int16_t> m_background;       // [TX][lanes][samples], only with background removal
