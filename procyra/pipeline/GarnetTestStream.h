@@ -2,13 +2,16 @@
 // target and the benchmark.
 #pragma once
 
+#include "procyra/pipeline/ChipTestStream.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace garnet_test {
 
-using Bytes = std::vector<unsigned char>;
+using chip_test::Append;
+using chip_test::Bytes;
 using Samples = std::vector<std::pair<int16_t, int16_t>>;
 
 // Header word with the old layout: tag in bits 23..20, counter in 19..11.
@@ -45,8 +48,6 @@ inline Bytes Packet(uint32_t header, const Samples& s, unsigned char tailInfo, i
   p.push_back(0x55);
   return p;
 }
-
-inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 // Sample values that identify frame f, chirp c, sample k and I/Q.
 inline int16_t Value(int f, int c, int k, int q) { return static_cast<int16_t>(f * 1000 + c * 100 + k * 2 + q); }
