@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,12 +128,15 @@ protected:
     filter.PrepareStop();
     filter.FinishStop();
   }
-  // Stops, sends the frames of the next run to to and starts again.
-  void RestartInto(FrameSink* to) {
+  // Stops, then starts again with a new sink (kept until the test ends) as
+  // the only output.
+  FrameSink& Restart() {
     Stop();
     filter.RemoveAllOutput();
-    filter.AddOutput(to);
+    m_sinks.push_back(std::make_unique<FrameSink>());
+    filter.AddOutput(m_sinks.back().get());
     filter.Start();
+    return *m_sinks.back();
   }
   // One block, then the end-of-batch flush.
   void Feed(const Bytes& bytes, int channel = -1) {
@@ -159,6 +163,7 @@ protected:
 
 private:
   const char* m_name;
+  std::vector<std::unique_ptr<FrameSink>> m_sinks;  // outputs of earlier runs
 };
 
 }  // namespace data_filter_test

@@ -187,6 +187,7 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.mod = ctrl->GetMODFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
+  m.dataFilters[RADAR_DATA_FILTER_QUARTZA] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZA);
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
   m.vitalSignEnable = ctrl->IsVitalSignEnabled();

@@ -121,6 +121,17 @@ void RadarDataFilter_SetupChannelStreams(CParallelDataSeperator* separator, int 
   separator->SetupChannels(chipCount, channels, lanes, 4, cacheLimit);
 }
 
+void RadarDataFilter_SeparatorPass(CRadarDataFilter* filter, CParallelDataSeperator* separator,
+                                   IParalleDataChannelDataCallback* parser, tagDATA_FOLLOW_BUFFER* item,
+                                   std::atomic<int>* busy) {
+  *busy = 1;
+  int consumed[PARALLEL_MAX_COUNTERS] = {};
+  const int frames = separator->SeparateData(item, consumed, parser);
+  if (item) filter->NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
+  *busy = 0;
+  separator->TrimCache(consumed);
+}
+
 CBaseBuffer* RadarDataFilter_NewZeroBuffer(int bytes) {
   auto* buffer = new CBaseBuffer(bytes);
   if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(bytes));

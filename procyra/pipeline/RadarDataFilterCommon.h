@@ -12,7 +12,9 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/DataFollowBuffer.h"
 #include "procyra/pipeline/ParallelDataSeperator.h"
+#include "procyra/pipeline/RadarDataFilter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -111,7 +113,15 @@ int RadarDataFilter_NextHead(const unsigned char* buf, int length, int L, int po
 void RadarDataFilter_SetupChannelStreams(CParallelDataSeperator* separator, int chipCount, int rxPerChip,
                                          int cacheLimit);
 
-// A buffer of bytes zeroed bytes (capacity 0 when memory is short).
+// One parse pass of a filter that reads through a separator: busy is 1
+// while item's bytes are parsed (parser's callbacks), the parse-result
+// listeners then hear of item's bytes and the frames completed, and the
+// caches lose what was parsed. A null item parses nothing.
+void RadarDataFilter_SeparatorPass(CRadarDataFilter* filter, CParallelDataSeperator* separator,
+                                   IParalleDataChannelDataCallback* parser, tagDATA_FOLLOW_BUFFER* item,
+                                   std::atomic<int>* busy);
+
+// A buffer holding bytes zero bytes (capacity 0 when memory is short).
 CBaseBuffer* RadarDataFilter_NewZeroBuffer(int bytes);
 
 // Appends one item per row and lane (time now, id, row, lane) that takes

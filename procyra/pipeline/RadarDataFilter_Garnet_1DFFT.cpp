@@ -128,13 +128,7 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (!m_runnable) return;
-  m_busy = 1;
-  int consumed[PARALLEL_MAX_COUNTERS] = {};
-  int frames = m_separator.SeparateData(item, consumed, this);
-  if (item) NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
-  m_busy = 0;
-  m_separator.TrimCache(consumed);
+  if (m_runnable) RadarDataFilter_SeparatorPass(this, &m_separator, this, item, &m_busy);
 }
 
 int CRadarDataFilter_Garnet_1DFFT::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
