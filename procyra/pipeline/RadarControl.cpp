@@ -188,6 +188,7 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
   m.dataFilters[RADAR_DATA_FILTER_QUARTZA] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZA);
+  m.dataFilters[RADAR_DATA_FILTER_ONYXIV] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXIV);
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
   m.vitalSignEnable = ctrl->IsVitalSignEnabled();

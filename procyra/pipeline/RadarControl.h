@@ -31,6 +31,7 @@
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
@@ -175,7 +176,7 @@ private:
   CRadarFilterPlaceholder m_quartzB2DFFT;
   CRadarFilterPlaceholder m_quartzC1DFFT;
   CRadarFilterPlaceholder m_quartzC2DFFT;
-  CRadarFilterPlaceholder m_onyxIV;
+  CRadarDataFilter_OnyxIV m_onyxIV;
   CRadarDataFilter_QuartzA m_quartzA;
   CRadarFilterPlaceholder m_bist;
   CRadarDataFilter_ZTG m_ztg;
