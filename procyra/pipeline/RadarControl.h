@@ -33,6 +33,7 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
+#include "procyra/pipeline/RadarDataFilter_Raw.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
@@ -165,13 +166,13 @@ private:
   CRadarDevice_USBAdapter m_usbAdapterDevice;
   CRadarDevice_NetClient m_netClientDevice;
   CRadarDevice_Simulator m_simulatorDevice;
-  CRadarFilterPlaceholder m_raw;
+  CRadarDataFilter_Raw m_raw;
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarFilterPlaceholder m_garnet2DFFT;
   CRadarFilterPlaceholder m_garnet2DFFTPeak;
   CRadarFilterPlaceholder m_onyxV1DFFT;
   CRadarFilterPlaceholder m_onyxV2DFFT;
-  CRadarFilterPlaceholder m_onyxVRaw;
+  CRadarDataFilter_OnyxV_Raw m_onyxVRaw;
   CRadarFilterPlaceholder m_quartzB1DFFT;
   CRadarFilterPlaceholder m_quartzB2DFFT;
   CRadarFilterPlaceholder m_quartzC1DFFT;

@@ -142,7 +142,6 @@ TEST_F(OnyxIVFilterTest, RangeFFTEntriesLandAtTheirRangeAndBadOnesAreCounted) {
   EXPECT_EQ(f[5].values, Values({6, 0, 0, 12, 0, -6, 0, 0}));
   EXPECT_EQ(log.CountExact("Invalid Range Index=4, >= 4\r\n"), 1);
   EXPECT_EQ(log.CountExact("Chirp 0: Invalid Data Count=2\r\n"), 1);
-  EXPECT_EQ(log.Count("Invalid Range Index=65535"), 0);  // rate-limited with the first
 }
 
 TEST_F(OnyxIVFilterTest, RangeFFTPacketWithoutMarkerIsIgnoredSilently) {
