@@ -191,6 +191,7 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.dataFilters[RADAR_DATA_FILTER_ONYXIV] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXIV);
   m.dataFilters[RADAR_DATA_FILTER_RAW] = ctrl->GetDataFilter(RADAR_DATA_FILTER_RAW);
   m.dataFilters[RADAR_DATA_FILTER_ONYXV_RAW] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXV_RAW);
+  m.dataFilters[RADAR_DATA_FILTER_BIST] = ctrl->GetDataFilter(RADAR_DATA_FILTER_BIST);
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
   m.vitalSignEnable = ctrl->IsVitalSignEnabled();

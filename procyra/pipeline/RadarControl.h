@@ -30,6 +30,7 @@
 #include "procyra/device/RadarDevice_Talon4.h"
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_Bist.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
@@ -179,7 +180,7 @@ private:
   CRadarFilterPlaceholder m_quartzC2DFFT;
   CRadarDataFilter_OnyxIV m_onyxIV;
   CRadarDataFilter_QuartzA m_quartzA;
-  CRadarFilterPlaceholder m_bist;
+  CRadarDataFilter_Bist m_bist;
   CRadarDataFilter_ZTG m_ztg;
   CRadarFilterPlaceholder m_vs0a;
   CRadarFilterPlaceholder m_vs0b;

@@ -3,6 +3,7 @@
 #include "commora/DbgOutput.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -74,6 +75,13 @@ bool RadarDataFilter_ReadRun(const char* name, const tagRADARPARAMETER& p, int f
   std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), r.remap);
   *run = r;
   return true;
+}
+
+int RadarDataFilter_StreamRanks(const tagRADARPARAMETER& p, int chip, int rxPerChip, int first, int* rank) {
+  const int bits = p.CHIPCONFIGINFO.RxChannelBit[chip] & ((1 << rxPerChip) - 1);
+  const bool all = RadarParameter_GetChipRxChannelCount(&p, chip) != std::popcount(static_cast<unsigned>(bits));
+  for (int i = 0; i < rxPerChip; ++i) rank[i] = all || ((bits >> i) & 1) ? first++ : -1;
+  return first;
 }
 
 eRADAR_CHIRP_CHECK RadarDataFilter_CheckChirpCounter(tagRADAR_CHIRP_COUNTER* counter, int fc, int64_t k, int D,

@@ -65,6 +65,14 @@ struct tagRADAR_DATA_FILTER_RUN {
 bool RadarDataFilter_ReadRun(const char* name, const tagRADARPARAMETER& p, int frameSets,
                              tagRADAR_DATA_FILTER_RUN* run);
 
+// The position of each receive channel of chip among the channels its
+// raw stream carries, counted from first: the enabled ones, or all of
+// them when the chip's stream carries every channel whatever is enabled
+// (a Garnet chip on the USB board or on one SPI channel). rank[i] of
+// channel i < rxPerChip, -1 when it is not in the stream. Returns the rank
+// after the chip's last channel.
+int RadarDataFilter_StreamRanks(const tagRADARPARAMETER& p, int chip, int rxPerChip, int first, int* rank);
+
 // Running background of one lane position: avg becomes (avg x (n - 1) +
 // v) / n truncated toward zero; returns v - avg (16-bit wrap). n >= 1.
 inline int16_t RadarDataFilter_RemoveBackground(int16_t* avg, int16_t v, int n) {

@@ -79,19 +79,12 @@ bool CRadarRawDataFilter::ReadRunConfig(const tagRADARPARAMETER& p) {
   if (w0.RawSampleSize < 1) return RadarDataFilter_Refuse(name, "RawSampleSize", w0.RawSampleSize);
   m_placed = std::min(w0.RawSampleSize, m_run.samples);
 
-  // A receive channel's values sit at its rank among the channels in the
-  // stream: the enabled ones, or every channel of a chip whose stream
-  // always carries all of them.
+  // A receive channel's values sit at its rank among the channels in the stream.
   m_rank.assign(static_cast<size_t>(m_run.rxTotal), -1);
-  int rank = 0;
-  const int mask = (1 << m_run.rxPerChip) - 1;
-  for (int chip = 0; chip < m_run.chipCount; ++chip) {
-    const int bits = p.CHIPCONFIGINFO.RxChannelBit[chip] & mask;
-    const bool all = RadarParameter_GetChipRxChannelCount(&p, chip) != std::popcount(static_cast<unsigned>(bits));
-    for (int i = 0; i < m_run.rxPerChip; ++i)
-      if (all || ((bits >> i) & 1)) m_rank[static_cast<size_t>(chip * m_run.rxPerChip + i)] = rank++;
-  }
-  m_streamChannels = rank;
+  m_streamChannels = 0;
+  for (int chip = 0; chip < m_run.chipCount; ++chip)
+    m_streamChannels = RadarDataFilter_StreamRanks(p, chip, m_run.rxPerChip, m_streamChannels,
+                                                   &m_rank[static_cast<size_t>(chip * m_run.rxPerChip)]);
 
   tagRAW_LAYOUT layout;
   if (!ReadLayout(p, &layout)) return false;
