@@ -1,29 +1,13 @@
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
-#include "commora/DbgOutput.h"
-
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
 
-namespace {
-
-// The most the frame buffers of one run may take.
-constexpr int64_t kMaxFrameSetBytes = int64_t{1} << 31;
-
-}  // namespace
-
-bool RadarDataFilter_Refuse(const char* name, const char* field, long long value) {
-  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", name, field, value);
-  return false;
-}
-
 bool tagRADAR_DATA_FILTER_RUN::IsRxEnabled(int rx) const {
-  if (rx < 0 || rx >= rxTotal) return false;
-  const int chip = rx / rxPerChip;
-  return chip < RADAR_MAX_CHIP_COUNT && ((rxBits[chip] >> (rx % rxPerChip)) & 1);
+  return rx >= 0 && rx < rxTotal && RadarChannelBits_IsSet(rxBits, rx, rxPerChip);
 }
 
 int tagRADAR_DATA_FILTER_RUN::EnabledRxCount() const {
@@ -43,11 +27,11 @@ bool RadarDataFilter_ReadRun(const char* name, const tagRADARPARAMETER& p, int f
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
   if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT)
-    return RadarDataFilter_Refuse(name, "ChipCount", chip.ChipCount);
+    return RadarDataFilter_RefuseRunConfig(name, "ChipCount", chip.ChipCount);
   if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
-    return RadarDataFilter_Refuse(name, "TourmalineCount", tm.TourmalineCount);
-  if (w0.ChirpsPerFrame < 1) return RadarDataFilter_Refuse(name, "ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return RadarDataFilter_Refuse(name, "SamplesPerChirp", w0.SamplesPerChirp);
+    return RadarDataFilter_RefuseRunConfig(name, "TourmalineCount", tm.TourmalineCount);
+  if (w0.ChirpsPerFrame < 1) return RadarDataFilter_RefuseRunConfig(name, "ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RadarDataFilter_RefuseRunConfig(name, "SamplesPerChirp", w0.SamplesPerChirp);
 
   tagRADAR_DATA_FILTER_RUN r;
   r.chirps = w0.ChirpsPerFrame;
@@ -56,14 +40,14 @@ bool RadarDataFilter_ReadRun(const char* name, const tagRADARPARAMETER& p, int f
   r.chipType = chip.ChipType;
   const int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
                                   : r.chipCount * RadarParameter_GetChipTypeTxChannels(r.chipType);
-  if (tx < 1) return RadarDataFilter_Refuse(name, "TX count", tx);
+  if (tx < 1) return RadarDataFilter_RefuseRunConfig(name, "TX count", tx);
   r.txCount = std::min(tx, RADAR_DATA_FILTER_MAX_TX);
   r.rxPerChip = RadarParameter_GetChipTypeRxChannels(r.chipType);
   r.rxTotal = r.rxPerChip * r.chipCount;
   r.lanes = 2 * r.rxTotal;
   const int64_t frameBytes = int64_t{r.chirps} * r.samples * 2;
-  if (frameBytes > INT_MAX || frameBytes * r.txCount * r.lanes * std::max(frameSets, 1) > kMaxFrameSetBytes)
-    return RadarDataFilter_Refuse(name, "ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  if (frameBytes > INT_MAX || frameBytes * r.txCount * r.lanes * std::max(frameSets, 1) > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
+    return RadarDataFilter_RefuseRunConfig(name, "ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   r.frameValues = r.chirps * r.samples;
   r.dsRate = std::max(chip.MCUDSRate, 1);
   r.groupSize = static_cast<int>(std::min<int64_t>(int64_t{r.dsRate} * r.txCount, INT_MAX / 4));
@@ -106,38 +90,6 @@ eRADAR_CHIRP_CHECK RadarDataFilter_CheckChirpCounter(tagRADAR_CHIRP_COUNTER* cou
   counter->frame = next;
   counter->chirp = k;
   return RADAR_CHIRP_NEW_FRAME;
-}
-
-int RadarDataFilter_NextHead(const unsigned char* buf, int length, int L, int pos, unsigned char head, bool* stop) {
-  *stop = true;
-  ++pos;
-  if (pos + L > length) return pos;
-  const void* found = std::memchr(buf + pos, head, static_cast<size_t>(length - pos - L));
-  if (!found) return length - L;
-  *stop = false;
-  return static_cast<int>(static_cast<const unsigned char*>(found) - buf);
-}
-
-void RadarDataFilter_SetupChannelStreams(CParallelDataSeperator* separator, int chipCount, int rxPerChip,
-                                         int cacheLimit) {
-  int channels[PARALLEL_MAX_PORTS] = {};
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
-  for (int port = 0; port < chipCount && port < PARALLEL_MAX_PORTS; ++port) {
-    channels[port] = rxPerChip;
-    for (int c = 0; c < rxPerChip && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
-  }
-  separator->SetupChannels(chipCount, channels, lanes, 4, cacheLimit);
-}
-
-void RadarDataFilter_SeparatorPass(CRadarDataFilter* filter, CParallelDataSeperator* separator,
-                                   IParalleDataChannelDataCallback* parser, tagDATA_FOLLOW_BUFFER* item,
-                                   std::atomic<int>* busy) {
-  *busy = 1;
-  int consumed[PARALLEL_MAX_COUNTERS] = {};
-  const int frames = separator->SeparateData(item, consumed, parser);
-  if (item) filter->NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
-  *busy = 0;
-  separator->TrimCache(consumed);
 }
 
 CBaseBuffer* RadarDataFilter_NewZeroBuffer(int bytes) {

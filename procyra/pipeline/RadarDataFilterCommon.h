@@ -1,9 +1,8 @@
-// Pieces shared by the chip data filters: the start-up check of the
-// parameter record and the frame geometry it gives, the refusal line,
+// Pieces shared by the chip and raw data filters beside their base
+// (RadarChipDataFilter.h): the start-up check of the parameter record and
+// the frame geometry it gives, the receive channels of a raw stream,
 // background removal, 12-bit samples, the frame and chirp counters of the
-// system-on-chip chips, the search for a packet head, the separator
-// layout of one stream per receive channel and the hand-over of a frame's
-// buffers.
+// system-on-chip chips and the hand-over of a frame's buffers.
 //
 // Everything here is called by one filter on its own thread (start-up on
 // the thread that starts the pipeline, the rest on the pushing thread).
@@ -11,20 +10,13 @@
 
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/DataFollowBuffer.h"
-#include "procyra/pipeline/ParallelDataSeperator.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 // The most transmit rows a frame carries.
 constexpr int RADAR_DATA_FILTER_MAX_TX = 16;
-
-// Logs "<name>: cannot run this configuration, <field> = <value>" at level
-// 3 and returns false: a filter that cannot run a record parses nothing
-// until its next start.
-bool RadarDataFilter_Refuse(const char* name, const char* field, long long value);
 
 // What a chip data filter reads from the record at start: wave 0, the chip
 // group, background removal and the receive-channel remap.
@@ -57,7 +49,7 @@ struct tagRADAR_DATA_FILTER_RUN {
   int RemapRx(int rx) const;
 };
 
-// Reads the run from p. Refuses (with the line of RadarDataFilter_Refuse)
+// Reads the run from p. Refuses (with the line of RadarDataFilter_RefuseRunConfig)
 // ChipCount outside 1..4, TourmalineCount outside 1..2 with front-ends in
 // use, ChirpsPerFrame or SamplesPerChirp below 1, no transmit row, and
 // frames of which frameSets sets (one frame per transmit row and lane
@@ -109,25 +101,6 @@ enum eRADAR_CHIRP_CHECK {
 // refused packet leaves the counter as it was.
 eRADAR_CHIRP_CHECK RadarDataFilter_CheckChirpCounter(tagRADAR_CHIRP_COUNTER* counter, int fc, int64_t k, int D,
                                                     int chirps, bool* frameJump);
-
-// After a packet start at pos that did not hold: the next candidate at or
-// after pos + 1 whose byte is head, searched so that the last L bytes stay
-// for the next pass when there is none. *stop: the pass must end at the
-// returned position.
-int RadarDataFilter_NextHead(const unsigned char* buf, int length, int L, int pos, unsigned char head, bool* stop);
-
-// Sets the separator up for one stream per receive channel: chipCount
-// ports of rxPerChip channels, one lane of 4-byte units each.
-void RadarDataFilter_SetupChannelStreams(CParallelDataSeperator* separator, int chipCount, int rxPerChip,
-                                         int cacheLimit);
-
-// One parse pass of a filter that reads through a separator: busy is 1
-// while item's bytes are parsed (parser's callbacks), the parse-result
-// listeners then hear of item's bytes and the frames completed, and the
-// caches lose what was parsed. A null item parses nothing.
-void RadarDataFilter_SeparatorPass(CRadarDataFilter* filter, CParallelDataSeperator* separator,
-                                   IParalleDataChannelDataCallback* parser, tagDATA_FOLLOW_BUFFER* item,
-                                   std::atomic<int>* busy);
 
 // A buffer holding bytes zero bytes (capacity 0 when memory is short).
 CBaseBuffer* RadarDataFilter_NewZeroBuffer(int bytes);

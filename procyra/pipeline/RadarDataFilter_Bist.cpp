@@ -15,8 +15,6 @@ namespace {
 // The cache is reserved for about one frame, but not beyond this.
 constexpr int64_t kMaxCacheReserve = int64_t{1} << 22;
 
-inline uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
 
 CRadarDataFilter_Bist::CRadarDataFilter_Bist() = default;
@@ -37,12 +35,12 @@ bool CRadarDataFilter_Bist::ReadRunConfig(const tagRADARPARAMETER& p) {
              chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO;
 
   // A block of no bytes would be cut for ever.
-  if (w0.ChirpsPerFrame < 1) return RadarDataFilter_Refuse(name, "ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.RawSampleSize < 1) return RadarDataFilter_Refuse(name, "RawSampleSize", w0.RawSampleSize);
-  if (activeRx < 1) return RadarDataFilter_Refuse(name, "RxChannelBit", chip.RxChannelBit[0]);
+  if (w0.ChirpsPerFrame < 1) return RadarDataFilter_RefuseRunConfig(name, "ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.RawSampleSize < 1) return RadarDataFilter_RefuseRunConfig(name, "RawSampleSize", w0.RawSampleSize);
+  if (activeRx < 1) return RadarDataFilter_RefuseRunConfig(name, "RxChannelBit", chip.RxChannelBit[0]);
   const int64_t need = int64_t{w0.ChirpsPerFrame} * w0.RawSampleSize;
   const int64_t block = need * activeRx * (m_single ? 2 : 4);
-  if (block > INT_MAX / 2) return RadarDataFilter_Refuse(name, "ChirpsPerFrame x RawSampleSize", need);
+  if (block > INT_MAX / 2) return RadarDataFilter_RefuseRunConfig(name, "ChirpsPerFrame x RawSampleSize", need);
   m_need = static_cast<int>(need);
   m_blockLength = static_cast<int>(block);
 
@@ -101,7 +99,7 @@ bool CRadarDataFilter_Bist::EmitFrame(const unsigned char* block, uint64_t now) 
         if (payload->GetBufferSize() >= m_need * 2) {
           auto* out = reinterpret_cast<int16_t*>(payload->GetBuffer());
           const unsigned char* word = block + static_cast<size_t>(m_rank[i]) * m_need * wordBytes + 2 * q;
-          for (int k = 0; k < m_need; ++k, word += wordBytes) out[k] = RadarDataFilter_SignExtend12(Le16(word));
+          for (int k = 0; k < m_need; ++k, word += wordBytes) out[k] = RadarDataFilter_SignExtend12(RadarPacket_Le16(word));
         }
       }
       tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Wrap(m_frameCounter, 0, 2 * i + q, payload);

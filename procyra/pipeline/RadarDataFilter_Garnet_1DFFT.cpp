@@ -12,9 +12,6 @@ static_assert(std::endian::native == std::endian::little, "frame payloads are wr
 
 namespace {
 
-constexpr uint32_t kLogIntervalMs = 1000;
-constexpr unsigned char kHead = 0xAA;
-constexpr unsigned char kTail = 0x55;
 
 // Message groups: each is written at most once per second.
 enum LogGroup {
@@ -25,8 +22,6 @@ enum LogGroup {
   kGroupCount = 4,    // sample count
   kGroupCrc = 5,      // checksum
 };
-
-inline uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 bool IsRawKind(int dataType) {
   return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
@@ -40,16 +35,6 @@ CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() {
   // The delivery thread may still hold the base's queue; the buffers below
   // are ours alone (queued frames own their payloads).
   ReleaseRunState();
-}
-
-int CRadarDataFilter_Garnet_1DFFT::IsProcessing() { return m_busy.load(); }
-
-bool CRadarDataFilter_Garnet_1DFFT::AllowLog(int group) {
-  uint32_t now = MS_GetTime();
-  if (m_logged[group] && now - m_logTick[group] <= kLogIntervalMs) return false;
-  m_logged[group] = true;
-  m_logTick[group] = now;
-  return true;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
@@ -70,22 +55,14 @@ void CRadarDataFilter_Garnet_1DFFT::OnStop() { ReleaseRunState(); }
 bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   // Two sets of frame buffers, one per transmit row and lane.
   if (!RadarDataFilter_ReadRun(GetName(), p, 2, &m_run)) return false;
-  if (m_run.samples > INT_MAX / 20 - 2) return RadarDataFilter_Refuse(GetName(), "SamplesPerChirp", m_run.samples);
+  if (m_run.samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", m_run.samples);
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_run.chirps - 1);
   m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_run.chirps);
   if (m_startRow + m_rowCount > m_run.chirps) m_rowCount = m_run.chirps - m_startRow;
   m_packetLength = 4 * m_run.samples + 8;
-
-  // Receive channels that must complete a frame. With none enabled every
-  // pass would emit a frame of nothing, so then the default pair is waited for.
-  const int rxMask = (1 << m_run.rxPerChip) - 1;
-  bool anyEnabled = false;
-  for (int c = 0; c < m_run.chipCount; ++c) anyEnabled |= (chip.RxChannelBit[c] & rxMask) != 0;
-  const bool useDefault = RadarParameter_GetRxChannelCount(&p) == 0 || !anyEnabled;
-  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) m_run.rxBits[c] = useDefault ? 3 : chip.RxChannelBit[c];
-
+  RadarChannelBits_Rx(p, m_run.chipCount, m_run.rxPerChip, 3, m_run.rxBits);
   m_newFormat = chip.NewDataFormat;
   m_sourceType = chip.SourceType;
   m_rawKind = IsRawKind(chip.DataType);
@@ -94,8 +71,7 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_Garnet_1DFFT::OnStart() {
   ReleaseRunState();
-  std::fill(std::begin(m_logTick), std::end(m_logTick), 0u);
-  std::fill(std::begin(m_logged), std::end(m_logged), false);
+  for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
   const tagRADARPARAMETER& p = *GetParameterRecord();
@@ -112,23 +88,9 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
     m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
   }
 
-  const int cacheLimit = (m_run.samples + 2) * 20;
-  if (m_sourceType == RADAR_SOURCE_TALON2) {
-    // The USB board interleaves the receive channels byte by byte, two
-    // lanes per chip.
-    int channels[PARALLEL_MAX_PORTS] = {};
-    int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
-    channels[0] = 1;
-    lanes[0][0] = RadarParameter_GetRxChannelCount(&p);
-    m_separator.SetupChannels(1, channels, lanes, 1, cacheLimit);
-  } else {
-    RadarDataFilter_SetupChannelStreams(&m_separator, m_run.chipCount, m_run.rxPerChip, cacheLimit);
-  }
+  // Five packets per lane.
+  RadarSeparator_SetupGarnet(m_separator, p, m_run.chipCount, m_run.rxPerChip, (m_run.samples + 2) * 20);
   m_runnable = true;
-}
-
-void CRadarDataFilter_Garnet_1DFFT::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (m_runnable) RadarDataFilter_SeparatorPass(this, &m_separator, this, item, &m_busy);
 }
 
 int CRadarDataFilter_Garnet_1DFFT::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
@@ -146,22 +108,21 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* 
   const int L = m_packetLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + L <= length) {
-    if (buf[pos] != kHead) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      bool stop;
-      pos = RadarDataFilter_NextHead(buf, length, L, pos, kHead, &stop);
-      if (stop) break;
+      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
       continue;
     }
-    const uint32_t header = (uint32_t{buf[pos + 1]} << 16) | (uint32_t{buf[pos + 2]} << 8) | buf[pos + 3];
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
     if (compared != m_run.samples) {
-      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_run.samples);
+      if (AllowLog(kGroupCount))
+        DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_run.samples);
       ++pos;
       continue;
     }
-    if (buf[pos + L - 1] != kTail) {
+    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       ++pos;
       continue;
@@ -330,8 +291,8 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   uint16_t sum = 0;
   const unsigned char* word = packet + 4;
   for (int k = 0; k < m_run.samples; ++k, word += 4) {
-    int16_t a = static_cast<int16_t>(Be16(word));
-    int16_t b = static_cast<int16_t>(Be16(word + 2));
+    int16_t a = static_cast<int16_t>(RadarPacket_Be16(word));
+    int16_t b = static_cast<int16_t>(RadarPacket_Be16(word + 2));
     sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
     if (bgI) {
       a = RadarDataFilter_RemoveBackground(&bgI[k], a, m_run.bgCount);
@@ -340,7 +301,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     outI[k] = a;
     outQ[k] = b;
   }
-  if (sum != Be16(packet + L - 4) && AllowLog(kGroupCrc))
+  if (sum != RadarPacket_Be16(packet + L - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 
@@ -355,7 +316,8 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
 int CRadarDataFilter_Garnet_1DFFT::EmitFrame() {
   for (int r = 0; r < m_run.txCount; ++r)
     for (int x = 0; x < m_run.rxTotal; ++x)
-      if (m_run.IsRxEnabled(x) && m_complete[static_cast<size_t>(r * m_run.rxTotal + x)] == -1) return 0;
+      if (RadarChannelBits_IsSet(m_run.rxBits, x, m_run.rxPerChip) && m_complete[static_cast<size_t>(r * m_run.rxTotal + x)] == -1)
+        return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;

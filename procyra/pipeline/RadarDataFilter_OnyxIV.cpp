@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 
 #include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,15 +17,6 @@ constexpr unsigned char kMarker[4] = {0xEE, 0x99, 0xFF, 0xAA};
 constexpr int kHeadBytes = 12;
 constexpr int kEntryBytes = 16;
 constexpr int kEntryChannels = 3;  // receive channels of one entry or raw sample
-
-// Message groups, each written at most once per second.
-enum LogGroup {
-  kGroupFrame = 1,  // frame counter jumps
-  kGroupChirp = 2,  // chirp and velocity indexes
-  kGroupRange = 3,  // range indexes
-};
-
-inline uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 // The first sync at from or later that starts before limit; -1 when none.
 int FindSync(const unsigned char* buf, int from, int limit) {
@@ -49,8 +41,6 @@ void ShiftChirps(int16_t* values, int chirps, int samples) {
 CRadarDataFilter_OnyxIV::CRadarDataFilter_OnyxIV() = default;
 
 CRadarDataFilter_OnyxIV::~CRadarDataFilter_OnyxIV() { ReleaseRunState(); }
-
-int CRadarDataFilter_OnyxIV::IsProcessing() { return m_busy.load(); }
 
 void CRadarDataFilter_OnyxIV::ReleaseRunState() {
   m_separator.Release();
@@ -80,7 +70,7 @@ bool CRadarDataFilter_OnyxIV::ReadRunConfig(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_OnyxIV::OnStart() {
   ReleaseRunState();
-  m_log.Reset();
+  for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
   const tagRADARPARAMETER& p = *GetParameterRecord();
@@ -102,7 +92,7 @@ void CRadarDataFilter_OnyxIV::OnStart() {
   if (m_mode == kRangeDoppler)
     cacheLimit = std::max(cacheLimit, 2 * (16 + int64_t{kEntryBytes} * m_run.frameValues));
   if (cacheLimit > INT_MAX) {
-    RadarDataFilter_Refuse(GetName(), "ChirpsPerFrame x SamplesPerChirp", m_run.frameValues);
+    RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", m_run.frameValues);
     return;
   }
 
@@ -123,17 +113,15 @@ void CRadarDataFilter_OnyxIV::OnStart() {
     m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
     m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
   }
-  RadarDataFilter_SetupChannelStreams(&m_separator, m_run.chipCount, m_run.rxPerChip, static_cast<int>(cacheLimit));
+  RadarSeparator_SetupStreams(m_separator, m_run.chipCount, m_run.rxPerChip, 4, static_cast<int>(cacheLimit));
   m_runnable = true;
 }
 
-void CRadarDataFilter_OnyxIV::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (!m_runnable) return;
-  if (m_mode == kPassThrough) {
+void CRadarDataFilter_OnyxIV::ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) {
+  if (m_runnable && m_mode == kPassThrough)
     PushOutputBuffer(item);
-    return;
-  }
-  RadarDataFilter_SeparatorPass(this, &m_separator, this, item, &m_busy);
+  else
+    CRadarChipDataFilter::ProcessData(item, reset);
 }
 
 int CRadarDataFilter_OnyxIV::OnChannelData(int, int, int, int, int* consumed, CBaseBuffer* cache, int) {
@@ -173,12 +161,12 @@ bool CRadarDataFilter_OnyxIV::CheckCounter(int r, int fc, int k) {
   const tagRADAR_CHIRP_COUNTER before = counter;
   bool frameJump;
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, k, D, m_run.chirps, &frameJump);
-  if (frameJump && m_log.Allow(kGroupFrame))
+  if (frameJump && m_log[kLogFrame].Allow())
     DbgOutputA(2, "Channel[T%d]: frame index jump[%lld->%d]\r\n", r, static_cast<long long>(before.frame), fc);
-  if (check == RADAR_CHIRP_JUMP && m_log.Allow(kGroupChirp))
+  if (check == RADAR_CHIRP_JUMP && m_log[kLogChirp].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc,
                static_cast<long long>(before.chirp + D), k);
-  if (check == RADAR_CHIRP_BAD_START && m_log.Allow(kGroupChirp))
+  if (check == RADAR_CHIRP_BAD_START && m_log[kLogChirp].Allow())
     DbgOutputA(2, "Channel[T%d]: new frame chirp index should be 0~%d\r\n", r, D);
   return check == RADAR_CHIRP_NEXT || check == RADAR_CHIRP_NEW_FRAME;
 }
@@ -186,7 +174,7 @@ bool CRadarDataFilter_OnyxIV::CheckCounter(int r, int fc, int k) {
 void CRadarDataFilter_OnyxIV::TakePacket(const unsigned char* packet, int length) {
   const int countByte = packet[8];
   const int fc = packet[9];
-  const int k = Be16(packet + 10);
+  const int k = RadarPacket_Be16(packet + 10);
   const int r = k % m_run.txCount;
   const int D = m_run.groupSize;
   int& chirpCount = m_chirpCount[static_cast<size_t>(r)];
@@ -238,7 +226,7 @@ void CRadarDataFilter_OnyxIV::TakePacket(const unsigned char* packet, int length
 
 void CRadarDataFilter_OnyxIV::PlaceRaw(const unsigned char* data, int bytes, int r, int g) {
   if (g >= m_run.chirps) {
-    if (m_log.Allow(kGroupChirp)) DbgOutputA(2, "Invalid Chirp Index=%d, >= %d\r\n", g, m_run.chirps);
+    if (m_log[kLogChirp].Allow()) DbgOutputA(2, "Invalid Chirp Index=%d, >= %d\r\n", g, m_run.chirps);
     return;
   }
   const int S = m_run.samples;
@@ -251,7 +239,7 @@ void CRadarDataFilter_OnyxIV::PlaceRaw(const unsigned char* data, int bytes, int
     int16_t* bg = m_run.bgEnable ? m_background.data() + static_cast<size_t>(r * m_run.lanes + 2 * rx) * S : nullptr;
     const unsigned char* value = data + 2 * k;
     for (int n = 0; n < count; ++n, value += 2 * kEntryChannels) {
-      int16_t v = static_cast<int16_t>(Be16(value));
+      int16_t v = static_cast<int16_t>(RadarPacket_Be16(value));
       if (bg) v = RadarDataFilter_RemoveBackground(&bg[n], v, m_run.bgCount);
       out[n] = v;
     }
@@ -260,7 +248,7 @@ void CRadarDataFilter_OnyxIV::PlaceRaw(const unsigned char* data, int bytes, int
 
 void CRadarDataFilter_OnyxIV::PlaceRangeFFT(const unsigned char* data, int bytes, int r, int g) {
   if (g >= m_run.chirps) {
-    if (m_log.Allow(kGroupChirp)) DbgOutputA(2, "Invalid Chirp Index=%d, >= %d\r\n", g, m_run.chirps);
+    if (m_log[kLogChirp].Allow()) DbgOutputA(2, "Invalid Chirp Index=%d, >= %d\r\n", g, m_run.chirps);
     return;
   }
   const int S = m_run.samples;
@@ -279,15 +267,15 @@ void CRadarDataFilter_OnyxIV::PlaceRangeFFT(const unsigned char* data, int bytes
   int invalid = 0;
   const int entries = bytes / kEntryBytes;
   for (int e = 0; e < entries; ++e, data += kEntryBytes) {
-    const uint16_t p = static_cast<uint16_t>(Be16(data + 14) - m_rangeStart);
+    const uint16_t p = static_cast<uint16_t>(RadarPacket_Be16(data + 14) - m_rangeStart);
     if (p >= S) {
-      if (m_log.Allow(kGroupRange)) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", p, S);
+      if (m_log[kLogRange].Allow()) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", p, S);
       ++invalid;
       continue;
     }
     for (int lane = 0; lane < 2 * kEntryChannels; ++lane) {
       if (!out[lane]) continue;
-      int16_t v = static_cast<int16_t>(Be16(data + 2 * lane));
+      int16_t v = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
       if (bg[lane]) v = RadarDataFilter_RemoveBackground(&bg[lane][p], v, m_run.bgCount);
       out[lane][p] = v;
     }
@@ -307,20 +295,20 @@ void CRadarDataFilter_OnyxIV::PlaceRangeDoppler(const unsigned char* data, int b
   int invalid = 0;
   const int entries = bytes / kEntryBytes;
   for (int e = 0; e < entries; ++e, data += kEntryBytes) {
-    const uint16_t v = static_cast<uint16_t>(Be16(data + 12) - m_mapRowStart);
-    const uint16_t p = static_cast<uint16_t>(Be16(data + 14) - m_mapColStart);
+    const uint16_t v = static_cast<uint16_t>(RadarPacket_Be16(data + 12) - m_mapRowStart);
+    const uint16_t p = static_cast<uint16_t>(RadarPacket_Be16(data + 14) - m_mapColStart);
     const bool badVelocity = v >= m_run.chirps;
     const bool badRange = p >= S;
-    if (badVelocity && m_log.Allow(kGroupChirp))
+    if (badVelocity && m_log[kLogChirp].Allow())
       DbgOutputA(2, "Invalid Velocity Index=%d, >= %d\r\n", v, m_run.chirps);
-    if (badRange && m_log.Allow(kGroupRange)) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", p, S);
+    if (badRange && m_log[kLogRange].Allow()) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", p, S);
     if (badVelocity || badRange) {
       ++invalid;
       continue;
     }
     const size_t cell = static_cast<size_t>(v) * S + p;
     for (int lane = 0; lane < 2 * kEntryChannels; ++lane)
-      if (out[lane]) out[lane][cell] = static_cast<int16_t>(Be16(data + 2 * lane));
+      if (out[lane]) out[lane][cell] = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
   }
   if (invalid) DbgOutputA(2, "2DFFT: Invalid Data Count=%d\r\n", invalid);
 }

@@ -40,21 +40,17 @@
 // read from any thread.
 #pragma once
 
-#include "commora/DbgOutput.h"
-#include "procyra/pipeline/ParallelDataSeperator.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CRadarDataFilter_OnyxIV : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+class CRadarDataFilter_OnyxIV : public CRadarChipDataFilter {
 public:
   CRadarDataFilter_OnyxIV();
   ~CRadarDataFilter_OnyxIV() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
   void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
@@ -65,13 +61,11 @@ public:
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
-  // Whether the last start found a record it can run.
-  bool IsRunnable() const { return m_runnable; }
-  // The separator (for inspection).
-  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
 
 private:
   enum Mode { kPassThrough = -1, kRaw = 0, kRangeFFT = 1, kRangeDoppler = 2 };
+  // Message groups, each written at most once per second.
+  enum { kLogFrame = 0, kLogChirp, kLogRange, kLogGroups };
 
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
@@ -86,9 +80,7 @@ private:
   int16_t* FillValues(int r, int lane);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
-  CDbgRateLimiter m_log;                 // its own lock
-  std::atomic<int> m_busy{0};            // 1 while ProcessData parses
-  bool m_runnable = false;
+  CRadarLogGate m_log[kLogGroups];       // frame jumps; chirp and velocity indexes; range indexes
   int m_mode = kPassThrough;
   tagRADAR_DATA_FILTER_RUN m_run;
   uint16_t m_rangeStart = 0;             // 1DFFTOutputStartCol
@@ -102,5 +94,4 @@ private:
   std::vector<CBaseBuffer*> m_fill;      // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;     // [TX][lanes], owned
   uint64_t m_frameCounter = 0;
-  CParallelDataSeperator m_separator;
 };

@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 
 #include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,22 +15,11 @@ namespace {
 constexpr unsigned char kHead = 0xFF;
 constexpr unsigned char kTail = 0xAA;
 
-// Message groups, each written at most once per second.
-enum LogGroup {
-  kGroupFraming = 1,  // head and tail bytes
-  kGroupChannel = 2,  // channel index, chirp index and counters
-};
-
-inline uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
 
 CRadarDataFilter_QuartzA::CRadarDataFilter_QuartzA() = default;
 
 CRadarDataFilter_QuartzA::~CRadarDataFilter_QuartzA() { ReleaseRunState(); }
-
-int CRadarDataFilter_QuartzA::IsProcessing() { return m_busy.load(); }
 
 void CRadarDataFilter_QuartzA::ReleaseRunState() {
   m_separator.Release();
@@ -48,15 +38,15 @@ bool CRadarDataFilter_QuartzA::ReadRunConfig(const tagRADARPARAMETER& p) {
   // The lane arrays and the output buffers: two sets of frames.
   if (!RadarDataFilter_ReadRun(GetName(), p, 2, &m_run)) return false;
   // Without an enabled receive channel every pass would complete a frame.
-  if (m_run.EnabledRxCount() == 0) return RadarDataFilter_Refuse(GetName(), "RxChannelBit", 0);
-  if (m_run.samples > (INT_MAX - 8) / 4) return RadarDataFilter_Refuse(GetName(), "SamplesPerChirp", m_run.samples);
+  if (m_run.EnabledRxCount() == 0) return RefuseRunConfig("RxChannelBit", 0);
+  if (m_run.samples > (INT_MAX - 8) / 4) return RefuseRunConfig("SamplesPerChirp", m_run.samples);
   m_packetLength = 4 * m_run.samples + 8;
   return true;
 }
 
 void CRadarDataFilter_QuartzA::OnStart() {
   ReleaseRunState();
-  m_log.Reset();
+  for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
   const tagRADARPARAMETER& p = *GetParameterRecord();
@@ -84,17 +74,15 @@ void CRadarDataFilter_QuartzA::OnStart() {
   // Until a channel completes, its lanes carry zeros: one buffer serves all.
   m_output.assign(laneCount, CSmartPtr<CBaseBuffer>(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2)));
   // One packet per cache: a cache holding more after a pass had nothing to parse.
-  RadarDataFilter_SetupChannelStreams(&m_separator, m_run.chipCount, m_run.rxPerChip, m_packetLength);
+  RadarSeparator_SetupStreams(m_separator, m_run.chipCount, m_run.rxPerChip, 4, m_packetLength);
   m_runnable = true;
 }
 
-void CRadarDataFilter_QuartzA::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (!m_runnable) return;
-  if (m_mode == kPassThrough) {
+void CRadarDataFilter_QuartzA::ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) {
+  if (m_runnable && m_mode == kPassThrough)
     PushOutputBuffer(item);
-    return;
-  }
-  RadarDataFilter_SeparatorPass(this, &m_separator, this, item, &m_busy);
+  else
+    CRadarChipDataFilter::ProcessData(item, reset);
 }
 
 int CRadarDataFilter_QuartzA::OnChannelData(int, int, int, int, int* consumed, CBaseBuffer* cache, int) {
@@ -112,16 +100,14 @@ void CRadarDataFilter_QuartzA::ParsePacket(CBaseBuffer* cache, int* consumed, in
   const int L = m_packetLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + L <= length) {
-    const uint32_t header = (uint32_t{buf[pos + 1]} << 16) | (uint32_t{buf[pos + 2]} << 8) | buf[pos + 3];
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     if (buf[pos] != kHead || static_cast<int>(header >> 22) >= m_run.rxTotal) {
-      if (m_log.Allow(kGroupFraming)) DbgOutputA(2, "invalid DATA HEADER\r\n");
-      bool stop;
-      pos = RadarDataFilter_NextHead(buf, length, L, pos, kHead, &stop);
-      if (stop) break;
+      if (m_log[kLogFraming].Allow()) DbgOutputA(2, "invalid DATA HEADER\r\n");
+      if (!RadarPacket_NextHead(buf, length, L, &pos, kHead)) break;
       continue;
     }
     if (buf[pos + L - 1] != kTail) {
-      if (m_log.Allow(kGroupFraming)) DbgOutputA(2, "tailer tag invalid!\r\n");
+      if (m_log[kLogFraming].Allow()) DbgOutputA(2, "tailer tag invalid!\r\n");
       ++pos;
       continue;
     }
@@ -145,7 +131,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const int mapped = m_run.RemapRx(rx);
   if (mapped < 0) {
     // Remapped beyond the receive channels: no table may be touched.
-    if (m_log.Allow(kGroupChannel)) DbgOutputA(2, "channel index %d invalid\r\n", m_run.remap[rx]);
+    if (m_log[kLogChannel].Allow()) DbgOutputA(2, "channel index %d invalid\r\n", m_run.remap[rx]);
     return;
   }
   rx = mapped;
@@ -155,7 +141,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const long long expected = counter.chirp + D;
   bool frameJump;
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
-  if (check == RADAR_CHIRP_JUMP && m_log.Allow(kGroupChannel))
+  if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
   const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
   if (check == RADAR_CHIRP_JUMP || check == RADAR_CHIRP_BAD_START) {
@@ -166,7 +152,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
   const int64_t t = counter.chirp;
   if (t >= m_run.chirps) {
-    if (m_log.Allow(kGroupChannel))
+    if (m_log[kLogChannel].Allow())
       DbgOutputA(2, "RxIndex = %d, ChirpIndex=%d Invalid\r\n", rx, static_cast<int>(t));
     return;
   }
@@ -207,8 +193,8 @@ void CRadarDataFilter_QuartzA::PlaceSamples(const unsigned char* words, int r, i
   }
   const int n = m_run.bgCount;
   for (int k = 0; k < S; ++k, words += 4) {
-    const uint16_t first = kLittle ? Le16(words) : Be16(words);
-    const uint16_t second = kLittle ? Le16(words + 2) : Be16(words + 2);
+    const uint16_t first = kLittle ? RadarPacket_Le16(words) : RadarPacket_Be16(words);
+    const uint16_t second = kLittle ? RadarPacket_Le16(words + 2) : RadarPacket_Be16(words + 2);
     if constexpr (kRawMode) {
       int16_t v = RadarDataFilter_SignExtend12(kLittle ? first : second);
       if (bgI) v = RadarDataFilter_RemoveBackground(&bgI[k], v, n);

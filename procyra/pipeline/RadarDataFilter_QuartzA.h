@@ -36,22 +36,18 @@
 // read from any thread.
 #pragma once
 
-#include "commora/DbgOutput.h"
 #include "commora/SmartPtr.h"
-#include "procyra/pipeline/ParallelDataSeperator.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CRadarDataFilter_QuartzA : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+class CRadarDataFilter_QuartzA : public CRadarChipDataFilter {
 public:
   CRadarDataFilter_QuartzA();
   ~CRadarDataFilter_QuartzA() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
   void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
@@ -62,11 +58,11 @@ public:
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
-  // Whether the last start found a record it can run.
-  bool IsRunnable() const { return m_runnable; }
 
 private:
   enum Mode { kPassThrough = -1, kRaw = 0, kRangeFFT = 1 };
+  // Message groups, each written at most once per second.
+  enum { kLogFraming = 0, kLogChannel, kLogGroups };
 
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
@@ -82,9 +78,7 @@ private:
   }
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
-  CDbgRateLimiter m_log;                 // its own lock
-  std::atomic<int> m_busy{0};            // 1 while ProcessData parses
-  bool m_runnable = false;
+  CRadarLogGate m_log[kLogGroups];       // framing; channel and counters
   int m_mode = kPassThrough;
   bool m_littleHalves = false;           // "adc_io"
   tagRADAR_DATA_FILTER_RUN m_run;
@@ -96,5 +90,4 @@ private:
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
   std::vector<CSmartPtr<CBaseBuffer>> m_output;  // [TX][lanes], the last completed data
   uint64_t m_frameCounter = 0;
-  CParallelDataSeperator m_separator;
 };

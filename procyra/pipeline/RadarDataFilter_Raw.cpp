@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
 
 #include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
 #include "procyra/pipeline/ParallelDataSeperator.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ constexpr unsigned char kChirpMarker[4] = {0x00, 0x80, 0x00, 0x80};
 constexpr int kOnyxVHeadBytes = 4;
 // The cache is reserved for one chirp stride, but not beyond this.
 constexpr int kMaxCacheReserve = 1 << 22;
-
-inline uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Chips whose raw stream carries one value per receive channel.
 bool IsOneWordChip(int chip) {
@@ -76,7 +75,7 @@ bool CRadarRawDataFilter::ReadRunConfig(const tagRADARPARAMETER& p) {
   // The frame arrays, and as many background arrays when removal is on.
   if (!RadarDataFilter_ReadRun(name, p, p.BGREMOVE.BGAccRemoveEnable ? 2 : 1, &m_run)) return false;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
-  if (w0.RawSampleSize < 1) return RadarDataFilter_Refuse(name, "RawSampleSize", w0.RawSampleSize);
+  if (w0.RawSampleSize < 1) return RadarDataFilter_RefuseRunConfig(name, "RawSampleSize", w0.RawSampleSize);
   m_placed = std::min(w0.RawSampleSize, m_run.samples);
 
   // A receive channel's values sit at its rank among the channels in the stream.
@@ -88,9 +87,9 @@ bool CRadarRawDataFilter::ReadRunConfig(const tagRADARPARAMETER& p) {
 
   tagRAW_LAYOUT layout;
   if (!ReadLayout(p, &layout)) return false;
-  if (layout.rate < 1) return RadarDataFilter_Refuse(name, "RawSampleRate", layout.rate);
-  if (layout.offset < 0) return RadarDataFilter_Refuse(name, "RawSampleOffset", layout.offset);
-  if (layout.blockLength > INT_MAX) return RadarDataFilter_Refuse(name, "RawSampleSize", w0.RawSampleSize);
+  if (layout.rate < 1) return RadarDataFilter_RefuseRunConfig(name, "RawSampleRate", layout.rate);
+  if (layout.offset < 0) return RadarDataFilter_RefuseRunConfig(name, "RawSampleOffset", layout.offset);
+  if (layout.blockLength > INT_MAX) return RadarDataFilter_RefuseRunConfig(name, "RawSampleSize", w0.RawSampleSize);
   m_rate = layout.rate;
   m_offset = layout.offset;
   m_blockLength = static_cast<int>(layout.blockLength);
@@ -102,15 +101,15 @@ bool CRadarRawDataFilter::ReadRunConfig(const tagRADARPARAMETER& p) {
   double A = T * K;
   double B = Tf * K;
   if (layout.strideDividesByRate) {
-    if (w0.RawSampleRate < 1) return RadarDataFilter_Refuse(name, "RawSampleRate", w0.RawSampleRate);
+    if (w0.RawSampleRate < 1) return RadarDataFilter_RefuseRunConfig(name, "RawSampleRate", w0.RawSampleRate);
     A /= w0.RawSampleRate;
     B /= w0.RawSampleRate;
   }
   const double lower = (A - 0.1 * A) * layout.bytesPerSampleTime;
   const double upper = (B + 0.1 * A) * layout.bytesPerSampleTime;
   // A stride below one byte would parse the same block for ever.
-  if (!(lower >= 1) || !(lower <= INT_MAX)) return RadarDataFilter_Refuse(name, "chirp stride", StrideValue(lower));
-  if (!(upper <= INT_MAX)) return RadarDataFilter_Refuse(name, "chirp stride", StrideValue(upper));
+  if (!(lower >= 1) || !(lower <= INT_MAX)) return RadarDataFilter_RefuseRunConfig(name, "chirp stride", StrideValue(lower));
+  if (!(upper <= INT_MAX)) return RadarDataFilter_RefuseRunConfig(name, "chirp stride", StrideValue(upper));
   m_lowerStride = static_cast<int>(lower);
   m_upperStride = static_cast<int>(upper);
 
@@ -210,12 +209,12 @@ bool CRadarDataFilter_Raw::ReadLayout(const tagRADARPARAMETER& p, tagRAW_LAYOUT*
   m_oneWord = IsOneWordChip(chip);
   m_words = m_oneWord ? m_streamChannels : 2 * m_streamChannels;
   // No channel in the stream: blocks of no samples, a stride of 0.
-  if (m_words == 0) return RadarDataFilter_Refuse(GetName(), "RxChannelBit", 0);
+  if (m_words == 0) return RadarDataFilter_RefuseRunConfig(GetName(), "RxChannelBit", 0);
   if (m_oneWord) {
     layout->rate = 1;
     layout->offset = 0;
   } else if (IsGarnetEFamily(chip)) {
-    if (w0.RawSampleRate < 1) return RadarDataFilter_Refuse(GetName(), "RawSampleRate", w0.RawSampleRate);
+    if (w0.RawSampleRate < 1) return RadarDataFilter_RefuseRunConfig(GetName(), "RawSampleRate", w0.RawSampleRate);
     layout->rate = 1;
     layout->offset = w0.RawSampleOffset / w0.RawSampleRate;
   } else {
@@ -255,7 +254,7 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
     if (!found || end - p < G) break;
 
     bool leave = false;
-    const int ci = Le16(buf + p + kRawChirpIndexAt);
+    const int ci = RadarPacket_Le16(buf + p + kRawChirpIndexAt);
     if (ci >= chirps) {
       if (AllowLog()) DbgOutputA(level, "ChirpIndex(%d) >= nChirpsPerFrame(%d)\r\n", ci, chirps);
       p = NextBlock(p, end, &leave);
@@ -295,7 +294,7 @@ void CRadarDataFilter_Raw::PlaceBlock(const unsigned char* block, int chirp) {
     const int word = m_oneWord ? rank : 2 * rank + (lane & 1);
     const unsigned char* v = block + kRawHeadBytes + (static_cast<size_t>(m_offset) * m_words + word) * 2;
     for (int n = 0; n < m_placed; ++n, v += step) {
-      const uint16_t raw = Le16(v);
+      const uint16_t raw = RadarPacket_Le16(v);
       Store(r, lane, base + n, m_oneWord ? RadarDataFilter_SignExtend12(raw) : static_cast<int16_t>(raw));
     }
   }
@@ -360,7 +359,7 @@ void CRadarDataFilter_OnyxV_Raw::PlaceBlock(const unsigned char* block, int chir
     if (rank < 0 || !m_run.IsRxEnabled(rx)) continue;
     const unsigned char* v = block + kOnyxVHeadBytes + static_cast<size_t>(m_offset) * m_run.lanes + 2 * rank;
     for (int n = 0; n < m_placed; ++n, v += step) {
-      const uint16_t raw = Le16(v);
+      const uint16_t raw = RadarPacket_Le16(v);
       Store(r, 2 * rx, base + n, static_cast<int16_t>((raw & 0x800) ? (raw | 0xF000) : (raw & 0x7FF)));
     }
   }

@@ -43,7 +43,7 @@
 #pragma once
 
 #include "commora/BaseBuffer.h"
-#include "commora/DbgOutput.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
@@ -97,7 +97,7 @@ protected:
   int NextBlock(int p, int end, bool* leave) const;
   // Stores v (less the background) at position pos of lane of row r.
   void Store(int r, int lane, int pos, int16_t v);
-  bool AllowLog() { return m_log.Allow(0); }
+  bool AllowLog() { return m_log.Allow(); }
   int16_t* LaneValues(int r, int lane) {
     return m_frame.data() + static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues;
   }
@@ -119,7 +119,7 @@ private:
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
 
-  CDbgRateLimiter m_log;           // its own lock
+  CRadarLogGate m_log;             // the one message group
   std::atomic<int> m_busy{0};      // 1 while ProcessData runs
   bool m_runnable = false;
   CBaseBuffer m_cache;             // unparsed bytes
