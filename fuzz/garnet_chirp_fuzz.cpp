@@ -2,35 +2,13 @@
 // filter under a configuration picked by the first bytes: it must never
 // crash, read past a cache or write past a frame buffer, and it must never
 // report more frames for a block than the block could complete.
+#include "fuzz/DataFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 tagRADARPARAMETER gRadarParameter;
-
-namespace {
-
-struct Checker : IRadarDataParseResultListener {
-  void OnRadarFrameDataParseReady(uint64_t frameId, int* skip, uint64_t) override {
-    if (frameId <= last) std::abort();  // frame numbers only grow
-    last = frameId;
-    *skip = static_cast<int>(frameId % 3 == 0);
-  }
-  void OnRadarRawDataParseResult(const unsigned char*, int length, int frames, uint64_t) override {
-    if (length <= 0 || frames < 0 || frames > length) std::abort();
-  }
-  uint64_t last = 0;
-};
-
-// A stage that takes the frames (so they are built and queued).
-struct Sink : CBaseDataFollowPushOutput {
-  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -57,32 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w._1DFFTOutputRows = data[5] >> 2;
 
   CRadarDataFilter_Garnet_1DFFT filter;
-  filter.SetName("RadarDataFilter_Garnet_1DFFT");
-  filter.SetParameterRecord(&param);
-  Checker checker;
-  Sink sink;
-  filter.AddDataParseResultListener(&checker, 0);
-  filter.AddOutput(&sink);
-  filter.Start();
-  // Each block is copied into its own allocation so a read past it is caught.
-  size_t pos = 6;
-  unsigned n = 1 + data[5] % 31;
-  while (pos < size) {
-    size_t take = n < size - pos ? n : size - pos;
-    std::vector<unsigned char> block(data + pos, data + pos + take);
-    // Blocks go to the whole-stream channel or to any port and channel.
-    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(block.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-    pos += take;
-    n = 1 + (n * 7 + data[pos - 1]) % 61;
-  }
-  filter.PrepareStop();
-  filter.FinishStop();
-  filter.RemoveAllOutput();
-  filter.DelAllDataParseResultListener();
+  data_filter_fuzz::Run(&filter, "RadarDataFilter_Garnet_1DFFT", &param, data + 6, size - 6, data[5], true);
   return 0;
 }
