@@ -30,6 +30,28 @@ int FindSync(const unsigned char* buf, int from, int limit) {
   return -1;
 }
 
+// Writes the I and Q values of entries whose range index less start lies
+// below S at that position of out, less the running background with kBg.
+// Returns the entries out of range; *bad is the first such position.
+template <bool kBg>
+int PlaceRangeEntries(const unsigned char* data, int entries, uint16_t start, int S, int16_t* const out[6],
+                      int16_t* const bg[6], int bgCount, int* bad) {
+  int invalid = 0;
+  for (int e = 0; e < entries; ++e, data += kEntryBytes) {
+    const uint16_t p = static_cast<uint16_t>(RadarPacket_Be16(data + 14) - start);
+    if (p >= S) {
+      if (!invalid++) *bad = p;
+      continue;
+    }
+    for (int lane = 0; lane < 2 * kEntryChannels; ++lane) {
+      int16_t v = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
+      if constexpr (kBg) v = RadarDataFilter_RemoveBackground(&bg[lane][p], v, bgCount);
+      out[lane][p] = v;
+    }
+  }
+  return invalid;
+}
+
 // The standard FFT shift along the chirp axis: row ceil(chirps / 2) comes first.
 void ShiftChirps(int16_t* values, int chirps, int samples) {
   const size_t row = static_cast<size_t>(samples);
@@ -49,6 +71,7 @@ void CRadarDataFilter_OnyxIV::ReleaseRunState() {
   m_background.clear();
   m_complete.clear();
   m_rxMap.clear();
+  m_scratch.clear();
   for (CBaseBuffer* b : m_fill) delete b;
   for (CBaseBuffer* b : m_ready) delete b;
   m_fill.clear();
@@ -108,6 +131,7 @@ void CRadarDataFilter_OnyxIV::OnStart() {
       DbgOutputA(3, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, its data is dropped\r\n", GetName(), k,
                  m_run.remap[k], m_run.rxTotal);
   }
+  m_scratch.assign(static_cast<size_t>(m_run.frameValues), 0);
   const int buffers = tx * m_run.lanes;
   for (int i = 0; i < buffers; ++i) {
     m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
@@ -246,52 +270,44 @@ void CRadarDataFilter_OnyxIV::PlaceRaw(const unsigned char* data, int bytes, int
   }
 }
 
+void CRadarDataFilter_OnyxIV::EntryLanes(int r, size_t offset, int16_t* out[6], int16_t* bg[6]) {
+  for (int j = 0; j < kEntryChannels; ++j) {
+    const int rx = j < m_run.rxTotal ? m_rxMap[static_cast<size_t>(j)] : -1;
+    for (int q = 0; q < 2; ++q) {
+      int16_t* values = rx < 0 ? nullptr : FillValues(r, 2 * rx + q);
+      out[2 * j + q] = (values ? values : m_scratch.data()) + offset;
+      bg[2 * j + q] = m_run.bgEnable && values
+                          ? m_background.data() + static_cast<size_t>(r * m_run.lanes + 2 * rx + q) * m_run.samples
+                          : m_scratch.data();
+    }
+  }
+}
+
 void CRadarDataFilter_OnyxIV::PlaceRangeFFT(const unsigned char* data, int bytes, int r, int g) {
   if (g >= m_run.chirps) {
     if (m_log[kLogChirp].Allow()) DbgOutputA(2, "Invalid Chirp Index=%d, >= %d\r\n", g, m_run.chirps);
     return;
   }
   const int S = m_run.samples;
-  int16_t* out[2 * kEntryChannels] = {};
-  int16_t* bg[2 * kEntryChannels] = {};
-  for (int j = 0; j < kEntryChannels && j < m_run.rxTotal; ++j) {
-    const int rx = m_rxMap[static_cast<size_t>(j)];
-    if (rx < 0) continue;
-    for (int q = 0; q < 2; ++q) {
-      int16_t* values = FillValues(r, 2 * rx + q);
-      if (!values) continue;
-      out[2 * j + q] = values + static_cast<size_t>(g) * S;
-      if (m_run.bgEnable) bg[2 * j + q] = m_background.data() + static_cast<size_t>(r * m_run.lanes + 2 * rx + q) * S;
-    }
-  }
-  int invalid = 0;
+  int16_t* out[2 * kEntryChannels];
+  int16_t* bg[2 * kEntryChannels];
+  EntryLanes(r, static_cast<size_t>(g) * S, out, bg);
+  int bad = 0;
   const int entries = bytes / kEntryBytes;
-  for (int e = 0; e < entries; ++e, data += kEntryBytes) {
-    const uint16_t p = static_cast<uint16_t>(RadarPacket_Be16(data + 14) - m_rangeStart);
-    if (p >= S) {
-      if (m_log[kLogRange].Allow()) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", p, S);
-      ++invalid;
-      continue;
-    }
-    for (int lane = 0; lane < 2 * kEntryChannels; ++lane) {
-      if (!out[lane]) continue;
-      int16_t v = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
-      if (bg[lane]) v = RadarDataFilter_RemoveBackground(&bg[lane][p], v, m_run.bgCount);
-      out[lane][p] = v;
-    }
+  const int invalid =
+      m_run.bgEnable ? PlaceRangeEntries<true>(data, entries, m_rangeStart, S, out, bg, m_run.bgCount, &bad)
+                     : PlaceRangeEntries<false>(data, entries, m_rangeStart, S, out, bg, m_run.bgCount, &bad);
+  if (invalid) {
+    if (m_log[kLogRange].Allow()) DbgOutputA(2, "Invalid Range Index=%d, >= %d\r\n", bad, S);
+    DbgOutputA(2, "Chirp %d: Invalid Data Count=%d\r\n", g, invalid);
   }
-  if (invalid) DbgOutputA(2, "Chirp %d: Invalid Data Count=%d\r\n", g, invalid);
 }
 
 void CRadarDataFilter_OnyxIV::PlaceRangeDoppler(const unsigned char* data, int bytes, int r) {
   const int S = m_run.samples;
-  int16_t* out[2 * kEntryChannels] = {};
-  for (int j = 0; j < kEntryChannels && j < m_run.rxTotal; ++j) {
-    const int rx = m_rxMap[static_cast<size_t>(j)];
-    if (rx < 0) continue;
-    out[2 * j] = FillValues(r, 2 * rx);
-    out[2 * j + 1] = FillValues(r, 2 * rx + 1);
-  }
+  int16_t* out[2 * kEntryChannels];
+  int16_t* bg[2 * kEntryChannels];
+  EntryLanes(r, 0, out, bg);
   int invalid = 0;
   const int entries = bytes / kEntryBytes;
   for (int e = 0; e < entries; ++e, data += kEntryBytes) {
@@ -308,7 +324,7 @@ void CRadarDataFilter_OnyxIV::PlaceRangeDoppler(const unsigned char* data, int b
     }
     const size_t cell = static_cast<size_t>(v) * S + p;
     for (int lane = 0; lane < 2 * kEntryChannels; ++lane)
-      if (out[lane]) out[lane][cell] = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
+      out[lane][cell] = static_cast<int16_t>(RadarPacket_Be16(data + 2 * lane));
   }
   if (invalid) DbgOutputA(2, "2DFFT: Invalid Data Count=%d\r\n", invalid);
 }

@@ -78,6 +78,10 @@ private:
   int EmitFrame();
   // The fill buffer of a row and lane; null when it could not be allocated.
   int16_t* FillValues(int r, int lane);
+  // Where the I and Q values of an entry's three receive channels go in
+  // row r from offset on (the scratch lane for a channel that is dropped),
+  // and their backgrounds (null without background removal).
+  void EntryLanes(int r, size_t offset, int16_t* out[6], int16_t* bg[6]);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   CRadarLogGate m_log[kLogGroups];       // frame jumps; chirp and velocity indexes; range indexes
@@ -93,5 +97,6 @@ private:
   std::vector<int> m_rxMap;              // [RX total], receive channel whose lanes take it, -1 = dropped
   std::vector<CBaseBuffer*> m_fill;      // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;     // [TX][lanes], owned
+  std::vector<int16_t> m_scratch;        // [chirps x S], takes the values of dropped channels
   uint64_t m_frameCounter = 0;
 };

@@ -175,10 +175,18 @@ int CRadarRawDataFilter::NextBlock(int p, int end, bool* leave) const {
   return p + m_lowerStride;
 }
 
-void CRadarRawDataFilter::Store(int r, int lane, int pos, int16_t v) {
-  const size_t at = static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues + pos;
-  if (m_run.bgEnable) v = RadarDataFilter_RemoveBackground(&m_background[at], v, m_run.bgCount);
-  m_frame[at] = v;
+void CRadarRawDataFilter::StoreLane(int r, int lane, int pos, const unsigned char* at, size_t step, ValueKind kind) {
+  const size_t first = static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues + pos;
+  int16_t* out = m_frame.data() + first;
+  int16_t* bg = m_run.bgEnable ? m_background.data() + first : nullptr;
+  for (int n = 0; n < m_placed; ++n, at += step) {
+    const uint16_t raw = RadarPacket_Le16(at);
+    int16_t v = kind == kAsRead  ? static_cast<int16_t>(raw)
+                : kind == kSign ? RadarDataFilter_SignExtend12(raw)
+                                : static_cast<int16_t>((raw & 0x800) ? (raw | 0xF000) : (raw & 0x7FF));
+    if (bg) v = RadarDataFilter_RemoveBackground(&bg[n], v, m_run.bgCount);
+    out[n] = v;
+  }
 }
 
 bool CRadarRawDataFilter::CompleteFrame(int* frames) {
@@ -292,11 +300,8 @@ void CRadarDataFilter_Raw::PlaceBlock(const unsigned char* block, int chirp) {
     const int rank = m_rank[static_cast<size_t>(rx)];
     if (rank < 0) continue;
     const int word = m_oneWord ? rank : 2 * rank + (lane & 1);
-    const unsigned char* v = block + kRawHeadBytes + (static_cast<size_t>(m_offset) * m_words + word) * 2;
-    for (int n = 0; n < m_placed; ++n, v += step) {
-      const uint16_t raw = RadarPacket_Le16(v);
-      Store(r, lane, base + n, m_oneWord ? RadarDataFilter_SignExtend12(raw) : static_cast<int16_t>(raw));
-    }
+    StoreLane(r, lane, base, block + kRawHeadBytes + (static_cast<size_t>(m_offset) * m_words + word) * 2, step,
+              m_oneWord ? kSign : kAsRead);
   }
 }
 
@@ -357,10 +362,7 @@ void CRadarDataFilter_OnyxV_Raw::PlaceBlock(const unsigned char* block, int chir
   for (int rx = 0; rx < m_run.rxTotal; ++rx) {
     const int rank = m_rank[static_cast<size_t>(rx)];
     if (rank < 0 || !m_run.IsRxEnabled(rx)) continue;
-    const unsigned char* v = block + kOnyxVHeadBytes + static_cast<size_t>(m_offset) * m_run.lanes + 2 * rank;
-    for (int n = 0; n < m_placed; ++n, v += step) {
-      const uint16_t raw = RadarPacket_Le16(v);
-      Store(r, 2 * rx, base + n, static_cast<int16_t>((raw & 0x800) ? (raw | 0xF000) : (raw & 0x7FF)));
-    }
+    StoreLane(r, 2 * rx, base, block + kOnyxVHeadBytes + static_cast<size_t>(m_offset) * m_run.lanes + 2 * rank, step,
+              kOnyxV);
   }
 }

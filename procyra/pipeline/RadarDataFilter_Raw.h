@@ -95,8 +95,12 @@ protected:
   // The position a lower stride further on; *leave when that passes end
   // (the position is then a block further on).
   int NextBlock(int p, int end, bool* leave) const;
-  // Stores v (less the background) at position pos of lane of row r.
-  void Store(int r, int lane, int pos, int16_t v);
+  // Stores m_placed values, read as little-endian 16-bit words every step
+  // bytes from at, from position pos of lane of row r on (less the
+  // background). kOnyxV: 12-bit values with bits 11 to 15 cleared when
+  // positive; kSign: bit 11 also sets bits 12 to 15; else as read.
+  enum ValueKind { kAsRead, kSign, kOnyxV };
+  void StoreLane(int r, int lane, int pos, const unsigned char* at, size_t step, ValueKind kind);
   bool AllowLog() { return m_log.Allow(); }
   int16_t* LaneValues(int r, int lane) {
     return m_frame.data() + static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues;
