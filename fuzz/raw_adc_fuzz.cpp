@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-tagRADARPARAMETER gRadarParameter;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   static tagRADARPARAMETER param;
