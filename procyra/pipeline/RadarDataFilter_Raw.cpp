@@ -166,13 +166,18 @@ void CRadarRawDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
   }
 }
 
-int CRadarRawDataFilter::NextBlock(int p, int end, bool* leave) const {
-  *leave = false;
-  if (m_lowerStride > end - p) {
-    *leave = true;
-    return p + std::min(m_blockLength, INT_MAX - p);
+bool CRadarRawDataFilter::SkipBlock(int end, int* p) const {
+  if (m_lowerStride > end - *p) {
+    *p += std::min(m_blockLength, INT_MAX - *p);
+    return false;
   }
-  return p + m_lowerStride;
+  *p += m_lowerStride;
+  return true;
+}
+
+bool CRadarRawDataFilter::NextAfterBlock(bool completesFrame, int end, int* p, int* frames) {
+  if (completesFrame && !CompleteFrame(frames)) return false;
+  return SkipBlock(end, p) && *p < end - m_blockLength;
 }
 
 void CRadarRawDataFilter::StoreLane(int r, int lane, int pos, const unsigned char* at, size_t step, ValueKind kind) {
@@ -261,12 +266,10 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
     p = std::max(p, q);
     if (!found || end - p < G) break;
 
-    bool leave = false;
     const int ci = RadarPacket_Le16(buf + p + kRawChirpIndexAt);
     if (ci >= chirps) {
       if (AllowLog()) DbgOutputA(level, "ChirpIndex(%d) >= nChirpsPerFrame(%d)\r\n", ci, chirps);
-      p = NextBlock(p, end, &leave);
-      if (leave) break;
+      if (!SkipBlock(end, &p)) break;
       continue;
     }
     const int expected = m_lastChirp == -1 ? 0 : (m_lastChirp + 1) % chirps;
@@ -282,10 +285,7 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
       m_lastChirp = -1;
     }
     PlaceBlock(buf + p, ci);
-    // A frame the outputs refuse keeps its last block in the cache.
-    if (m_lastChirp == chirps - 1 && !CompleteFrame(frames)) break;
-    p = NextBlock(p, end, &leave);
-    if (leave || p >= end - G) break;
+    if (!NextAfterBlock(m_lastChirp == chirps - 1, end, &p, frames)) break;
   }
   *pp = p;
 }
@@ -338,19 +338,15 @@ void CRadarDataFilter_OnyxV_Raw::Scan(const unsigned char* buf, int end, int* pp
       continue;
     }
     if (end - p < G) break;
-    bool leave = false;
     const int ci = m_lastChirp + 1;
     if (ci >= chirps) {
       if (AllowLog()) DbgOutputA(4, "ChirpIndex(%d) >= nChirpsPerFrame(%d)\r\n", ci, chirps);
-      p = NextBlock(p, end, &leave);
-      if (leave) break;
+      if (!SkipBlock(end, &p)) break;
       continue;
     }
     PlaceBlock(at, ci);
     m_lastChirp = ci;
-    if (ci == chirps - 1 && !CompleteFrame(frames)) break;
-    p = NextBlock(p, end, &leave);
-    if (leave || p >= end - G) break;
+    if (!NextAfterBlock(ci == chirps - 1, end, &p, frames)) break;
   }
   *pp = p;
 }

@@ -89,12 +89,14 @@ protected:
   // Parses from *p up to end; frames counts the frames completed.
   virtual void Scan(const unsigned char* buf, int end, int* p, int* frames) = 0;
 
-  // A frame is complete: counts it and queues it unless skipped. false
-  // when the outputs refused it.
-  bool CompleteFrame(int* frames);
-  // The position a lower stride further on; *leave when that passes end
-  // (the position is then a block further on).
-  int NextBlock(int p, int end, bool* leave) const;
+  // Past a block at *p that is not placed: *p moves on a lower stride, or
+  // a block when that passes end. false: the pass is over.
+  bool SkipBlock(int end, int* p) const;
+  // Past a block at *p that was placed: the frame it completes goes out
+  // (counted in frames) unless a listener skips it, then *p moves on as
+  // SkipBlock does. false: the pass is over; a frame the outputs refused
+  // leaves *p at the block.
+  bool NextAfterBlock(bool completesFrame, int end, int* p, int* frames);
   // Stores m_placed values, read as little-endian 16-bit words every step
   // bytes from at, from position pos of lane of row r on (less the
   // background). kOnyxV: 12-bit values with bits 11 to 15 cleared when
@@ -122,6 +124,9 @@ protected:
 private:
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
+  // Counts a complete frame and queues it unless skipped. false when the
+  // outputs refused it.
+  bool CompleteFrame(int* frames);
 
   CRadarLogGate m_log;             // the one message group
   std::atomic<int> m_busy{0};      // 1 while ProcessData runs
