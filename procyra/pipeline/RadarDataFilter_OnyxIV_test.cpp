@@ -107,6 +107,22 @@ TEST_F(OnyxIVFilterTest, RangeDopplerPacketSpanningManyBlocksGivesItsFrame) {
   for (int e = 0; e < 200; ++e) EXPECT_EQ(i[static_cast<size_t>(((e / 64 + 16) % 32) * 64 + e % 64)], e) << e;
 }
 
+// Two chips give two transmit rows: each map packet fills, shifts and
+// completes the lanes of its own row.
+TEST_F(OnyxIVFilterTest, RangeDopplerMapsOfSeveralRowsStayInTheirRows) {
+  OnyxRecord(&param, RADAR_DATA_HAS_RDM, 2, 1);
+  param.CHIPCONFIGINFO.ChipCount = 2;
+  filter.Start();
+  chip_test::Bytes stream = OnyxIVMapPacket(2, 1, 0, {{{10, 0, 0, 0, 0, 0}, 0, 0}});
+  Append(stream, OnyxIVMapPacket(2, 1, 1, {{{20, 0, 0, 0, 0, 0}, 1, 0}}));
+  Append(stream, OnyxIVHead(4, 2, 0));
+  Feed(stream);
+  ASSERT_TRUE(sink.WaitForFrame(1, 24));
+  Frame f = sink.Frames().at(1);
+  EXPECT_EQ(f[0].values, Values({0, 10}));   // row 0, velocity 0 shifted to the middle
+  EXPECT_EQ(f[12].values, Values({20, 0}));  // row 1, velocity 1 shifted to the front
+}
+
 TEST_F(OnyxIVFilterTest, RawPacketsFillTheILanesByChirpGroup) {
   filter.Start();
   chip_test::Bytes stream = RawChirp(1, 1, 0, 2, 100);

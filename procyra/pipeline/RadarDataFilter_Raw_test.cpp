@@ -86,6 +86,23 @@ TEST_F(RawFilterTest, LaneReadsTheWordsOfItsRankAmongTheChannelsInTheStream) {
   EXPECT_EQ(f[3].values, Values({1, 11, 1001, 1011}));
 }
 
+// A Garnet chip on one SPI channel streams both receive channels whatever
+// is enabled: channel 1's values stay the second pair of words.
+TEST_F(RawFilterTest, GarnetOnOneSpiChannelKeepsBothChannelsInTheStream) {
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 2;
+  param.CHIPCONFIGINFO.SPIChannels[0] = 1;
+  filter.Start();
+  EXPECT_EQ(filter.GetBlockLength(), 80);
+  chip_test::Bytes stream = GarnetBlock(0, 5, 4);
+  Append(stream, GarnetBlock(1, 5, 4));
+  Feed(stream);
+  ASSERT_TRUE(sink.WaitForFrame(1, 4));
+  Frame f = sink.Frames().at(1);
+  EXPECT_EQ(f[0].values, Values({0, 0, 0, 0}));
+  EXPECT_EQ(f[2].values, Values({12, 32, 1012, 1032}));
+  EXPECT_EQ(f[3].values, Values({13, 33, 1013, 1033}));
+}
+
 TEST_F(RawFilterTest, EveryFrameACallCompletesGoesOutInThatCall) {
   SkipListener listener;
   filter.AddDataParseResultListener(&listener, 0);
