@@ -101,7 +101,7 @@ TEST_F(OnyxIVFilterTest, RangeDopplerPacketSpanningManyBlocksGivesItsFrame) {
   FeedInPieces(stream, {1000});
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 6));
-  const std::vector<int16_t>& i = sink.Frames().at(1)[0].values;
+  const std::vector<int16_t> i = sink.Frames().at(1)[0].values;
   ASSERT_EQ(i.size(), 32u * 64);
   // Velocity v lands in row (v + 16) mod 32 after the shift.
   for (int e = 0; e < 200; ++e) EXPECT_EQ(i[static_cast<size_t>(((e / 64 + 16) % 32) * 64 + e % 64)], e) << e;
