@@ -47,6 +47,14 @@ protected:
     GarnetRawRecord(&param);
     DataFilterTest::SetUp();
   }
+  // Feeds chirps 0 and 1 back to back and returns the frame they complete
+  // (items items), empty when it did not come.
+  Frame FirstFrame(int sampleTimes, int words, size_t items = 4) {
+    chip_test::Bytes stream = GarnetBlock(0, sampleTimes, words);
+    Append(stream, GarnetBlock(1, sampleTimes, words));
+    Feed(stream);
+    return sink.WaitForFrame(1, items) ? sink.Frames().at(1) : Frame{};
+  }
 };
 
 }  // namespace
@@ -56,11 +64,7 @@ TEST_F(RawFilterTest, DecimatedSamplesOfBothChannelsFillEveryLane) {
   ASSERT_TRUE(filter.IsRunnable());
   EXPECT_EQ(filter.GetLowerStride(), 72);
   EXPECT_EQ(filter.GetBlockLength(), 80);
-  chip_test::Bytes stream = GarnetBlock(0, 5, 4);
-  Append(stream, GarnetBlock(1, 5, 4));
-  Feed(stream);
-  ASSERT_TRUE(sink.WaitForFrame(1, 4));
-  Frame f = sink.Frames().at(1);
+  Frame f = FirstFrame(5, 4);
   ASSERT_EQ(f.size(), 4u);
   for (int j = 0; j < 4; ++j) {
     EXPECT_EQ(f[j].channel, j);
@@ -76,11 +80,8 @@ TEST_F(RawFilterTest, LaneReadsTheWordsOfItsRankAmongTheChannelsInTheStream) {
   filter.Start();
   EXPECT_EQ(filter.GetLowerStride(), 36);
   EXPECT_EQ(filter.GetBlockLength(), 48);
-  chip_test::Bytes stream = GarnetBlock(0, 2, 2);
-  Append(stream, GarnetBlock(1, 2, 2));
-  Feed(stream);
-  ASSERT_TRUE(sink.WaitForFrame(1, 4));
-  Frame f = sink.Frames().at(1);
+  Frame f = FirstFrame(2, 2);
+  ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0].values, Values({0, 0, 0, 0}));
   EXPECT_EQ(f[2].values, Values({0, 10, 1000, 1010}));
   EXPECT_EQ(f[3].values, Values({1, 11, 1001, 1011}));
@@ -93,11 +94,8 @@ TEST_F(RawFilterTest, GarnetOnOneSpiChannelKeepsBothChannelsInTheStream) {
   param.CHIPCONFIGINFO.SPIChannels[0] = 1;
   filter.Start();
   EXPECT_EQ(filter.GetBlockLength(), 80);
-  chip_test::Bytes stream = GarnetBlock(0, 5, 4);
-  Append(stream, GarnetBlock(1, 5, 4));
-  Feed(stream);
-  ASSERT_TRUE(sink.WaitForFrame(1, 4));
-  Frame f = sink.Frames().at(1);
+  Frame f = FirstFrame(5, 4);
+  ASSERT_EQ(f.size(), 4u);
   EXPECT_EQ(f[0].values, Values({0, 0, 0, 0}));
   EXPECT_EQ(f[2].values, Values({12, 32, 1012, 1032}));
   EXPECT_EQ(f[3].values, Values({13, 33, 1013, 1033}));
@@ -202,11 +200,9 @@ TEST_F(RawFilterTest, GarnetEDividesTheOffsetByTheRate) {
   EXPECT_EQ(filter.GetBlockLength(), 40 + 3 * 4 * 2);
   // Strides divide by the record's rate: 10 / 2 x 0.9 x 8 bytes.
   EXPECT_EQ(filter.GetLowerStride(), 36);
-  chip_test::Bytes stream = GarnetBlock(0, 3, 4);
-  Append(stream, GarnetBlock(1, 3, 4));
-  Feed(stream);
-  ASSERT_TRUE(sink.WaitForFrame(1, 4));
-  EXPECT_EQ(sink.Frames().at(1)[1].values, Values({11, 21, 1011, 1021}));
+  Frame f = FirstFrame(3, 4);
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[1].values, Values({11, 21, 1011, 1021}));
 }
 
 TEST_F(RawFilterTest, MoreRawSamplesThanSamplesPerChirpAreCutToTheRow) {
@@ -234,11 +230,7 @@ TEST_F(RawFilterTest, ItemsCarryTheRemappedChannelAndAChannelRemappedBeyondIsLef
   EXPECT_EQ(log.CountExact("RadarDataFilter_Raw: RemapRxIndex[1] = 7 is beyond 2 receive channels, its lanes are "
                            "left out\r\n"),
             1);
-  chip_test::Bytes stream = GarnetBlock(0, 5, 4);
-  Append(stream, GarnetBlock(1, 5, 4));
-  Feed(stream);
-  ASSERT_TRUE(sink.WaitForFrame(1, 2));
-  Frame f = sink.Frames().at(1);
+  Frame f = FirstFrame(5, 4, 2);
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[0].channel, 2);
   EXPECT_EQ(f[0].values, Values({10, 30, 1010, 1030}));
