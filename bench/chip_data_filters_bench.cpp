@@ -2,12 +2,12 @@
 // filters on recorded streams held in memory, each about 8 MiB, in bytes
 // per second on one core, beside the Garnet chirp filter and a plain copy
 // of as many bytes in the same run:
-//   Garnet: 64 chirps x 256 range bins, two receive channels;
+//   Garnet: 64 chirps x 256 range bins, one receive channel;
 //   Quartz A and Onyx IV "has_fft": 128 chirps x 256 range bins, two
 //   (Quartz A) or three (Onyx IV) receive channels;
 //   raw filter: Garnet D, two receive channels, 256 samples, 64 chirps;
 //   self-test: Quartz B, two receive channels, 64 chirps x 256 samples.
-#include "bench/DataFilterBench.h"
+#include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/ChipTestStream.h"
 #include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/pipeline/RadarDataFilter_Bist.h"
@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-using data_filter_bench::Bytes;
+using garnet_test::Bytes;
 
 namespace {
 
@@ -60,20 +60,10 @@ struct Recording {
 const Recording& Garnet() {
   static const Recording r([](Recording& g) {
     BaseRecord(&g.param, RADAR_CHIP_GARNET_D, RADAR_DATA_1DFFT, 64, 256);
+    g.param.CHIPCONFIGINFO.RxChannelBit[0] = 1;
     g.param.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputStartRow = 0;
     g.param.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputRows = 64;
-    g.stream = Repeat(
-        [](uint64_t f) {
-          Bytes frame;
-          for (int c = 0; c < 64; ++c)
-            for (int tag : {2, 6}) {
-              garnet_test::Samples s;
-              for (int k = 0; k < 256; ++k) s.push_back({int16_t(k * 3 - c), int16_t(f - k)});
-              chip_test::Append(frame, garnet_test::Packet(garnet_test::HeaderOld(tag, c, 256), s, c & 0xF));
-            }
-          return frame;
-        },
-        &g.frames);
+    g.stream = Repeat([](uint64_t f) { return garnet_test::OldFormatFrame(static_cast<int>(f), 64, 256); }, &g.frames);
   });
   return r;
 }
@@ -159,34 +149,31 @@ const Recording& Bist() {
 
 }  // namespace
 
-static void BM_Memcpy(benchmark::State& state) { data_filter_bench::CopyStream(state, Garnet().stream); }
+static void BM_Memcpy(benchmark::State& state) { BenchCopyInBlocks(state, Garnet().stream); }
 
 static void BM_Garnet(benchmark::State& state) {
   const Recording& r = Garnet();
-  data_filter_bench::ParseStream<CRadarDataFilter_Garnet_1DFFT>(state, r.param, "RadarDataFilter_Garnet_1DFFT",
-                                                                r.stream, r.frames);
+  BenchParseInBlocks<CRadarDataFilter_Garnet_1DFFT>(state, r.param, r.stream, r.frames);
 }
 
 static void BM_QuartzA_FFT(benchmark::State& state) {
   const Recording& r = QuartzA();
-  data_filter_bench::ParseStream<CRadarDataFilter_QuartzA>(state, r.param, "RadarDataFilter_QuartzA", r.stream,
-                                                           r.frames);
+  BenchParseInBlocks<CRadarDataFilter_QuartzA>(state, r.param, r.stream, r.frames);
 }
 
 static void BM_OnyxIV_FFT(benchmark::State& state) {
   const Recording& r = OnyxIV();
-  data_filter_bench::ParseStream<CRadarDataFilter_OnyxIV>(state, r.param, "RadarDataFilter_OnyxIV", r.stream,
-                                                          r.frames);
+  BenchParseInBlocks<CRadarDataFilter_OnyxIV>(state, r.param, r.stream, r.frames);
 }
 
 static void BM_Raw(benchmark::State& state) {
   const Recording& r = Raw();
-  data_filter_bench::ParseStream<CRadarDataFilter_Raw>(state, r.param, "RadarDataFilter_Raw", r.stream, r.frames);
+  BenchParseInBlocks<CRadarDataFilter_Raw>(state, r.param, r.stream, r.frames);
 }
 
 static void BM_Bist(benchmark::State& state) {
   const Recording& r = Bist();
-  data_filter_bench::ParseStream<CRadarDataFilter_Bist>(state, r.param, "RadarDataFilter_Bist", r.stream, r.frames);
+  BenchParseInBlocks<CRadarDataFilter_Bist>(state, r.param, r.stream, r.frames);
 }
 
 BENCHMARK(BM_Memcpy)->Arg(65536)->Unit(benchmark::kMillisecond);

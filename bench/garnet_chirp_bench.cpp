@@ -3,11 +3,8 @@
 // same bytes in the same blocks. The stream: one chip, two receive
 // channels, 64 chirps of 256 range bins per frame, handed over in blocks
 // of the given size (as the source hands device blocks to the filter).
-#include "bench/DataFilterBench.h"
-#include "procyra/pipeline/GarnetTestStream.h"
+#include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
-
-#include <benchmark/benchmark.h>
 
 using namespace garnet_test;
 
@@ -58,10 +55,9 @@ void SetUpRecord(tagRADARPARAMETER* p) {
 static void BM_GarnetChirpParse(benchmark::State& state) {
   tagRADARPARAMETER param;
   SetUpRecord(&param);
-  data_filter_bench::ParseStream<CRadarDataFilter_Garnet_1DFFT>(state, param, "RadarDataFilter_Garnet_1DFFT", Stream(),
-                                                                kFrames);
+  BenchParseInBlocks<CRadarDataFilter_Garnet_1DFFT>(state, param, Stream(), kFrames);
 }
 BENCHMARK(BM_GarnetChirpParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-static void BM_GarnetStreamMemcpy(benchmark::State& state) { data_filter_bench::CopyStream(state, Stream()); }
+static void BM_GarnetStreamMemcpy(benchmark::State& state) { BenchCopyInBlocks(state, Stream()); }
 BENCHMARK(BM_GarnetStreamMemcpy)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

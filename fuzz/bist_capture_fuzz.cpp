@@ -2,7 +2,7 @@
 // capture filter under a configuration picked by the first bytes (chip,
 // word size, source, channels, sizes): it must never crash, hang or read
 // past its cache.
-#include "fuzz/DataFilterFuzz.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Bist.h"
 
 #include <cstddef>
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.RawSampleSize = (data[2] >> 3) % 5;  // likewise
 
   CRadarDataFilter_Bist filter;
-  data_filter_fuzz::Run(&filter, "RadarDataFilter_Bist", &param, data + 4, size - 4, data[3], false);
+  ChirpFuzzSink sink;
+  ChirpFuzz_Run(filter, "RadarDataFilter_Bist", param, sink, 3, data, size, 4, 1 + data[3] % 31, true);
   return 0;
 }

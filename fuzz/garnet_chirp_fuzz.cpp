@@ -2,11 +2,8 @@
 // filter under a configuration picked by the first bytes: it must never
 // crash, read past a cache or write past a frame buffer, and it must never
 // report more frames for a block than the block could complete.
-#include "fuzz/DataFilterFuzz.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
-
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -33,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w._1DFFTOutputRows = data[5] >> 2;
 
   CRadarDataFilter_Garnet_1DFFT filter;
-  data_filter_fuzz::Run(&filter, "RadarDataFilter_Garnet_1DFFT", &param, data + 6, size - 6, data[5], true);
+  ChirpFuzzSink sink;
+  ChirpFuzz_Run(filter, "RadarDataFilter_Garnet_1DFFT", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   return 0;
 }

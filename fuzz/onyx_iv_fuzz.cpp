@@ -2,7 +2,7 @@
 // filter under a configuration picked by the first bytes (data kind,
 // chips, DS rate, remap, sizes, map offsets): it must never crash, hang,
 // read past a cache or write past a map.
-#include "fuzz/DataFilterFuzz.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 
 #include <cstddef>
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w._2DFFTOutputStartCol = data[4] >> 6;
 
   CRadarDataFilter_OnyxIV filter;
-  data_filter_fuzz::Run(&filter, "RadarDataFilter_OnyxIV", &param, data + 6, size - 6, data[5], true);
+  ChirpFuzzSink sink;
+  ChirpFuzz_Run(filter, "RadarDataFilter_OnyxIV", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   return 0;
 }

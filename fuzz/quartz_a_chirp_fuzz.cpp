@@ -2,7 +2,7 @@
 // filter under a configuration picked by the first bytes (data kind, byte
 // order, chips, enabled channels, DS rate, remap, sizes): it must never
 // crash, hang, read past a cache or write past its tables and frames.
-#include "fuzz/DataFilterFuzz.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 
 #include <cstddef>
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.SamplesPerChirp = (data[4] >> 4) % 6;
 
   CRadarDataFilter_QuartzA filter;
-  data_filter_fuzz::Run(&filter, "RadarDataFilter_QuartzA", &param, data + 6, size - 6, data[5], true);
+  ChirpFuzzSink sink;
+  ChirpFuzz_Run(filter, "RadarDataFilter_QuartzA", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   return 0;
 }

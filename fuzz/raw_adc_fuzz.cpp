@@ -3,7 +3,7 @@
 // chip, chips, enabled channels, raw window, chirp timing, DS rate, remap,
 // sizes): it must never crash, hang, read past its cache or a chirp block,
 // or write past a frame.
-#include "fuzz/DataFilterFuzz.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
 
 #include <cmath>
@@ -41,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.FramePreTimeUS = w.FrameNOPTimeUS = data[4] >> 6 == 3 ? 1e9 : data[4] >> 6;
   for (int i = 0; i < 4; ++i) param.CALIBRATIONINFO.RemapRxIndex[i] = (data[5] >> (2 * i) & 3) - 1;
 
+  ChirpFuzzSink sink;
   if (onyxV) {
     CRadarDataFilter_OnyxV_Raw filter;
-    data_filter_fuzz::Run(&filter, "RadarDataFilter_OnyxV_Raw", &param, data + 6, size - 6, data[5], false);
+    ChirpFuzz_Run(filter, "RadarDataFilter_OnyxV_Raw", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   } else {
     CRadarDataFilter_Raw filter;
-    data_filter_fuzz::Run(&filter, "RadarDataFilter_Raw", &param, data + 6, size - 6, data[5], false);
+    ChirpFuzz_Run(filter, "RadarDataFilter_Raw", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   }
   return 0;
 }

@@ -1,29 +1,17 @@
-// Byte streams of the chip data filters for the tests, the fuzz targets
-// and the benchmarks: hex text, and builders of Quartz A and Onyx IV
-// packets, raw ADC chirp blocks and self-test words.
+// Byte streams of the Quartz A, Onyx IV, raw ADC and self-test data
+// filters for the tests, the fuzz targets and the benchmarks: builders of
+// Quartz A and Onyx IV packets, raw ADC chirp blocks and self-test words.
 #pragma once
 
-#include <cctype>
+#include "procyra/pipeline/GarnetTestStream.h"
+
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace chip_test {
 
-using Bytes = std::vector<unsigned char>;
-
-inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
-
-// Bytes from hex text; characters other than hex digits are skipped.
-inline Bytes Hex(const char* text) {
-  Bytes out;
-  std::string digits;
-  for (const char* t = text; *t; ++t)
-    if (std::isxdigit(static_cast<unsigned char>(*t))) digits += *t;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2)
-    out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using garnet_test::Append;
+using garnet_test::Bytes;
 
 inline void PutBe16(Bytes& to, int v) {
   to.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));

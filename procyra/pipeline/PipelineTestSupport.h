@@ -30,19 +30,23 @@ public:
     for (auto& l : m_lines) n += l.first >= minLevel && l.second.find(part) != std::string::npos;
     return n;
   }
-  // Lines (level, text) that start with prefix.
-  std::vector<std::pair<int, std::string>> Find(const std::string& prefix) {
-    std::lock_guard<std::mutex> guard(*m_lock);
-    std::vector<std::pair<int, std::string>> out;
-    for (auto& l : m_lines)
-      if (l.second.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-  }
   int CountExact(const std::string& line) {
     std::lock_guard<std::mutex> guard(*m_lock);
     int n = 0;
     for (auto& l : m_lines) n += l.second == line;
     return n;
+  }
+  struct Line {
+    int level;
+    std::string text;
+  };
+  // Lines containing part, in order.
+  std::vector<Line> Find(const std::string& part) {
+    std::lock_guard<std::mutex> guard(*m_lock);
+    std::vector<Line> out;
+    for (auto& l : m_lines)
+      if (l.second.find(part) != std::string::npos) out.push_back({l.first, l.second});
+    return out;
   }
 
 private:

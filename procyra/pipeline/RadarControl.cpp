@@ -146,6 +146,9 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.netOutput = ctrl->GetNetOutputFilter();
   m.mod = ctrl->GetMODFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
+  m.dataFilters[RADAR_DATA_FILTER_QUARTZB_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZB_1DFFT);
+  m.dataFilters[RADAR_DATA_FILTER_ONYXV_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXV_1DFFT);
+  m.dataFilters[RADAR_DATA_FILTER_QUARTZC_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZC_1DFFT);
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
   m.dataFilters[RADAR_DATA_FILTER_QUARTZA] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZA);
   m.dataFilters[RADAR_DATA_FILTER_ONYXIV] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXIV);

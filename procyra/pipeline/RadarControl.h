@@ -57,6 +57,8 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
@@ -204,12 +206,12 @@ private:
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarFilterPlaceholder m_garnet2DFFT;
   CRadarFilterPlaceholder m_garnet2DFFTPeak;
-  CRadarFilterPlaceholder m_onyxV1DFFT;
+  CRadarDataFilter_OnyxV_1DFFT m_onyxV1DFFT;
   CRadarFilterPlaceholder m_onyxV2DFFT;
   CRadarDataFilter_OnyxV_Raw m_onyxVRaw;
-  CRadarFilterPlaceholder m_quartzB1DFFT;
+  CRadarDataFilter_QuartzB_1DFFT m_quartzB1DFFT;
   CRadarFilterPlaceholder m_quartzB2DFFT;
-  CRadarFilterPlaceholder m_quartzC1DFFT;
+  CRadarDataFilter_QuartzC_1DFFT m_quartzC1DFFT;
   CRadarFilterPlaceholder m_quartzC2DFFT;
   CRadarDataFilter_OnyxIV m_onyxIV;
   CRadarDataFilter_QuartzA m_quartzA;

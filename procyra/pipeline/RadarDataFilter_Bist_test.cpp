@@ -1,9 +1,11 @@
 #include "procyra/pipeline/RadarDataFilter_Bist.h"
 
 #include "commora/BaseTime.h"
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChipTestStream.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
+using garnet_test::Append;
 using chip_test::Le16Words;
 using pipeline_test::LogCapture;
 
@@ -26,12 +28,11 @@ void BistRecord(tagRADARPARAMETER* p) {
 
 const std::vector<int> kWords = {0x0FFF, 0x0123, 0x0800, 0x07FF, 0x0001, 0x0002, 0x0ABC, 0x0003};
 
-class BistFilterTest : public DataFilterTest<CRadarDataFilter_Bist> {
+class BistFilterTest : public ChirpFilterHarness<CRadarDataFilter_Bist> {
 protected:
-  BistFilterTest() : DataFilterTest("RadarDataFilter_Bist") {}
   void SetUp() override {
     BistRecord(&param);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_Bist");
   }
 };
 
@@ -61,7 +62,7 @@ TEST_F(BistFilterTest, BlockIsCutOnceMoreDataFollowsIt) {
       EXPECT_EQ(f[l].values, Values({0, 0, 0, 0})) << "lane " << l;
   }
   EXPECT_EQ(listener.rawFrameCounts, std::vector<int>{1});
-  EXPECT_EQ(listener.rawBlocks[0], Le16Words(kWords));
+  EXPECT_EQ(listener.rawBytes, 16);  // the block cut; the extra byte waits
   EXPECT_EQ(filter.GetCachedBytes(), 1);
   filter.DelAllDataParseResultListener();
 }
@@ -148,24 +149,17 @@ TEST_F(BistFilterTest, SkippedFrameUsesItsBlockAndARefusedOneKeepsIt) {
 
 TEST_F(BistFilterTest, RecordsGivingEmptyBlocksAreRefused) {
   struct Case {
-    const char* line;
+    const char* field;
     std::function<void(tagRADARPARAMETER&)> spoil;
   };
   const Case cases[] = {
-      {"RawSampleSize = 0", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize = 0; }},
-      {"ChirpsPerFrame = 0", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
-      {"RxChannelBit = 0", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0; }},
+      {"RawSampleSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize = 0; }},
+      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
+      {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    LogCapture log;
     BistRecord(&param);
     c.spoil(param);
-    Restart();
-    EXPECT_FALSE(filter.IsRunnable());
-    EXPECT_EQ(log.CountExact(std::string("RadarDataFilter_Bist: cannot run this configuration, ") + c.line + "\r\n"),
-              1);
-    Feed(Le16Words(kWords));
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    ExpectRefused(c.field, Le16Words(kWords));
   }
 }

@@ -1,138 +1,71 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <cstring>
-
-static_assert(std::endian::native == std::endian::little, "frame payloads are written in host order");
-
-namespace {
-
-
-// Message groups: each is written at most once per second.
-enum LogGroup {
-  kGroupIndex = 0,    // an index from a packet or the record out of range
-  kGroupFraming = 1,  // head, tail, tail counter, channel tag
-  kGroupFrame = 2,    // frame counter jumps
-  kGroupCounter = 3,  // chirp counter out of range or sequence
-  kGroupCount = 4,    // sample count
-  kGroupCrc = 5,      // checksum
-};
-
-bool IsRawKind(int dataType) {
-  return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
-}
-
-}  // namespace
 
 CRadarDataFilter_Garnet_1DFFT::CRadarDataFilter_Garnet_1DFFT() = default;
 
-CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() {
-  // The delivery thread may still hold the base's queue; the buffers below
-  // are ours alone (queued frames own their payloads).
-  ReleaseRunState();
-}
+CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() = default;
 
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
-  m_separator.Release();
   m_lastCounter.clear();
   m_lastChirp.clear();
-  m_background.clear();
-  m_complete.clear();
-  for (CBaseBuffer* b : m_fill) delete b;
-  for (CBaseBuffer* b : m_ready) delete b;
-  m_fill.clear();
-  m_ready.clear();
-  m_runnable = false;
+  CRadarChirpDataFilter::ReleaseRunState();
 }
 
-void CRadarDataFilter_Garnet_1DFFT::OnStop() { ReleaseRunState(); }
-
-bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
-  // Two sets of frame buffers, one per transmit row and lane.
-  if (!RadarDataFilter_ReadRun(GetName(), p, 2, &m_run)) return false;
-  if (m_run.samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", m_run.samples);
+bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
-  m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_run.chirps - 1);
-  m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_run.chirps);
-  if (m_startRow + m_rowCount > m_run.chirps) m_rowCount = m_run.chirps - m_startRow;
-  m_packetLength = 4 * m_run.samples + 8;
-  RadarChannelBits_Rx(p, m_run.chipCount, m_run.rxPerChip, 3, m_run.rxBits);
+  if (!ReadChipLayout(p)) return false;
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
+  if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
+
+  m_chirps = w0.ChirpsPerFrame;
+  m_samples = w0.SamplesPerChirp;
+  m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_chirps - 1);
+  m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_chirps);
+  if (m_startRow + m_rowCount > m_chirps) m_rowCount = m_chirps - m_startRow;
+  m_packetLength = 4 * m_samples + 8;
+  m_dsRate = std::max(chip.MCUDSRate, 1);
+  m_groupSize = static_cast<int>(std::min<int64_t>(int64_t{m_dsRate} * m_txCount, INT_MAX / 4));
   m_newFormat = chip.NewDataFormat;
-  m_sourceType = chip.SourceType;
-  m_rawKind = IsRawKind(chip.DataType);
+
+  // Receive channels that must complete a frame, in every transmit row.
+  int rxBits[RADAR_MAX_CHIP_COUNT];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
+  for (int r = 0; r < m_txCount; ++r)
+    for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
+
+  const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
+  m_lastCounter.assign(cells, -1);
+  m_lastChirp.assign(cells, -1);
+  // Five packets per lane.
+  RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
   return true;
 }
 
-void CRadarDataFilter_Garnet_1DFFT::OnStart() {
-  ReleaseRunState();
-  for (CRadarLogGate& gate : m_log) gate.Reset();
-  m_busy = 0;
-  m_frameCounter = 0;
-  const tagRADARPARAMETER& p = *GetParameterRecord();
-  if (!ReadRunConfig(p)) return;
-
-  const size_t cells = static_cast<size_t>(m_run.txCount) * m_run.rxTotal;
-  m_lastCounter.assign(cells, -1);
-  m_lastChirp.assign(cells, -1);
-  m_complete.assign(cells, -1);
-  if (m_run.bgEnable) m_background.assign(static_cast<size_t>(m_run.txCount) * m_run.lanes * m_run.samples, 0);
-  const int buffers = m_run.txCount * m_run.lanes;
-  for (int i = 0; i < buffers; ++i) {
-    m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
-    m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
-  }
-
-  // Five packets per lane.
-  RadarSeparator_SetupGarnet(m_separator, p, m_run.chipCount, m_run.rxPerChip, (m_run.samples + 2) * 20);
-  m_runnable = true;
-}
-
-int CRadarDataFilter_Garnet_1DFFT::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
-  if (!m_runnable || !cache || !consumed) return 0;
-  int more = 0;
-  ParseChirpPacket(m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1, cache, consumed, &more);
-  return more;
-}
-
-int CRadarDataFilter_Garnet_1DFFT::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
-
-void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* cache, int* consumed, int* more) {
-  const unsigned char* buf = cache->GetBuffer();
-  const int length = cache->GetAvailSize();
+void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
+  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
   const int L = m_packetLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (pos + L <= length) {
-    if (buf[pos] != RADAR_PACKET_HEAD) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
-      continue;
-    }
-    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
+  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
-    if (compared != m_run.samples) {
-      if (AllowLog(kGroupCount))
-        DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_run.samples);
-      ++pos;
-      continue;
+    if (compared != m_samples) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
+      return 1;
     }
-    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      ++pos;
-      continue;
+      return 1;
     }
-    TakePacket(buf + pos, header, chipHint);
-    pos += L;
-    break;
-  }
-  *consumed = pos;
-  *more = pos + L <= length ? 1 : 0;
+    TakePacket(packet, header, chipHint);
+    *end = true;
+    return L;
+  });
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
@@ -142,7 +75,7 @@ int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
     if (tag == 2 || tag == 3 || tag == 6 || tag == 7) tag += 2;
   }
   int rx = -1;
-  if (m_run.txCount == m_run.rxTotal) {
+  if (m_txCount == m_rxTotal) {
     if (tag == 2 || tag == 3 || tag == 6 || tag == 7) rx = 0;
     if (tag == 4 || tag == 5 || tag == 8 || tag == 9) rx = 1;
   } else {
@@ -151,19 +84,19 @@ int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
     if (tag == 4 || tag == 5) rx = 2;
     if (tag == 8 || tag == 9) rx = 3;
   }
-  return rx >= 0 && rx < m_run.rxTotal ? rx : -1;
+  return rx >= 0 && rx < m_rxTotal ? rx : -1;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::RestartChannel(int rx) {
-  for (int r = 0; r < m_run.txCount; ++r) {
+  for (int r = 0; r < m_txCount; ++r) {
     LastCounter(r, rx) = -1;
     LastChirp(r, rx) = -1;
   }
 }
 
 bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, int fc) {
-  const int D = m_run.groupSize;
-  const int period = (m_run.chirps + D - 1) / D * D;
+  const int D = m_groupSize;
+  const int period = (m_chirps + D - 1) / D * D;
   int& last = LastChirp(r, rx);
   int& lc = LastCounter(r, rx);
   const int lastGroup = (m_startRow + m_rowCount) / D - 1;
@@ -232,9 +165,9 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     chip = chipHint;
   else
     chip = (tag == 4 || tag == 5 || tag == 8 || tag == 9) ? 1 : 0;
-  chip = std::clamp(chip, 0, m_run.chipCount - 1);
+  chip = std::clamp(chip, 0, m_chipCount - 1);
 
-  if (m_newFormat == 0 && m_run.chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF) &&
+  if (m_newFormat == 0 && m_chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF) &&
       AllowLog(kGroupFraming))
     DbgOutputA(4, "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", tag,
                counter, tail & 0xF);
@@ -244,21 +177,14 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     if (AllowLog(kGroupFraming)) DbgOutputA(4, "RxIndex invalid\r\n");
     return;
   }
-  if (!m_run.replaying)
-    if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, L);
+  SaveChannelPacket(rx, packet, L);
 
-  const int chirpIndex = counter % m_run.chirps;
-  const int r = chirpIndex % m_run.txCount;
-  const int mapped = m_run.RemapRx(rx);
-  if (mapped < 0) {
-    if (AllowLog(kGroupIndex))
-      DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
-                 m_run.remap[rx], m_run.rxTotal);
-    return;
-  }
-  rx = mapped;
-  if (counter >= m_run.chirps) {
-    if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_run.chirps);
+  const int chirpIndex = counter % m_chirps;
+  const int r = chirpIndex % m_txCount;
+  rx = RemapRx(rx);
+  if (rx < 0) return;
+  if (counter >= m_chirps) {
+    if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_chirps);
     return;
   }
   const int fc = tail >> 4;
@@ -267,65 +193,28 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     return;
   }
 
-  const int D = m_run.groupSize;
+  const int D = m_groupSize;
   const int g = LastChirp(r, rx) / D;
-  if (int64_t{g} * m_run.samples + m_run.samples > m_run.frameValues) {
+  if (int64_t{g} * m_samples + m_samples > m_frameValues) {
     // A counter stretched past the frame (by the 512 wrap) has no row to go to.
     if (AllowLog(kGroupIndex))
-      DbgOutputA(4, "%s: chirp group %d beyond %d chirps, packet dropped\r\n", GetName(), g, m_run.chirps);
+      DbgOutputA(4, "%s: chirp group %d beyond %d chirps, packet dropped\r\n", GetName(), g, m_chirps);
     RestartChannel(rx);
     return;
   }
-  const int iIndex = r * m_run.lanes + 2 * rx;
-  if (m_fill[static_cast<size_t>(iIndex)]->GetBufferSize() < m_run.frameValues * 2 ||
-      m_fill[static_cast<size_t>(iIndex + 1)]->GetBufferSize() < m_run.frameValues * 2)
-    return;  // a replacement buffer could not be allocated
-  auto* outI = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex)]->GetBuffer()) + g * m_run.samples;
-  auto* outQ = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex + 1)]->GetBuffer()) + g * m_run.samples;
-  int16_t* bgI = nullptr;
-  int16_t* bgQ = nullptr;
-  if (m_run.bgEnable) {
-    bgI = m_background.data() + static_cast<size_t>(iIndex) * m_run.samples;
-    bgQ = bgI + m_run.samples;
-  }
-  uint16_t sum = 0;
-  const unsigned char* word = packet + 4;
-  for (int k = 0; k < m_run.samples; ++k, word += 4) {
-    int16_t a = static_cast<int16_t>(RadarPacket_Be16(word));
-    int16_t b = static_cast<int16_t>(RadarPacket_Be16(word + 2));
-    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
-    if (bgI) {
-      a = RadarDataFilter_RemoveBackground(&bgI[k], a, m_run.bgCount);
-      b = RadarDataFilter_RemoveBackground(&bgQ[k], b, m_run.bgCount);
-    }
-    outI[k] = a;
-    outQ[k] = b;
-  }
+  int16_t* outI = FillLane(r, 2 * rx);
+  int16_t* outQ = FillLane(r, 2 * rx + 1);
+  if (!outI || !outQ) return;
+  int16_t* bgI = m_bgEnable ? BackgroundLane(r, 2 * rx) : nullptr;
+  int16_t* bgQ = m_bgEnable ? BackgroundLane(r, 2 * rx + 1) : nullptr;
+  const size_t at = static_cast<size_t>(g) * m_samples;
+  const uint16_t sum = RadarChirp_StoreSamples(packet + 4, m_samples, outI + at, outQ + at, bgI, bgQ, m_bgCount);
   if (sum != RadarPacket_Be16(packet + L - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 
   if (g >= (m_startRow + m_rowCount) / D - 1) {
-    std::swap(m_fill[static_cast<size_t>(iIndex)], m_ready[static_cast<size_t>(iIndex)]);
-    std::swap(m_fill[static_cast<size_t>(iIndex + 1)], m_ready[static_cast<size_t>(iIndex + 1)]);
+    CompleteChannel(r, rx, m_newFormat != 0 ? fc : 0);
     LastChirp(r, rx) = -1;
-    m_complete[static_cast<size_t>(r * m_run.rxTotal + rx)] = m_newFormat != 0 ? fc : 0;
   }
-}
-
-int CRadarDataFilter_Garnet_1DFFT::EmitFrame() {
-  for (int r = 0; r < m_run.txCount; ++r)
-    for (int x = 0; x < m_run.rxTotal; ++x)
-      if (RadarChannelBits_IsSet(m_run.rxBits, x, m_run.rxPerChip) && m_complete[static_cast<size_t>(r * m_run.rxTotal + x)] == -1)
-        return 0;
-  std::fill(m_complete.begin(), m_complete.end(), -1);
-  ++m_frameCounter;
-  if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
-
-  CDataFollowBufferList frame;
-  RadarDataFilter_HandOverFrame(&m_ready, m_run.txCount, m_run.lanes, m_run.frameValues * 2, MS_GetTime(),
-                                m_frameCounter, &frame);
-  QueueFrame(m_frameCounter, &frame);
-  frame.Clear();
-  return 1;
 }

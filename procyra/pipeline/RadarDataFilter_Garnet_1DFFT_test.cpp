@@ -1,9 +1,17 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/PipelineTestSupport.h"
 
-using namespace data_filter_test;
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace chirp_filter_test;
 using namespace garnet_test;
 using pipeline_test::LogCapture;
 
@@ -35,12 +43,11 @@ const char* kWorkedStream =
     "AA 20 00 05 0001 0002 0003 0004 FFFF 0000 0000 0000 0009 00 55"
     "AA 20 08 05 0005 0006 0007 0008 0000 0000 0000 0000 001A 01 55";
 
-class GarnetFilterTest : public DataFilterTest<CRadarDataFilter_Garnet_1DFFT> {
+class GarnetFilterTest : public ChirpFilterHarness<CRadarDataFilter_Garnet_1DFFT> {
 protected:
-  GarnetFilterTest() : DataFilterTest("RadarDataFilter_Garnet_1DFFT") {}
   void SetUp() override {
     WorkedRecord(&param);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_Garnet_1DFFT");
   }
 };
 
@@ -116,8 +123,8 @@ TEST_F(GarnetFilterTest, CorruptChecksumIsLoggedOnceAndTheFrameStillCarriesTheSa
   EXPECT_EQ(sink.Frames().at(1)[0].values, Values({1, 3, -1, 0, 5, 7, 0, 0}));
   auto lines = log.Find("CRC INVALID: ");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].first, 3);
-  EXPECT_EQ(lines[0].second,
+  EXPECT_EQ(lines[0].level, 3);
+  EXPECT_EQ(lines[0].text,
             "CRC INVALID: nTxIndex=0, nRxIndex=0, nChirpIndex=1, nChannelTag=2, nCounter=1\r\n");
 }
 
@@ -181,7 +188,7 @@ TEST_F(GarnetFilterTest, GarbageIsSkippedAndLoggedRateLimited) {
   const int header = log.Count("invalid DATA HEADER\r\n");
   EXPECT_GE(header, 1);
   EXPECT_LE(header, 3);
-  for (auto& l : log.Find("invalid DATA HEADER")) EXPECT_EQ(l.first, 4);
+  for (auto& l : log.Find("invalid DATA HEADER")) EXPECT_EQ(l.level, 4);
 }
 
 TEST_F(GarnetFilterTest, SampleCountComparesNineBitsExceptForRawKinds) {
@@ -210,7 +217,7 @@ TEST_F(GarnetFilterTest, SampleCountComparesNineBitsExceptForRawKinds) {
     EXPECT_EQ(filter.GetFrameCounter(), c.accepted ? 1u : 0u);
     if (!c.accepted) {
       ASSERT_GE(log.Count("sample count invalid"), 1);
-      EXPECT_EQ(log.Find("sample count invalid")[0].second, "sample count invalid, actual 0, expect 512\r\n");
+      EXPECT_EQ(log.Find("sample count invalid")[0].text, "sample count invalid, actual 0, expect 512\r\n");
     }
     filter.PrepareStop();
     filter.FinishStop();
@@ -474,7 +481,7 @@ TEST_F(GarnetFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
     auto lines = log.Find(std::string("RadarDataFilter_Garnet_1DFFT: cannot run this configuration, ") + c.field +
                           " = ");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].first, 3);
+    EXPECT_EQ(lines[0].level, 3);
     Feed(Hex(kWorkedStream));
     EXPECT_EQ(filter.GetFrameCounter(), 0u);
     EXPECT_TRUE(listener.rawFrameCounts.empty());
@@ -518,7 +525,7 @@ TEST_F(GarnetFilterTest, PacketsWithBadFieldsAreDroppedOrKeptAsTheirFieldDemands
     if (c.log) {
       auto lines = log.Find(c.log);
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].first, 4);
+      EXPECT_EQ(lines[0].level, 4);
     } else {
       EXPECT_EQ(log.Count("tailer nCounter invalid"), 0);
     }

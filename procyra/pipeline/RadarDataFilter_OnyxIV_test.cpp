@@ -1,8 +1,10 @@
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChipTestStream.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
+using garnet_test::Append;
 using chip_test::OnyxIVEntry;
 using chip_test::OnyxIVHead;
 using chip_test::OnyxIVMapPacket;
@@ -37,12 +39,11 @@ chip_test::Bytes RawChirp(int count, int frame, int index, int samples, int base
   return OnyxIVRawPacket(count, frame, index, s);
 }
 
-class OnyxIVFilterTest : public DataFilterTest<CRadarDataFilter_OnyxIV> {
+class OnyxIVFilterTest : public ChirpFilterHarness<CRadarDataFilter_OnyxIV> {
 protected:
-  OnyxIVFilterTest() : DataFilterTest("RadarDataFilter_OnyxIV") {}
   void SetUp() override {
     OnyxRecord(&param, RADAR_DATA_HAS_RAW, 2, 2);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_OnyxIV");
   }
 };
 
@@ -70,8 +71,8 @@ TEST_F(OnyxIVFilterTest, RangeDopplerPacketGivesAShiftedMapAndCountsBadEntries) 
   }
   auto velocity = log.Find("Invalid Velocity Index=");
   ASSERT_EQ(velocity.size(), 1u);
-  EXPECT_EQ(velocity[0].first, 2);
-  EXPECT_EQ(velocity[0].second, "Invalid Velocity Index=5, >= 5\r\n");
+  EXPECT_EQ(velocity[0].level, 2);
+  EXPECT_EQ(velocity[0].text, "Invalid Velocity Index=5, >= 5\r\n");
   EXPECT_EQ(log.CountExact("2DFFT: Invalid Data Count=1\r\n"), 1);
   EXPECT_EQ(log.Count("ChirpCount Invalid"), 0);
 }
@@ -206,7 +207,7 @@ TEST_F(OnyxIVFilterTest, CountersJumpRestartAndChirpCountMismatchesAreLogged) {
   // Written every time, not once a second.
   EXPECT_EQ(log.CountExact("ChirpCount Invalid: except=3, actual=9\r\n"), 1);
   EXPECT_EQ(log.CountExact("ChirpCount Invalid: except=10, actual=4\r\n"), 1);
-  for (auto& l : log.Find("Channel[")) EXPECT_EQ(l.first, 2);
+  for (auto& l : log.Find("Channel[")) EXPECT_EQ(l.level, 2);
 }
 
 TEST_F(OnyxIVFilterTest, EmptyRawPacketStillCompletesItsLastGroup) {
@@ -295,11 +296,8 @@ TEST_F(OnyxIVFilterTest, OtherDataKindsPassThroughAndBadRecordsAreRefused) {
   EXPECT_EQ(passed.Frames().at(block)[0].values.size(), bytes.size() / 2);
   EXPECT_TRUE(listener.rawFrameCounts.empty());
 
-  LogCapture log;
   param.CHIPCONFIGINFO.DataType = RADAR_DATA_HAS_RAW;
   param.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0;
-  Restart();
-  EXPECT_FALSE(filter.IsRunnable());
-  EXPECT_EQ(log.CountExact("RadarDataFilter_OnyxIV: cannot run this configuration, SamplesPerChirp = 0\r\n"), 1);
+  ExpectRefused("SamplesPerChirp", bytes);
   filter.DelAllDataParseResultListener();
 }

@@ -1,8 +1,10 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChipTestStream.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
+using garnet_test::Append;
 using chip_test::QuartzAPacket;
 using pipeline_test::LogCapture;
 
@@ -47,12 +49,11 @@ std::vector<int16_t> RawValues(int chirps, int samples, int base) {
   return v;
 }
 
-class QuartzAFilterTest : public DataFilterTest<CRadarDataFilter_QuartzA> {
+class QuartzAFilterTest : public ChirpFilterHarness<CRadarDataFilter_QuartzA> {
 protected:
-  QuartzAFilterTest() : DataFilterTest("RadarDataFilter_QuartzA") {}
   void SetUp() override {
     RawRecord(&param);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_QuartzA");
   }
 };
 
@@ -120,8 +121,8 @@ TEST_F(QuartzAFilterTest, FirstFrameNumberedZeroIsLostAndTheCounterWraps) {
   EXPECT_EQ(filter.GetFrameCounter(), 0u);
   auto lines = log.Find("Channel[");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].first, 2);
-  EXPECT_EQ(lines[0].second, "Channel[T0]: frame[0] chirp index jump[1->0]\r\n");
+  EXPECT_EQ(lines[0].level, 2);
+  EXPECT_EQ(lines[0].text, "Channel[T0]: frame[0] chirp index jump[1->0]\r\n");
 
   const int counters[] = {254, 255, 0, 1};
   for (int i = 0; i < 4; ++i) Feed(RawFrame(counters[i], 2, 2, 100 * (i + 1)));
@@ -294,32 +295,21 @@ TEST_F(QuartzAFilterTest, BackgroundRemovalSubtractsTheRunningMeanOfTheRawSample
 
 TEST_F(QuartzAFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   struct Case {
-    const char* line;
+    const char* field;
     std::function<void(tagRADARPARAMETER&)> spoil;
   };
   const Case cases[] = {
-      {"RxChannelBit = 0", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0x10; }},
-      {"ChipCount = 0", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChirpsPerFrame = 0", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
+      // No enabled receive channel among the chip's four: a frame every pass.
+      {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0x10; }},
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
   };
+  chip_test::Bytes stream = RawFrame(1, 2, 2, 100);
+  Append(stream, RawFrame(2, 2, 2, 100));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    LogCapture log;
     RawRecord(&param);
     c.spoil(param);
-    SkipListener listener;
-    filter.AddDataParseResultListener(&listener, 0);
-    filter.Start();
-    EXPECT_FALSE(filter.IsRunnable());
-    auto lines = log.Find(std::string("RadarDataFilter_QuartzA: cannot run this configuration, ") + c.line + "\r\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].first, 3);
-    Feed(RawFrame(1, 2, 2, 100));
-    Feed(RawFrame(2, 2, 2, 100));
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
-    EXPECT_TRUE(listener.rawFrameCounts.empty());
-    Stop();
-    filter.DelAllDataParseResultListener();
+    ExpectRefused(c.field, stream);
   }
 }
 

@@ -1,8 +1,10 @@
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
 
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChipTestStream.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
+using garnet_test::Append;
 using chip_test::RawChirpBlock;
 using pipeline_test::LogCapture;
 
@@ -40,12 +42,11 @@ chip_test::Bytes GarnetBlock(int chirp, int sampleTimes, int words) {
   return RawChirpBlock(chirp, sampleTimes, words, [&](int t, int w) { return Word(chirp, t, w); });
 }
 
-class RawFilterTest : public DataFilterTest<CRadarDataFilter_Raw> {
+class RawFilterTest : public ChirpFilterHarness<CRadarDataFilter_Raw> {
 protected:
-  RawFilterTest() : DataFilterTest("RadarDataFilter_Raw") {}
   void SetUp() override {
     GarnetRawRecord(&param);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_Raw");
   }
   // Feeds chirps 0 and 1 back to back and returns the frame they complete
   // (items items), empty when it did not come.
@@ -130,7 +131,7 @@ TEST_F(RawFilterTest, ChirpsOutOfSequenceAreLoggedAndNoFrameCompletesUntilChirpZ
   feed({0, 1, 2, 3, 0});
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   EXPECT_EQ(log.CountExact("start index NOT match, index: 2\r\n"), 1);
-  for (auto& l : log.Find("start index")) EXPECT_EQ(l.first, 2);
+  for (auto& l : log.Find("start index")) EXPECT_EQ(l.level, 2);
 }
 
 TEST_F(RawFilterTest, EachOutOfSequenceMessageNamesItsChirps) {
@@ -270,38 +271,31 @@ TEST_F(RawFilterTest, FrameTheOutputsRefuseKeepsItsBlockInTheCache) {
 
 TEST_F(RawFilterTest, RecordsThatWouldNeverAdvanceAreRefused) {
   struct Case {
-    const char* line;
+    const char* field;
     std::function<void(tagRADARPARAMETER&)> spoil;
   };
   const Case cases[] = {
-      {"chirp stride = 0",
+      {"chirp stride",
        [](tagRADARPARAMETER& p) {
          tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
          w.ChirpStartTimeUS = w.ChirpUpTimeUS = w.ChirpDownTimeUS = w.ChirpStopTimeUS = 0;
        }},
-      {"RxChannelBit = 0", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0; }},
-      {"RawSampleSize = 0", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize = 0; }},
-      {"RawSampleRate = 0", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleRate = 0; }},
-      {"RawSampleOffset = -1", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleOffset = -1; }},
-      {"RawSampleRate = 0",
+      {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0; }},
+      {"RawSampleSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize = 0; }},
+      {"RawSampleRate", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleRate = 0; }},
+      {"RawSampleOffset", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleOffset = -1; }},
+      {"RawSampleRate",
        [](tagRADARPARAMETER& p) {
          p.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;  // rate forced to 1, but the strides divide by it
          p.MULTI_WAVE_INFO.WaveInfo[0].RawSampleRate = 0;
        }},
   };
+  chip_test::Bytes stream;
+  for (int k = 0; k < 4; ++k) Append(stream, GarnetBlock(k % 2, 5, 4));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    LogCapture log;
     GarnetRawRecord(&param);
     c.spoil(param);
-    Restart();
-    EXPECT_FALSE(filter.IsRunnable());
-    EXPECT_EQ(log.CountExact(std::string("RadarDataFilter_Raw: cannot run this configuration, ") + c.line + "\r\n"), 1);
-    chip_test::Bytes stream;
-    for (int k = 0; k < 4; ++k) Append(stream, GarnetBlock(k % 2, 5, 4));
-    Feed(stream);
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
-    EXPECT_EQ(filter.GetCachedBytes(), 0);
+    ExpectRefused(c.field, stream);
   }
 }
 
@@ -335,12 +329,11 @@ void OnyxVRawRecord(tagRADARPARAMETER* p) {
 // Bytes of filler that hold no marker.
 chip_test::Bytes Filler(size_t n) { return chip_test::Bytes(n, 0x11); }
 
-class OnyxVRawFilterTest : public DataFilterTest<CRadarDataFilter_OnyxV_Raw> {
+class OnyxVRawFilterTest : public ChirpFilterHarness<CRadarDataFilter_OnyxV_Raw> {
 protected:
-  OnyxVRawFilterTest() : DataFilterTest("RadarDataFilter_OnyxV_Raw") {}
   void SetUp() override {
     OnyxVRawRecord(&param);
-    DataFilterTest::SetUp();
+    Attach("RadarDataFilter_OnyxV_Raw");
   }
   // The worked stream: a chirp marker before the frame marker at 100, and
   // chirp blocks at 104, 204 and 304.
@@ -403,18 +396,13 @@ TEST_F(OnyxVRawFilterTest, ExtraChirpsAreLoggedAtLevelFourUntilTheNextFrameMarke
   Feed(stream);
   auto lines = log.Find("ChirpIndex(3) >= nChirpsPerFrame(3)");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].first, 4);
+  EXPECT_EQ(lines[0].level, 4);
   ASSERT_TRUE(sink.WaitForFrame(1, 12));
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
 }
 
 TEST_F(OnyxVRawFilterTest, ZeroChirpTimeIsRefused) {
-  LogCapture log;
   tagRADAR_WAVE_INFO& w = param.MULTI_WAVE_INFO.WaveInfo[0];
   w.ChirpStartTimeUS = w.ChirpUpTimeUS = w.ChirpDownTimeUS = w.ChirpStopTimeUS = 0;
-  filter.Start();
-  EXPECT_FALSE(filter.IsRunnable());
-  EXPECT_EQ(log.CountExact("RadarDataFilter_OnyxV_Raw: cannot run this configuration, chirp stride = 0\r\n"), 1);
-  Feed(WorkedStream());
-  EXPECT_EQ(filter.GetFrameCounter(), 0u);
+  ExpectRefused("chirp stride", WorkedStream());
 }
