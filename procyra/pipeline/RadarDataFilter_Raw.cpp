@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "frame payloads are written in host order");
 
@@ -42,6 +43,32 @@ double SamplesPerMicrosecond(int chip) {
     case RADAR_CHIP_ONYX_V: return 12.5;
     default: return 2.5;
   }
+}
+
+// Lanes one chirp block can fill: an I and a Q lane per receive channel.
+constexpr int kMaxSources = 2 * RADAR_MAX_CHIP_COUNT * RADAR_MAX_CHANNEL_COUNT;
+
+// Stores times sample times, step bytes apart from at on, sample time by
+// sample time (the block is read in order): for each of count lanes the
+// little-endian word at its offset, made a kKind value (0 as read, 1 with
+// bit 11 setting bits 12 to 15, 2 the Onyx V 12-bit value), less the
+// running background with kBg, at out[i][n].
+template <int kKind, bool kBg>
+void StoreSampleTimes(int16_t* const* out, int16_t* const* bg, const int* offset, int count, int times,
+                      const unsigned char* at, size_t step, int bgCount) {
+  for (int n = 0; n < times; ++n, at += step)
+    for (int i = 0; i < count; ++i) {
+      const uint16_t raw = RadarPacket_Le16(at + offset[i]);
+      int16_t v;
+      if constexpr (kKind == 0)
+        v = static_cast<int16_t>(raw);
+      else if constexpr (kKind == 1)
+        v = RadarDataFilter_SignExtend12(raw);
+      else
+        v = static_cast<int16_t>((raw & 0x800) ? (raw | 0xF000) : (raw & 0x7FF));
+      if constexpr (kBg) v = RadarDataFilter_RemoveBackground(&bg[i][n], v, bgCount);
+      out[i][n] = v;
+    }
 }
 
 // A stride for the refusal line (NaN and infinities as 0 and the limits).
@@ -180,17 +207,29 @@ bool CRadarRawDataFilter::NextAfterBlock(bool completesFrame, int end, int* p, i
   return SkipBlock(end, p) && *p < end - m_blockLength;
 }
 
-void CRadarRawDataFilter::StoreLane(int r, int lane, int pos, const unsigned char* at, size_t step, ValueKind kind) {
-  const size_t first = static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues + pos;
-  int16_t* out = m_frame.data() + first;
-  int16_t* bg = m_run.bgEnable ? m_background.data() + first : nullptr;
-  for (int n = 0; n < m_placed; ++n, at += step) {
-    const uint16_t raw = RadarPacket_Le16(at);
-    int16_t v = kind == kAsRead  ? static_cast<int16_t>(raw)
-                : kind == kSign ? RadarDataFilter_SignExtend12(raw)
-                                : static_cast<int16_t>((raw & 0x800) ? (raw | 0xF000) : (raw & 0x7FF));
-    if (bg) v = RadarDataFilter_RemoveBackground(&bg[n], v, m_run.bgCount);
-    out[n] = v;
+void CRadarRawDataFilter::StoreLanes(int r, int pos, const tagLANE_SOURCE* sources, int count,
+                                     const unsigned char* at, size_t step, ValueKind kind) {
+  int16_t* out[kMaxSources];
+  int16_t* bg[kMaxSources];
+  int offset[kMaxSources];
+  count = std::min(count, kMaxSources);
+  for (int i = 0; i < count; ++i) {
+    const size_t first = static_cast<size_t>(r * m_run.lanes + sources[i].lane) * m_run.frameValues + pos;
+    out[i] = m_frame.data() + first;
+    bg[i] = m_run.bgEnable ? m_background.data() + first : nullptr;
+    offset[i] = sources[i].byteOffset;
+  }
+  auto store = [&](auto kindTag, auto bgTag) {
+    StoreSampleTimes<decltype(kindTag)::value, decltype(bgTag)::value>(out, bg, offset, count, m_placed, at, step,
+                                                                       m_run.bgCount);
+  };
+  const auto withBg = [&](auto kindTag) {
+    m_run.bgEnable ? store(kindTag, std::true_type{}) : store(kindTag, std::false_type{});
+  };
+  switch (kind) {
+    case kAsRead: withBg(std::integral_constant<int, kAsRead>{}); break;
+    case kSign: withBg(std::integral_constant<int, kSign>{}); break;
+    case kOnyxV: withBg(std::integral_constant<int, kOnyxV>{}); break;
   }
 }
 
@@ -291,18 +330,18 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
 }
 
 void CRadarDataFilter_Raw::PlaceBlock(const unsigned char* block, int chirp) {
-  const int r = chirp % m_run.txCount;
-  const int base = chirp / m_run.txCount * m_run.samples;
-  const size_t step = static_cast<size_t>(m_rate) * m_words * 2;
-  for (int lane = 0; lane < m_run.lanes; ++lane) {
+  tagLANE_SOURCE sources[kMaxSources];
+  int count = 0;
+  for (int lane = 0; lane < m_run.lanes && count < kMaxSources; ++lane) {
     const int rx = lane / 2;
     if ((m_oneWord && (lane & 1)) || !m_run.IsRxEnabled(rx)) continue;
     const int rank = m_rank[static_cast<size_t>(rx)];
     if (rank < 0) continue;
-    const int word = m_oneWord ? rank : 2 * rank + (lane & 1);
-    StoreLane(r, lane, base, block + kRawHeadBytes + (static_cast<size_t>(m_offset) * m_words + word) * 2, step,
-              m_oneWord ? kSign : kAsRead);
+    sources[count++] = {lane, 2 * (m_oneWord ? rank : 2 * rank + (lane & 1))};
   }
+  const size_t bytesPerTime = static_cast<size_t>(m_words) * 2;
+  StoreLanes(chirp % m_run.txCount, chirp / m_run.txCount * m_run.samples, sources, count,
+             block + kRawHeadBytes + m_offset * bytesPerTime, m_rate * bytesPerTime, m_oneWord ? kSign : kAsRead);
 }
 
 // ------------------------------------------------------------------ Onyx V raw
@@ -352,13 +391,13 @@ void CRadarDataFilter_OnyxV_Raw::Scan(const unsigned char* buf, int end, int* pp
 }
 
 void CRadarDataFilter_OnyxV_Raw::PlaceBlock(const unsigned char* block, int chirp) {
-  const int r = chirp % m_run.txCount;
-  const int base = chirp / m_run.groupSize * m_run.samples;
-  const size_t step = static_cast<size_t>(m_rate) * m_run.lanes;
-  for (int rx = 0; rx < m_run.rxTotal; ++rx) {
+  tagLANE_SOURCE sources[kMaxSources];
+  int count = 0;
+  for (int rx = 0; rx < m_run.rxTotal && count < kMaxSources; ++rx) {
     const int rank = m_rank[static_cast<size_t>(rx)];
-    if (rank < 0 || !m_run.IsRxEnabled(rx)) continue;
-    StoreLane(r, 2 * rx, base, block + kOnyxVHeadBytes + static_cast<size_t>(m_offset) * m_run.lanes + 2 * rank, step,
-              kOnyxV);
+    if (rank >= 0 && m_run.IsRxEnabled(rx)) sources[count++] = {2 * rx, 2 * rank};
   }
+  const size_t bytesPerTime = static_cast<size_t>(m_run.lanes);
+  StoreLanes(chirp % m_run.txCount, chirp / m_run.groupSize * m_run.samples, sources, count,
+             block + kOnyxVHeadBytes + m_offset * bytesPerTime, m_rate * bytesPerTime, kOnyxV);
 }

@@ -97,12 +97,21 @@ protected:
   // SkipBlock does. false: the pass is over; a frame the outputs refused
   // leaves *p at the block.
   bool NextAfterBlock(bool completesFrame, int end, int* p, int* frames);
-  // Stores m_placed values, read as little-endian 16-bit words every step
-  // bytes from at, from position pos of lane of row r on (less the
-  // background). kOnyxV: 12-bit values with bits 11 to 15 cleared when
-  // positive; kSign: bit 11 also sets bits 12 to 15; else as read.
+  // How a stored value is made from the 16-bit word read: kAsRead as it
+  // is, kSign with bit 11 also setting bits 12 to 15, kOnyxV 12-bit (bits
+  // 11 to 15 cleared when bit 11 is clear).
   enum ValueKind { kAsRead, kSign, kOnyxV };
-  void StoreLane(int r, int lane, int pos, const unsigned char* at, size_t step, ValueKind kind);
+  // A lane a chirp block fills and the byte of a sample time it reads.
+  struct tagLANE_SOURCE {
+    int lane;
+    int byteOffset;
+  };
+  // Stores m_placed sample times, step bytes apart from at on: for each
+  // of the count sources the little-endian word at its offset, made a
+  // kind value (less the background), at positions pos.. of its lane of
+  // row r.
+  void StoreLanes(int r, int pos, const tagLANE_SOURCE* sources, int count, const unsigned char* at, size_t step,
+                  ValueKind kind);
   bool AllowLog() { return m_log.Allow(); }
   int16_t* LaneValues(int r, int lane) {
     return m_frame.data() + static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues;
