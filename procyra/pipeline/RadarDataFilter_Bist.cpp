@@ -90,22 +90,38 @@ void CRadarDataFilter_Bist::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
 
 bool CRadarDataFilter_Bist::EmitFrame(const unsigned char* block, uint64_t now) {
   const int wordBytes = m_single ? 2 : 4;
+  const int filled = m_single ? 1 : 2;  // lanes a word fills: I, and Q in dual mode
+  const int bytes = m_need * 2;
   CDataFollowBufferList frame;
-  for (int i = 0; i < m_rxPerChip; ++i)
-    for (int q = 0; q < 2; ++q) {
-      CSmartPtr<CBaseBuffer> payload = m_zero;
-      if (m_rank[i] >= 0 && !(m_single && q == 1)) {
-        payload = CSmartPtr<CBaseBuffer>(RadarDataFilter_NewZeroBuffer(m_need * 2));
-        if (payload->GetBufferSize() >= m_need * 2) {
-          auto* out = reinterpret_cast<int16_t*>(payload->GetBuffer());
-          const unsigned char* word = block + static_cast<size_t>(m_rank[i]) * m_need * wordBytes + 2 * q;
-          for (int k = 0; k < m_need; ++k, word += wordBytes) out[k] = RadarDataFilter_SignExtend12(RadarPacket_Le16(word));
-        }
+  for (int i = 0; i < m_rxPerChip; ++i) {
+    CSmartPtr<CBaseBuffer> lanes[2] = {m_zero, m_zero};
+    if (m_rank[i] >= 0) {
+      int16_t* out[2] = {};
+      bool allocated = true;
+      for (int q = 0; q < filled; ++q) {
+        lanes[q] = CSmartPtr<CBaseBuffer>(new CBaseBuffer(bytes));
+        lanes[q]->SetAvailSize(bytes);
+        out[q] = reinterpret_cast<int16_t*>(lanes[q]->GetBuffer());
+        allocated &= lanes[q]->GetAvailSize() == bytes;
       }
-      tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Wrap(m_frameCounter, 0, 2 * i + q, payload);
+      if (allocated) {
+        // The channel's words in one pass, I and Q together.
+        const unsigned char* word = block + static_cast<size_t>(m_rank[i]) * m_need * wordBytes;
+        for (int k = 0; k < m_need; ++k, word += wordBytes) {
+          out[0][k] = RadarDataFilter_SignExtend12(RadarPacket_Le16(word));
+          if (filled == 2) out[1][k] = RadarDataFilter_SignExtend12(RadarPacket_Le16(word + 2));
+        }
+      } else {
+        // Memory is short: the channel's lanes go out empty (dropped) rather than unfilled.
+        for (int q = 0; q < filled; ++q) lanes[q] = CSmartPtr<CBaseBuffer>(new CBaseBuffer);
+      }
+    }
+    for (int q = 0; q < 2; ++q) {
+      tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Wrap(m_frameCounter, 0, 2 * i + q, lanes[q]);
       item->time = now;
       frame.AddTail(item);
     }
+  }
   const bool taken = QueueFrame(m_frameCounter, &frame) != 0;
   frame.Clear();
   return taken;
