@@ -6,6 +6,8 @@
 // the same here.
 #pragma once
 
+#include "commora/RectUtil.h"
+
 #include <cstdint>
 
 class QEvent;
@@ -16,13 +18,6 @@ using DWORD = uint32_t;
 using BOOL = int;
 // A colour as 0x00BBGGRR (red in the low byte).
 using COLORREF = DWORD;
-
-struct RECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
 
 // One input event offered to the pre-translation chain: the widget it is
 // meant for (the focus widget for keys, the widget under the pointer for
