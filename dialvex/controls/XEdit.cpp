@@ -328,9 +328,12 @@ void CXEdit::inputMethodEvent(QInputMethodEvent* e) {
   }
   QInputMethodEvent filtered(e->preeditString(), e->attributes());
   filtered.setCommitString(kept, e->replacementStart(), e->replacementLength());
+  // Taken as typed characters: the control's own change is not reported.
+  m_suppressChange = 1;
   m_inTypedChar = true;
   QLineEdit::inputMethodEvent(&filtered);
   m_inTypedChar = false;
+  m_suppressChange = m_notifyOnCommit;
   for (int i = 0; i < accepted; ++i) FinishAcceptedChar();
   e->accept();
 }

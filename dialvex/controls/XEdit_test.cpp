@@ -228,6 +228,15 @@ TEST_F(XEditTest, InputMethodTextIsFilteredCharacterByCharacter) {
   EXPECT_EQ(TopBalloon().text, "Invalid character 'a'");
   other->setFocus();
   EXPECT_EQ(parent.Count(100, EN_CHANGE), 1);
+
+  edit->SetNotifyOnCommit(0);
+  edit->setFocus();
+  parent.seen.clear();
+  QInputMethodEvent more;
+  more.setCommitString("34b");
+  QApplication::sendEvent(edit, &more);
+  EXPECT_EQ(edit->text(), "1234");
+  EXPECT_EQ(parent.Count(100, EN_CHANGE), 2) << "one per accepted character";
 }
 
 TEST_F(XEditTest, ShowBalloonTipMessageHasNoId) {
