@@ -146,10 +146,6 @@ struct DigitalEditTest : ::testing::Test {
     parent.Listen(edit);
     edit->setFocus();
   }
-  int BalloonCount() const { return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessageCount() : 0; }
-  tagBALLOON_MESSAGE Balloon(int index = 0) const {
-    return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessage(index) : tagBALLOON_MESSAGE{};
-  }
   // Types one character as a key that carries it.
   void Type(char32_t c) {
     const QString text = QString::fromUcs4(&c, 1);
@@ -213,12 +209,12 @@ TEST_F(DigitalEditTest, TypedCharactersFitTheValueType) {
     Type(c.typed);
     EXPECT_EQ(edit->text(), c.after);
     if (*c.balloon) {
-      ASSERT_EQ(BalloonCount(), 1);
-      EXPECT_EQ(Balloon().title, "Input Error");
-      EXPECT_EQ(Balloon().text, c.balloon);
-      EXPECT_EQ(Balloon().id, 1);
+      ASSERT_EQ(BalloonCount(edit), 1);
+      EXPECT_EQ(BalloonMessage(edit).title, "Input Error");
+      EXPECT_EQ(BalloonMessage(edit).text, c.balloon);
+      EXPECT_EQ(BalloonMessage(edit).id, 1);
     } else {
-      EXPECT_EQ(BalloonCount(), 0);
+      EXPECT_EQ(BalloonCount(edit), 0);
     }
   }
 }
@@ -230,7 +226,7 @@ TEST_F(DigitalEditTest, HexDigitsAreTypedOnlyWithTheHexFlag) {
   edit->SetHexEntry(0);
   QTest::keyClicks(edit, "B");
   EXPECT_EQ(edit->text(), "1A");
-  EXPECT_EQ(Balloon().text, "Invalid character 'B'");
+  EXPECT_EQ(BalloonMessage(edit).text, "Invalid character 'B'");
 }
 
 TEST_F(DigitalEditTest, APeriodKeyTurnedIntoAnIdeographicFullStopTypesOnePoint) {
@@ -245,7 +241,7 @@ TEST_F(DigitalEditTest, APeriodKeyTurnedIntoAnIdeographicFullStopTypesOnePoint) 
     PeriodKeyUp(QString(QChar(0x3002)));
   }
   EXPECT_EQ(edit->text(), "2") << "the full stop is dropped silently";
-  EXPECT_EQ(BalloonCount(), 0);
+  EXPECT_EQ(BalloonCount(edit), 0);
   EXPECT_EQ(gDelayPostMsgEngine.RemoveDelayPostMsg(edit), 1) << "one point waits";
 
   // The real delay: the point comes, and never before 70 ms.
@@ -256,7 +252,7 @@ TEST_F(DigitalEditTest, APeriodKeyTurnedIntoAnIdeographicFullStopTypesOnePoint) 
   PeriodKeyUp(QString());
   ASSERT_TRUE(UiProcessUntil([&] { return edit->text() == "2."; }));
   EXPECT_GE(clock.elapsed(), 70);
-  EXPECT_EQ(BalloonCount(), 0);
+  EXPECT_EQ(BalloonCount(edit), 0);
   EXPECT_EQ(edit->IsChanged(), 1) << "a typed point";
 }
 
@@ -268,7 +264,7 @@ TEST_F(DigitalEditTest, APeriodKeyThatTypesAPointTypesNothingMore) {
   // The keypad's point is another key.
   Commit(QString(QChar(0x3002)));
   QTest::keyClick(edit, Qt::Key_Period, Qt::KeypadModifier);
-  EXPECT_EQ(BalloonCount(), 1) << "the keypad's own point was refused, once";
+  EXPECT_EQ(BalloonCount(edit), 1) << "the keypad's own point was refused, once";
   EXPECT_FALSE(gDelayPostMsgEngine.HasDelayPostMsg(edit, edit, WM_CHAR, '.', 0));
 }
 
@@ -299,13 +295,13 @@ TEST_F(DigitalEditTest, MustBoundsReplaceTheValueAndTheParentSeesOneChange) {
     EXPECT_EQ(parent.Count(200, EN_KILLFOCUS), 1);
     EXPECT_EQ(edit->IsChanged(), 0);
     if (c.balloonId) {
-      ASSERT_EQ(BalloonCount(), 1);
-      EXPECT_EQ(Balloon().title, "Data Invalid");
-      EXPECT_EQ(Balloon().text, c.balloon);
-      EXPECT_EQ(Balloon().id, c.balloonId);
-      EXPECT_EQ(Balloon().iconKind, TTI_ERROR);
+      ASSERT_EQ(BalloonCount(edit), 1);
+      EXPECT_EQ(BalloonMessage(edit).title, "Data Invalid");
+      EXPECT_EQ(BalloonMessage(edit).text, c.balloon);
+      EXPECT_EQ(BalloonMessage(edit).id, c.balloonId);
+      EXPECT_EQ(BalloonMessage(edit).iconKind, TTI_ERROR);
     } else {
-      EXPECT_EQ(BalloonCount(), 0);
+      EXPECT_EQ(BalloonCount(edit), 0);
     }
   }
 }
@@ -321,7 +317,7 @@ TEST_F(DigitalEditTest, IntegerBoundsHaveHalfAUnitOfSlackAndTextThatIsNoNumberRe
   EXPECT_EQ(edit->text(), "10.4") << "a paste is not filtered";
   Leave();
   EXPECT_EQ(edit->text(), "10.4");
-  EXPECT_EQ(BalloonCount(), 0);
+  EXPECT_EQ(BalloonCount(edit), 0);
 
   edit->SetMustMinValue(1, "MinValue");
   edit->setFocus();
@@ -329,7 +325,7 @@ TEST_F(DigitalEditTest, IntegerBoundsHaveHalfAUnitOfSlackAndTextThatIsNoNumberRe
   Paste("abc");
   Leave();
   EXPECT_EQ(edit->text(), "1");
-  EXPECT_EQ(Balloon().text, "MinValue Must >= 1");
+  EXPECT_EQ(BalloonMessage(edit).text, "MinValue Must >= 1");
 }
 
 TEST_F(DigitalEditTest, DoubleBoundsHoldExactly) {
@@ -351,7 +347,7 @@ TEST_F(DigitalEditTest, DoubleBoundsHoldExactly) {
   edit->setText("31.6");
   EXPECT_EQ(edit->CheckValue(), 0);
   EXPECT_EQ(edit->text(), "31");
-  EXPECT_EQ(Balloon().text, "MaxValue Must <= 31");
+  EXPECT_EQ(BalloonMessage(edit).text, "MaxValue Must <= 31");
   edit->SetMustMinValue(DigitalBoundOf(2.0), 1e-16);
   EXPECT_EQ(edit->GetRanges().mustMin.front().label, "MinValue");
 }
@@ -363,14 +359,14 @@ TEST_F(DigitalEditTest, SuggestedMinimaAddUpWarnKeepTheValueAndShowBesideAnError
   Leave();
   EXPECT_EQ(edit->text(), "7") << "a warning keeps the value";
   EXPECT_EQ(parent.Count(200, EN_CHANGE), 1) << "and commits it";
-  ASSERT_EQ(BalloonCount(), 1);
-  EXPECT_EQ(Balloon().text, "B Suggest >= 10");
-  EXPECT_EQ(Balloon().id, DIGITAL_BALLOON_SUGGEST_MIN);
-  EXPECT_EQ(Balloon().iconKind, TTI_WARNING);
+  ASSERT_EQ(BalloonCount(edit), 1);
+  EXPECT_EQ(BalloonMessage(edit).text, "B Suggest >= 10");
+  EXPECT_EQ(BalloonMessage(edit).id, DIGITAL_BALLOON_SUGGEST_MIN);
+  EXPECT_EQ(BalloonMessage(edit).iconKind, TTI_WARNING);
   edit->setText("3");
   edit->CheckValue();
-  EXPECT_EQ(BalloonCount(), 1);
-  EXPECT_EQ(Balloon().text, "A Suggest >= 5") << "the first violated, in the order set";
+  EXPECT_EQ(BalloonCount(edit), 1);
+  EXPECT_EQ(BalloonMessage(edit).text, "A Suggest >= 5") << "the first violated, in the order set";
 
   edit->SetSuggestMinValue(0, 5, "C");
   ASSERT_EQ(edit->GetRanges().suggestMin.size(), 2u) << "the same bound again only takes the new label";
@@ -381,10 +377,10 @@ TEST_F(DigitalEditTest, SuggestedMinimaAddUpWarnKeepTheValueAndShowBesideAnError
   edit->SetMustMinValue(1, "MinValue");
   edit->setText("0");
   EXPECT_EQ(edit->CheckValue(), 0);
-  ASSERT_EQ(BalloonCount(), 2) << "a warning and an error together";
-  EXPECT_EQ(Balloon(0).id, DIGITAL_BALLOON_MUST_MIN);
-  EXPECT_EQ(Balloon(1).id, DIGITAL_BALLOON_SUGGEST_MIN);
-  EXPECT_EQ(Balloon(1).text, "D Suggest >= 20");
+  ASSERT_EQ(BalloonCount(edit), 2) << "a warning and an error together";
+  EXPECT_EQ(BalloonMessage(edit, 0).id, DIGITAL_BALLOON_MUST_MIN);
+  EXPECT_EQ(BalloonMessage(edit, 1).id, DIGITAL_BALLOON_SUGGEST_MIN);
+  EXPECT_EQ(BalloonMessage(edit, 1).text, "D Suggest >= 20");
 
   edit->ClearSuggestMinValue();
   edit->ClearMustMinValue();

@@ -1,7 +1,9 @@
 // Helpers of the edit tests: a shown, active dialog made from a template,
-// and a recorder of the notifications its controls send. Header only; for
-// tests.
+// a recorder of the notifications its controls send, and what an edit's
+// balloon shows. Header only; for tests.
 #pragma once
+
+#include "dialvex/controls/XEdit.h"
 
 #include "ui/UiDialog.h"
 #include "ui/UiNotify.h"
@@ -57,3 +59,12 @@ protected:
   }
 };
 
+
+// The messages in an edit's balloon (none before its first balloon).
+inline int BalloonCount(const CXEdit* edit) {
+  return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessageCount() : 0;
+}
+// Message index of it, 0 the top one.
+inline tagBALLOON_MESSAGE BalloonMessage(const CXEdit* edit, int index = 0) {
+  return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessage(index) : tagBALLOON_MESSAGE{};
+}

@@ -40,10 +40,6 @@ struct XEditTest : ::testing::Test {
     edit->setFocus();
     ASSERT_TRUE(edit->hasFocus());
   }
-  tagBALLOON_MESSAGE TopBalloon() const {
-    return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessage(0) : tagBALLOON_MESSAGE{};
-  }
-  int BalloonCount() const { return edit->GetBalloonWnd() ? edit->GetBalloonWnd()->GetMessageCount() : 0; }
 };
 
 TEST_F(XEditTest, TypedTextIsReportedOnceWhenTheEditIsLeft) {
@@ -178,8 +174,8 @@ TEST_F(XEditTest, TheAllowedSetRefusesWithABalloonAtTheCaret) {
   edit->SetAllowedChars("0123456789");
   QTest::keyClicks(edit, "12a");
   EXPECT_EQ(edit->text(), "12");
-  ASSERT_EQ(BalloonCount(), 1);
-  const tagBALLOON_MESSAGE m = TopBalloon();
+  ASSERT_EQ(BalloonCount(edit), 1);
+  const tagBALLOON_MESSAGE m = BalloonMessage(edit);
   EXPECT_EQ(m.title, "Input Error");
   EXPECT_EQ(m.text, "Invalid character 'a'");
   EXPECT_EQ(m.iconKind, TTI_ERROR);
@@ -196,10 +192,10 @@ TEST_F(XEditTest, TheAllowedSetRefusesWithABalloonAtTheCaret) {
   EXPECT_EQ(edit->cursorPositionAt(caret), 2) << "the anchor is at the caret, after \"12\"";
 
   QTest::keyClick(edit, 'a');
-  EXPECT_EQ(BalloonCount(), 1) << "the same balloon again";
+  EXPECT_EQ(BalloonCount(edit), 1) << "the same balloon again";
   QTest::keyClick(edit, 'b');
-  ASSERT_EQ(BalloonCount(), 1);
-  EXPECT_EQ(TopBalloon().text, "Invalid character 'b'") << "one message for id 1";
+  ASSERT_EQ(BalloonCount(edit), 1);
+  EXPECT_EQ(BalloonMessage(edit).text, "Invalid character 'b'") << "one message for id 1";
   EXPECT_EQ(edit->IsChanged(), 1);
 }
 
@@ -207,13 +203,13 @@ TEST_F(XEditTest, TheForbiddenSetAndOwnMessages) {
   edit->SetForbiddenChars(" ;", "No separators");
   QTest::keyClicks(edit, "a;b c");
   EXPECT_EQ(edit->text(), "abc");
-  EXPECT_EQ(TopBalloon().text, "No separators");
+  EXPECT_EQ(BalloonMessage(edit).text, "No separators");
   edit->SetForbiddenChars(";");
   QTest::keyClick(edit, ';');
-  EXPECT_EQ(TopBalloon().text, "Invalid character ';'");
+  EXPECT_EQ(BalloonMessage(edit).text, "Invalid character ';'");
   edit->SetAllowedChars("xyz", "Only x, y or z");
   QTest::keyClick(edit, 'q');
-  EXPECT_EQ(TopBalloon().text, "Only x, y or z");
+  EXPECT_EQ(BalloonMessage(edit).text, "Only x, y or z");
   EXPECT_EQ(edit->text(), "abc");
   QTest::keyClick(edit, Qt::Key_Backspace);
   EXPECT_EQ(edit->text(), "ab") << "control characters pass every set";
@@ -225,7 +221,7 @@ TEST_F(XEditTest, InputMethodTextIsFilteredCharacterByCharacter) {
   commit.setCommitString("1a2");
   QApplication::sendEvent(edit, &commit);
   EXPECT_EQ(edit->text(), "12");
-  EXPECT_EQ(TopBalloon().text, "Invalid character 'a'");
+  EXPECT_EQ(BalloonMessage(edit).text, "Invalid character 'a'");
   other->setFocus();
   EXPECT_EQ(parent.Count(100, EN_CHANGE), 1);
 
@@ -243,15 +239,15 @@ TEST_F(XEditTest, ShowBalloonTipMessageHasNoId) {
   const EDITBALLOONTIP tip{sizeof(EDITBALLOONTIP), L"Title", L"Some text", TTI_INFO};
   EXPECT_EQ(edit->SendMessage(EM_SHOWBALLOONTIP, 0, reinterpret_cast<int64_t>(&tip)), 1);
   EXPECT_EQ(edit->SendMessage(EM_SHOWBALLOONTIP, 0, reinterpret_cast<int64_t>(&tip)), 1);
-  ASSERT_EQ(BalloonCount(), 1);
-  EXPECT_EQ(TopBalloon().id, -1);
-  EXPECT_EQ(TopBalloon().title, "Title");
-  EXPECT_EQ(TopBalloon().text, "Some text");
-  EXPECT_EQ(TopBalloon().iconKind, TTI_INFO);
+  ASSERT_EQ(BalloonCount(edit), 1);
+  EXPECT_EQ(BalloonMessage(edit).id, -1);
+  EXPECT_EQ(BalloonMessage(edit).title, "Title");
+  EXPECT_EQ(BalloonMessage(edit).text, "Some text");
+  EXPECT_EQ(BalloonMessage(edit).iconKind, TTI_INFO);
   const EDITBALLOONTIP noText{sizeof(EDITBALLOONTIP), nullptr, nullptr, TTI_WARNING};
   edit->SendMessage(EM_SHOWBALLOONTIP, 0, reinterpret_cast<int64_t>(&noText));
-  EXPECT_EQ(BalloonCount(), 2);
-  EXPECT_EQ(TopBalloon().text, "");
+  EXPECT_EQ(BalloonCount(edit), 2);
+  EXPECT_EQ(BalloonMessage(edit).text, "");
   EXPECT_EQ(edit->SendMessage(EM_SHOWBALLOONTIP, 0, 0), 0);
 }
 
