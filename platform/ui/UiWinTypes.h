@@ -27,6 +27,9 @@ struct MSG {
   QEvent* event;
 };
 
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
 constexpr UINT WM_USER = 0x0400;
 
 // Dialog results and standard command ids.
