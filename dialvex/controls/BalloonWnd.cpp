@@ -1,5 +1,7 @@
 #include "dialvex/controls/BalloonWnd.h"
 
+#include "dialvex/controls/WndTools.h"
+
 #include "ui/UiDialogTemplate.h"
 
 #include "commora/DbgOutput.h"
@@ -306,7 +308,10 @@ CBalloonWnd::CBalloonWnd()
   setObjectName(QStringLiteral("BALLOONWND"));
 }
 
-CBalloonWnd::~CBalloonWnd() { m_timers.KillAll(this); }
+CBalloonWnd::~CBalloonWnd() {
+  m_timers.KillAll(this);
+  DeleteObject(m_bitmap);
+}
 
 int CBalloonWnd::Create(QWidget* owner) {
   setParent(owner ? owner->window() : nullptr,
@@ -347,6 +352,7 @@ void CBalloonWnd::UpdateLayout() {
   QScreen* screen = QGuiApplication::primaryScreen();
   const QSize full = screen ? screen->availableSize() : QSize();
   tagBALLOON_LAYOUT layout;
+  HRGN shape = nullptr;
   {
     CAutoBaseLock guard(m_lock);
     for (tagBALLOON_MESSAGE& m : m_messages) {
@@ -356,10 +362,14 @@ void CBalloonWnd::UpdateLayout() {
     }
     layout = BalloonLayout(m_messages, GetAnchor(), full.width(), full.height());
     StoreLayout(layout);
-    m_picture = QImage(layout.width, layout.height, QImage::Format_BGR888);
-    DrawBalloonShape(&m_picture, layout.placement);
-    PaintMessages(&m_picture, layout);
+    DeleteObject(m_bitmap);
+    m_bitmap = CreateHBitmap(nullptr, layout.width, layout.height, 24);
+    DrawBalloonShape(&m_bitmap->memory, layout.placement);
+    shape = CreateRgnFromHBitmap(m_bitmap);
+    PaintMessages(&m_bitmap->memory, layout);
   }
+  setMask(UiRegionOf(shape));
+  DeleteObject(shape);
   const RECT now = GetTargetRect();
   const RECT then = GetRememberedTargetRect();
   setGeometry(layout.left + now.left - then.left, layout.top + now.top - then.top, layout.width, layout.height);
@@ -441,9 +451,10 @@ void CBalloonWnd::PaintCloseButton(QImage* image) {
 }
 
 void CBalloonWnd::paintEvent(QPaintEvent*) {
-  PaintCloseButton(&m_picture);
+  if (!m_bitmap) return;
+  PaintCloseButton(&m_bitmap->memory);
   QPainter p(this);
-  p.drawImage(0, 0, m_picture);
+  p.drawImage(0, 0, m_bitmap->memory);
 }
 
 void CBalloonWnd::hideEvent(QHideEvent* event) {

@@ -18,6 +18,7 @@
 // which is never held while the window is moved or shown.
 #pragma once
 
+#include "ui/UiGdi.h"
 #include "ui/UiMessages.h"
 #include "ui/UiWinTypes.h"
 
@@ -80,7 +81,8 @@ tagBALLOON_LAYOUT BalloonLayout(std::vector<tagBALLOON_MESSAGE>& messages, const
 // above its anchor.
 RECT BalloonDrawnBox(const RECT& box, int placement);
 // Paints the balloon's shape on image (its whole size): pure red outside,
-// a white body with a black border and the tail inside.
+// a white body with a black border and the tail inside; the window's
+// region is every pixel that is not pure red (CreateRgnFromHBitmap).
 void DrawBalloonShape(QImage* image, int placement);
 // The fonts of the balloon, face "黑体" at points on the screen's
 // resolution: 10 (warning glyph), 14 (information glyph and titles), 9
@@ -203,8 +205,8 @@ public:
   // The timers' work, for tests that drive the ticks themselves.
   void Tick(UINT id) { OnTimer(id); }
 
-  // The cached picture (without the close button), top row first.
-  QImage GetPicture() const { return m_picture; }
+  // The cached picture as last painted (the close button included).
+  QImage GetPicture() const { return UiHBitmapImage(m_bitmap); }
 
 protected:
   void SetTimerRunning(UINT id, bool run) override;
@@ -237,7 +239,7 @@ private:
   QFont m_infoFont;
   QFont m_titleFont;
   QFont m_textFont;
-  QImage m_picture;  // the cached bitmap
+  HBITMAP m_bitmap = nullptr;  // the cached picture, 24 bpp, top-down
 };
 
 // Screen rectangle of a widget (its frame on the screen); zero for null.

@@ -1,10 +1,14 @@
 #include "dialvex/controls/BalloonWnd.h"
 
+#include "dialvex/controls/WndTools.h"
+
 #include "commora/DbgOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 
@@ -326,30 +330,39 @@ TEST(BalloonLayout, MessagesStackAndRunOutMessagesTakeNoRoom) {
   EXPECT_EQ(layout.height, 77);
 }
 
-bool IsRed(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(255, 0, 0); }
+// The window region of a bubble of w x h.
+QRegion ShapeRegion(int w, int h, int placement, QImage* picture = nullptr) {
+  HBITMAP bitmap = CreateHBitmap(nullptr, w, h, 24);
+  DrawBalloonShape(&bitmap->memory, placement);
+  HRGN region = CreateRgnFromHBitmap(bitmap);
+  const QRegion shape = UiRegionOf(region);
+  if (picture) *picture = UiHBitmapImage(bitmap);
+  DeleteObject(region);
+  DeleteObject(bitmap);
+  return shape;
+}
 
 TEST(BalloonShape, TheTailPointsAtTheAnchorAndTheCornersAreRound) {
-  QImage below(196, 77, QImage::Format_BGR888);
-  DrawBalloonShape(&below, 0);
-  EXPECT_FALSE(IsRed(below, 22, 5)) << "inside the tail";
-  EXPECT_FALSE(IsRed(below, 98, 48)) << "the body's centre";
-  EXPECT_EQ(below.pixelColor(98, 48), QColor(Qt::white));
-  EXPECT_TRUE(IsRed(below, 0, 0));
-  EXPECT_TRUE(IsRed(below, 35, 5)) << "beside the tail";
-  EXPECT_TRUE(IsRed(below, 195, 76)) << "outside the round corner";
-  EXPECT_EQ(below.pixelColor(30, 20), QColor(Qt::white)) << "the border is open where the tail joins";
-  EXPECT_EQ(below.pixelColor(60, 20), QColor(Qt::black)) << "the border";
+  QImage picture;
+  const QRegion below = ShapeRegion(196, 77, 0, &picture);
+  EXPECT_TRUE(below.contains(QPoint(22, 5))) << "inside the tail";
+  EXPECT_TRUE(below.contains(QPoint(98, 48))) << "the body's centre";
+  EXPECT_FALSE(below.contains(QPoint(0, 0)));
+  EXPECT_FALSE(below.contains(QPoint(35, 5))) << "beside the tail";
+  EXPECT_FALSE(below.contains(QPoint(195, 76))) << "outside the round corner";
+  EXPECT_EQ(picture.pixelColor(98, 48), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(30, 20), QColor(Qt::white)) << "the border is open where the tail joins";
+  EXPECT_EQ(picture.pixelColor(60, 20), QColor(Qt::black)) << "the border";
 
-  QImage above(196, 77, QImage::Format_BGR888);
-  DrawBalloonShape(&above, BALLOON_ABOVE);
-  EXPECT_FALSE(IsRed(above, 22, 70));
-  EXPECT_TRUE(IsRed(above, 35, 70));
-  EXPECT_FALSE(IsRed(above, 98, 28));
+  const QRegion above = ShapeRegion(196, 77, BALLOON_ABOVE, &picture);
+  EXPECT_TRUE(above.contains(QPoint(22, 70)));
+  EXPECT_FALSE(above.contains(QPoint(35, 70)));
+  EXPECT_TRUE(above.contains(QPoint(98, 28)));
+  EXPECT_EQ(picture.pixelColor(30, 56), QColor(Qt::white)) << "open where the tail joins";
 
-  QImage centred(196, 77, QImage::Format_BGR888);
-  DrawBalloonShape(&centred, BALLOON_CENTERED);
-  EXPECT_FALSE(IsRed(centred, 98, 5)) << "the tail in the middle";
-  EXPECT_TRUE(IsRed(centred, 22, 5));
+  const QRegion centred = ShapeRegion(196, 77, BALLOON_CENTERED);
+  EXPECT_TRUE(centred.contains(QPoint(98, 5))) << "the tail in the middle";
+  EXPECT_FALSE(centred.contains(QPoint(22, 5)));
 }
 
 // A top-level target with a focused edit, and a balloon created for it.
@@ -400,6 +413,32 @@ TEST_F(BalloonWindowFixture, ShowsWithoutTakingTheFocusAndPaintsItsMessage) {
   EXPECT_GT(count(m.titleBox, QColor(0, 51, 153)), 20);
   EXPECT_GT(count(m.textBox, QColor(Qt::black)), 20);
   EXPECT_EQ(count(m.textBox, QColor(0, 51, 153)), 0);
+
+  // The window is the bubble: the tail on top points at the anchor.
+  const QRegion shape = balloon.mask();
+  EXPECT_TRUE(shape.contains(QPoint(22, 5)));
+  EXPECT_TRUE(shape.contains(QPoint(picture.width() / 2, picture.height() / 2)));
+  EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+  EXPECT_FALSE(shape.contains(QPoint(35, 5)));
+  EXPECT_FALSE(shape.contains(QPoint(picture.width() - 1, picture.height() - 1)));
+}
+
+TEST_F(BalloonWindowFixture, NearTheScreensBottomItStandsAboveTheAnchor) {
+  const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+  const RECT anchor{100, screen.height() - 30, 104, screen.height() - 10};
+  balloon.ShowMessage("Title", "Text", TTI_INFO, &target, &anchor, -1);
+  const int h = balloon.height();
+  EXPECT_EQ(balloon.GetPlacement(), BALLOON_ABOVE);
+  EXPECT_EQ(balloon.pos(), QPoint(80, anchor.top - h - 2));
+  EXPECT_TRUE(balloon.mask().contains(QPoint(22, h - 7))) << "the tail at the bottom";
+  EXPECT_FALSE(balloon.mask().contains(QPoint(35, h - 7)));
+  EXPECT_FALSE(balloon.mask().contains(QPoint(0, h - 1)));
+  const RECT title = BalloonDrawnBox(balloon.GetMessage(0).titleBox, BALLOON_ABOVE);
+  int blue = 0;
+  const QImage picture = balloon.GetPicture();
+  for (int y = title.top; y < title.bottom; ++y)
+    for (int x = title.left; x < title.right; ++x) blue += picture.pixelColor(x, y) == QColor(0, 51, 153);
+  EXPECT_GT(blue, 20) << "the title drawn 20 pixels higher";
 }
 
 TEST_F(BalloonWindowFixture, EveryIconKindHasItsColours) {
