@@ -11,6 +11,8 @@
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolTip>
 
 namespace {
@@ -149,6 +151,49 @@ void CXEdit::SetUnfocusedTextColor(COLORREF colour) {
   update();
 }
 
+void CXEdit::SetHintText(const QString& text) {
+  m_hintText = text;
+  if (m_hint) m_hint->SetWindowText(text);
+  UpdateHint();
+}
+
+void CXEdit::SetHintColor(COLORREF colour) {
+  m_hintColour = colour;
+  if (m_hint) m_hint->SetTextColor(colour);
+}
+
+void CXEdit::UpdateHint() {
+  if (!text().isEmpty() || m_hintText.isEmpty()) {
+    if (m_hint && m_hint->isVisible()) m_hint->hide();
+    return;
+  }
+  if (!m_hint) {
+    m_hint = new CColorStatic(this);
+    m_hint->setObjectName(QString::number(kHintId));
+    m_hint->setGeometry(HintRect());
+    // Clicks and the focus belong to the edit.
+    m_hint->setEnabled(false);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hint->SetWindowText(m_hintText);
+    m_hint->GetStringFormat()->SetAlignment(Gdiplus::StringAlignmentNear);
+    m_hint->GetStringFormat()->SetLineAlignment(Gdiplus::StringAlignmentNear);
+    m_hint->SetBackColor(0xFFFFFF);
+    m_hint->SetTextColor(m_hintColour);
+  }
+  if (!m_hint->isVisible()) m_hint->show();
+}
+
+QRect CXEdit::HintRect() const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+void CXEdit::resizeEvent(QResizeEvent* e) {
+  QLineEdit::resizeEvent(e);
+  if (m_hint) m_hint->setGeometry(HintRect());
+}
+
 void CXEdit::SetAllowedChars(const QString& chars, const QString& message) {
   m_allowedChars = chars;
   m_allowedMessage = message;
@@ -280,6 +325,7 @@ void CXEdit::OnChar(UINT ch, QKeyEvent* e) {
   } else if (e) {
     e->accept();
   }
+  UpdateHint();
 }
 
 bool CXEdit::CheckTypedChar(UINT* ch, UINT repeat, UINT flags) {
@@ -336,6 +382,7 @@ void CXEdit::inputMethodEvent(QInputMethodEvent* e) {
   m_suppressChange = m_notifyOnCommit;
   for (int i = 0; i < accepted; ++i) FinishAcceptedChar();
   e->accept();
+  UpdateHint();
 }
 
 void CXEdit::focusInEvent(QFocusEvent* e) {
@@ -354,6 +401,7 @@ void CXEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 void CXEdit::OnControlChange() {
+  UpdateHint();
   if (m_suppressChange) return;
   m_changed = 1;
   if (!OnChangeNotify()) UiSendNotify(this, EN_CHANGE);

@@ -36,6 +36,7 @@
 #pragma once
 
 #include "dialvex/controls/BalloonWnd.h"
+#include "dialvex/controls/ColorStatic.h"
 
 #include "ui/UiDialogTemplate.h"
 #include "ui/UiPreTranslate.h"
@@ -94,6 +95,17 @@ public:
   // Text colour while the edit does not have the focus (default black).
   void SetUnfocusedTextColor(COLORREF colour);
   COLORREF GetUnfocusedTextColor() const { return m_unfocusedTextColour; }
+
+  // Grey text shown while the edit is empty (empty: none), in colour
+  // (default RGB(128, 128, 128)).
+  void SetHintText(const QString& text);
+  QString GetHintText() const { return m_hintText; }
+  void SetHintColor(COLORREF colour);
+  // Shows the hint while the edit is empty, hides it otherwise; runs after
+  // every typed character and every change of the text.
+  void UpdateHint();
+  // The hint control (a child of id kHintId); null before it was needed.
+  CColorStatic* GetHintStatic() const { return m_hint; }
 
   // Only characters of chars are accepted (empty: any); a refused one is
   // explained by message, or when that is empty by "Invalid character 'c'".
@@ -157,6 +169,7 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   // Tab (previous: Shift+Tab) or Enter: the focus goes to the dialog's
@@ -173,6 +186,8 @@ private:
   void OnControlChange();
   void OnUserEdit();
   void ApplyColours();
+  // Where the hint goes: the text area inside the frame.
+  QRect HintRect() const;
   // The keyboard focus is on the edit, or on the combo box it serves.
   bool HasFocusHere() const;
 
@@ -181,9 +196,12 @@ private:
   int m_changed = 0;
   int m_suppressChange = 1;
   QPointer<CBalloonWnd> m_balloon;  // made on the first balloon, goes with the edit
+  CColorStatic* m_hint = nullptr;    // child, made when first shown
   COLORREF m_unfocusedTextColour = 0;
   int m_toolTipEnabled = 0;
   QString m_toolTipText;
+  QString m_hintText;
+  COLORREF m_hintColour = 0x808080;
   QString m_allowedChars;
   QString m_allowedMessage;
   QString m_forbiddenChars;

@@ -278,6 +278,44 @@ TEST_F(XEditTest, BlackWhileFocusedTheChosenColourOtherwiseOnWhite) {
   EXPECT_EQ(PixelsOf(edit, QColor(255, 0, 0)), 0) << "a read-only edit keeps the usual look";
 }
 
+// The darkest grey level of the edit's text area (255: nothing drawn);
+// smoothed text is never darker than its colour.
+int DarkestGrey(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  int darkest = 255;
+  for (int y = 3; y < image.height() - 3; ++y)
+    for (int x = 3; x < image.width() - 3; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() == c.green() && c.green() == c.blue()) darkest = std::min(darkest, c.red());
+    }
+  return darkest;
+}
+
+TEST_F(XEditTest, TheHintShowsInGreyUntilTheFirstCharacter) {
+  edit->SetHintText("Input Hex number");
+  CColorStatic* hint = edit->GetHintStatic();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->objectName(), "65535");
+  EXPECT_EQ(hint->GetWindowText(), "Input Hex number");
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_GE(DarkestGrey(edit), 128) << "grey, not black";
+  EXPECT_LT(DarkestGrey(edit), 200) << "and drawn";
+  QTest::keyClick(edit, '5');
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_LT(DarkestGrey(edit), 100) << "the typed text in black";
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_TRUE(hint->isVisible());
+  edit->setText("7");
+  EXPECT_FALSE(hint->isVisible()) << "text from the program hides it too";
+  edit->clear();
+  EXPECT_TRUE(hint->isVisible());
+  edit->SetHintColor(0xFF0000);  // blue
+  EXPECT_EQ(hint->GetTextColor(), 0xFF0000u);
+  edit->SetHintText(QString());
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(other->GetHintStatic(), nullptr) << "made only when needed";
+}
+
 TEST_F(XEditTest, TheToolTipShowsOnceEnabled) {
   edit->SetToolTipText("Gate count");
   const QPoint at(5, 5);
