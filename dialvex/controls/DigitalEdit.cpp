@@ -202,9 +202,7 @@ CDigitalEdit::~CDigitalEdit() { m_ranges.ClearAll(); }
 
 QWidget* CDigitalEdit::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
   auto* edit = new CDigitalEdit(parent);
-  const char* text = UiGetLanguage() == UI_LANG_CHINESE && item.textChinese ? item.textChinese : item.text;
-  if (text) edit->setText(QString::fromUtf8(text));
-  edit->setReadOnly(item.style & UI_STYLE_READONLY);
+  edit->InitFromItem(item);
   return edit;
 }
 
@@ -308,8 +306,7 @@ CDigitalEditComboBox::CDigitalEditComboBox(QWidget* parent) : QComboBox(parent),
 
 QWidget* CDigitalEditComboBox::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
   auto* combo = new CDigitalEditComboBox(parent);
-  const char* text = UiGetLanguage() == UI_LANG_CHINESE && item.textChinese ? item.textChinese : item.text;
-  if (text) combo->setEditText(QString::fromUtf8(text));
+  combo->setEditText(UiDlgItemText(item, UiGetLanguage()));
   return combo;
 }
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 QString CharText(UINT ch) {
   const char32_t c = ch;
   return QString::fromUcs4(&c, 1);
@@ -137,11 +135,14 @@ CXEdit::~CXEdit() {
 
 QWidget* CXEdit::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
   auto* edit = new CXEdit(parent);
-  const char* text = UiGetLanguage() == UI_LANG_CHINESE && item.textChinese ? item.textChinese : item.text;
-  if (text) edit->setText(QString::fromUtf8(text));
-  edit->setReadOnly(item.style & UI_STYLE_READONLY);
-  if (item.style & UI_STYLE_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+  edit->InitFromItem(item);
   return edit;
+}
+
+void CXEdit::InitFromItem(const tagUI_DLG_ITEM& item) {
+  setText(UiDlgItemText(item, UiGetLanguage()));
+  setReadOnly(item.style & UI_STYLE_READONLY);
+  if (item.style & UI_STYLE_PASSWORD) setEchoMode(QLineEdit::Password);
 }
 
 void CXEdit::SetNotifyOnCommit(int notify) { m_notifyOnCommit = notify; }
@@ -424,7 +425,7 @@ void CXEdit::ApplyColours() {
     if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
     return;
   }
-  const QColor text = HasFocusHere() ? QColor(Qt::black) : ColourOf(m_unfocusedTextColour);
+  const QColor text = HasFocusHere() ? QColor(Qt::black) : Gdiplus::Color::FromCOLORREF(m_unfocusedTextColour).ToQColor();
   QPalette colours = palette();
   if (testAttribute(Qt::WA_SetPalette) && colours.color(QPalette::Text) == text &&
       colours.color(QPalette::Base) == QColor(Qt::white))

@@ -158,6 +158,8 @@ protected:
   // While set (the default), the control's own text changes (the
   // program's setText) are not reported.
   void SetSuppressChange(int suppress) { m_suppressChange = suppress; }
+  // What a template factory sets: the item's text, read-only, password.
+  void InitFromItem(const tagUI_DLG_ITEM& item);
   // The last character typed or committed by an input method, before
   // filtering; 0 before any.
   UINT GetLastTypedChar() const { return m_lastTypedChar; }

@@ -2,6 +2,7 @@
 
 #include "dialvex/controls/EditTestSupport.h"
 
+#include "ui/UiModule.h"
 #include "ui/UiPreTranslate.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ struct XEditTest : ::testing::Test {
     ASSERT_TRUE(edit->hasFocus());
   }
 };
+
+TEST(XEditTemplate, TheFactoryTakesTheItemsTextAndStyle) {
+  const tagUI_DLG_ITEM items[] = {
+      {110, UI_CUSTOM, "Gate", "距离门", 7, 7, 80, 12, UI_STYLE_READONLY, &CXEdit::Create},
+      {111, UI_CUSTOM, nullptr, nullptr, 7, 24, 80, 12, UI_STYLE_PASSWORD, &CXEdit::Create},
+  };
+  const tagUI_DLG_TEMPLATE tpl{50402, "Items", nullptr, 100, 40, "黑体", 9, 0, items, 2};
+  CEditTestDlg dlg(&tpl);
+  auto* gate = dlg.Item<CXEdit>(110);
+  auto* secret = dlg.Item<CXEdit>(111);
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(secret, nullptr);
+  EXPECT_EQ(gate->text(), UiGetLanguage() == UI_LANG_CHINESE ? "距离门" : "Gate");
+  EXPECT_TRUE(gate->isReadOnly());
+  EXPECT_EQ(gate->IsChanged(), 0) << "the item's text is the program's";
+  EXPECT_EQ(secret->text(), "");
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+}
 
 TEST_F(XEditTest, TypedTextIsReportedOnceWhenTheEditIsLeft) {
   EXPECT_EQ(parent.Of(100), std::vector<UINT>{EN_SETFOCUS});
