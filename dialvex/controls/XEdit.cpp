@@ -165,7 +165,7 @@ void CXEdit::SetHintColor(COLORREF colour) {
 
 void CXEdit::UpdateHint() {
   if (!text().isEmpty() || m_hintText.isEmpty()) {
-    if (m_hint && m_hint->isVisible()) m_hint->hide();
+    if (m_hint && !m_hint->isHidden()) m_hint->hide();
     return;
   }
   if (!m_hint) {
@@ -181,7 +181,8 @@ void CXEdit::UpdateHint() {
     m_hint->SetBackColor(0xFFFFFF);
     m_hint->SetTextColor(m_hintColour);
   }
-  if (!m_hint->isVisible()) m_hint->show();
+  // Hidden and shown for itself, whether the edit shows now or later.
+  if (m_hint->isHidden()) m_hint->show();
 }
 
 QRect CXEdit::HintRect() const {

@@ -328,6 +328,14 @@ TEST_F(XEditTest, TheHintShowsInGreyUntilTheFirstCharacter) {
   EXPECT_FALSE(hint->isVisible()) << "text from the program hides it too";
   edit->clear();
   EXPECT_TRUE(hint->isVisible());
+  edit->hide();
+  edit->setText("5");
+  edit->show();
+  EXPECT_FALSE(hint->isVisible()) << "text set while the edit was hidden";
+  edit->hide();
+  edit->clear();
+  edit->show();
+  EXPECT_TRUE(hint->isVisible());
   edit->SetHintColor(0xFF0000);  // blue
   EXPECT_EQ(hint->GetTextColor(), 0xFF0000u);
   edit->SetHintText(QString());
