@@ -256,7 +256,8 @@ int CDigitalEdit::CheckValue() {
 BOOL CDigitalEdit::CheckRange(const QString& text, QString* pBoundText) {
   std::vector<tagDIGITAL_RANGE_BALLOON> balloons;
   const bool ok = m_ranges.Check(DigitalTextToDouble(text), m_valueType, &balloons, pBoundText);
-  for (const tagDIGITAL_RANGE_BALLOON& b : balloons) ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
+  for (const tagDIGITAL_RANGE_BALLOON& b : balloons)
+    ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
   return ok ? 1 : 0;
 }
 

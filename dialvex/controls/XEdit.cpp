@@ -426,7 +426,8 @@ void CXEdit::ApplyColours() {
     if (testAttribute(Qt::WA_SetPalette)) setPalette(QPalette());
     return;
   }
-  const QColor text = HasFocusHere() ? QColor(Qt::black) : Gdiplus::Color::FromCOLORREF(m_unfocusedTextColour).ToQColor();
+  const QColor text =
+      HasFocusHere() ? QColor(Qt::black) : Gdiplus::Color::FromCOLORREF(m_unfocusedTextColour).ToQColor();
   QPalette colours = palette();
   if (testAttribute(Qt::WA_SetPalette) && colours.color(QPalette::Text) == text &&
       colours.color(QPalette::Base) == QColor(Qt::white))

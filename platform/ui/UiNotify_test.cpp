@@ -24,8 +24,9 @@ TEST(UiNotify, AControlTellsItsIdAndCodeAtOnce) {
   EXPECT_EQ(CUiNotifier::Of(nullptr), nullptr);
 
   std::vector<std::pair<int, UINT>> seen;
-  QObject::connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, [&](int id, UINT code) { seen.emplace_back(id, code); });
-  QObject::connect(CUiNotifier::Of(unnamed), &CUiNotifier::Notified, [&](int id, UINT code) { seen.emplace_back(id, code); });
+  auto record = [&](int id, UINT code) { seen.emplace_back(id, code); };
+  QObject::connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, record);
+  QObject::connect(CUiNotifier::Of(unnamed), &CUiNotifier::Notified, record);
   UiSendNotify(edit, EN_CHANGE);
   EXPECT_EQ(seen, (std::vector<std::pair<int, UINT>>{{51224, EN_CHANGE}})) << "delivered before UiSendNotify returns";
   UiSendNotify(unnamed, EN_KILLFOCUS);
