@@ -2,7 +2,7 @@
 
 #include "dialvex/controls/WndTools.h"
 
-#include "commora/DbgOutput.h"
+#include "commora/DbgOutputTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <set>
-#include <string>
 #include <vector>
 
 namespace {
@@ -28,18 +27,6 @@ bool SameRect(const RECT& a, const RECT& b) {
                                        << got.bottom << ") instead of (" << want.left << ", " << want.top << ", "
                                        << want.right << ", " << want.bottom << ")";
 }
-
-// Collects the log lines of the base library.
-struct LogCapture {
-  std::vector<std::string> lines;
-  DbgOutputHook previous;
-  LogCapture() { previous = DbgSetOutputHook(&Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(previous, nullptr); }
-  static void Hook(int level, const char* text, void* self) {
-    if (level == 2) static_cast<LogCapture*>(self)->lines.push_back(text);
-  }
-  int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
-};
 
 // The balloon's behaviour without a window: every effect recorded, the
 // target's state set by the test, titles 100 x 20 and texts 80 x 15.
@@ -134,7 +121,7 @@ TEST(BalloonList, ANullTextIsEmptyAndANullTitleMatchesAnyTitle) {
 }
 
 TEST(BalloonTicks, OneMessageStaysOpaqueThenFadesOutAndIsGone) {
-  LogCapture log;
+  CDbgLogCapture log;
   FakeBalloon b;
   b.Show("Title", "Text");
   EXPECT_TRUE(b.visible);
@@ -473,7 +460,7 @@ TEST_F(BalloonWindowFixture, TheCloseButtonLightsUpUnderTheMouse) {
 }
 
 TEST_F(BalloonWindowFixture, FadesByOpacityAndEveryHideIsLoggedAndEmptiesIt) {
-  LogCapture log;
+  CDbgLogCapture log;
   const RECT anchor = Anchor();
   balloon.ShowMessage("Title", "Text", TTI_WARNING, &target, &anchor, -1);
   for (int i = 0; i < 30; ++i) balloon.Tick(1);
