@@ -1,7 +1,10 @@
 #include "dialvex/controls/XListCtrl.h"
 
+#include "dialvex/controls/XEdit.h"
+
 #include "ui/UiGdiplus.h"
 #include "ui/UiImageList.h"
+#include "ui/UiNotify.h"
 #include "ui/UiSysColors.h"
 #include "ui/UiSysDraw.h"
 
@@ -9,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -31,6 +35,10 @@ void IXListCtrlListener::OnXListCtrlEditEnd(uint64_t, int, int) {}
 int IXListCtrlListener::OnXListCtrlEditText(uint64_t, int, int, QString&) { return 0; }
 int IXListCtrlListener::OnXListCtrlDropDown(uint64_t, int, int, QString&, QComboBox*) { return 0; }
 int IXListCtrlListener::OnXListCtrlComboSelect(uint64_t, int, int, int, QString&, QComboBox*) { return 0; }
+
+IXListCtrlCreateEditListener::~IXListCtrlCreateEditListener() = default;
+CXEdit* IXListCtrlCreateEditListener::CreateXListCtrlEdit(uint64_t) { return new CXEdit; }
+void IXListCtrlCreateEditListener::DestroyXListCtrlEdit(CXEdit* editor, uint64_t) { delete editor; }
 
 QString XListProgressText(const QString& format, double progress) {
   // The owner's format takes exactly one floating-point conversion (and
@@ -136,9 +144,12 @@ CXListCtrl::CXListCtrl(QWidget* parent)
   for (QObject* child : {static_cast<QObject*>(m_header->viewport()), static_cast<QObject*>(verticalScrollBar()),
                          static_cast<QObject*>(horizontalScrollBar()), static_cast<QObject*>(m_combo)})
     child->installEventFilter(this);
+  UiSetPreTranslateHook(this, this);
 }
 
 CXListCtrl::~CXListCtrl() {
+  UiSetPreTranslateHook(this, nullptr);
+  ReleaseEditor();
   if (m_dragImage) delete m_dragImage.data();
 }
 
@@ -538,7 +549,8 @@ void CXListCtrl::mousePressEvent(QMouseEvent* event) {
   QRect cellRect;
   HitTestCell(pt, &row, &col, nullptr, &cellRect);
   if (row < 0) {
-    if (m_combo->isVisible()) HideCombo();
+    if (m_editor && m_editor->isVisible()) HideEditor();
+    else if (m_combo->isVisible()) HideCombo();
     else if (m_passEmptyClicks) QTableView::mousePressEvent(event);
     return;
   }
@@ -651,6 +663,8 @@ void CXListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   bool swallow = false;
   if (!CellEnabled(cell)) {
     swallow = false;
+  } else if (cell->bEdit) {
+    swallow = EditCell(row, col) != 0;
   } else if (cell->bCheckEnabled) {
     const int width = std::min(20, rect.width()), height = std::min(20, rect.height());
     swallow = QRect(rect.left() + 2, rect.top() + (rect.height() - height) / 2, width, height).contains(pt);
@@ -708,6 +722,109 @@ void CXListCtrl::EndDrag() {
   m_dragging = 0;
   m_dragRow = -1;
   if (m_dragImage) delete m_dragImage.data();
+}
+
+// ---- in-place editor ----
+
+void CXListCtrl::SetCreateEditListener(IXListCtrlCreateEditListener* listener, uint64_t user) {
+  ReleaseEditor();
+  m_createEditListener = listener;
+  m_createEditUser = user;
+}
+
+CXEdit* CXListCtrl::Editor() {
+  if (m_editor) return m_editor;
+  if (m_createEditListener) {
+    m_editor = m_createEditListener->CreateXListCtrlEdit(m_createEditUser);
+  } else {
+    m_editor = new CXEdit;
+    // The list must learn of every focus loss, changed or not.
+    m_editor->SetConsumeUnchangedFocusLoss(0);
+  }
+  if (!m_editor) return nullptr;
+  m_editor->hide();
+  m_editor->setParent(viewport());
+  m_editor->setObjectName(QStringLiteral("1"));
+  m_editor->setFont(font());
+  m_editor->installEventFilter(this);
+  connect(CUiNotifier::Of(m_editor), &CUiNotifier::Notified, this, [this](int, UINT code) {
+    if (code == EN_CHANGE) OnEditChange();
+    else if (code == EN_KILLFOCUS) OnEditKillFocus();
+  });
+  return m_editor;
+}
+
+void CXListCtrl::ReleaseEditor() {
+  CXEdit* editor = m_editor;
+  if (!editor) return;
+  m_editor = nullptr;
+  disconnect(CUiNotifier::Of(editor), nullptr, this, nullptr);
+  editor->removeEventFilter(this);
+  editor->hide();
+  editor->setParent(nullptr);
+  if (m_createEditListener) m_createEditListener->DestroyXListCtrlEdit(editor, m_createEditUser);
+  else delete editor;
+}
+
+int CXListCtrl::EditCell(int row, int col) {
+  if (!HasParentWindow() || !m_listener || !GetCell(row, col)) return 0;
+  if (!m_listener->CanXListCtrlEditCell(m_user, row, col)) return 0;
+  QRect rect;
+  CXEdit* editor = Editor();
+  if (!editor || !GetCellRect(row, col, &rect)) return 0;  // the listener may have taken the row away
+  m_editCell = row << 16 | (col & 0xFFFF);
+  editor->setGeometry(rect);
+  editor->show();
+  editor->setText(GetItemText(row, col));
+  editor->setFocus();
+  editor->end(false);
+  return 1;
+}
+
+void CXListCtrl::OfferEditText() {
+  if (!m_editor) return;
+  const int row = m_editCell >> 16, col = m_editCell & 0xFFFF;
+  QString text = m_editor->text();
+  if (HasParentWindow() && m_listener && m_listener->OnXListCtrlEditText(m_user, row, col, text))
+    SetItemText(row, col, text);
+}
+
+void CXListCtrl::OnEditChange() {
+  // After Escape nothing is stored; after Enter the text was offered once.
+  if (!m_escapeKey && !m_enterKey) OfferEditText();
+  m_enterKey = 0;
+}
+
+void CXListCtrl::OnEditKillFocus() {
+  if (HasParentWindow() && m_listener) m_listener->OnXListCtrlEditEnd(m_user, m_editCell >> 16, m_editCell & 0xFFFF);
+  m_enterKey = 0;
+  m_escapeKey = 0;
+  if (isVisible() && m_editor) HideEditor();
+}
+
+void CXListCtrl::HideEditor() {
+  // The focus comes back to the list: the editor loses it now, and with it
+  // reports its text and its focus loss.
+  if (m_editor->hasFocus()) setFocus(Qt::OtherFocusReason);
+  m_editor->hide();
+}
+
+BOOL CXListCtrl::PreTranslateMessage(MSG* msg) {
+  if (!msg || !m_editor || msg->hwnd != m_editor || msg->event->type() != QEvent::KeyPress) return 0;
+  switch (static_cast<QKeyEvent*>(msg->event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      m_enterKey = 1;
+      OfferEditText();
+      HideEditor();
+      return 1;
+    case Qt::Key_Escape:
+      m_escapeKey = 1;
+      HideEditor();
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 // ---- drop-down ----
@@ -782,6 +899,12 @@ bool CXListCtrl::viewportEvent(QEvent* event) {
 
 bool CXListCtrl::eventFilter(QObject* watched, QEvent* event) {
   if (!m_mouseEnabled && IsMouseEvent(event)) return true;
+  if (watched == m_editor && event->type() == QEvent::KeyPress) {
+    // Where the host offers no pre-translation: the editor's own keys
+    // first, then the list's, as the pre-translation would.
+    MSG msg{m_editor, event};
+    if (m_editor->PreTranslateMessage(&msg) || PreTranslateMessage(&msg)) return true;
+  }
   return QTableView::eventFilter(watched, event);
 }
 

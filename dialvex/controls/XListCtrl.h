@@ -43,6 +43,7 @@
 #include "dialvex/controls/XListCtrlCell.h"
 
 #include "ui/UiDialogTemplate.h"
+#include "ui/UiPreTranslate.h"
 #include "ui/UiWinTypes.h"
 
 #include <QPointer>
@@ -51,6 +52,7 @@
 #include <cstdint>
 
 class CImageList;
+class CXEdit;
 class CXListCombo;
 class QComboBox;
 class QLabel;
@@ -106,7 +108,20 @@ public:
   virtual int OnXListCtrlComboSelect(uint64_t user, int row, int col, int curSel, QString& text, QComboBox* combo);
 };
 
-class CXListCtrl : public QTableView {
+// Supplies the in-place editor of a list (a hexadecimal-only edit, say).
+// It must be set before the first cell is edited; the list makes the
+// editor its child, shows it on cells and hands it back to
+// DestroyXListCtrlEdit when it goes, never deleting it itself.
+class IXListCtrlCreateEditListener {
+public:
+  virtual ~IXListCtrlCreateEditListener();
+  // Default: a new CXEdit.
+  virtual CXEdit* CreateXListCtrlEdit(uint64_t user);
+  // Default: deletes the editor.
+  virtual void DestroyXListCtrlEdit(CXEdit* editor, uint64_t user);
+};
+
+class CXListCtrl : public QTableView, public IUiPreTranslate {
 public:
   static constexpr COLORREF kEvenRowBk = 0x00F7F7FF;    // RGB(255, 247, 247)
   static constexpr COLORREF kEvenRowText = 0x00E1BE11;  // RGB(17, 190, 225)
@@ -192,6 +207,19 @@ public:
   int IsDragging() const { return m_dragging; }
 
   void SetListener(IXListCtrlListener* listener, uint64_t user);
+  // A listener that supplies the editor; an editor made before goes.
+  void SetCreateEditListener(IXListCtrlCreateEditListener* listener, uint64_t user);
+  // Opens the in-place editor on a cell (made on first use: the create-edit
+  // listener's, else a CXEdit that reports every focus loss) when the
+  // listener agrees. 0 when it did not open.
+  //
+  // The editor reports the user's text once (CXEdit reports it when it
+  // loses the focus after a change): the listener's OnXListCtrlEditText
+  // decides whether it goes into the cell. Enter that the editor does not
+  // take itself stores the text and closes the editor; Escape closes it
+  // without storing. OnXListCtrlEditEnd follows every focus loss.
+  int EditCell(int row, int col);
+  CXEdit* GetEditor() const { return m_editor; }
   // Opens the drop-down on a cell when the listener fills it. 0 otherwise.
   int ShowCellCombo(int row, int col);
   QComboBox* GetComboBox() const;
@@ -199,6 +227,9 @@ public:
   // The tooltip id at pt (viewport coordinates): row * 1000 + column + 1
   // over a cell, -1 elsewhere (so ids repeat after 1000 columns).
   int ToolHitTest(const QPoint& pt) const;
+
+  // The editor's Enter and Escape keys.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -242,6 +273,13 @@ private:
   void UpdateHeaderCheck(int col);
   void OnColumnClick(int col);
   void EndDrag();
+  // The in-place editor.
+  CXEdit* Editor();
+  void ReleaseEditor();
+  void HideEditor();
+  void OfferEditText();
+  void OnEditChange();
+  void OnEditKillFocus();
   // The drop-down.
   void OnComboSelChange(int index);
   void HideCombo();
@@ -253,6 +291,12 @@ private:
   CImageList* m_smallImages = nullptr;
   IXListCtrlListener* m_listener = nullptr;
   uint64_t m_user = 0;
+  IXListCtrlCreateEditListener* m_createEditListener = nullptr;
+  uint64_t m_createEditUser = 0;
+  CXEdit* m_editor = nullptr;
+  int m_editCell = -1;   // row << 16 | column being edited
+  int m_enterKey = 0;    // Enter offered the text
+  int m_escapeKey = 0;   // Escape: the text is not stored
   DWORD m_style = 0;
   DWORD m_exStyle = 0;
   int m_selectable = 1;

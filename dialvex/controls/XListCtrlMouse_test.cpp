@@ -1,5 +1,7 @@
 #include "dialvex/controls/XListCtrlTestSupport.h"
 
+#include "dialvex/controls/XEdit.h"
+
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QHelpEvent>
@@ -53,6 +55,10 @@ protected:
     for (int row = 0; row < 4; ++row)
       list->InsertItem(row, QStringLiteral("R%1").arg(row));
     list->SetListener(&listener, 9);
+  }
+  // The listener goes before the window: the list must not call it then.
+  void TearDown() override {
+    if (list) list->SetListener(nullptr, 0);
   }
   void Checks(int col, int bCheckEnabled = 1) {
     for (int row = 0; row < list->GetItemCount(); ++row) {
@@ -219,6 +225,85 @@ TEST_F(XListCtrlMouse, DoubleClicksTheCellDoesNotTakeReachTheView) {
   list->GetCell(2, 2)->bEnabled = 0;
   DoubleClick(Box(2, 2));
   EXPECT_EQ(doubleClicked.count(), 3) << "a disabled cell";
+}
+
+class XListCtrlEdit : public XListCtrlMouse {
+protected:
+  void SetUp() override {
+    XListCtrlMouse::SetUp();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->GetCell(1, 1)->bEdit = 1;
+    list->SetItemText(1, 1, "7");
+    listener.canEdit = 1;
+  }
+  CXEdit* Open() {
+    listener.calls.clear();
+    DoubleClick(CellCentre(1, 1));
+    CXEdit* editor = list->GetEditor();
+    EXPECT_TRUE(editor && editor->isVisible() && editor->hasFocus());
+    return editor;
+  }
+};
+
+TEST_F(XListCtrlEdit, TheDefaultEditorOffersTheTextOnceWhenTheFocusGoes) {
+  CXEdit* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "7");
+  EXPECT_EQ(editor->geometry(), Cell(1, 1));
+  QTest::keyClicks(editor, "42");
+  Click(CellCentre(3, 0));
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"can-edit 1 1", "edit-text 1 1 742", "edit-end 1 1"}));
+  EXPECT_EQ(list->GetItemText(1, 1), "742");
+  EXPECT_FALSE(editor->isVisible());
+  // Unchanged: the focus loss is still told.
+  Open();
+  Click(CellCentre(3, 0));
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"can-edit 1 1", "edit-end 1 1"}));
+  // Refused: the cell keeps its text.
+  listener.acceptText = 0;
+  QTest::keyClicks(Open(), "0");
+  Click(CellCentre(3, 0));
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"can-edit 1 1", "edit-text 1 1 7420", "edit-end 1 1"}));
+  EXPECT_EQ(list->GetItemText(1, 1), "742");
+}
+
+TEST_F(XListCtrlEdit, EscapeOffersNothingAndEnterOffersOnce) {
+  CXEdit* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "9");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"can-edit 1 1", "edit-end 1 1"}));
+  EXPECT_EQ(list->GetItemText(1, 1), "7");
+  EXPECT_FALSE(editor->isVisible());
+  Open();
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_Return);  // no dialog: the editor leaves Enter to the list
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"can-edit 1 1", "edit-text 1 1 75", "edit-end 1 1"}));
+  EXPECT_EQ(list->GetItemText(1, 1), "75");
+  EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(XListCtrlEdit, AnEditorFromTheCreateEditListenerIsHandedBack) {
+  struct Maker : IXListCtrlCreateEditListener {
+    std::vector<std::string> calls;
+    CXEdit* made = nullptr;
+    CXEdit* CreateXListCtrlEdit(uint64_t user) override {
+      calls.push_back("create " + std::to_string(user));
+      return made = new CXEdit;
+    }
+    void DestroyXListCtrlEdit(CXEdit* editor, uint64_t user) override {
+      calls.push_back(std::string(editor == made ? "destroy ours " : "destroy other ") + std::to_string(user));
+      delete editor;
+    }
+  } maker;
+  list->SetCreateEditListener(&maker, 5);
+  CXEdit* editor = Open();
+  EXPECT_EQ(editor, maker.made);
+  EXPECT_EQ(editor->GetConsumeUnchangedFocusLoss(), 1) << "the listener's editor as it was made";
+  delete list;
+  list = nullptr;
+  EXPECT_EQ(maker.calls, (std::vector<std::string>{"create 5", "destroy ours 5"}));
 }
 
 TEST_F(XListCtrlMouse, ClicksOnNoRowAreSwallowedUnlessPassedOn) {
