@@ -187,6 +187,10 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.mod = ctrl->GetMODFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
+  for (eRADAR_DATA_FILTER_KIND map : {RADAR_DATA_FILTER_GARNET_2DFFT, RADAR_DATA_FILTER_GARNET_2DFFT_PEAK,
+                                      RADAR_DATA_FILTER_QUARTZB_2DFFT, RADAR_DATA_FILTER_QUARTZC_2DFFT,
+                                      RADAR_DATA_FILTER_ONYXV_2DFFT})
+    m.dataFilters[map] = ctrl->GetDataFilter(map);
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
   m.vitalSignEnable = ctrl->IsVitalSignEnabled();

@@ -30,7 +30,9 @@
 #include "procyra/device/RadarDevice_Talon4.h"
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
@@ -165,15 +167,15 @@ private:
   CRadarDevice_Simulator m_simulatorDevice;
   CRadarFilterPlaceholder m_raw;
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
-  CRadarFilterPlaceholder m_garnet2DFFT;
-  CRadarFilterPlaceholder m_garnet2DFFTPeak;
+  CRadarDataFilter_Garnet_2DFFT m_garnet2DFFT;
+  CRadarDataFilter_Garnet_2DFFTPeak m_garnet2DFFTPeak;
   CRadarFilterPlaceholder m_onyxV1DFFT;
-  CRadarFilterPlaceholder m_onyxV2DFFT;
+  CRadarDataFilter_OnyxV_2DFFT m_onyxV2DFFT;
   CRadarFilterPlaceholder m_onyxVRaw;
   CRadarFilterPlaceholder m_quartzB1DFFT;
-  CRadarFilterPlaceholder m_quartzB2DFFT;
+  CRadarDataFilter_QuartzB_2DFFT m_quartzB2DFFT;
   CRadarFilterPlaceholder m_quartzC1DFFT;
-  CRadarFilterPlaceholder m_quartzC2DFFT;
+  CRadarDataFilter_QuartzC_2DFFT m_quartzC2DFFT;
   CRadarFilterPlaceholder m_onyxIV;
   CRadarFilterPlaceholder m_quartzA;
   CRadarFilterPlaceholder m_bist;

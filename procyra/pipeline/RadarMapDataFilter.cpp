@@ -1,0 +1,84 @@
+#include "procyra/pipeline/RadarMapDataFilter.h"
+
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+#include <new>
+
+CRadarMapDataFilter::CRadarMapDataFilter() = default;
+
+CRadarMapDataFilter::~CRadarMapDataFilter() { CRadarMapDataFilter::ReleaseRunState(); }
+
+void CRadarMapDataFilter::OnStop() { ReleaseRunState(); }
+
+void CRadarMapDataFilter::ReleaseRunState() {
+  m_separator.Release();
+  std::vector<int16_t>().swap(m_maps);
+  m_mapCells = 0;
+  m_runnable = false;
+}
+
+void CRadarMapDataFilter::BeginStart() {
+  ReleaseRunState();
+  m_log.Reset();
+  m_busy = 0;
+  m_frameCounter = 0;
+}
+
+void CRadarMapDataFilter::ReadCommonConfig(const tagRADARPARAMETER& p) {
+  m_replaying = p.ReplayFlag != 0;
+  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
+  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
+}
+
+bool CRadarMapDataFilter::AllocateMaps(int lanes, int rows, int columns, int rowCount, const char* field) {
+  const int64_t cells = int64_t{rows} * columns;
+  // The maps themselves and the copies one frame queues.
+  if (cells * 2 * lanes * (int64_t{rowCount} + 1) > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
+    return RefuseRunConfig(field, cells);
+  try {
+    m_maps.assign(static_cast<size_t>(cells * lanes), 0);
+  } catch (const std::bad_alloc&) {
+    return RefuseRunConfig(field, cells);
+  }
+  m_lanes = lanes;
+  m_mapColumns = columns;
+  m_mapCells = static_cast<int>(cells);
+  return true;
+}
+
+void CRadarMapDataFilter::ClearChannel(int x) {
+  std::fill_n(LaneMap(2 * x), static_cast<size_t>(m_mapCells) * 2, int16_t{0});
+}
+
+void CRadarMapDataFilter::SavePacket(int rx, const unsigned char* packet, int length) {
+  if (m_replaying) return;
+  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
+}
+
+int CRadarMapDataFilter::RemapChannel(int x, int offset, int channels) {
+  const bool remapped = m_rxNeedRemap && m_remap[x] >= 0;
+  const int target = offset + (remapped ? m_remap[x] : x);
+  if (target < channels) return target;
+  if (AllowLog())
+    DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), x,
+               m_remap[x], channels - offset);
+  return -1;
+}
+
+int CRadarMapDataFilter::EmitMaps(int rowCount) {
+  ++m_frameCounter;
+  if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
+  const uint64_t now = MS_GetTime();
+  CDataFollowBufferList frame;
+  for (int r = 0; r < rowCount; ++r)
+    for (int l = 0; l < m_lanes; ++l) {
+      tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(m_frameCounter, r, l, LaneMap(l), m_mapCells * 2);
+      item->time = now;
+      frame.AddTail(item);
+    }
+  QueueFrame(m_frameCounter, &frame);
+  frame.Clear();
+  return 1;
+}
