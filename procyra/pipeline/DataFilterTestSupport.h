@@ -8,6 +8,7 @@
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/ReplaySpeedController.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -107,6 +108,25 @@ inline Bytes Hex(const char* text) {
   for (size_t i = 0; i + 1 < digits.size(); i += 2)
     out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
+}
+
+// Pushes bytes into a filter as one source block on channel (-1: the
+// whole stream), then the end-of-batch flush.
+inline void Feed(CBaseDataFollowPushOutput& filter, const Bytes& bytes, int channel = -1) {
+  tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(0, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
+  filter.PushData(item, 0);
+  DataFollowBuffer_Release(item);
+  filter.PushData(nullptr, 0);
+}
+
+// Feeds the stream in blocks of the given sizes (cycled).
+inline void FeedInPieces(CBaseDataFollowPushOutput& filter, const Bytes& stream, const std::vector<size_t>& sizes) {
+  size_t pos = 0;
+  for (size_t i = 0; pos < stream.size(); ++i) {
+    size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
+    Feed(filter, Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
+    pos += n;
+  }
 }
 
 inline std::vector<int16_t> Values(std::initializer_list<int> v) { return std::vector<int16_t>(v.begin(), v.end()); }

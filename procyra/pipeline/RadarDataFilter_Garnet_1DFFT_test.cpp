@@ -67,28 +67,14 @@ protected:
     filter.RemoveAllOutput();
     gRadarParameter.ReplayFlag = 0;
   }
-  void Feed(const Bytes& bytes, int channel = -1) {
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(++block, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-  }
-  // Feeds the stream in pieces of the given sizes (cycled).
+  void Feed(const Bytes& bytes, int channel = -1) { data_filter_test::Feed(filter, bytes, channel); }
   void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
-    size_t pos = 0;
-    for (size_t i = 0; pos < stream.size(); ++i) {
-      size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
-      Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
-      pos += n;
-    }
+    data_filter_test::FeedInPieces(filter, stream, sizes);
   }
-  int Lanes() const { return 4; }
 
   tagRADARPARAMETER param;
   CRadarDataFilter_Garnet_1DFFT filter;
   FrameSink sink;
-  uint64_t block = 0;
 };
 
 // The values of receive channel 0 of an old-layout test frame.
