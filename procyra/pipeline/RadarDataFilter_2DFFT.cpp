@@ -214,6 +214,7 @@ void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
   const int i1 = static_cast<int>(std::clamp<int64_t>(int64_t{m_rows} - m_startRow, i0, m_windowRows));
   const int j0 = static_cast<int>(std::clamp<int64_t>(-int64_t{m_startCol}, 0, m_windowCols));
   const int j1 = static_cast<int>(std::clamp<int64_t>(int64_t{m_columns} - m_startCol, j0, m_windowCols));
+  if (i0 == i1 || j0 == j1) return;
   int16_t* mapI = LaneMap(2 * x);
   int16_t* mapQ = LaneMap(2 * x + 1);
   for (int i = i0; i < i1; ++i) {

@@ -179,6 +179,8 @@ TEST_F(MapFilterTest, WindowCellsOffTheMapOnEitherSideAreDropped) {
       {-2, -3, std::vector<int16_t>(16, 0)},
       {4, 0, std::vector<int16_t>(16, 0)},
       {INT32_MIN, INT32_MAX, std::vector<int16_t>(16, 0)},
+      {1, INT32_MAX, std::vector<int16_t>(16, 0)},
+      {1, INT32_MIN, std::vector<int16_t>(16, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("start (" + std::to_string(c.startRow) + ", " + std::to_string(c.startCol) + ")");
