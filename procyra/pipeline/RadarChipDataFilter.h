@@ -90,8 +90,8 @@ void RadarSeparator_SetupInterleaved(CParallelDataSeperator& separator, int lane
 void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
                                 int rxPerChip, int cacheLimit);
 // Quartz C: a chip with enabled receive channels gets SPIChannels streams
-// on "dsp_spi", LVDSChannels on "adc_lvds", else one; a chip without enabled receive channels none;
-// 4-byte units.
+// on "dsp_spi", LVDSChannels on "adc_lvds", else one; any other chip
+// none; 4-byte units.
 void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
                                  int cacheLimit);
 
