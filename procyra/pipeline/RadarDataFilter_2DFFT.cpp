@@ -184,14 +184,16 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
       t = (tail >> 2) & 3;
       mark = ((packet[1] & 0xF) << 4) | (packet[2] >> 4);
     }
-    x = channel + std::min(tail & 3, m_chipCount - 1) * m_rxPerChip;
-    // Onyx V's two-bit field can name channels 2 and 3 of a chip with two.
-    if (x >= m_rxTotal || t >= m_txCount) {
+    const int chip = std::min(tail & 3, m_chipCount - 1);
+    // Onyx V's two-bit field can name channels 2 and 3 of a chip with two,
+    // which would land in the next chip's channels or beyond the last.
+    if (channel >= m_rxPerChip || t >= m_txCount) {
       if (AllowLog())
-        DbgOutputA(4, "%s: transmitter %d, receive channel %d beyond %d x %d channels, packet dropped\r\n", GetName(),
-                   t, x, m_txCount, m_rxTotal);
+        DbgOutputA(4, "%s: transmitter %d, receive channel %d of chip %d beyond %d transmitters, %d receive "
+                   "channels per chip, packet dropped\r\n", GetName(), t, channel, chip, m_txCount, m_rxPerChip);
       return;
     }
+    x = channel + chip * m_rxPerChip;
   }
   SavePacket(x, packet, m_packetLength);
   x = RemapChannel(x, 0, m_rxTotal);

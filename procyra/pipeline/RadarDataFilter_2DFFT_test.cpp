@@ -221,27 +221,39 @@ TEST_F(MapFilterTest, FieldsBeyondTheRunsChannelsDropThePacket) {
     const char* name;
     CRadarDataFilter_2DFFT::eMember member;
     int chipType;
+    int chips;
     Bytes bad;
     const char* line;
   };
   const Case cases[] = {
-      {"Onyx V receive channel 2", CRadarDataFilter_2DFFT::kOnyxV, RADAR_CHIP_ONYX_V,
+      {"Onyx V receive channel 2", CRadarDataFilter_2DFFT::kOnyxV, RADAR_CHIP_ONYX_V, 1,
        Packet(QuartzBHeader(2, 0, 6), WorkedCells(0), QuartzBTail(0, 0)),
-       "RadarDataFilter_OnyxV_2DFFT: transmitter 0, receive channel 2 beyond 3 x 2 channels, packet dropped\r\n"},
-      {"Onyx V receive channel 3 of chip 3 clamped to chip 0", CRadarDataFilter_2DFFT::kOnyxV, RADAR_CHIP_ONYX_V,
+       "RadarDataFilter_OnyxV_2DFFT: transmitter 0, receive channel 2 of chip 0 beyond 3 transmitters, 2 receive "
+       "channels per chip, packet dropped\r\n"},
+      {"Onyx V receive channel 3 of chip 3 clamped to chip 0", CRadarDataFilter_2DFFT::kOnyxV, RADAR_CHIP_ONYX_V, 1,
        Packet(QuartzBHeader(3, 0, 6), WorkedCells(0), QuartzBTail(0, 3)),
-       "RadarDataFilter_OnyxV_2DFFT: transmitter 0, receive channel 3 beyond 3 x 2 channels, packet dropped\r\n"},
-      {"Quartz B transmitter 2", CRadarDataFilter_2DFFT::kQuartzB, RADAR_CHIP_QUARTZ_B,
+       "RadarDataFilter_OnyxV_2DFFT: transmitter 0, receive channel 3 of chip 0 beyond 3 transmitters, 2 receive "
+       "channels per chip, packet dropped\r\n"},
+      // Not chip 1's first channel.
+      {"Onyx V receive channel 2 of chip 0 of two", CRadarDataFilter_2DFFT::kOnyxV, RADAR_CHIP_ONYX_V, 2,
+       Packet(QuartzBHeader(2, 0, 6), WorkedCells(0), QuartzBTail(0, 0)),
+       "RadarDataFilter_OnyxV_2DFFT: transmitter 0, receive channel 2 of chip 0 beyond 6 transmitters, 2 receive "
+       "channels per chip, packet dropped\r\n"},
+      {"Quartz B transmitter 2", CRadarDataFilter_2DFFT::kQuartzB, RADAR_CHIP_QUARTZ_B, 1,
        Packet(QuartzBHeader(0, 0, 6), WorkedCells(0), QuartzBTail(2, 0)),
-       "RadarDataFilter_QuartzB_2DFFT: transmitter 2, receive channel 0 beyond 2 x 4 channels, packet dropped\r\n"},
-      {"Quartz C transmitter 3", CRadarDataFilter_2DFFT::kQuartzC, RADAR_CHIP_QUARTZ_C,
+       "RadarDataFilter_QuartzB_2DFFT: transmitter 2, receive channel 0 of chip 0 beyond 2 transmitters, 4 receive "
+       "channels per chip, packet dropped\r\n"},
+      {"Quartz C transmitter 3", CRadarDataFilter_2DFFT::kQuartzC, RADAR_CHIP_QUARTZ_C, 1,
        Packet(QuartzCHeader(3, 6), WorkedCells(0), QuartzCTail(0, 0, 0)),
-       "RadarDataFilter_QuartzC_2DFFT: transmitter 3, receive channel 0 beyond 2 x 4 channels, packet dropped\r\n"},
+       "RadarDataFilter_QuartzC_2DFFT: transmitter 3, receive channel 0 of chip 0 beyond 2 transmitters, 4 receive "
+       "channels per chip, packet dropped\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     param.CHIPCONFIGINFO.ChipType = c.chipType;
+    param.CHIPCONFIGINFO.ChipCount = c.chips;
+    param.CHIPCONFIGINFO.TxChannelBit[1] = param.CHIPCONFIGINFO.RxChannelBit[1] = 0;
     Use(c.member);
     filter->Start();
     Feed(c.bad);
@@ -253,7 +265,11 @@ TEST_F(MapFilterTest, FieldsBeyondTheRunsChannelsDropThePacket) {
                            : Packet(QuartzBHeader(0, 0, 6), WorkedCells(0), QuartzBTail(0, 0));
     Feed(good);
     EXPECT_EQ(filter->GetFrameCounter(), 1u);
-    EXPECT_EQ(FrameOf(1, c.member == CRadarDataFilter_2DFFT::kOnyxV ? 12 : 16)[0].values, kWorkedI);
+    Frame f = FrameOf(1, c.member == CRadarDataFilter_2DFFT::kOnyxV ? 12 * c.chips * c.chips : 16);
+    EXPECT_EQ(f[0].values, kWorkedI);
+    if (c.chips == 2) {
+      EXPECT_EQ(f[4].values, std::vector<int16_t>(16, 0));
+    }
   }
 }
 

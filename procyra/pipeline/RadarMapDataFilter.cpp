@@ -43,7 +43,6 @@ bool CRadarMapDataFilter::AllocateMaps(int lanes, int rows, int columns, int row
     return RefuseRunConfig(field, cells);
   }
   m_lanes = lanes;
-  m_mapColumns = columns;
   m_mapCells = static_cast<int>(cells);
   return true;
 }

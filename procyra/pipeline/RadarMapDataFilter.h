@@ -58,7 +58,6 @@ protected:
   void ReadCommonConfig(const tagRADARPARAMETER& p);
 
   int m_lanes = 0;
-  int m_mapColumns = 0;
   bool m_replaying = false;
   int m_rxNeedRemap = 0;
   int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
