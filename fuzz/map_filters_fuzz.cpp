@@ -14,8 +14,6 @@
 #include <memory>
 #include <vector>
 
-tagRADARPARAMETER gRadarParameter;
-
 namespace {
 
 constexpr size_t kConfigBytes = 10;

@@ -187,6 +187,13 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.mod = ctrl->GetMODFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS0A] = ctrl->GetVS0AFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS0B] = ctrl->GetVS0BFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS10] = ctrl->GetVS10Filter();
+  m.dataFilters[RADAR_DATA_FILTER_ABD] = ctrl->GetABDFilter();
+  m.dataFilters[RADAR_DATA_FILTER_GR] = ctrl->GetGRFilter();
+  m.chirpOutput = ctrl->GetChirpOutputFilter();
+  m.chirpOutputListenerCount = ctrl->GetChirpOutputFilter()->GetChannelDataListenerCount();
   for (eRADAR_DATA_FILTER_KIND map : {RADAR_DATA_FILTER_GARNET_2DFFT, RADAR_DATA_FILTER_GARNET_2DFFT_PEAK,
                                       RADAR_DATA_FILTER_QUARTZB_2DFFT, RADAR_DATA_FILTER_QUARTZC_2DFFT,
                                       RADAR_DATA_FILTER_ONYXV_2DFFT})
