@@ -2,12 +2,12 @@
 // filter under a configuration picked by the first bytes: it must never
 // crash, read past a cache or write past a frame buffer, and it must never
 // report more frames for a block than the block could complete.
+#include "fuzz/FuzzBlocks.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 
 
@@ -64,22 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   filter.AddDataParseResultListener(&checker, 0);
   filter.AddOutput(&sink);
   filter.Start();
-  // Each block is copied into its own allocation so a read past it is caught.
-  size_t pos = 6;
-  unsigned n = 1 + data[5] % 31;
-  while (pos < size) {
-    size_t take = n < size - pos ? n : size - pos;
-    std::vector<unsigned char> block(data + pos, data + pos + take);
-    // Blocks go to the whole-stream channel or to any port and channel.
-    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(block.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-    pos += take;
-    n = 1 + (n * 7 + data[pos - 1]) % 61;
-  }
+  FuzzFeedBlocks(filter, data, size, 6, 1 + data[5] % 31, 61, FuzzAnyChannel, [](unsigned) { return true; });
   filter.PrepareStop();
   filter.FinishStop();
   filter.RemoveAllOutput();

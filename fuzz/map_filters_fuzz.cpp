@@ -4,6 +4,7 @@
 // layout, map and window sizes with negative starts, channel bits, remap
 // entries and the separator layout. It must never crash, read past a cache
 // or write past a map, and every frame must have the run's shape.
+#include "fuzz/FuzzBlocks.h"
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -120,22 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int columns = peak ? w._2DFFTOutputStartCol + w._2DFFTOutputCols : w.SamplesPerChirp;
     sink.mapBytes = 2 * w._2DFFTCalcSize * columns;
   }
-  // Each block is copied into its own allocation so a read past it is caught.
-  size_t pos = kConfigBytes;
-  unsigned n = 1 + data[5] % 31;
-  while (pos < size) {
-    size_t take = n < size - pos ? n : size - pos;
-    std::vector<unsigned char> block(data + pos, data + pos + take);
-    // Blocks go to the whole-stream channel or to any port and channel.
-    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(block.size()));
-    filter->PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter->PushData(nullptr, 0);
-    pos += take;
-    n = 1 + (n * 7 + data[pos - 1]) % 61;
-  }
+  FuzzFeedBlocks(*filter, data, size, kConfigBytes, 1 + data[5] % 31, 61, FuzzAnyChannel,
+                 [](unsigned) { return true; });
   filter->PrepareStop();
   filter->FinishStop();
   filter->RemoveAllOutput();

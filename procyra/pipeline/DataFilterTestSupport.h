@@ -1,12 +1,15 @@
 // Test fixtures of the chip data filters (test tree only): a stage that
 // collects the frames a filter emits, a parse-result listener that can skip
-// frames, a recorder stand-in, a pacing clock that counts paced frames and
-// a reader of hex byte texts.
+// frames, a recorder stand-in, a pacing clock that counts paced frames, a
+// reader of hex byte texts, feeding and the check of start-up refusals.
 #pragma once
 
 #include "procyra/pipeline/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/ReplaySpeedController.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -127,6 +130,56 @@ inline void FeedInPieces(CBaseDataFollowPushOutput& filter, const Bytes& stream,
     Feed(filter, Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
     pos += n;
   }
+}
+
+// A record change the filter must refuse at start, naming field.
+struct Refusal {
+  const char* field;
+  std::function<void(tagRADARPARAMETER&)> spoil;
+};
+
+inline std::vector<Refusal> ChipCountRefusals() {
+  return {{"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+          {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }}};
+}
+
+inline Refusal TourmalineCountRefusal(int count) {
+  return {"TourmalineCount", [count](tagRADARPARAMETER& p) {
+            p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+            p.TOURMALINE_CONFIG_INFO.TourmalineCount = count;
+          }};
+}
+
+// For each refusal, a start with the record from reset, spoilt, must leave
+// the filter not runnable with one level-3 line "<name>: cannot run this
+// configuration, <field> = ..." and parse nothing of sound input; a start
+// with the sound record afterwards makes one frame of it.
+template <class Filter>
+void CheckRefusals(Filter& filter, tagRADARPARAMETER& param, const std::function<void(tagRADARPARAMETER*)>& reset,
+                   const std::vector<Refusal>& cases, const Bytes& sound) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.field);
+    pipeline_test::LogCapture log;
+    reset(&param);
+    c.spoil(param);
+    SkipListener listener;
+    filter.AddDataParseResultListener(&listener, 0);
+    filter.Start();
+    EXPECT_FALSE(filter.IsRunnable());
+    auto lines = log.Find(std::string(filter.GetName()) + ": cannot run this configuration, " + c.field + " = ");
+    EXPECT_EQ(lines.size(), 1u);
+    for (const pipeline_test::LogLine& line : lines) EXPECT_EQ(line.level, 3);
+    Feed(filter, sound);
+    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    EXPECT_TRUE(listener.rawFrameCounts.empty());
+    filter.PrepareStop();
+    filter.FinishStop();
+    filter.DelAllDataParseResultListener();
+  }
+  reset(&param);
+  filter.Start();
+  Feed(filter, sound);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
 }
 
 inline std::vector<int16_t> Values(std::initializer_list<int> v) { return std::vector<int16_t>(v.begin(), v.end()); }

@@ -727,60 +727,19 @@ TEST_F(MapFilterTest, QuartzBLvdsLanesAreSplitBeforeParsing) {
 }
 
 TEST_F(MapFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
+  auto wave = [](auto change) {
+    return [change](tagRADARPARAMETER& p) { change(p.MULTI_WAVE_INFO.WaveInfo[0]); };
   };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
-       }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 3;
-       }},
-      {"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }},
-      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = -4; }},
-      {"2DFFTOutputRows", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputRows = 0; }},
-      {"2DFFTOutputCols", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 0; }},
-      {"2DFFTOutputCols x 2DFFTOutputRows",
-       [](tagRADARPARAMETER& p) {
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 16;
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputRows = 1 << 16;
-       }},
-      {"2DFFTCalcSize x SamplesPerChirp",
-       [](tagRADARPARAMETER& p) {
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 15;
-         p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 1 << 15;
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    LogCapture log;
-    QuartzBRecord(&param);
-    c.spoil(param);
-    SkipListener listener;
-    filter->AddDataParseResultListener(&listener, 0);
-    filter->Start();
-    EXPECT_FALSE(filter->IsRunnable());
-    auto lines =
-        log.Find(std::string("RadarDataFilter_QuartzB_2DFFT: cannot run this configuration, ") + c.field + " = ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 3);
-    Feed(Hex(kWorkedPacket));
-    EXPECT_EQ(filter->GetFrameCounter(), 0u);
-    EXPECT_TRUE(listener.rawFrameCounts.empty());
-    Stop();
-    filter->DelAllDataParseResultListener();
-  }
-  // The next start with a sound record runs again.
-  QuartzBRecord(&param);
-  filter->Start();
-  Feed(Hex(kWorkedPacket));
-  EXPECT_EQ(filter->GetFrameCounter(), 1u);
+  std::vector<Refusal> cases = ChipCountRefusals();
+  cases.push_back(TourmalineCountRefusal(0));
+  cases.push_back(TourmalineCountRefusal(3));
+  cases.push_back({"2DFFTCalcSize", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = 0; })});
+  cases.push_back({"SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) { w.SamplesPerChirp = -4; })});
+  cases.push_back({"2DFFTOutputRows", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputRows = 0; })});
+  cases.push_back({"2DFFTOutputCols", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = 0; })});
+  cases.push_back({"2DFFTOutputCols x 2DFFTOutputRows",
+                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })});
+  cases.push_back({"2DFFTCalcSize x SamplesPerChirp",
+                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })});
+  CheckRefusals(*filter, param, QuartzBRecord, cases, Hex(kWorkedPacket));
 }

@@ -17,12 +17,16 @@ using namespace garnet_test;
 namespace {
 
 using data_filter_test::ChannelRecorder;
+using data_filter_test::ChipCountRefusals;
+using data_filter_test::CheckRefusals;
 using data_filter_test::CountingClock;
 using data_filter_test::Frame;
 using data_filter_test::FrameSink;
 using data_filter_test::Hex;
 using data_filter_test::Lane;
+using data_filter_test::Refusal;
 using data_filter_test::SkipListener;
+using data_filter_test::TourmalineCountRefusal;
 using data_filter_test::Values;
 using pipeline_test::LogCapture;
 
@@ -478,48 +482,14 @@ TEST_F(GarnetFilterTest, BackgroundRemovalSubtractsTheRunningMean) {
 }
 
 TEST_F(GarnetFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
-  };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
-       }},
-      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
-      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }},
-      {"ChirpsPerFrame x SamplesPerChirp",
-       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    LogCapture log;
-    WorkedRecord(&param);
-    c.spoil(param);
-    SkipListener listener;
-    filter.AddDataParseResultListener(&listener, 0);
-    filter.Start();
-    EXPECT_FALSE(filter.IsRunnable());
-    auto lines = log.Find(std::string("RadarDataFilter_Garnet_1DFFT: cannot run this configuration, ") + c.field +
-                          " = ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 3);
-    Feed(Hex(kWorkedStream));
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
-    EXPECT_TRUE(listener.rawFrameCounts.empty());
-    filter.PrepareStop();
-    filter.FinishStop();
-    filter.DelAllDataParseResultListener();
-  }
-  // The next start with a sound record runs again.
-  WorkedRecord(&param);
-  filter.Start();
-  Feed(Hex(kWorkedStream));
-  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  std::vector<Refusal> cases = ChipCountRefusals();
+  cases.push_back(TourmalineCountRefusal(0));
+  cases.push_back({"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }});
+  cases.push_back(
+      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }});
+  cases.push_back({"ChirpsPerFrame x SamplesPerChirp",
+                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }});
+  CheckRefusals(filter, param, WorkedRecord, cases, Hex(kWorkedStream));
 }
 
 TEST_F(GarnetFilterTest, PacketsWithBadFieldsAreDroppedOrKeptAsTheirFieldDemands) {

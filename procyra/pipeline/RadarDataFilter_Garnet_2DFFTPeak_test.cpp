@@ -378,38 +378,13 @@ TEST_F(PeakFilterTest, UsbBoardStreamIsOneLaneOfBytes) {
 }
 
 TEST_F(PeakFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
-  };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }},
-      {"2DFFTOutputStartCol + 2DFFTOutputCols",
-       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }},
-      {"2DFFTCalcSize x map columns",
-       [](tagRADARPARAMETER& p) {
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    LogCapture log;
-    PeakRecord(&param);
-    c.spoil(param);
-    Restart();
-    EXPECT_FALSE(filter.IsRunnable());
-    auto lines =
-        log.Find(std::string("RadarDataFilter_Garnet_2DFFTPeak: cannot run this configuration, ") + c.field + " = ");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 3);
-    Feed(Hex(kGarnetEList));
-    EXPECT_EQ(filter.GetFrameCounter(), 0u);
-  }
-  PeakRecord(&param);
-  Restart();
-  Feed(Hex(kGarnetEList));
-  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  std::vector<Refusal> cases = ChipCountRefusals();
+  cases.push_back({"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }});
+  cases.push_back({"2DFFTOutputStartCol + 2DFFTOutputCols",
+                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }});
+  cases.push_back({"2DFFTCalcSize x map columns", [](tagRADARPARAMETER& p) {
+                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
+                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
+                   }});
+  CheckRefusals(filter, param, [](tagRADARPARAMETER* p) { PeakRecord(p); }, cases, Hex(kGarnetEList));
 }
