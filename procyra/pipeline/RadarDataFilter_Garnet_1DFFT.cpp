@@ -12,7 +12,6 @@ static_assert(std::endian::native == std::endian::little, "frame payloads are wr
 
 namespace {
 
-
 // Message groups: each is written at most once per second.
 enum LogGroup {
   kGroupIndex = 0,    // an index from a packet or the record out of range
@@ -63,12 +62,11 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
-  auto refuse = [&](const char* field, long long value) { return RefuseRunConfig(field, value); };
-  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return refuse("ChipCount", chip.ChipCount);
+  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return RefuseRunConfig("ChipCount", chip.ChipCount);
   if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
-    return refuse("TourmalineCount", tm.TourmalineCount);
-  if (w0.ChirpsPerFrame < 1) return refuse("ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return refuse("SamplesPerChirp", w0.SamplesPerChirp);
+    return RefuseRunConfig("TourmalineCount", tm.TourmalineCount);
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
 
   m_chirps = w0.ChirpsPerFrame;
   m_samples = w0.SamplesPerChirp;
@@ -79,17 +77,17 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_chipType = chip.ChipType;
   int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
                             : m_chipCount * RadarParameter_GetChipTypeTxChannels(m_chipType);
-  if (tx < 1) return refuse("TX count", tx);
+  if (tx < 1) return RefuseRunConfig("TX count", tx);
   m_txCount = std::min(tx, kMaxTx);
   m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
   m_rxTotal = m_rxPerChip * m_chipCount;
   m_lanes = 2 * m_rxTotal;
   const int64_t frameBytes = int64_t{m_chirps} * m_samples * 2;
-  if (frameBytes > INT_MAX) return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
-  if (m_samples > INT_MAX / 20 - 2) return refuse("SamplesPerChirp", m_samples);
+  if (frameBytes > INT_MAX) return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  if (m_samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", m_samples);
   // Two sets of frame buffers, one per transmit row and lane.
   if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
-    return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+    return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   m_frameValues = m_chirps * m_samples;
   m_packetLength = 4 * m_samples + 8;
   m_dsRate = std::max(chip.MCUDSRate, 1);
