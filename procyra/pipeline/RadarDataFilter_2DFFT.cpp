@@ -25,6 +25,39 @@ constexpr tagMAP_MEMBER kMembers[] = {
     /* kOnyxV   */ {81960, 3, 4, true},
 };
 
+// The loops below run over fixed-size chunks (and the copy over unaliased
+// pointers) so that the compiler turns them into vector code at -O2.
+constexpr int kChunk = 16;
+
+// 16-bit wrapping sum of n big-endian words.
+uint16_t SumBe16(const unsigned char* words, size_t n) {
+  uint16_t sum = 0;
+  size_t k = 0;
+  for (; k + 2 * kChunk <= n; k += 2 * kChunk) {
+    uint16_t part = 0;
+    for (int m = 0; m < 2 * kChunk; ++m) part = static_cast<uint16_t>(part + RadarPacket_Be16(words + 2 * (k + m)));
+    sum = static_cast<uint16_t>(sum + part);
+  }
+  for (; k < n; ++k) sum = static_cast<uint16_t>(sum + RadarPacket_Be16(words + 2 * k));
+  return sum;
+}
+
+// n cells (big-endian I, Q) into two lanes. Kept out of line: inlined, the
+// compiler forgets that the pointers do not alias.
+[[gnu::noinline]] void CopyCells(const unsigned char* __restrict cells, int16_t* __restrict outI, int16_t* __restrict outQ, int n) {
+  int j = 0;
+  for (; j + kChunk <= n; j += kChunk)
+    for (int m = 0; m < kChunk; ++m) {
+      const unsigned char* cell = cells + 4 * (j + m);
+      outI[j + m] = static_cast<int16_t>(RadarPacket_Be16(cell));
+      outQ[j + m] = static_cast<int16_t>(RadarPacket_Be16(cell + 2));
+    }
+  for (; j < n; ++j) {
+    outI[j] = static_cast<int16_t>(RadarPacket_Be16(cells + 4 * j));
+    outQ[j] = static_cast<int16_t>(RadarPacket_Be16(cells + 4 * j + 2));
+  }
+}
+
 }  // namespace
 
 CRadarDataFilter_2DFFT::CRadarDataFilter_2DFFT(eMember member) : m_member(member) {}
@@ -205,10 +238,9 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
 }
 
 void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
-  uint16_t sum = 0;
   const unsigned char* end = cells + 4 * static_cast<size_t>(m_windowCells);
-  for (const unsigned char* v = cells; v < end; v += 2) sum = static_cast<uint16_t>(sum + RadarPacket_Be16(v));
-  if (sum != RadarPacket_Be16(end) && AllowLog()) DbgOutputA(3, "CRC INVALID\r\n");
+  if (SumBe16(cells, 2 * static_cast<size_t>(m_windowCells)) != RadarPacket_Be16(end) && AllowLog())
+    DbgOutputA(3, "CRC INVALID\r\n");
 
   ClearChannel(x);
   // The window rows and columns that land on the map (a start may be negative).
@@ -220,14 +252,8 @@ void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
   int16_t* mapI = LaneMap(2 * x);
   int16_t* mapQ = LaneMap(2 * x + 1);
   for (int i = i0; i < i1; ++i) {
-    const unsigned char* src = cells + 4 * (static_cast<size_t>(i) * m_windowCols + j0);
     const size_t at = static_cast<size_t>(i + m_startRow) * m_columns + static_cast<size_t>(j0 + m_startCol);
-    int16_t* outI = mapI + at;
-    int16_t* outQ = mapQ + at;
-    for (int j = 0; j < j1 - j0; ++j, src += 4) {
-      outI[j] = static_cast<int16_t>(RadarPacket_Be16(src));
-      outQ[j] = static_cast<int16_t>(RadarPacket_Be16(src + 2));
-    }
+    CopyCells(cells + 4 * (static_cast<size_t>(i) * m_windowCols + j0), mapI + at, mapQ + at, j1 - j0);
   }
 }
 
