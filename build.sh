@@ -3,7 +3,8 @@
 #   ./build.sh test   build the tests with AddressSanitizer and
 #                     UndefinedBehaviorSanitizer (build-test/) and run them all
 #   ./build.sh run    build optimised (build/) and run the operator program on
-#                     the built-in simulator; benchmarks are built there too
+#                     the built-in simulator (headless for 10 s without a
+#                     display); benchmarks are built there too
 # Environment: BUILD_DIR, BUILD_TYPE (defaults per command), CMAKE_ARGS (extra
 # configure arguments), JOBS (default: processor count).
 set -euo pipefail
@@ -11,7 +12,8 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libfftw3-dev libusb-1.0-0-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev qt6-image-formats-plugins libpugixml-dev fonts-wqy-zenhei)
 
 install_missing() {
   local missing=()
@@ -52,8 +54,14 @@ case "${1:-}" in
   run)
     install_missing
     build "${BUILD_DIR:-build}" "${BUILD_TYPE:-RelWithDebInfo}" -DVRX_BUILD_TESTS=OFF
-    echo "The operator program is not part of the build yet; the library and its tests are." >&2
-    exit 1
+    program_dir="${BUILD_DIR:-build}/scoutra"
+    # First run: the program folder gets the simulator configuration.
+    [ -f "$program_dir/Radar_Config.ini" ] || cp scoutra/Radar_Config.ini "$program_dir/"
+    if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+      exec "$program_dir/scoutra"
+    fi
+    echo "No display: running 10 s headless; the window's picture goes to $program_dir/scoutra_demo.png" >&2
+    QT_QPA_PLATFORM=offscreen exec "$program_dir/scoutra" --demo 10
     ;;
   *)
     echo "usage: $0 test|run" >&2
