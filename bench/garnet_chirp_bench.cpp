@@ -3,12 +3,61 @@
 // same bytes in the same blocks. The stream: one chip, two receive
 // channels, 64 chirps of 256 range bins per frame, handed over in blocks
 // of the given size (as the source hands device blocks to the filter).
-#include "bench/FilterBench.h"
+#include "bench/ChirpStreamBench.h"
+#include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-using namespace filter_bench;
+using namespace garnet_test;
 
-static void BM_GarnetChirpParse(benchmark::State& state) { GarnetChirpParse(state); }
+namespace {
+
+constexpr int kChirps = 64;
+constexpr int kSamples = 256;
+constexpr int kFrames = 32;
+
+Bytes RecordedStream() {
+  Bytes stream;
+  for (int f = 0; f < kFrames; ++f)
+    for (int c = 0; c < kChirps; ++c)
+      for (int tag : {2, 6}) {  // receive channels 0 and 1
+        Samples s;
+        for (int k = 0; k < kSamples; ++k) s.push_back({int16_t(k * 3 - c), int16_t(f - k)});
+        Append(stream, Packet(HeaderOld(tag, c, kSamples), s, static_cast<unsigned char>(c & 0xF)));
+      }
+  return stream;
+}
+
+const Bytes& Stream() {
+  static const Bytes stream = RecordedStream();
+  return stream;
+}
+
+void SetUpRecord(tagRADARPARAMETER* p) {
+  VRX_Interface_RadarParameter_Init(p);
+  p->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_D;
+  p->CHIPCONFIGINFO.DataType = RADAR_DATA_1DFFT;
+  p->CHIPCONFIGINFO.ChipCount = 1;
+  p->CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  p->CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  p->CHIPCONFIGINFO.MCUDSRate = 1;
+  p->CHIPCONFIGINFO.NewDataFormat = 0;
+  p->MULTI_WAVE_INFO.WaveCount = 1;
+  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  w.ChirpsPerFrame = kChirps;
+  w._1DFFTOutputCols = kSamples;
+  w._1DFFTCalcSize = kSamples;
+  w._1DFFTOutputStartRow = 0;
+  w._1DFFTOutputRows = kChirps;
+  VRX_Interface_RadarParameter_OnRadarParamChanged(p);
+}
+
+}  // namespace
+
+static void BM_GarnetChirpParse(benchmark::State& state) {
+  tagRADARPARAMETER param;
+  SetUpRecord(&param);
+  BenchParseInBlocks<CRadarDataFilter_Garnet_1DFFT>(state, param, Stream(), kFrames);
+}
 BENCHMARK(BM_GarnetChirpParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-static void BM_GarnetStreamMemcpy(benchmark::State& state) { RunMemcpy(state, GarnetChirpStream()); }
+static void BM_GarnetStreamMemcpy(benchmark::State& state) { BenchCopyInBlocks(state, Stream()); }
 BENCHMARK(BM_GarnetStreamMemcpy)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

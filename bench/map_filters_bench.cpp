@@ -1,22 +1,21 @@
 // Parsing speed of the map data filters on recorded streams held in
 // memory, on one core, beside a plain copy and the Garnet chirp filter on
-// about as many bytes in the same run:
+// as many bytes in the same run:
 //   Quartz B, one chip, 2 transmitters x 4 receive channels, 64 x 64 maps;
 //   Garnet, old layout, 2 receive channels, 32 x 32 maps;
 //   Garnet E peak lists of 32 entries into 32 x 64 maps (lists per second:
 //   clearing and copying the maps dominates).
-#include "bench/FilterBench.h"
+#include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/MapTestStream.h"
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 
-using namespace filter_bench;
 using namespace map_test;
 
 namespace {
 
-constexpr int kQuartzFrames = 32;  // 32 x 8 packets of 16392 bytes, about the chirp stream's size
-constexpr int kGarnetFrames = 512;  // 512 x 2 packets of 4104 bytes
+constexpr int kQuartzFrames = 32;   // 32 x 8 packets of 16392 bytes
+constexpr int kGarnetFrames = 512;  // 512 x 2 packets of 4104 bytes, as many bytes
 constexpr int kLists = 4096;
 
 void MapRecord(tagRADARPARAMETER* p, int chipType, int size) {
@@ -82,9 +81,7 @@ const Bytes& PeakStream() {
 static void BM_QuartzBMapParse(benchmark::State& state) {
   tagRADARPARAMETER param;
   MapRecord(&param, RADAR_CHIP_QUARTZ_B, 64);
-  CRadarDataFilter_QuartzB_2DFFT filter;
-  filter.SetName("RadarDataFilter_QuartzB_2DFFT");
-  RunFilter(state, filter, param, QuartzBStream(), kQuartzFrames, [&] { return filter.GetFrameCounter(); });
+  BenchParseInBlocks<CRadarDataFilter_QuartzB_2DFFT>(state, param, QuartzBStream(), kQuartzFrames);
 }
 BENCHMARK(BM_QuartzBMapParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -92,9 +89,7 @@ static void BM_GarnetMapParse(benchmark::State& state) {
   tagRADARPARAMETER param;
   MapRecord(&param, RADAR_CHIP_GARNET_D, 32);
   param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
-  CRadarDataFilter_Garnet_2DFFT filter;
-  filter.SetName("RadarDataFilter_Garnet_2DFFT");
-  RunFilter(state, filter, param, GarnetMapStream(), kGarnetFrames, [&] { return filter.GetFrameCounter(); });
+  BenchParseInBlocks<CRadarDataFilter_Garnet_2DFFT>(state, param, GarnetMapStream(), kGarnetFrames);
 }
 BENCHMARK(BM_GarnetMapParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -103,15 +98,16 @@ static void BM_GarnetEPeakListParse(benchmark::State& state) {
   MapRecord(&param, RADAR_CHIP_GARNET_E, 32);
   param.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT_PEAK;
   param.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 64;
-  CRadarDataFilter_Garnet_2DFFTPeak filter;
-  filter.SetName("RadarDataFilter_Garnet_2DFFTPeak");
-  RunFilter(state, filter, param, PeakStream(), kLists, [&] { return filter.GetFrameCounter(); });
+  BenchParseInBlocks<CRadarDataFilter_Garnet_2DFFTPeak>(state, param, PeakStream(), kLists);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLists);
 }
 BENCHMARK(BM_GarnetEPeakListParse)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-static void BM_GarnetChirpParse(benchmark::State& state) { GarnetChirpParse(state); }
-BENCHMARK(BM_GarnetChirpParse)->Arg(65536)->Unit(benchmark::kMillisecond);
+// The Garnet chirp filter on as many bytes as the Quartz B stream.
+static void BM_GarnetChirpParseSameBytes(benchmark::State& state) {
+  BenchGarnetChirpBeside(state, QuartzBStream().size(), 256);
+}
+BENCHMARK(BM_GarnetChirpParseSameBytes)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-static void BM_QuartzBStreamMemcpy(benchmark::State& state) { RunMemcpy(state, QuartzBStream()); }
+static void BM_QuartzBStreamMemcpy(benchmark::State& state) { BenchCopyInBlocks(state, QuartzBStream()); }
 BENCHMARK(BM_QuartzBStreamMemcpy)->Arg(65536)->Unit(benchmark::kMillisecond);

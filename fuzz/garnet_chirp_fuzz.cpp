@@ -2,28 +2,10 @@
 // filter under a configuration picked by the first bytes: it must never
 // crash, read past a cache or write past a frame buffer, and it must never
 // report more frames for a block than the block could complete.
-#include "fuzz/FuzzBlocks.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-
-
-
 namespace {
-
-struct Checker : IRadarDataParseResultListener {
-  void OnRadarFrameDataParseReady(uint64_t frameId, int* skip, uint64_t) override {
-    if (frameId <= last) std::abort();  // frame numbers only grow
-    last = frameId;
-    *skip = static_cast<int>(frameId % 3 == 0);
-  }
-  void OnRadarRawDataParseResult(const unsigned char*, int length, int frames, uint64_t) override {
-    if (length <= 0 || frames < 0 || frames > length) std::abort();
-  }
-  uint64_t last = 0;
-};
 
 // A stage that takes the frames (so they are built and queued).
 struct Sink : CBaseDataFollowPushOutput {
@@ -59,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRadarDataFilter_Garnet_1DFFT filter;
   filter.SetName("RadarDataFilter_Garnet_1DFFT");
   filter.SetParameterRecord(&param);
-  Checker checker;
+  ChirpFuzzChecker checker(3);
   Sink sink;
   filter.AddDataParseResultListener(&checker, 0);
   filter.AddOutput(&sink);
   filter.Start();
-  FuzzFeedBlocks(filter, data, size, 6, 1 + data[5] % 31, 61, FuzzAnyChannel, [](unsigned) { return true; });
+  ChirpFuzz_Feed(filter, data, size, 6, 1 + data[5] % 31, true);
   filter.PrepareStop();
   filter.FinishStop();
   filter.RemoveAllOutput();

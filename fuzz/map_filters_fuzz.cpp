@@ -4,7 +4,7 @@
 // layout, map and window sizes with negative starts, channel bits, remap
 // entries and the separator layout. It must never crash, read past a cache
 // or write past a map, and every frame must have the run's shape.
-#include "fuzz/FuzzBlocks.h"
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 
@@ -120,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int columns = peak ? w._2DFFTOutputStartCol + w._2DFFTOutputCols : w.SamplesPerChirp;
     sink.mapBytes = 2 * w._2DFFTCalcSize * columns;
   }
-  FuzzFeedBlocks(*filter, data, size, kConfigBytes, 1 + data[5] % 31, 61, FuzzAnyChannel,
-                 [](unsigned) { return true; });
+  ChirpFuzz_Feed(*filter, data, size, kConfigBytes, 1 + data[5] % 31, data[6] & 0x20);
   filter->PrepareStop();
   filter->FinishStop();
   filter->RemoveAllOutput();

@@ -111,6 +111,7 @@ void CRadarDevice_Simulator::Start() {
   const tagRADAR_WAVE_INFO& wave = p->MULTI_WAVE_INFO.WaveInfo[0];
 
   m_family = FamilyOf(chip.ChipType);
+  m_quartzC = chip.ChipType == RADAR_CHIP_QUARTZ_C;
   m_wrap = chip.MCUDataWrapper ? 1 : 0;
   m_frameTimeUs = wave.FrameTimeUS;
   m_dataType = chip.DataType;
@@ -200,9 +201,11 @@ int CRadarDevice_Simulator::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t 
 }
 
 uint32_t CRadarDevice_Simulator::TailWord(uint16_t checksum) const {
-  const int chip = m_rxIndex / std::max(1, m_rxCount / m_chipCount);
+  const int perChip = std::max(1, m_rxCount / m_chipCount);
+  const int chip = m_rxIndex / perChip;
+  const int channel = m_quartzC ? m_rxIndex % perChip : m_txIndex;
   return (static_cast<uint32_t>(checksum) << 16) | (static_cast<uint32_t>(m_frameCounter & 0xF) << 12) |
-         (static_cast<uint32_t>(m_txIndex & 3) << 10) | (static_cast<uint32_t>(chip & 3) << 8) | 0x55u;
+         (static_cast<uint32_t>(channel & 3) << 10) | (static_cast<uint32_t>(chip & 3) << 8) | 0x55u;
 }
 
 void CRadarDevice_Simulator::StampGarnetPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
@@ -217,12 +220,17 @@ void CRadarDevice_Simulator::StampGarnetPacket(unsigned char* packet, int packet
 
 void CRadarDevice_Simulator::StampQuartzPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
   const int words = (packetSize - kPacketWordsSize) / 4;
-  // The chirp index is cut to its eight-bit field so that chirps from 256
-  // on never reach the width field.
-  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 22) |
-                        (static_cast<uint32_t>(m_widthCode & 3) << 20) |
-                        ((static_cast<uint32_t>(m_chirpIndex) & 0xFF) << 12) |
-                        (static_cast<uint32_t>(words - 1) & 0xFFF);
+  // Chirp fields are cut to their width so that they never reach the
+  // fields above them.
+  uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(words - 1) & 0xFFF);
+  if (m_quartzC) {
+    const auto chirp = static_cast<uint32_t>(m_chirpIndex) * static_cast<uint32_t>(m_txCount) +
+                       static_cast<uint32_t>(m_txIndex);
+    head |= (static_cast<uint32_t>(m_widthCode & 3) << 22) | ((chirp & 0x3FF) << 12);
+  } else {
+    head |= (static_cast<uint32_t>(m_rxIndex & 3) << 22) | (static_cast<uint32_t>(m_widthCode & 3) << 20) |
+            ((static_cast<uint32_t>(m_chirpIndex) & 0xFF) << 12);
+  }
   PutBigEndian32(packet, head);
   PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
   AdvanceCounters();

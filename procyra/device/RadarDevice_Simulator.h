@@ -9,7 +9,11 @@
 // samples, and the counters run as a board's do (receive channels
 // innermost, then transmit channels, then chirps). Supported: the Garnet
 // family (chip codes 0x000, 0x100, 0x200) and Quartz B and C (0x202,
-// 0x302); any other chip gives empty blocks. With the MCU wrapper on, each
+// 0x302); any other chip gives empty blocks. Quartz C packets carry the
+// packet kind in head bits 23..22 and the chirp as chirp x transmit count
+// + transmit channel in bits 21..12, and their tail names the receive
+// channel within its chip where the others name the transmit channel, as
+// the Quartz C data filter reads them. With the MCU wrapper on, each
 // packet travels inside "VRXH" u16-length type sub-type ... "VRXT" (type 0,
 // sub-type the receive channel), as CMCUDataUnwrapper takes it apart.
 //
@@ -114,6 +118,7 @@ private:
   int m_packetSize = 0;
   uint16_t m_checksum = 0;  // sum of the sample values modulo 65536
   int m_family = FAMILY_NONE;
+  bool m_quartzC = false;  // Quartz C head and tail layout
   int m_wrap = 0;
   double m_frameTimeUs = 0;
   int m_dataType = 0;

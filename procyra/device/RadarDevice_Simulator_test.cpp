@@ -119,9 +119,11 @@ TEST(Simulator, BlockSizeAndHeadFieldsPerChipAndDataKind) {
       {"Garnet D io_raw", {RADAR_CHIP_GARNET_D, RADAR_DATA_IO_RAW, 64, 32}, 264, 0xAA200041},
       {"Garnet EH 2dfft", {RADAR_CHIP_GARNET_EH, RADAR_DATA_2DFFT, 128, 32}, 520, 0xAA400081},
       {"Garnet has_fft", {RADAR_CHIP_GARNET_E, RADAR_DATA_HAS_FFT, 64, 32}, 264, 0xAA300041},
-      // Quartz: raw data is two bytes a sample, the count field holds words - 1.
+      // Quartz: raw data is two bytes a sample, the count field holds words - 1;
+      // the width code is at bits 21-20 for Quartz B and 23-22 for Quartz C.
       {"Quartz B io_raw", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 256, 32}, 520, 0xAA00007F},
-      {"Quartz C 1dfft", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 256, 32}, 1032, 0xAA2000FF},
+      {"Quartz C 1dfft", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 256, 32}, 1032, 0xAA8000FF},
+      {"Quartz C io_raw", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_IO_RAW, 256, 32}, 520, 0xAA00007F},
       {"Quartz B has_rdm", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_HAS_RDM, 16, 32}, 72, 0xAA20000F},
   };
   for (const auto& c : cases) {
@@ -219,8 +221,9 @@ TEST(Simulator, ChirpsFromTwoHundredFiftySixOnStayInsideTheirField) {
   } cases[] = {
       // Garnet: bits 7-0 at 19-12, bit 8 at bit 11.
       {RADAR_CHIP_GARNET_E, RADAR_DATA_1DFFT, 0xAA000000 | (3u << 20) | (44u << 12) | (1u << 11) | 17u},
-      // Quartz: eight bits at 19-12; width and count fields untouched.
-      {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 0xAA000000 | (2u << 20) | (44u << 12) | 15u},
+      // Quartz B: eight bits at 19-12, Quartz C: ten bits at 21-12; width
+      // and count fields untouched.
+      {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 0xAA000000 | (2u << 22) | (300u << 12) | 15u},
       {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 0xAA000000 | (0u << 20) | (44u << 12) | 7u},
   };
   for (const auto& c : cases) {
@@ -238,6 +241,34 @@ TEST(Simulator, ChirpsFromTwoHundredFiftySixOnStayInsideTheirField) {
     EXPECT_EQ(Word(Fetch(sim), 0), c.expectedHead) << std::hex << c.chipType;
     sim.Stop();
   }
+}
+
+// Quartz C heads count chirp x transmit count + transmit channel, and the
+// tail names the receive channel within its chip.
+TEST(Simulator, QuartzCHeadCountsTransmitChannelsAndTailNamesTheReceiveChannel) {
+  SimSettings s;
+  s.chipType = RADAR_CHIP_QUARTZ_C;
+  s.chipCount = 2;  // eight receive channels
+  s.txBits = 3;     // two transmit channels per chip
+  s.chirps = 8;     // two chirps per transmit channel
+  s.samples = 4;
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  ASSERT_EQ(RadarParameter_GetTxChannelCount(&record.param), 4);
+  for (int frame = 0; frame < 2; ++frame)
+    for (int i = 0; i < 8 * 8; ++i) {
+      const Bytes b = Fetch(sim);
+      ASSERT_EQ(b.size(), 24u);
+      const uint32_t head = Word(b, 0);
+      EXPECT_EQ(head >> 22, (0xAAu << 2) | 2) << i;  // FFT width code
+      EXPECT_EQ((head >> 12) & 0x3FF, static_cast<uint32_t>((i / 32) * 4 + (i / 8) % 4)) << i;
+      EXPECT_EQ(head & 0xFFF, 3u) << i;
+      const unsigned info = b[b.size() - 2];
+      EXPECT_EQ(info, static_cast<unsigned>(frame << 4 | (i % 4) << 2 | (i % 8) / 4)) << i;
+    }
+  sim.Stop();
 }
 
 TEST(Simulator, UnsupportedChipGivesEmptyBlocksAndStopEndsTheRun) {

@@ -615,8 +615,12 @@ void ReadNetData(LoadContext& ctx, const std::vector<KeyLine>& lines) {
            {{"EnableOutput", IntTo(&nd.EnableOutput)},
             {"ServerAddr",
              [&nd](const KeyLine& l) {
+               // Cut to the field, then trimmed again: a blank left at the
+               // cut would be lost by the next load.
+               std::string_view cut(l.rawValue);
+               cut = Trim(cut.substr(0, RADAR_SERVER_ADDR_LENGTH - 1));
                std::memset(nd.ServerAddr, 0, sizeof(nd.ServerAddr));
-               std::strncpy(nd.ServerAddr, l.rawValue.c_str(), RADAR_SERVER_ADDR_LENGTH - 1);
+               if (!cut.empty()) std::memcpy(nd.ServerAddr, cut.data(), cut.size());
              }},
             {"DataPort", IntTo(&nd.DataPort)},
             {"CmdPort", IntTo(&nd.CmdPort)}},

@@ -446,6 +446,18 @@ TEST_F(RadarConfigFile, BlanksAndCase) {
   EXPECT_STREQ(back->DATASAVE.DataPath, p->DATASAVE.DataPath);
 }
 
+TEST_F(RadarConfigFile, AnAddressCutToItsFieldKeepsNoBlankAtTheCut) {
+  Record p = NewRecord();
+  // 30 characters, a blank at the cut (31st), then more.
+  ASSERT_EQ(Load("[VERSION]\r\nVer=1.1.6\r\n\r\n[NETDATA]\r\nServerAddr = board.with.a.long.name.local.x y\r\n\r\n", p.get()), 1);
+  EXPECT_STREQ(p->NETDATA.ServerAddr, "board.with.a.long.name.local.x");
+  // Saving and loading again changes nothing.
+  std::string text = Save(p.get());
+  Record back = NewRecord();
+  ASSERT_EQ(Load(text, back.get()), 1);
+  EXPECT_EQ(Save(back.get()), text);
+}
+
 TEST_F(RadarConfigFile, PathsWrittenOnWindows) {
   struct Case {
     const char* stored;

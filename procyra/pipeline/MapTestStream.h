@@ -26,9 +26,10 @@ inline Samples Window(int rows, int cols, const std::function<std::pair<int, int
 }
 
 // Quartz B and Onyx V header: channel in byte 1 bits 7..6, the completion
-// mark in byte 1 bits 3..0 and byte 2 bits 7..4, N - 1 in 12 bits.
+// mark in byte 1 bits 3..0 and byte 2 bits 7..4, N - 1 in 12 bits (the
+// chirp header's layout with the mark where the chirp counter is).
 inline uint32_t QuartzBHeader(int channel, int mark, int cells) {
-  return (uint32_t(channel & 3) << 22) | (uint32_t(mark & 0xFF) << 12) | uint32_t((cells - 1) & 0xFFF);
+  return garnet_test::HeaderQuartzB(channel, 0, mark, cells);
 }
 // Quartz B and Onyx V tail info: transmitter bits 3..2, chip bits 1..0.
 inline unsigned char QuartzBTail(int tx, int chip) { return static_cast<unsigned char>((tx & 3) << 2 | (chip & 3)); }

@@ -15,11 +15,6 @@
 
 namespace pipeline_test {
 
-struct LogLine {
-  int level;
-  std::string text;
-};
-
 // Captures every log line (level and text) while alive. The hook is called
 // under the log's own lock; the capture's lock lives on the heap so that a
 // thread checker never confuses it with an earlier lock at the same stack
@@ -35,19 +30,23 @@ public:
     for (auto& l : m_lines) n += l.first >= minLevel && l.second.find(part) != std::string::npos;
     return n;
   }
-  // Lines containing part, in order.
-  std::vector<LogLine> Find(const std::string& part) {
-    std::lock_guard<std::mutex> guard(*m_lock);
-    std::vector<LogLine> out;
-    for (auto& l : m_lines)
-      if (l.second.find(part) != std::string::npos) out.push_back({l.first, l.second});
-    return out;
-  }
   int CountExact(const std::string& line) {
     std::lock_guard<std::mutex> guard(*m_lock);
     int n = 0;
     for (auto& l : m_lines) n += l.second == line;
     return n;
+  }
+  struct Line {
+    int level;
+    std::string text;
+  };
+  // Lines containing part, in order.
+  std::vector<Line> Find(const std::string& part) {
+    std::lock_guard<std::mutex> guard(*m_lock);
+    std::vector<Line> out;
+    for (auto& l : m_lines)
+      if (l.second.find(part) != std::string::npos) out.push_back({l.first, l.second});
+    return out;
   }
 
 private:

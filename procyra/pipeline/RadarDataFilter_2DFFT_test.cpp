@@ -1,7 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/MapTestStream.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
 using namespace map_test;
 using garnet_test::Append;
 using garnet_test::Packet;
@@ -103,7 +103,7 @@ protected:
     filter->PrepareStop();
     filter->FinishStop();
   }
-  void Feed(const Bytes& bytes, int channel = -1) { data_filter_test::Feed(*filter, bytes, channel); }
+  void Feed(const Bytes& bytes, int channel = -1) { FeedBlock(*filter, bytes, channel, ++block); }
   // The frame's items, after waiting for all of them.
   Frame FrameOf(uint64_t id, size_t items) {
     EXPECT_TRUE(sink->WaitForFrame(id, items));
@@ -113,6 +113,7 @@ protected:
   tagRADARPARAMETER param;
   std::unique_ptr<CRadarDataFilter_2DFFT> filter;
   std::unique_ptr<FrameSink> sink;
+  uint64_t block = 0;
 };
 
 }  // namespace
@@ -501,7 +502,12 @@ TEST_F(MapFilterTest, GarbageIsLoggedAtMostOncePerSecond) {
     Append(stream, {0x00, 0x13, 0xAB});
     Append(stream, Packet(QuartzBHeader(0, n, 6), WorkedCells(n), QuartzBTail(0, 0)));
   }
-  FeedInPieces(*filter, stream, {17, 5, 40, 1, 64});
+  const size_t pieces[] = {17, 5, 40, 1, 64};
+  for (size_t pos = 0, i = 0; pos < stream.size(); ++i) {
+    const size_t n = std::min(pieces[i % 5], stream.size() - pos);
+    Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
+    pos += n;
+  }
   EXPECT_EQ(filter->GetFrameCounter(), 20u);
   const int lines = log.Count("invalid DATA HEADER\r\n");
   EXPECT_GE(lines, 1);
@@ -730,16 +736,51 @@ TEST_F(MapFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   auto wave = [](auto change) {
     return [change](tagRADARPARAMETER& p) { change(p.MULTI_WAVE_INFO.WaveInfo[0]); };
   };
-  std::vector<Refusal> cases = ChipCountRefusals();
-  cases.push_back(TourmalineCountRefusal(0));
-  cases.push_back(TourmalineCountRefusal(3));
-  cases.push_back({"2DFFTCalcSize", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = 0; })});
-  cases.push_back({"SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) { w.SamplesPerChirp = -4; })});
-  cases.push_back({"2DFFTOutputRows", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputRows = 0; })});
-  cases.push_back({"2DFFTOutputCols", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = 0; })});
-  cases.push_back({"2DFFTOutputCols x 2DFFTOutputRows",
-                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })});
-  cases.push_back({"2DFFTCalcSize x SamplesPerChirp",
-                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })});
-  CheckRefusals(*filter, param, QuartzBRecord, cases, Hex(kWorkedPacket));
+  struct Case {
+    const char* field;
+    std::function<void(tagRADARPARAMETER&)> spoil;
+  };
+  const Case cases[] = {
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
+      {"TourmalineCount",
+       [](tagRADARPARAMETER& p) {
+         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
+       }},
+      {"TourmalineCount",
+       [](tagRADARPARAMETER& p) {
+         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 3;
+       }},
+      {"2DFFTCalcSize", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = 0; })},
+      {"SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) { w.SamplesPerChirp = -4; })},
+      {"2DFFTOutputRows", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputRows = 0; })},
+      {"2DFFTOutputCols", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = 0; })},
+      {"2DFFTOutputCols x 2DFFTOutputRows",
+       wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })},
+      {"2DFFTCalcSize x SamplesPerChirp",
+       wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    LogCapture log;
+    QuartzBRecord(&param);
+    c.spoil(param);
+    Use(CRadarDataFilter_2DFFT::kQuartzB);
+    filter->Start();
+    EXPECT_FALSE(filter->IsRunnable());
+    auto lines = log.Find(std::string("RadarDataFilter_QuartzB_2DFFT: cannot run this configuration, ") + c.field +
+                          " = ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 3);
+    Feed(Hex(kWorkedPacket));
+    EXPECT_EQ(filter->GetFrameCounter(), 0u);
+  }
+  // The next start with a sound record runs again.
+  QuartzBRecord(&param);
+  Use(CRadarDataFilter_2DFFT::kQuartzB);
+  filter->Start();
+  Feed(Hex(kWorkedPacket));
+  EXPECT_EQ(filter->GetFrameCounter(), 1u);
 }

@@ -1,9 +1,8 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/pipeline/PipelineReplayFlag.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +11,11 @@
 #include <string>
 #include <vector>
 
+using namespace chirp_filter_test;
 using namespace garnet_test;
+using pipeline_test::LogCapture;
 
 namespace {
-
-using data_filter_test::ChannelRecorder;
-using data_filter_test::ChipCountRefusals;
-using data_filter_test::CheckRefusals;
-using data_filter_test::CountingClock;
-using data_filter_test::Frame;
-using data_filter_test::FrameSink;
-using data_filter_test::Hex;
-using data_filter_test::Lane;
-using data_filter_test::Refusal;
-using data_filter_test::SkipListener;
-using data_filter_test::TourmalineCountRefusal;
-using data_filter_test::Values;
-using pipeline_test::LogCapture;
 
 // The worked configuration: Garnet D, old layout, 1dfft, one chip,
 // receive channel 0 only, 2 chirps of 4 samples, output rows 0..1.
@@ -56,29 +43,12 @@ const char* kWorkedStream =
     "AA 20 00 05 0001 0002 0003 0004 FFFF 0000 0000 0000 0009 00 55"
     "AA 20 08 05 0005 0006 0007 0008 0000 0000 0000 0000 001A 01 55";
 
-class GarnetFilterTest : public ::testing::Test {
+class GarnetFilterTest : public ChirpFilterHarness<CRadarDataFilter_Garnet_1DFFT> {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     WorkedRecord(&param);
-    filter.SetName("RadarDataFilter_Garnet_1DFFT");
-    filter.SetParameterRecord(&param);
-    filter.AddOutput(&sink);
+    Attach("RadarDataFilter_Garnet_1DFFT");
   }
-  void TearDown() override {
-    filter.PrepareStop();
-    filter.FinishStop();
-    filter.RemoveAllOutput();
-    gRadarParameter.ReplayFlag = 0;
-  }
-  void Feed(const Bytes& bytes, int channel = -1) { data_filter_test::Feed(filter, bytes, channel); }
-  void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
-    data_filter_test::FeedInPieces(filter, stream, sizes);
-  }
-
-  tagRADARPARAMETER param;
-  CRadarDataFilter_Garnet_1DFFT filter;
-  FrameSink sink;
 };
 
 // The values of receive channel 0 of an old-layout test frame.
@@ -482,14 +452,48 @@ TEST_F(GarnetFilterTest, BackgroundRemovalSubtractsTheRunningMean) {
 }
 
 TEST_F(GarnetFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  std::vector<Refusal> cases = ChipCountRefusals();
-  cases.push_back(TourmalineCountRefusal(0));
-  cases.push_back({"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }});
-  cases.push_back(
-      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }});
-  cases.push_back({"ChirpsPerFrame x SamplesPerChirp",
-                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }});
-  CheckRefusals(filter, param, WorkedRecord, cases, Hex(kWorkedStream));
+  struct Case {
+    const char* field;
+    std::function<void(tagRADARPARAMETER&)> spoil;
+  };
+  const Case cases[] = {
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
+      {"TourmalineCount",
+       [](tagRADARPARAMETER& p) {
+         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
+       }},
+      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
+      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }},
+      {"ChirpsPerFrame x SamplesPerChirp",
+       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    LogCapture log;
+    WorkedRecord(&param);
+    c.spoil(param);
+    SkipListener listener;
+    filter.AddDataParseResultListener(&listener, 0);
+    filter.Start();
+    EXPECT_FALSE(filter.IsRunnable());
+    auto lines = log.Find(std::string("RadarDataFilter_Garnet_1DFFT: cannot run this configuration, ") + c.field +
+                          " = ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 3);
+    Feed(Hex(kWorkedStream));
+    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    EXPECT_TRUE(listener.rawFrameCounts.empty());
+    filter.PrepareStop();
+    filter.FinishStop();
+    filter.DelAllDataParseResultListener();
+  }
+  // The next start with a sound record runs again.
+  WorkedRecord(&param);
+  filter.Start();
+  Feed(Hex(kWorkedStream));
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
 }
 
 TEST_F(GarnetFilterTest, PacketsWithBadFieldsAreDroppedOrKeptAsTheirFieldDemands) {

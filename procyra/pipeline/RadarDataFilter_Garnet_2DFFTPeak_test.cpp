@@ -1,7 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/DataFilterTestSupport.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/MapTestStream.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace data_filter_test;
+using namespace chirp_filter_test;
 using namespace map_test;
 using garnet_test::Append;
 using pipeline_test::LogCapture;
@@ -39,37 +39,16 @@ std::vector<int16_t> Map(std::initializer_list<std::pair<int, int>> cells) {
   return m;
 }
 
-class PeakFilterTest : public ::testing::Test {
+class PeakFilterTest : public ChirpFilterHarness<CRadarDataFilter_Garnet_2DFFTPeak> {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     PeakRecord(&param);
-    filter.SetName("RadarDataFilter_Garnet_2DFFTPeak");
-    filter.SetParameterRecord(&param);
-    filter.AddOutput(&sink);
+    Attach("RadarDataFilter_Garnet_2DFFTPeak");
   }
-  void TearDown() override {
-    Stop();
-    filter.RemoveAllOutput();
-    gRadarParameter.ReplayFlag = 0;
-  }
-  void Stop() {
-    filter.PrepareStop();
-    filter.FinishStop();
-  }
-  void Restart() {
-    Stop();
-    filter.Start();
-  }
-  void Feed(const Bytes& bytes) { data_filter_test::Feed(filter, bytes); }
   Frame FrameOf(uint64_t id, size_t items) {
     EXPECT_TRUE(sink.WaitForFrame(id, items));
     return sink.Frames()[id];
   }
-
-  tagRADARPARAMETER param;
-  CRadarDataFilter_Garnet_2DFFTPeak filter;
-  FrameSink sink;
 };
 
 // Entries (row, column, value) (1, 1, 200), (3, 3, 2), (4, 0, 50).
@@ -125,9 +104,10 @@ TEST_F(PeakFilterTest, GarnetDEntryCarriesTwoPeaksAndIsDroppedWholeWhenOneIsOffT
   EXPECT_EQ(log.Count("CRC INVALID"), 0);
 
   // A spoilt checksum is logged and the peaks are kept.
-  Restart();
+  FrameSink& out = Restart();
   Feed(LongPeakPacket({{1, 1, 2, 2, 200, 18}}, 0, 1));
-  EXPECT_EQ(FrameOf(1, 4)[2].values, Map({{16, 3}}));
+  ASSERT_TRUE(out.WaitForFrame(1, 4));
+  EXPECT_EQ(out.Frames()[1][2].values, Map({{16, 3}}));
   auto crc = log.Find("CRC INVALID\r\n");
   ASSERT_EQ(crc.size(), 1u);
   EXPECT_EQ(crc[0].level, 3);
@@ -146,18 +126,12 @@ TEST_F(PeakFilterTest, ColumnShiftWrapsAt256) {
     param.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = c.start;
     param.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = c.cols;
     const int width = c.start + c.cols;
-    FrameSink local;
-    filter.RemoveAllOutput();
-    filter.AddOutput(&local);
-    Restart();
+    FrameSink& out = Restart();
     Feed(ShortPeakPacket({{1, c.column, 8}}));
-    ASSERT_TRUE(local.WaitForFrame(1, 4));
+    ASSERT_TRUE(out.WaitForFrame(1, 4));
     std::vector<int16_t> expect(static_cast<size_t>(4 * width), 0);
     if (c.expectColumn >= 0) expect[static_cast<size_t>(width + c.expectColumn)] = 2;
-    EXPECT_EQ(local.Frames()[1][0].values, expect);
-    Stop();
-    filter.RemoveAllOutput();
-    filter.AddOutput(&sink);
+    EXPECT_EQ(out.Frames()[1][0].values, expect);
   }
 }
 
@@ -168,23 +142,12 @@ TEST_F(PeakFilterTest, AnyByteSplitAndGarbageBetweenListsGiveTheSameFrames) {
   Append(stream, ShortPeakPacket({}));              // an empty list clears the maps
   Append(stream, {0x13});
   Append(stream, ShortPeakPacket({{0, 0, 8}, {2, 3, 32}}));
-  for (size_t cut = 1; cut < stream.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    FrameSink local;
-    filter.RemoveAllOutput();
-    filter.AddOutput(&local);
-    Restart();
-    Feed(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
-    Feed(Bytes(stream.begin() + static_cast<long>(cut), stream.end()));
-    ASSERT_EQ(filter.GetFrameCounter(), 3u);
-    ASSERT_TRUE(local.WaitForFrame(3, 4));
-    auto frames = local.Frames();
-    EXPECT_EQ(frames[1][0].values, Map({{9, 10}, {23, 1}}));
-    EXPECT_EQ(frames[2][0].values, Map({}));
-    EXPECT_EQ(frames[3][3].values, Map({{2, 2}, {17, 4}}));
-    Stop();
-    filter.RemoveAllOutput();
-  }
+  ForEveryCut(stream, 3, 4, [](const std::map<uint64_t, Frame>& frames) {
+    EXPECT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames.at(1)[0].values, Map({{9, 10}, {23, 1}}));
+    EXPECT_EQ(frames.at(2)[0].values, Map({}));
+    EXPECT_EQ(frames.at(3)[3].values, Map({{2, 2}, {17, 4}}));
+  });
 }
 
 // The longest Garnet E list a header can name does not fit the old 580-byte
@@ -202,7 +165,7 @@ TEST_F(PeakFilterTest, LongListArrivingInSmallBlocksMakesItsFrame) {
   for (int n = 0; n < 200; ++n) entries.push_back({n % 32, n / 32 * 8, 2u * uint32_t(n) * uint32_t(n)});
   const Bytes list = ShortPeakPacket(entries);
   ASSERT_EQ(list.size(), 1608u);
-  FeedInPieces(filter, list, {100});
+  FeedInPieces(list, {100});
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   Frame f = FrameOf(1, 4);
   std::vector<int16_t> expect(32 * 64, 0);
@@ -226,18 +189,15 @@ TEST_F(PeakFilterTest, FrameWaitsForEveryChipsListAndHasOneRowPerChip) {
     SCOPED_TRACE(c.chipType);
     PeakRecord(&param, c.chipType);
     param.CHIPCONFIGINFO.ChipCount = 2;
-    FrameSink local;
-    filter.RemoveAllOutput();
-    filter.AddOutput(&local);
-    Restart();
+    FrameSink& out = Restart();
     Feed(c.list(1, 0));
     Feed(c.list(1, 1));  // chip 1 again: still waiting for chip 0
     EXPECT_EQ(filter.GetFrameCounter(), 0u);
     Feed(c.list(3, 2));  // chip 3 is clamped to chip 1
     Feed(c.list(0, 3));
     EXPECT_EQ(filter.GetFrameCounter(), 1u);
-    ASSERT_TRUE(local.WaitForFrame(1, 16));
-    Frame f = local.Frames()[1];
+    ASSERT_TRUE(out.WaitForFrame(1, 16));
+    Frame f = out.Frames()[1];
     ASSERT_EQ(f.size(), 16u);  // 2 chips x 8 lanes
     for (int row = 0; row < 2; ++row)
       for (int lane = 0; lane < 8; ++lane) {
@@ -246,10 +206,7 @@ TEST_F(PeakFilterTest, FrameWaitsForEveryChipsListAndHasOneRowPerChip) {
         EXPECT_EQ(l.channel, lane);
         EXPECT_EQ(l.values, Map({{lane < 4 ? 5 : 4, 1}})) << "row " << row << " lane " << lane;
       }
-    Stop();
-    filter.RemoveAllOutput();
   }
-  filter.AddOutput(&sink);
 }
 
 TEST_F(PeakFilterTest, RemapEntriesChooseTheChannelsAndOnesBeyondTheChipsDropTheList) {
@@ -273,10 +230,7 @@ TEST_F(PeakFilterTest, RemapEntriesChooseTheChannelsAndOnesBeyondTheChipsDropThe
     param.CALIBRATIONINFO.RxNeedRemap = 1;
     param.CALIBRATIONINFO.RemapRxIndex[0] = c.remap0;
     param.CALIBRATIONINFO.RemapRxIndex[1] = c.remap1;
-    FrameSink local;
-    filter.RemoveAllOutput();
-    filter.AddOutput(&local);
-    Restart();
+    FrameSink& out = Restart();
     Feed(LongPeakPacket({{1, 0, 2, 0, 8, 32}}));
     if (c.chips == 2) Feed(LongPeakPacket({}, 1));
     if (c.firstLane < 0) {
@@ -285,8 +239,8 @@ TEST_F(PeakFilterTest, RemapEntriesChooseTheChannelsAndOnesBeyondTheChipsDropThe
     } else {
       ASSERT_EQ(filter.GetFrameCounter(), 1u);
       const size_t lanes = static_cast<size_t>(4 * c.chips);
-      ASSERT_TRUE(local.WaitForFrame(1, lanes * static_cast<size_t>(c.chips)));
-      Frame f = local.Frames()[1];
+      ASSERT_TRUE(out.WaitForFrame(1, lanes * static_cast<size_t>(c.chips)));
+      Frame f = out.Frames()[1];
       for (size_t lane = 0; lane < lanes; ++lane) {
         const int l = static_cast<int>(lane);
         std::vector<int16_t> expect(24, 0);
@@ -295,10 +249,7 @@ TEST_F(PeakFilterTest, RemapEntriesChooseTheChannelsAndOnesBeyondTheChipsDropThe
         EXPECT_EQ(f[lane].values, expect) << "lane " << lane;
       }
     }
-    Stop();
-    filter.RemoveAllOutput();
   }
-  filter.AddOutput(&sink);
 }
 
 TEST_F(PeakFilterTest, ValuesBeyondTheSixteenBitRangeStayAtItsTop) {
@@ -378,13 +329,30 @@ TEST_F(PeakFilterTest, UsbBoardStreamIsOneLaneOfBytes) {
 }
 
 TEST_F(PeakFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  std::vector<Refusal> cases = ChipCountRefusals();
-  cases.push_back({"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }});
-  cases.push_back({"2DFFTOutputStartCol + 2DFFTOutputCols",
-                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }});
-  cases.push_back({"2DFFTCalcSize x map columns", [](tagRADARPARAMETER& p) {
-                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
-                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
-                   }});
-  CheckRefusals(filter, param, [](tagRADARPARAMETER* p) { PeakRecord(p); }, cases, Hex(kGarnetEList));
+  const Bytes list = Hex(kGarnetEList);
+  struct Case {
+    const char* field;
+    std::function<void(tagRADARPARAMETER&)> spoil;
+  };
+  const Case cases[] = {
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
+      {"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }},
+      {"2DFFTOutputStartCol + 2DFFTOutputCols",
+       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }},
+      {"2DFFTCalcSize x map columns",
+       [](tagRADARPARAMETER& p) {
+         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
+         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
+       }},
+  };
+  for (const Case& c : cases) {
+    PeakRecord(&param);
+    c.spoil(param);
+    ExpectRefused(c.field, list);
+  }
+  PeakRecord(&param);
+  Restart();
+  Feed(list);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
 }
