@@ -18,23 +18,6 @@ constexpr int kQuartzFrames = 32;   // 32 x 8 packets of 16392 bytes
 constexpr int kGarnetFrames = 512;  // 512 x 2 packets of 4104 bytes, as many bytes
 constexpr int kLists = 4096;
 
-void MapRecord(tagRADARPARAMETER* p, int chipType, int size) {
-  VRX_Interface_RadarParameter_Init(p);
-  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  c.ChipType = chipType;
-  c.DataType = RADAR_DATA_2DFFT;
-  c.ChipCount = 1;
-  c.TxChannelBit[0] = 3;
-  c.RxChannelBit[0] = 15;
-  c.SourceType = RADAR_SOURCE_SERIAL;
-  c.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
-  c.NewDataFormat = 0;
-  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
-  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
-  w._2DFFTCalcSize = w.SamplesPerChirp = w._2DFFTOutputRows = w._2DFFTOutputCols = size;
-  w._2DFFTOutputStartRow = w._2DFFTOutputStartCol = 0;
-}
-
 Samples MapCells(int size, int seed) {
   return Window(size, size, [&](int i, int j) { return std::pair{i * 64 + j - seed, seed * 3 - j}; });
 }
@@ -80,22 +63,21 @@ const Bytes& PeakStream() {
 
 static void BM_QuartzBMapParse(benchmark::State& state) {
   tagRADARPARAMETER param;
-  MapRecord(&param, RADAR_CHIP_QUARTZ_B, 64);
+  MapRecord(&param, RADAR_CHIP_QUARTZ_B, 3, 15, 64);
   BenchParseInBlocks<CRadarDataFilter_QuartzB_2DFFT>(state, param, QuartzBStream(), kQuartzFrames);
 }
 BENCHMARK(BM_QuartzBMapParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 static void BM_GarnetMapParse(benchmark::State& state) {
   tagRADARPARAMETER param;
-  MapRecord(&param, RADAR_CHIP_GARNET_D, 32);
-  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  MapRecord(&param, RADAR_CHIP_GARNET_D, 1, 3, 32);
   BenchParseInBlocks<CRadarDataFilter_Garnet_2DFFT>(state, param, GarnetMapStream(), kGarnetFrames);
 }
 BENCHMARK(BM_GarnetMapParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 static void BM_GarnetEPeakListParse(benchmark::State& state) {
   tagRADARPARAMETER param;
-  MapRecord(&param, RADAR_CHIP_GARNET_E, 32);
+  MapRecord(&param, RADAR_CHIP_GARNET_E, 1, 3, 32);
   param.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT_PEAK;
   param.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 64;
   BenchParseInBlocks<CRadarDataFilter_Garnet_2DFFTPeak>(state, param, PeakStream(), kLists);

@@ -133,6 +133,26 @@ inline void FeedBlock(CBaseDataFollowPushOutput& filter, const Bytes& bytes, int
   filter.PushData(nullptr, 0);
 }
 
+// A record spoilt in one field, for the start-up refusals.
+struct RecordSpoil {
+  const char* field;
+  std::function<void(tagRADARPARAMETER&)> spoil;
+};
+
+// ChipCount 0 and 5, which no chip data filter runs.
+inline std::vector<RecordSpoil> ChipCountSpoils() {
+  return {{"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+          {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }}};
+}
+
+// Front-ends in use with TourmalineCount count.
+inline RecordSpoil TourmalineCountSpoil(int count) {
+  return {"TourmalineCount", [count](tagRADARPARAMETER& p) {
+            p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+            p.TOURMALINE_CONFIG_INFO.TourmalineCount = count;
+          }};
+}
+
 // A chirp filter under test with its record and output. Derived fixtures
 // fill param and call Attach in SetUp. The filter reads the record's
 // replay flag; gRadarParameter's makes the queue wait instead of dropping.

@@ -1,8 +1,10 @@
-// Builders of map and peak-list packets for the tests, the fuzz target and
-// the benchmark. A map packet frames its cells like a Garnet chirp packet
-// (garnet_test::Packet); only the header and tail fields differ.
+// Builders of map and peak-list packets and of a map filter record for the
+// tests, the fuzz target and the benchmark. A map packet frames its cells
+// like a Garnet chirp packet (garnet_test::Packet); only the header and
+// tail fields differ.
 #pragma once
 
+#include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/GarnetTestStream.h"
 
 #include <cstdint>
@@ -13,6 +15,27 @@ namespace map_test {
 
 using garnet_test::Bytes;
 using garnet_test::Samples;
+
+// A record of DataType "2dfft": one chip of chipType on the serial board
+// ("dsp_spi"), transmit and receive bits of chip 0 as given and none of
+// the others, maps of size x size cells that the window covers.
+inline void MapRecord(tagRADARPARAMETER* p, int chipType, int txBits, int rxBits, int size) {
+  VRX_Interface_RadarParameter_Init(p);
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  c.ChipType = chipType;
+  c.DataType = RADAR_DATA_2DFFT;
+  c.ChipCount = 1;
+  for (int chip = 0; chip < RADAR_MAX_CHIP_COUNT; ++chip) c.TxChannelBit[chip] = c.RxChannelBit[chip] = 0;
+  c.TxChannelBit[0] = txBits;
+  c.RxChannelBit[0] = rxBits;
+  c.SourceType = RADAR_SOURCE_SERIAL;
+  c.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
+  c.NewDataFormat = 0;
+  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  w._2DFFTCalcSize = w.SamplesPerChirp = w._2DFFTOutputRows = w._2DFFTOutputCols = size;
+  w._2DFFTOutputStartRow = w._2DFFTOutputStartCol = 0;
+}
 
 // The cells of a window, row by row; cell(i, j) gives (I, Q).
 inline Samples Window(int rows, int cols, const std::function<std::pair<int, int>(int, int)>& cell) {

@@ -81,19 +81,9 @@ TEST(RadarControlMapFilters, ReplayedQuartzBMapsComeOutAsFrames) {
   const std::string file = std::string(folder) + "/RadarData_1.dat";
   ASSERT_EQ(WriteFileDataA(file.c_str(), stream.data(), static_cast<int>(stream.size()), 0), 1);
 
-  VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  tagRADAR_CHIP_CONFIG_INFO& chip = gRadarParameter.CHIPCONFIGINFO;
-  chip.DriverType = RADAR_DRIVER_TRANSFER;
-  chip.ChipType = RADAR_CHIP_QUARTZ_B;
-  chip.DataType = RADAR_DATA_2DFFT;
-  chip.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
-  chip.ChipCount = 1;
-  chip.TxChannelBit[0] = 1;
-  chip.RxChannelBit[0] = 1;
-  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  w._2DFFTCalcSize = w.SamplesPerChirp = w._2DFFTOutputRows = w._2DFFTOutputCols = 2;
-  w._2DFFTOutputStartRow = w._2DFFTOutputStartCol = 0;
-  w.FrameTimeUS = 50000;
+  MapRecord(&gRadarParameter, RADAR_CHIP_QUARTZ_B, 1, 1, 2);
+  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
+  gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].FrameTimeUS = 50000;
   gRadarParameter.ReplayFlag = 1;
   const std::wstring wide = Utf8ToWide(folder);
   wcscpy(gRadarParameter.DATASAVE.DataPath, wide.c_str());

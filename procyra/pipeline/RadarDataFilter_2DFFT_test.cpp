@@ -23,20 +23,8 @@ namespace {
 // Quartz B, one chip, transmitter 0 and receive channel 0 enabled, a map
 // of 4 x 4 cells and a window of 2 rows x 3 columns from (1, 2).
 void QuartzBRecord(tagRADARPARAMETER* p) {
-  VRX_Interface_RadarParameter_Init(p);
-  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  c.ChipType = RADAR_CHIP_QUARTZ_B;
-  c.DataType = RADAR_DATA_2DFFT;
-  c.ChipCount = 1;
-  c.TxChannelBit[0] = 1;
-  c.RxChannelBit[0] = 1;
-  c.SourceType = RADAR_SOURCE_SERIAL;
-  c.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
-  c.NewDataFormat = 0;
-  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  MapRecord(p, RADAR_CHIP_QUARTZ_B, 1, 1, 4);
   tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
-  w._2DFFTCalcSize = 4;
-  w.SamplesPerChirp = 4;
   w._2DFFTOutputStartRow = 1;
   w._2DFFTOutputStartCol = 2;
   w._2DFFTOutputRows = 2;
@@ -45,12 +33,8 @@ void QuartzBRecord(tagRADARPARAMETER* p) {
 
 // Garnet, one chip, receive channel 0, a map and window of 32 x 32.
 void GarnetRecord(tagRADARPARAMETER* p, int newFormat) {
-  QuartzBRecord(p);
-  p->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  MapRecord(p, RADAR_CHIP_GARNET_E, 1, 1, 32);
   p->CHIPCONFIGINFO.NewDataFormat = newFormat;
-  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
-  w._2DFFTCalcSize = w.SamplesPerChirp = w._2DFFTOutputRows = w._2DFFTOutputCols = 32;
-  w._2DFFTOutputStartRow = w._2DFFTOutputStartCol = 0;
 }
 
 // The worked Quartz B packet: channel 0, mark 0x5A, cells (10i + j + 1, 100 + 10i + j).
@@ -736,33 +720,18 @@ TEST_F(MapFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   auto wave = [](auto change) {
     return [change](tagRADARPARAMETER& p) { change(p.MULTI_WAVE_INFO.WaveInfo[0]); };
   };
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
-  };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
-       }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 3;
-       }},
-      {"2DFFTCalcSize", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = 0; })},
-      {"SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) { w.SamplesPerChirp = -4; })},
-      {"2DFFTOutputRows", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputRows = 0; })},
-      {"2DFFTOutputCols", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = 0; })},
-      {"2DFFTOutputCols x 2DFFTOutputRows",
-       wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })},
-      {"2DFFTCalcSize x SamplesPerChirp",
-       wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })},
-  };
-  for (const Case& c : cases) {
+  std::vector<RecordSpoil> cases = ChipCountSpoils();
+  cases.push_back(TourmalineCountSpoil(0));
+  cases.push_back(TourmalineCountSpoil(3));
+  cases.push_back({"2DFFTCalcSize", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = 0; })});
+  cases.push_back({"SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) { w.SamplesPerChirp = -4; })});
+  cases.push_back({"2DFFTOutputRows", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputRows = 0; })});
+  cases.push_back({"2DFFTOutputCols", wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = 0; })});
+  cases.push_back({"2DFFTOutputCols x 2DFFTOutputRows",
+                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })});
+  cases.push_back({"2DFFTCalcSize x SamplesPerChirp",
+                   wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })});
+  for (const RecordSpoil& c : cases) {
     SCOPED_TRACE(c.field);
     LogCapture log;
     QuartzBRecord(&param);

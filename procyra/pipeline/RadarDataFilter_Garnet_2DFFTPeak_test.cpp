@@ -330,23 +330,15 @@ TEST_F(PeakFilterTest, UsbBoardStreamIsOneLaneOfBytes) {
 
 TEST_F(PeakFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   const Bytes list = Hex(kGarnetEList);
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
-  };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }},
-      {"2DFFTOutputStartCol + 2DFFTOutputCols",
-       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }},
-      {"2DFFTCalcSize x map columns",
-       [](tagRADARPARAMETER& p) {
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
-         p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
-       }},
-  };
-  for (const Case& c : cases) {
+  std::vector<RecordSpoil> cases = ChipCountSpoils();
+  cases.push_back({"2DFFTCalcSize", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 0; }});
+  cases.push_back({"2DFFTOutputStartCol + 2DFFTOutputCols",
+                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputStartCol = -4; }});
+  cases.push_back({"2DFFTCalcSize x map columns", [](tagRADARPARAMETER& p) {
+                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 1 << 20;
+                     p.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTOutputCols = 1 << 10;
+                   }});
+  for (const RecordSpoil& c : cases) {
     PeakRecord(&param);
     c.spoil(param);
     ExpectRefused(c.field, list);
