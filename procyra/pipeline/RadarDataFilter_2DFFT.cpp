@@ -98,7 +98,7 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_rxTotal = m_chipCount * m_rxPerChip;
   RadarChannelBits_Tx(p, m_txCount, m_txPerChip, m_txBits);
   RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, kMembers[m_member].rxFallback, m_rxBits);
-  ReadCommonConfig(p);
+  ReadChannelOptions(p);
   return AllocateMaps(2 * m_rxTotal, m_rows, m_columns, m_txCount, "2DFFTCalcSize x SamplesPerChirp");
 }
 
@@ -228,8 +228,8 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
     }
     x = channel + chip * m_rxPerChip;
   }
-  SavePacket(x, packet, m_packetLength);
-  x = RemapChannel(x, 0, m_rxTotal);
+  SaveChannelPacket(x, packet, m_packetLength);
+  x = Remap(x, 0, m_rxTotal);
   if (x < 0) return;
 
   PlaceWindow(packet + 4, x);

@@ -46,7 +46,7 @@ bool CRadarDataFilter_Garnet_2DFFTPeak::ReadRunConfig(const tagRADARPARAMETER& p
   m_startCol = w0._2DFFTOutputStartCol;
   m_chipCount = chip.ChipCount;
   m_shortEntries = HasShortEntries(chip.ChipType);
-  ReadCommonConfig(p);
+  ReadChannelOptions(p);
   // Two receive channels per chip, an I and a Q lane each.
   return AllocateMaps(4 * m_chipCount, m_rows, m_width, m_chipCount, "2DFFTCalcSize x map columns");
 }
@@ -107,11 +107,11 @@ void CRadarDataFilter_Garnet_2DFFTPeak::TakePacket(const unsigned char* packet, 
   const int L = entries * entrySize + 8;
   const int chipField = m_shortEntries ? packet[L - 2] & 3 : packet[1] & 3;
   const int k = std::min(chipField, m_chipCount - 1);
-  SavePacket(0, packet, L);
+  SaveChannelPacket(0, packet, L);
 
   // The receive channels of the first and second peaks.
-  const int first = RemapChannel(0, 2 * k, 2 * m_chipCount);
-  const int second = RemapChannel(1, 2 * k, 2 * m_chipCount);
+  const int first = Remap(0, 2 * k, 2 * m_chipCount);
+  const int second = Remap(1, 2 * k, 2 * m_chipCount);
   if (first < 0 || second < 0) return;
   m_delivered[static_cast<size_t>(k)] = 1;
   ClearChannel(first);

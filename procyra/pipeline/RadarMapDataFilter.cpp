@@ -26,12 +26,6 @@ void CRadarMapDataFilter::BeginStart() {
   m_frameCounter = 0;
 }
 
-void CRadarMapDataFilter::ReadCommonConfig(const tagRADARPARAMETER& p) {
-  m_replaying = p.ReplayFlag != 0;
-  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
-  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
-}
-
 bool CRadarMapDataFilter::AllocateMaps(int lanes, int rows, int columns, int rowCount, const char* field) {
   const int64_t cells = int64_t{rows} * columns;
   // The maps themselves and the copies one frame queues.
@@ -49,21 +43,6 @@ bool CRadarMapDataFilter::AllocateMaps(int lanes, int rows, int columns, int row
 
 void CRadarMapDataFilter::ClearChannel(int x) {
   std::fill_n(LaneMap(2 * x), static_cast<size_t>(m_mapCells) * 2, int16_t{0});
-}
-
-void CRadarMapDataFilter::SavePacket(int rx, const unsigned char* packet, int length) {
-  if (m_replaying) return;
-  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
-}
-
-int CRadarMapDataFilter::RemapChannel(int x, int offset, int channels) {
-  const bool remapped = m_rxNeedRemap && m_remap[x] >= 0;
-  const int target = offset + (remapped ? m_remap[x] : x);
-  if (target < channels) return target;
-  if (AllowLog())
-    DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), x,
-               m_remap[x], channels - offset);
-  return -1;
 }
 
 int CRadarMapDataFilter::EmitMaps(int rowCount) {

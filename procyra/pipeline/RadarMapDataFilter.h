@@ -44,23 +44,13 @@ protected:
   void ClearChannel(int x);
   // Whether a message may be written now.
   bool AllowLog() { return m_log.Allow(); }
-  // Hands a whole packet to the recorder (live runs only).
-  void SavePacket(int rx, const unsigned char* packet, int length);
-  // The receive channel offset + x, or offset + RemapRxIndex[x] when
-  // [CALIBRATIONINFO] RxNeedRemap is set and the entry is not negative;
-  // -1 (logged) when that lies beyond channels.
-  int RemapChannel(int x, int offset, int channels);
+  // RemapChannel through the filter's one message gate.
+  int Remap(int x, int offset, int channels) { return RemapChannel(x, offset, channels, m_log); }
   // Counts a completed frame and, unless a parse-result listener skips it,
   // queues rowCount x lanes items, each a copy of its lane's map. Returns 1.
   int EmitMaps(int rowCount);
 
-  // Record values every member reads at start.
-  void ReadCommonConfig(const tagRADARPARAMETER& p);
-
   int m_lanes = 0;
-  bool m_replaying = false;
-  int m_rxNeedRemap = 0;
-  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
 
 private:
   CRadarLogGate m_log;           // one gate for every message
