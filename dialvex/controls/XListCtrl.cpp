@@ -860,21 +860,8 @@ void CXListCtrl::HideCombo() {
 
 // ---- events ----
 
-bool CXListCtrl::IsMouseEvent(const QEvent* event) const {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool CXListCtrl::viewportEvent(QEvent* event) {
-  if (!m_mouseEnabled && IsMouseEvent(event)) return true;
+  if (!m_mouseEnabled && UiIsMouseEvent(event->type())) return true;
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const int id = ToolHitTest(help->pos());
@@ -898,7 +885,7 @@ bool CXListCtrl::viewportEvent(QEvent* event) {
 }
 
 bool CXListCtrl::eventFilter(QObject* watched, QEvent* event) {
-  if (!m_mouseEnabled && IsMouseEvent(event)) return true;
+  if (!m_mouseEnabled && UiIsMouseEvent(event->type())) return true;
   if (watched == m_editor && event->type() == QEvent::KeyPress) {
     // Where the host offers no pre-translation: the editor's own keys
     // first, then the list's, as the pre-translation would.

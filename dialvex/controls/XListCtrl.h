@@ -283,7 +283,6 @@ private:
   // The drop-down.
   void OnComboSelChange(int index);
   void HideCombo();
-  bool IsMouseEvent(const QEvent* event) const;
 
   CXListRowModel* m_model;
   CXHeaderCtrl* m_header;

@@ -33,33 +33,28 @@ int QtAlignment(UINT format, bool singleLine) {
 
 BOOL DrawFrameControl(QPainter* painter, const QRect& rect, UINT type, UINT state, const QWidget* widget) {
   if (!painter || rect.isEmpty()) return 0;
+  const UINT kind = state & 0xFF;
+  const bool check = type == DFC_BUTTON && kind == DFCS_BUTTONCHECK;
+  const bool push = type == DFC_BUTTON && kind == DFCS_BUTTONPUSH;
+  const bool arrow = type == DFC_SCROLL && kind == DFCS_SCROLLDOWN;
+  if (!check && !push && !arrow) return 0;
   QStyle* style = StyleOf(widget);
-  const bool enabled = !(state & DFCS_INACTIVE);
-  if (type == DFC_BUTTON && (state & 0xFF) == DFCS_BUTTONCHECK) {
-    QStyleOptionButton option;
-    InitOption(&option, rect, enabled, widget);
+  QStyleOptionButton option;
+  InitOption(&option, rect, !(state & DFCS_INACTIVE), widget);
+  if (check) {
     option.state |= (state & DFCS_CHECKED) ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, painter, widget);
     return 1;
   }
-  if (type == DFC_BUTTON && (state & 0xFF) == DFCS_BUTTONPUSH) {
-    QStyleOptionButton option;
-    InitOption(&option, rect, enabled, widget);
-    option.state |= (state & DFCS_PUSHED) ? QStyle::State_Sunken : QStyle::State_Raised;
-    style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter, widget);
-    return 1;
-  }
-  if (type == DFC_SCROLL && (state & 0xFF) == DFCS_SCROLLDOWN) {
-    QStyleOptionButton option;
-    InitOption(&option, rect, enabled, widget);
-    option.state |= (state & DFCS_PUSHED) ? QStyle::State_Sunken : QStyle::State_Raised;
-    style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter, widget);
-    int inset = rect.width() / 4;
+  // A push button's face; the scroll button carries a down arrow on it.
+  option.state |= (state & DFCS_PUSHED) ? QStyle::State_Sunken : QStyle::State_Raised;
+  style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter, widget);
+  if (arrow) {
+    const int inset = rect.width() / 4;
     option.rect = rect.adjusted(inset, inset, -inset, -inset);
     style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, widget);
-    return 1;
   }
-  return 0;
+  return 1;
 }
 
 namespace {
