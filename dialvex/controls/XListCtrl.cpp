@@ -43,7 +43,7 @@ void IXListCtrlCreateEditListener::DestroyXListCtrlEdit(CXEdit* editor, uint64_t
 QString XListProgressText(const QString& format, double progress) {
   // The owner's format takes exactly one floating-point conversion (and
   // "%%"); anything else would read arguments that are not there.
-  static const QRegularExpression kOneDouble(QStringLiteral("^(?:[^%]|%%)*%[-+ #0]*\\d*(?:\\.\\d*)?[fFeEgGaA](?:[^%]|%%)*$"));
+  static const QRegularExpression kOneDouble(QStringLiteral("^(?:[^%]|%%)*%[-+ #0]*\\d*(?:\\.\\d*)?l?[fFeEgGaA](?:[^%]|%%)*$"));
   const QString used = format.isEmpty() ? QStringLiteral("%.0f%%") : format;
   if (!kOneDouble.match(used).hasMatch()) return QString::asprintf("%.1f", progress);
   return QString::asprintf(used.toUtf8().constData(), progress);

@@ -81,7 +81,7 @@ TEST(XListProgressText, FormatsWithOneNumberOnly) {
   } cases[] = {
       {"%.1f", 66.66, "66.7"}, {"", 66.66, "67%"},       {"%.2f%%", 12.5, "12.50%"},
       {"%s", 5, "5.0"},        {"%d", 3, "3.0"},         {"%f %f", 1, "1.0"},
-      {"no number", 2, "2.0"}, {"%5.1fdB", 7.5, "  7.5dB"},
+      {"no number", 2, "2.0"}, {"%5.1fdB", 7.5, "  7.5dB"}, {"%lf", 1.5, "1.500000"},
   };
   for (const Case& c : cases) EXPECT_EQ(XListProgressText(c.format, c.value), c.text) << c.format;
 }
