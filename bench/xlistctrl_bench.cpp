@@ -118,12 +118,13 @@ void BM_InsertItem(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertItem)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration for the ratios.
+// Keeps each run's processor time per iteration for the ratios (other
+// work on the machine inflates the wall-clock time).
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
