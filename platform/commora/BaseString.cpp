@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 // Out of line, so the virtual tables live in the base library only.
 CBaseStringA::~CBaseStringA() = default;
@@ -288,3 +289,23 @@ int CBaseStringW::Replace(const wchar_t* find, int findLength, const wchar_t* wi
 }
 
 std::string CBaseStringW::ToUtf8() const { return WideToUtf8(m_text.c_str(), GetLength()); }
+
+std::vector<std::wstring> DevideStringByStringListW(const wchar_t* text, int length, const wchar_t* separator) {
+  std::vector<std::wstring> parts;
+  if (!text) return parts;
+  std::wstring_view whole(text, WideLength(text, length));
+  std::wstring_view sep(separator ? separator : L"");
+  if (sep.empty()) {
+    if (!whole.empty()) parts.emplace_back(whole);
+    return parts;
+  }
+  size_t from = 0;
+  while (from <= whole.size()) {
+    size_t at = whole.find(sep, from);
+    size_t to = at == std::wstring_view::npos ? whole.size() : at;
+    if (to > from) parts.emplace_back(whole.substr(from, to - from));
+    if (at == std::wstring_view::npos) break;
+    from = at + sep.size();
+  }
+  return parts;
+}

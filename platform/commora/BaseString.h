@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 class COMMORA_API CBaseStringA {
 public:
@@ -98,3 +99,10 @@ private:
 // invalid wide code points are written as U+FFFD.
 COMMORA_API std::string WideToUtf8(const wchar_t* text, int length = -1);
 COMMORA_API std::wstring Utf8ToWide(const char* text, int length = -1);
+
+// The parts of text between the occurrences of separator, in order, with
+// the empty ones left out ("a\r\n\r\nb\r\n\r\n" at "\r\n\r\n" gives "a" and
+// "b"); the whole text when separator is null or empty. length -1: up to
+// the NUL.
+COMMORA_API std::vector<std::wstring> DevideStringByStringListW(const wchar_t* text, int length,
+                                                               const wchar_t* separator);

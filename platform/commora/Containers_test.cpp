@@ -123,6 +123,19 @@ TEST(BaseString, WideTextsConvertThroughUtf8) {
   EXPECT_EQ(Utf8ToWide("a\xC3(b"), std::wstring(L"a\uFFFD(b"));
 }
 
+TEST(BaseString, SplitsAtASeparatorLeavingOutEmptyParts) {
+  using Parts = std::vector<std::wstring>;
+  const wchar_t* blocks = L"[A]\r\n01=0002\r\n\r\n[B]\r\n\r\n\r\n\r\n[C]\r\n\r\n";
+  EXPECT_EQ(DevideStringByStringListW(blocks, -1, L"\r\n\r\n"), (Parts{L"[A]\r\n01=0002", L"[B]", L"[C]"}));
+  EXPECT_EQ(DevideStringByStringListW(L"a\r\nb", -1, L"\r\n\r\n"), (Parts{L"a\r\nb"}));
+  EXPECT_EQ(DevideStringByStringListW(L"x--y--", 4, L"--"), (Parts{L"x", L"y"}));
+  EXPECT_EQ(DevideStringByStringListW(L"abc", -1, L""), (Parts{L"abc"}));
+  EXPECT_EQ(DevideStringByStringListW(L"abc", -1, nullptr), (Parts{L"abc"}));
+  EXPECT_TRUE(DevideStringByStringListW(L"", -1, L"--").empty());
+  EXPECT_TRUE(DevideStringByStringListW(L"----", -1, L"--").empty());
+  EXPECT_TRUE(DevideStringByStringListW(nullptr, -1, L"--").empty());
+}
+
 TEST(BaseBuffer, GrowsKeepsContentAndClampsLength) {
   CBaseBuffer b;
   EXPECT_EQ(b.AppendBuffer("abc", 3), 1);

@@ -143,6 +143,15 @@ int IsHexCharW(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F') ? 1 : 0;
 }
 
+int IsHexStringW(const wchar_t* text, int length) {
+  if (!text) return 0;
+  size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
+  if (n == 0) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (!IsHexCharW(text[i])) return 0;
+  return 1;
+}
+
 uint32_t HexStringToUint32W(const wchar_t* text, int length) {
   if (!text) return 0;
   size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);

@@ -61,6 +61,9 @@ COMMORA_API int ParseDigitalArrayValueA(const char* text, int length, char separ
 
 // '0'-'9', 'a'-'f', 'A'-'F'.
 COMMORA_API int IsHexCharW(wchar_t c);
+// 1 when text holds at least one character and every one is a hexadecimal
+// digit (no blanks, no "0x"), else 0. length -1: up to the NUL.
+COMMORA_API int IsHexStringW(const wchar_t* text, int length);
 // The hexadecimal number at the start of text: blanks and one "0x" are
 // skipped, then digits are read up to the first character that is none;
 // more than eight digits keep the low 32 bits. 0 when no digit is there.

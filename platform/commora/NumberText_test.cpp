@@ -176,6 +176,20 @@ TEST(NumberText, HexTextReadsUpToTheFirstNonDigit) {
   for (wchar_t c : std::wstring(L"gG/:@`. \x3002")) EXPECT_FALSE(IsHexCharW(c)) << static_cast<int>(c);
 }
 
+TEST(NumberText, HexStringIsOnlyHexDigits) {
+  const struct {
+    const wchar_t* text;
+    int length;
+    int hex;
+  } cases[] = {
+      {L"00ff", -1, 1}, {L"ABCDEF0123456789", -1, 1}, {L"12G4", -1, 0}, {L"", -1, 0},
+      {L" ff", -1, 0},  {L"0x40", -1, 0},              {L"ff ", -1, 0}, {L"12G4", 2, 1},
+      {L"12", 0, 0},    {L"\xFF10", -1, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsHexStringW(c.text, c.length), c.hex) << WideToUtf8(c.text);
+  EXPECT_EQ(IsHexStringW(nullptr, -1), 0);
+}
+
 TEST(NumberText, DisplayFormatKeepsOnlyTheDecimalsThatShow) {
   const struct {
     double value;

@@ -160,3 +160,7 @@ int RadarParameter_GetChipTypeTxChannels(int chipType);
 int RadarParameter_GetChipTypeRxChannels(int chipType);
 // The Garnet family: no bits set but 8 and 9, and not 0x300.
 bool RadarParameter_IsGarnetChip(int chipType);
+
+// The source-type keyword ("radar_tty" .. "radar_simulator"; "unknown"
+// for other values).
+VRX_EXPORT const char* RadarParameter_GetSourceTypeName(int value);

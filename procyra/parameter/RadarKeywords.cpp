@@ -168,3 +168,7 @@ int RadarParameter_GetChipTypeRxChannels(int chipType) {
 }
 
 bool RadarParameter_IsGarnetChip(int chipType) { return (chipType & ~0x300) == 0 && chipType != 0x300; }
+
+const char* RadarParameter_GetSourceTypeName(int value) {
+  return RadarKeyword_Write(eRadarKeywordSet::SourceType, value);
+}

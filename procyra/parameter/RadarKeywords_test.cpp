@@ -166,3 +166,11 @@ TEST(RadarKeywords, ChannelsPerChipTypeAndTheGarnetFamily) {
 }
 
 }  // namespace
+
+TEST(RadarKeywords, SourceTypeNames) {
+  EXPECT_STREQ(RadarParameter_GetSourceTypeName(1), "radar_tty");
+  EXPECT_STREQ(RadarParameter_GetSourceTypeName(3), "radar_talon2");
+  EXPECT_STREQ(RadarParameter_GetSourceTypeName(7), "radar_simulator");
+  EXPECT_STREQ(RadarParameter_GetSourceTypeName(0), "unknown");
+  EXPECT_STREQ(RadarParameter_GetSourceTypeName(8), "unknown");
+}

@@ -1,0 +1,212 @@
+#include "dialvex/regconfig/FirmwareConfigController.h"
+
+#include "dialvex/regconfig/RegPanesNeeds.h"
+
+#include "commora/NumberText.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "ui/UiModule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The sources the list offers, with their names' string ids.
+struct tagSOURCE_ITEM {
+  int type;
+  UINT text;
+};
+constexpr tagSOURCE_ITEM kSources[] = {
+    {RADAR_SOURCE_SERIAL, IDS_FW_SOURCE_TTY},         {RADAR_SOURCE_LIBUSB, IDS_FW_SOURCE_TTY + 1},
+    {RADAR_SOURCE_TALON2, IDS_FW_SOURCE_TTY + 2},     {RADAR_SOURCE_TALON4, IDS_FW_SOURCE_TTY + 3},
+    {RADAR_SOURCE_USB_ADAPTER, IDS_FW_SOURCE_TTY + 4}, {RADAR_SOURCE_SIMULATOR, IDS_FW_SOURCE_SIMULATOR},
+};
+
+const char* const kInterfaces[] = {"IIC", "SPI", "UART"};
+
+bool IsGarnet(int chipType) {
+  return chipType == RADAR_CHIP_GARNET_D || chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH;
+}
+
+int ItemWithData(const IRegPaneView* view, int id, int data) {
+  for (int i = 0; i < view->GetListCount(id); ++i)
+    if (view->GetListData(id, i) == data) return i;
+  return -1;
+}
+
+uint32_t HexOf(const QString& text) {
+  std::wstring wide = text.toStdWString();
+  return HexStringToUint32W(wide.c_str(), static_cast<int>(wide.size()));
+}
+
+}  // namespace
+
+std::string CFirmwareConfigController::ServerAddrBytes(const QString& text) {
+  std::string bytes = text.toUtf8().toStdString();
+  if (bytes.size() <= static_cast<size_t>(kMaxServerAddrBytes)) return bytes;
+  size_t cut = kMaxServerAddrBytes;
+  // Back to the first byte of the character that does not fit.
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  return bytes.substr(0, cut);
+}
+
+void CFirmwareConfigController::Init() {
+  m_view->ResetList(IDC_FW_INTERFACE);
+  for (int i = 0; i < 3; ++i) m_view->AddListItem(IDC_FW_INTERFACE, QString::fromLatin1(kInterfaces[i]), i);
+  m_view->ResetList(IDC_FW_SOURCE);
+  for (const tagSOURCE_ITEM& source : kSources) {
+    QString text = UiLoadString(source.text);
+    if (text.isEmpty()) text = QString::fromLatin1(RadarParameter_GetSourceTypeName(source.type));
+    m_view->AddListItem(IDC_FW_SOURCE, text, source.type);
+  }
+}
+
+void CFirmwareConfigController::RefreshPane() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i)
+    m_view->SetText(IDC_FW_CHIP0_ADDR + i, QString::asprintf("%x", ci.ChipAddr[i]));
+  m_view->SetCheck(IDC_FW_ADC_RESET, ci.EnableHWAdcReset ? 1 : 0);
+  m_view->ShowControl(IDC_FW_ADC_RESET, IsGarnet(ci.ChipType));
+  if (ci.SourceType == RADAR_SOURCE_TALON2) {
+    ci.MCUDataWrapper = 0;
+    m_view->SetCheck(IDC_FW_MCU_WRAPPER, 0);
+    EnableControl(IDC_FW_MCU_WRAPPER, false);
+  } else {
+    EnableControl(IDC_FW_MCU_WRAPPER, true);
+    m_view->SetCheck(IDC_FW_MCU_WRAPPER, ci.MCUDataWrapper ? 1 : 0);
+  }
+  m_view->SetText(IDC_FW_START_DELAY, QString::number(ci.StartDelayTimeMS));
+  m_view->SetText(IDC_FW_SAMPLE_STEP, QString::number(static_cast<uint32_t>(ci.MCUDSRate)));
+
+  const tagRADAR_NETDATA_INFO& net = m_record->NETDATA;
+  m_view->SetText(IDC_FW_ETH_ADDR, QString::fromUtf8(net.ServerAddr, static_cast<int>(strnlen(net.ServerAddr, sizeof net.ServerAddr))));
+  m_view->SetText(IDC_FW_ETH_DATA_PORT, QString::number(net.DataPort));
+  m_view->SetText(IDC_FW_ETH_CMD_PORT, QString::number(net.CmdPort));
+  const tagRADAR_PERIPHERAL_DEVICE_INFO& dev = m_record->PERIPHERALDEVICE;
+  m_view->SetText(IDC_FW_TTY_PORT, QString::number(dev.COMPort));
+  m_view->SetText(IDC_FW_TTY_BAUD, QString::number(dev.Baudrate));
+  m_view->SetText(IDC_FW_USB_BUS, QString::number(dev.USBBus));
+  m_view->SetText(IDC_FW_USB_PORT, QString::number(dev.USBPort));
+  m_view->SetText(IDC_FW_USB_VID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBVID)));
+  m_view->SetText(IDC_FW_USB_PID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBPID)));
+
+  const int interfaceItem = ItemWithData(m_view, IDC_FW_INTERFACE, ci.ConfigInterface);
+  m_view->SetListSelection(IDC_FW_INTERFACE, interfaceItem < 0 ? 0 : interfaceItem);
+  // A source the list does not offer stays as it is, with no item chosen.
+  m_view->SetListSelection(IDC_FW_SOURCE, ItemWithData(m_view, IDC_FW_SOURCE, ci.SourceType));
+  OnSourceSelected();
+
+  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) EnableControl(IDC_FW_CHIP0_ADDR + i, i < ci.ChipCount);
+}
+
+void CFirmwareConfigController::StoreControls() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i)
+    ci.ChipAddr[i] = static_cast<uint8_t>(HexOf(m_view->GetText(IDC_FW_CHIP0_ADDR + i)) & 0xFF);
+  ci.EnableHWAdcReset = m_view->GetCheck(IDC_FW_ADC_RESET) ? 1 : 0;
+  if (ci.MCUDSRate < 1) ci.MCUDSRate = 1;
+
+  tagRADAR_NETDATA_INFO& net = m_record->NETDATA;
+  const std::string addr = ServerAddrBytes(m_view->GetText(IDC_FW_ETH_ADDR));
+  std::memset(net.ServerAddr, 0, sizeof net.ServerAddr);
+  std::memcpy(net.ServerAddr, addr.data(), addr.size());
+  net.DataPort = RegParseInt(m_view->GetText(IDC_FW_ETH_DATA_PORT).toStdString());
+  net.CmdPort = RegParseInt(m_view->GetText(IDC_FW_ETH_CMD_PORT).toStdString());
+  tagRADAR_PERIPHERAL_DEVICE_INFO& dev = m_record->PERIPHERALDEVICE;
+  dev.COMPort = RegParseInt(m_view->GetText(IDC_FW_TTY_PORT).toStdString());
+  dev.Baudrate = RegParseInt(m_view->GetText(IDC_FW_TTY_BAUD).toStdString());
+  dev.USBBus = RegParseInt(m_view->GetText(IDC_FW_USB_BUS).toStdString());
+  dev.USBPort = RegParseInt(m_view->GetText(IDC_FW_USB_PORT).toStdString());
+  dev.USBVID = static_cast<int32_t>(HexOf(m_view->GetText(IDC_FW_USB_VID)));
+  dev.USBPID = static_cast<int32_t>(HexOf(m_view->GetText(IDC_FW_USB_PID)));
+}
+
+void CFirmwareConfigController::OnMcuWrapperClicked() {
+  m_record->CHIPCONFIGINFO.MCUDataWrapper = m_view->GetCheck(IDC_FW_MCU_WRAPPER) ? 1 : 0;
+  if (IsUser(IDC_FW_MCU_WRAPPER)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+}
+
+void CFirmwareConfigController::OnStartDelayCommitted() {
+  const int delay = RegParseInt(m_view->GetText(IDC_FW_START_DELAY).toStdString());
+  if (delay == m_record->CHIPCONFIGINFO.StartDelayTimeMS) return;
+  m_record->CHIPCONFIGINFO.StartDelayTimeMS = delay;
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+}
+
+void CFirmwareConfigController::OnSampleStepCommitted() {
+  const int step = RegParseInt(m_view->GetText(IDC_FW_SAMPLE_STEP).toStdString());
+  if (step == m_record->CHIPCONFIGINFO.MCUDSRate) return;
+  m_record->CHIPCONFIGINFO.MCUDSRate = step;
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+}
+
+void CFirmwareConfigController::OnInterfaceSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int selection = m_view->GetListSelection(IDC_FW_INTERFACE);
+  ci.ConfigInterface = selection < 0 ? RADAR_CONFIG_IIC : m_view->GetListData(IDC_FW_INTERFACE, selection);
+  if (ci.ConfigInterface == RADAR_CONFIG_UART) ci.UARTBaudrate[0] = 115200;
+  if (!IsUser(IDC_FW_INTERFACE)) return;
+  m_view->SendToWindow(WM_REGSET_INTERFACE_CHANGED, 1);
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CFirmwareConfigController::ShowSubPane(int templateId) {
+  for (int pane : {IDD_FW_ETH, IDD_FW_TTY, IDD_FW_USB}) m_view->ShowControl(pane, pane == templateId);
+}
+
+void CFirmwareConfigController::FixSampleStep() {
+  m_record->CHIPCONFIGINFO.MCUDSRate = 1;
+  m_view->SetText(IDC_FW_SAMPLE_STEP, QStringLiteral("1"));
+  EnableControl(IDC_FW_SAMPLE_STEP, false);
+}
+
+void CFirmwareConfigController::OnSourceSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const bool user = IsUser(IDC_FW_SOURCE);
+  const int selection = m_view->GetListSelection(IDC_FW_SOURCE);
+  // No item: a source the list does not offer, kept.
+  if (selection >= 0) ci.SourceType = m_view->GetListData(IDC_FW_SOURCE, selection);
+  int& dsp = ci.DspOutputType;
+  switch (ci.SourceType) {
+    case RADAR_SOURCE_SERIAL:
+    case RADAR_SOURCE_LIBUSB:
+      if (user && dsp != RADAR_DSP_OUTPUT_DSP_SPI && dsp != RADAR_DSP_OUTPUT_DSP_UART) dsp = RADAR_DSP_OUTPUT_DSP_SPI;
+      ShowSubPane(ci.SourceType == RADAR_SOURCE_SERIAL ? IDD_FW_TTY : IDD_FW_USB);
+      EnableControl(IDC_FW_SAMPLE_STEP, true);
+      break;
+    case RADAR_SOURCE_TALON2:
+      if (user && dsp != RADAR_DSP_OUTPUT_ADC_IO && dsp != RADAR_DSP_OUTPUT_DSP_SPI) dsp = RADAR_DSP_OUTPUT_ADC_IO;
+      ShowSubPane(0);
+      FixSampleStep();
+      ci.MCUDataWrapper = 0;
+      break;
+    case RADAR_SOURCE_TALON4:
+      if (user && dsp != RADAR_DSP_OUTPUT_ADC_IO && dsp != RADAR_DSP_OUTPUT_DSP_SPI && dsp != RADAR_DSP_OUTPUT_ADC_LVDS)
+        dsp = RADAR_DSP_OUTPUT_DSP_SPI;
+      ShowSubPane(IDD_FW_ETH);
+      FixSampleStep();
+      break;
+    case RADAR_SOURCE_USB_ADAPTER:
+      if (user) {
+        dsp = RADAR_DSP_OUTPUT_DSP_UART;
+        ci.ConfigInterface = RADAR_CONFIG_IIC;
+        m_view->SetListSelection(IDC_FW_INTERFACE, ItemWithData(m_view, IDC_FW_INTERFACE, RADAR_CONFIG_IIC));
+      }
+      ShowSubPane(0);
+      FixSampleStep();
+      ci.MCUDataWrapper = 0;
+      break;
+    case RADAR_SOURCE_SIMULATOR:
+      // The simulator sends wrapped data; a loaded file keeps its own flag.
+      ShowSubPane(0);
+      FixSampleStep();
+      if (user) ci.MCUDataWrapper = 1;
+      break;
+    default: ShowSubPane(IDD_FW_TTY); break;
+  }
+  m_view->SetCheck(IDC_FW_MCU_WRAPPER, ci.MCUDataWrapper ? 1 : 0);
+  if (!user) return;
+  m_view->SendToWindow(WM_REGSET_SOURCE_CHANGED, 0);
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}

@@ -1,0 +1,67 @@
+// What the Signal and Firmware panes' controllers ask of their controls:
+// each pane's dialog implements it over its widgets, tests over a fake.
+//
+// Controls are named by their ids. A list is a drop-down whose items carry
+// an integer; a check list is a check combo box (items with check boxes,
+// some of them disabled). Text set through SetText is never reported back
+// as a change.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include "ui/UiWinTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class IRegPaneView {
+public:
+  virtual ~IRegPaneView();
+
+  virtual void SetText(int id, const QString& text) = 0;
+  virtual QString GetText(int id) const = 0;
+  virtual void SetCheck(int id, int checked) = 0;
+  virtual int GetCheck(int id) const = 0;
+  virtual void EnableControl(int id, bool enable) = 0;
+  virtual void ShowControl(int id, bool show) = 0;
+
+  // Drop-down lists; -1: no item selected.
+  virtual void ResetList(int id) = 0;
+  virtual void AddListItem(int id, const QString& text, int data) = 0;
+  virtual int GetListCount(int id) const = 0;
+  virtual QString GetListText(int id, int index) const = 0;
+  virtual int GetListData(int id, int index) const = 0;
+  virtual int GetListSelection(int id) const = 0;
+  virtual void SetListSelection(int id, int index) = 0;
+
+  // Check lists.
+  virtual void ResetCheckList(int id) = 0;
+  virtual void AddCheckItem(int id, const QString& text) = 0;
+  virtual int GetCheckItemCount(int id) const = 0;
+  virtual void SetItemCheck(int id, int index, int checked) = 0;
+  virtual int GetItemCheck(int id, int index) const = 0;
+  virtual void DisableCheckItem(int id, int index) = 0;
+
+  // Sliders.
+  virtual void SetSliderRange(int id, int min, int max) = 0;
+  virtual void SetSliderPos(int id, int pos) = 0;
+  virtual int GetSliderPos(int id) const = 0;
+
+  // A numeric edit's suggest bounds (a value outside warns, and stays).
+  virtual void ClearSuggestBounds(int id) = 0;
+  virtual void SetSuggestBounds(int id, double min, double max) = 0;
+
+  // A change counts as the user's when the pane is visible and the
+  // keyboard focus is in that control (a combo box: also in its open list).
+  virtual bool IsPaneVisible() const = 0;
+  virtual bool HasFocusIn(int id) const = 0;
+
+  // To the register configuration window.
+  virtual void SendToWindow(UINT msg, uint64_t wParam) = 0;
+  virtual void PostToWindow(UINT msg, uint64_t wParam) = 0;
+
+  // The signal pane's modal dialogs over the record; their end codes.
+  virtual long long RunMultiWaveSetting() { return IDCANCEL; }
+  virtual long long RunTourmalineSetting() { return IDCANCEL; }
+};

@@ -1,0 +1,627 @@
+#include "dialvex/regconfig/SignalConfigController.h"
+
+#include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/regconfig/RegPanesNeeds.h"
+
+#include "commora/BaseString.h"
+#include "commora/NumberText.h"
+#include "procyra/parameter/RadarGainTable.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "ui/UiModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+IRegPaneView::~IRegPaneView() = default;
+
+namespace {
+
+bool IsGarnet(int chipType) {
+  return chipType == RADAR_CHIP_GARNET_D || chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH;
+}
+bool IsQuartzBC(int chipType) { return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C; }
+
+// The channels the pane offers per chip type.
+struct tagCHANNELS {
+  int tx;
+  int rx;
+  int txItems;  // "Tx1" .. beside "All" in the power selector
+  int rxItems;  // "Rx1" .. beside "All" in the gain selector
+};
+tagCHANNELS ChannelsOf(int chipType) {
+  switch (chipType) {
+    case RADAR_CHIP_QUARTZ_A: return {1, 4, 0, 0};
+    case RADAR_CHIP_QUARTZ_B:
+    case RADAR_CHIP_QUARTZ_C: return {2, 4, 2, 4};
+    case RADAR_CHIP_ONYX_IV: return {1, 3, 0, 0};
+    case RADAR_CHIP_ONYX_V: return {3, 2, 0, 2};
+    default: return {1, 2, 0, 0};
+  }
+}
+
+// The SPI clock list: base / divider MHz.
+struct tagSPI_CLOCKS {
+  double base;
+  std::vector<double> dividers;
+};
+tagSPI_CLOCKS SPIClocksOf(int chipType) {
+  switch (chipType) {
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: {
+      std::vector<double> dividers;
+      for (int d = 2; d <= 35; ++d) dividers.push_back(d);
+      for (int d : {37, 39, 41, 43, 45, 47, 50, 53, 56, 60, 65, 70, 80, 90, 100, 110, 120, 128}) dividers.push_back(d);
+      return {50, dividers};
+    }
+    case RADAR_CHIP_QUARTZ_A:
+    case RADAR_CHIP_QUARTZ_B:
+    case RADAR_CHIP_QUARTZ_C:
+    case RADAR_CHIP_ONYX_V:
+      return {1000, {20, 25, 29, 33, 40, 44, 50, 55, 60, 67, 80, 91, 100, 125, 143, 167, 200, 250, 333, 500, 666, 800,
+                     1000, 1024}};
+    case RADAR_CHIP_ONYX_IV:
+      return {600, {12, 15, 18, 20, 24, 27, 30, 33, 36, 40, 48, 55, 60, 75, 85, 100, 120, 150, 200, 250, 300, 400, 480,
+                    600, 800, 1024}};
+    default: {
+      std::vector<double> dividers;
+      for (int d = 3; d <= 32; ++d) dividers.push_back(d);
+      return {50, dividers};
+    }
+  }
+}
+
+constexpr double kLVDSBaseMHz = 3000.0;
+constexpr double kLVDSDividers[] = {5, 6, 7, 7.5, 8, 15};
+
+// Frequencies outside this range (MHz) only warn.
+struct tagFREQ_RANGE {
+  double min;
+  double max;
+};
+tagFREQ_RANGE SuggestedFrequencies(int chipType) {
+  switch (chipType) {
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: return {24000, 25000};
+    case RADAR_CHIP_QUARTZ_A:
+    case RADAR_CHIP_QUARTZ_C: return {23900, 25100};
+    case RADAR_CHIP_QUARTZ_B: return {24100, 25100};
+    case RADAR_CHIP_ONYX_IV: return {54000, 66000};
+    case RADAR_CHIP_ONYX_V: return {57000, 64500};
+    default: return {22500, 28500};
+  }
+}
+
+// The item of a list whose text, read as a number, is nearest to value
+// (the first of equal distances); -1 for an empty list.
+int NearestItem(const IRegPaneView* view, int id, double value) {
+  int best = -1;
+  double bestDistance = 0;
+  for (int i = 0; i < view->GetListCount(id); ++i) {
+    double distance = std::fabs(DigitalTextToDouble(view->GetListText(id, i)) - value);
+    if (best < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+int ItemWithData(const IRegPaneView* view, int id, int data) {
+  for (int i = 0; i < view->GetListCount(id); ++i)
+    if (view->GetListData(id, i) == data) return i;
+  return -1;
+}
+
+int LowestBit(int32_t bits) {
+  for (int k = 0; k < RADAR_MAX_CHANNEL_COUNT; ++k)
+    if (bits & (1 << k)) return k;
+  return 0;
+}
+
+// value with at most decimals decimals, no trailing zeros ("24000",
+// "24125.5").
+QString DoubleText(double value, int decimals) {
+  CBaseStringW format;
+  GetDoubleSuitableDisplayFormatW(value, decimals, &format);
+  return QString::asprintf(QString::fromStdWString(format.Str()).toUtf8().constData(), value);
+}
+
+QString FormatString(UINT id, double value) {
+  return QString::asprintf(UiLoadString(id).toUtf8().constData(), value);
+}
+
+}  // namespace
+
+int CSignalConfigController::Chip() const { return std::clamp(m_chip, 0, RADAR_MAX_CHIP_COUNT - 1); }
+
+int CSignalConfigController::UsedChips() const { return RadarParameter_GetUsedChipCount(m_record); }
+
+int CSignalConfigController::UsedWaves() const { return RadarParameter_GetUsedWaveCount(m_record); }
+
+bool CSignalConfigController::IsUser(int id) const { return m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
+
+bool CSignalConfigController::IsUser(int id, int alsoA, int alsoB) const {
+  return m_view->IsPaneVisible() && (m_view->HasFocusIn(id) || m_view->HasFocusIn(alsoA) || m_view->HasFocusIn(alsoB));
+}
+
+void CSignalConfigController::EnableControl(int id, bool enable) {
+  // Read-only: only the two channel selectors may be used (to look).
+  if (m_readOnly && id != IDC_SIG_TX_SELECT && id != IDC_SIG_RX_SELECT) enable = false;
+  m_view->EnableControl(id, enable);
+}
+
+void CSignalConfigController::Init() {
+  m_view->ResetList(IDC_SIG_WAVE_TYPE);
+  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW"), RADAR_WAVE_CW);
+  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+SAW"), RADAR_WAVE_SAW_CW);
+  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+TRI"), RADAR_WAVE_TRI_CW);
+  m_selectedTx = -1;
+  m_selectedRx = -1;
+}
+
+void CSignalConfigController::RefreshPane(int chip, int wave) {
+  m_chip = std::clamp(chip, -1, RADAR_MAX_CHIP_COUNT - 1);
+  m_wave = wave;
+  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int c = Chip();
+  tagRADAR_CHIP_CONFIG_INFO& cw = m_record->CHIPCONFIGINFO;
+
+  RefreshWaveList();
+  m_view->ClearSuggestBounds(IDC_SIG_START_FREQ);
+  m_view->ClearSuggestBounds(IDC_SIG_STOP_FREQ);
+  EnableControl(IDC_SIG_MULTI_WAVE, ci.ChipType == RADAR_CHIP_QUARTZ_A || IsQuartzBC(ci.ChipType));
+
+  m_view->SetListSelection(IDC_SIG_WAVE_TYPE, ci.WaveType >= 0 && ci.WaveType < 3 ? ci.WaveType : -1);
+  EnableFrequencies();
+  UpdatePLLSuggestion();
+
+  FillSPIClockList();
+  m_view->ResetList(IDC_SIG_SPI_LANES);
+  m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("1 Chan"), 1);
+  m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("2 Chan"), 2);
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("4 Chan"), 4);
+  const bool spi = ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI;
+  EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
+  EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
+
+  const int spiItem = NearestItem(m_view, IDC_SIG_SPI_CLOCK, ci.SPIClockMHz[c]);
+  m_view->SetListSelection(IDC_SIG_SPI_CLOCK, spiItem);
+  if (spiItem >= 0) cw.SPIClockMHz[c] = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, spiItem));
+  OnSPIClockSelected();
+  cw.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
+
+  m_view->ResetList(IDC_SIG_LVDS_CLOCK);
+  for (double divider : kLVDSDividers)
+    m_view->AddListItem(IDC_SIG_LVDS_CLOCK, QString::asprintf("%.2f", kLVDSBaseMHz / divider), 0);
+  m_view->ResetList(IDC_SIG_LVDS_LANES);
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
+    m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("1 Chan"), 1);
+    m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("2 Chan"), 2);
+  }
+  m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("4 Chan"), 4);
+  const bool lvds = ci.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS;
+  EnableControl(IDC_SIG_LVDS_CLOCK, lvds);
+  EnableControl(IDC_SIG_LVDS_LANES, lvds);
+  m_view->SetListSelection(IDC_SIG_LVDS_CLOCK, NearestItem(m_view, IDC_SIG_LVDS_CLOCK, ci.LVDSClockMHz[c]));
+  OnLVDSClockSelected();
+  int lanes = ItemWithData(m_view, IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
+  if (lanes < 0) {
+    lanes = 0;
+    cw.LVDSChannels[c] = m_view->GetListData(IDC_SIG_LVDS_LANES, 0);
+  }
+  m_view->SetListSelection(IDC_SIG_LVDS_LANES, lanes);
+
+  EnableControl(IDC_SIG_UART, ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_UART || ci.ConfigInterface == RADAR_CONFIG_UART);
+  m_view->SetText(IDC_SIG_UART, QString::number(ci.UARTBaudrate[c]));
+  EnableControl(IDC_SIG_TOURMALINE, m_record->TOURMALINE_CONFIG_INFO.UseTourmaline != 0);
+
+  RefreshChannels();
+
+  const tagFREQ_RANGE range = SuggestedFrequencies(ci.ChipType);
+  m_view->SetSuggestBounds(IDC_SIG_START_FREQ, range.min, range.max);
+  m_view->SetSuggestBounds(IDC_SIG_STOP_FREQ, range.min, range.max);
+}
+
+void CSignalConfigController::RefreshWaveList() {
+  tagRADAR_MULTI_WAVE_INFO& waves = m_record->MULTI_WAVE_INFO;
+  m_view->ResetList(IDC_SIG_WAVE);
+  for (int i = 0; i < UsedWaves(); ++i) m_view->AddListItem(IDC_SIG_WAVE, QString::asprintf("Wave_%c", 'A' + i), i);
+  if (m_wave < 0 || m_wave >= waves.WaveCount) m_wave = 0;
+  for (int chip = 0; chip < UsedChips(); ++chip)
+    for (int32_t& select : waves.TxWaveSelect[chip])
+      if (select >= waves.WaveCount) select = 0;
+  m_view->SetListSelection(IDC_SIG_WAVE, m_wave < m_view->GetListCount(IDC_SIG_WAVE) ? m_wave : -1);
+  OnWaveSelected();
+}
+
+void CSignalConfigController::ShowFrequencies() {
+  const tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
+  m_view->SetText(IDC_SIG_START_FREQ, DoubleText(wave.IdleFreq * 1e-6, 2));
+  m_view->SetText(IDC_SIG_STOP_FREQ, DoubleText(wave.TopFreq * 1e-6, 2));
+}
+
+void CSignalConfigController::EnableFrequencies() {
+  EnableControl(IDC_SIG_START_FREQ, true);
+  EnableControl(IDC_SIG_STOP_FREQ, m_record->CHIPCONFIGINFO.WaveType != RADAR_WAVE_CW);
+}
+
+void CSignalConfigController::UpdatePLLSuggestion() {
+  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  m_view->ShowControl(IDC_SIG_PLL, IsGarnet(ci.ChipType) && ci.WaveType != RADAR_WAVE_CW);
+  const tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
+  const double sweep = std::fabs(wave.TopFreq - wave.IdleFreq);
+  const UINT text = sweep <= 250e6 ? IDS_SIG_PLL_65K : sweep <= 1000e6 ? IDS_SIG_PLL_110K : IDS_SIG_PLL_250K;
+  m_view->SetText(IDC_SIG_PLL, UiLoadString(text));
+}
+
+void CSignalConfigController::FillSPIClockList() {
+  const tagSPI_CLOCKS clocks = SPIClocksOf(m_record->CHIPCONFIGINFO.ChipType);
+  m_view->ResetList(IDC_SIG_SPI_CLOCK);
+  for (double divider : clocks.dividers)
+    m_view->AddListItem(IDC_SIG_SPI_CLOCK, QString::asprintf("%.3f", clocks.base / divider), 0);
+}
+
+int CSignalConfigController::SelectSPILanes(int lanes) {
+  int item = ItemWithData(m_view, IDC_SIG_SPI_LANES, lanes);
+  if (item < 0) item = 0;
+  m_view->SetListSelection(IDC_SIG_SPI_LANES, item);
+  return m_view->GetListData(IDC_SIG_SPI_LANES, item);
+}
+
+void CSignalConfigController::OnWaveSelected() {
+  const int selection = m_view->GetListSelection(IDC_SIG_WAVE);
+  if (selection >= 0 && selection < RADAR_MAX_WAVE_COUNT) m_wave = selection;
+  ShowFrequencies();
+  UpdatePLLSuggestion();
+  if (IsUser(IDC_SIG_WAVE)) m_view->SendToWindow(WM_REGSET_WAVE_SELECTED, static_cast<uint64_t>(m_wave));
+}
+
+void CSignalConfigController::OnWaveTypeSelected() {
+  const int selection = m_view->GetListSelection(IDC_SIG_WAVE_TYPE);
+  if (selection >= 0) m_record->CHIPCONFIGINFO.WaveType = selection;
+  EnableFrequencies();
+  UpdatePLLSuggestion();
+  if (IsUser(IDC_SIG_WAVE_TYPE)) m_view->SendToWindow(WM_REGSET_WAVE_TYPE_CHANGED, 0);
+}
+
+void CSignalConfigController::OnFrequencyCommitted(int id) {
+  tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
+  const double hz = DigitalTextToDouble(m_view->GetText(id)) * 1e6;
+  (id == IDC_SIG_START_FREQ ? wave.IdleFreq : wave.TopFreq) = hz;
+  UpdatePLLSuggestion();
+  m_view->SendToWindow(WM_REGSET_FREQ_CHANGED, 0);
+}
+
+void CSignalConfigController::OnFixClicked() {
+  if (IsUser(IDC_SIG_FIX)) m_view->SendToWindow(WM_REGSET_FREQ_FIX, 0);
+}
+
+void CSignalConfigController::OnSPIClockSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int c = Chip();
+  const bool user = IsUser(IDC_SIG_SPI_CLOCK);
+  const int selection = m_view->GetListSelection(IDC_SIG_SPI_CLOCK);
+  if (selection >= 0) {
+    const double clock = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, selection));
+    ci.SPIClockMHz[c] = clock;
+    if (user && m_chip < 0)
+      for (int k = 0; k < UsedChips(); ++k) ci.SPIClockMHz[k] = clock;
+  }
+  m_view->SetText(IDC_SIG_SPI_SPEED, FormatString(IDS_SIG_SPI_SPEED, ci.SPIClockMHz[c] * kMbPerMHz));
+  if (!user) return;
+  m_view->SendToWindow(WM_REGSET_CLOCK_CHANGED, 0);
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnSPILanesSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const bool user = IsUser(IDC_SIG_SPI_LANES);
+  const int selection = m_view->GetListSelection(IDC_SIG_SPI_LANES);
+  if (selection >= 0) {
+    const int lanes = m_view->GetListData(IDC_SIG_SPI_LANES, selection);
+    ci.SPIChannels[Chip()] = lanes;
+    if (user && m_chip < 0)
+      for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
+  }
+  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnLVDSClockSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int c = Chip();
+  const bool user = IsUser(IDC_SIG_LVDS_CLOCK);
+  const int selection = m_view->GetListSelection(IDC_SIG_LVDS_CLOCK);
+  if (selection < 0 || selection >= static_cast<int>(std::size(kLVDSDividers))) return;
+  const double divider = kLVDSDividers[selection];
+  ci.LVDSClockMHz[c] = kLVDSBaseMHz / divider;
+  if (user && m_chip < 0)
+    for (int k = 0; k < UsedChips(); ++k) ci.LVDSClockMHz[k] = ci.LVDSClockMHz[c];
+  m_view->SetText(IDC_SIG_LVDS_DIVIDER, FormatString(IDS_SIG_LVDS_DIVIDER, divider));
+  m_view->SetText(IDC_SIG_LVDS_SPEED, FormatString(IDS_SIG_LVDS_SPEED, ci.LVDSClockMHz[c] * kMbPerMHz));
+  if (!user) return;
+  m_view->SendToWindow(WM_REGSET_CLOCK_CHANGED, 0);
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnLVDSLanesSelected() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const bool user = IsUser(IDC_SIG_LVDS_LANES);
+  const int selection = m_view->GetListSelection(IDC_SIG_LVDS_LANES);
+  if (selection >= 0) {
+    const int lanes = m_view->GetListData(IDC_SIG_LVDS_LANES, selection);
+    ci.LVDSChannels[Chip()] = lanes;
+    if (user && m_chip < 0)
+      for (int k = 0; k < UsedChips(); ++k) ci.LVDSChannels[k] = lanes;
+  }
+  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnUARTCommitted() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int baud = RegParseInt(m_view->GetText(IDC_SIG_UART).toStdString());
+  if (baud == ci.UARTBaudrate[Chip()]) return;
+  ci.UARTBaudrate[Chip()] = baud;
+  if (m_chip < 0)
+    for (int k = 0; k < UsedChips(); ++k) ci.UARTBaudrate[k] = baud;
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnMultiWaveClicked() {
+  tagRADAR_MULTI_WAVE_INFO& waves = m_record->MULTI_WAVE_INFO;
+  // The dialog may switch waves on: they start as the last wave in use.
+  const int last = std::max(UsedWaves(), 1) - 1;
+  for (int i = last + 1; i < RADAR_MAX_WAVE_COUNT; ++i) waves.WaveInfo[i] = waves.WaveInfo[last];
+  if (m_view->RunMultiWaveSetting() != IDOK) return;
+  RefreshWaveList();
+  RoundChirpsToTxRounds(m_record);
+  m_view->PostToWindow(WM_REGSET_WAVE_SELECTED, 0);
+}
+
+void CSignalConfigController::OnTourmalineClicked() {
+  if (m_view->RunTourmalineSetting() == IDOK) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::RoundChirpsToTxRounds(tagRADARPARAMETER* record) {
+  tagRADAR_MULTI_WAVE_INFO& waves = record->MULTI_WAVE_INFO;
+  const int used = RadarParameter_GetUsedWaveCount(record);
+  const int m = std::max(used * GetActiveTxChannelCount(record), 1);
+  for (int w = 0; w < used; ++w) {
+    tagRADAR_WAVE_INFO& wave = waves.WaveInfo[w];
+    const int n = wave.ChirpsPerFrame;
+    if (n % m == 0) continue;
+    const int rounded = n + m - n % m;
+    wave.ChirpsPerFrame = rounded;
+    wave._1DFFTOutputStartRow = 0;
+    wave._1DFFTOutputRows = rounded;
+    wave._2DFFTCalcSize = rounded / m;
+    wave._2DFFTOutputStartRow = 0;
+    wave._2DFFTOutputRows = rounded / m;
+  }
+}
+
+// ---- Channels, power and gain. ----
+
+int CSignalConfigController::TxInUse() const {
+  if (m_selectedTx >= 0) return std::min(m_selectedTx, RADAR_MAX_CHANNEL_COUNT - 1);
+  return LowestBit(m_record->CHIPCONFIGINFO.TxChannelBit[Chip()]);
+}
+
+int CSignalConfigController::RxInUse() const {
+  if (m_selectedRx >= 0) return std::min(m_selectedRx, RADAR_MAX_CHANNEL_COUNT - 1);
+  return LowestBit(m_record->CHIPCONFIGINFO.RxChannelBit[Chip()]);
+}
+
+double CSignalConfigController::TxPowerInUse(int tx) const {
+  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  // Quartz C keeps its power per wave.
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C)
+    return m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)].TxPOutdBm[Chip()][tx];
+  return ci.TxPOutdBm[Chip()][tx];
+}
+
+void CSignalConfigController::RefreshChannels() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int c = Chip();
+  const tagCHANNELS channels = ChannelsOf(ci.ChipType);
+  m_view->ShowControl(IDC_SIG_ISOLATION, IsGarnet(ci.ChipType) && ci.PackageType == RADAR_PACKAGE_AIP);
+
+  m_view->ResetCheckList(IDC_SIG_TX);
+  for (int k = 0; k < channels.tx; ++k) m_view->AddCheckItem(IDC_SIG_TX, QString::asprintf("Tx%d", k + 1));
+  if (ci.ChipType == RADAR_CHIP_ONYX_V && c != 0) {
+    // Every chip transmits on chip 0's channels.
+    for (int k = 1; k < UsedChips(); ++k) ci.TxChannelBit[k] = ci.TxChannelBit[0];
+    for (int k = 0; k < channels.tx; ++k) m_view->DisableCheckItem(IDC_SIG_TX, k);
+  }
+  if (IsQuartzBC(ci.ChipType) && c == 0 && ci.ChipCount > 1) {
+    // Cascaded: the first chip gives up its second TX channel.
+    ci.TxChannelBit[0] &= ~0x2;
+    m_view->DisableCheckItem(IDC_SIG_TX, 1);
+  }
+  for (int k = 0; k < channels.tx; ++k) m_view->SetItemCheck(IDC_SIG_TX, k, (ci.TxChannelBit[c] >> k) & 1);
+
+  m_view->ResetCheckList(IDC_SIG_RX);
+  for (int k = 0; k < channels.rx; ++k) m_view->AddCheckItem(IDC_SIG_RX, QString::asprintf("Rx%d", k + 1));
+  if (ci.ChipType == RADAR_CHIP_ONYX_IV) {
+    ci.RxChannelBit[c] = 7;
+    for (int k = 0; k < channels.rx; ++k) m_view->DisableCheckItem(IDC_SIG_RX, k);
+  }
+  if ((ci.ChipType == RADAR_CHIP_GARNET_E || ci.ChipType == RADAR_CHIP_GARNET_EH) && ci.RegisterAutoBootup) {
+    ci.RxChannelBit[c] |= 1;
+    m_view->DisableCheckItem(IDC_SIG_RX, 0);
+  }
+  for (int k = 0; k < channels.rx; ++k) m_view->SetItemCheck(IDC_SIG_RX, k, (ci.RxChannelBit[c] >> k) & 1);
+  OnRxChannelsChanged();
+
+  m_view->ResetList(IDC_SIG_TX_SELECT);
+  m_view->AddListItem(IDC_SIG_TX_SELECT, QStringLiteral("All"), -1);
+  for (int k = 0; k < channels.txItems; ++k) m_view->AddListItem(IDC_SIG_TX_SELECT, QString::asprintf("Tx%d", k + 1), k);
+  const int txItem = m_selectedTx + 1;
+  m_view->SetListSelection(IDC_SIG_TX_SELECT, txItem > 0 && txItem <= channels.txItems ? txItem : 0);
+  m_view->ResetList(IDC_SIG_RX_SELECT);
+  m_view->AddListItem(IDC_SIG_RX_SELECT, QStringLiteral("All"), -1);
+  for (int k = 0; k < channels.rxItems; ++k) m_view->AddListItem(IDC_SIG_RX_SELECT, QString::asprintf("Rx%d", k + 1), k);
+  const int rxItem = m_selectedRx + 1;
+  m_view->SetListSelection(IDC_SIG_RX_SELECT, rxItem > 0 && rxItem <= channels.rxItems ? rxItem : 0);
+
+  PlaceSlider(IDC_SIG_TX_SLIDER);
+  PlaceSlider(IDC_SIG_RX_SLIDER);
+}
+
+void CSignalConfigController::OnTxChannelsChanged() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const bool user = IsUser(IDC_SIG_TX);
+  int32_t bits = 0;
+  for (int k = 0; k < m_view->GetCheckItemCount(IDC_SIG_TX); ++k)
+    if (m_view->GetItemCheck(IDC_SIG_TX, k)) bits |= 1 << k;
+  ci.TxChannelBit[Chip()] = bits;
+  if (user && m_chip < 0)
+    for (int k = 0; k < UsedChips(); ++k) ci.TxChannelBit[k] = bits;
+  OnTxPowerSelect();
+  if (!user) return;
+  RoundChirpsToTxRounds(m_record);
+  m_view->SendToWindow(WM_REGSET_TX_CHANGED, 0);
+  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnRxChannelsChanged() {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const int c = Chip();
+  const bool user = IsUser(IDC_SIG_RX);
+  int32_t bits = 0;
+  for (int k = 0; k < m_view->GetCheckItemCount(IDC_SIG_RX); ++k)
+    if (m_view->GetItemCheck(IDC_SIG_RX, k)) bits |= 1 << k;
+  ci.RxChannelBit[c] = bits;
+  if (user && m_chip < 0)
+    for (int k = 0; k < UsedChips(); ++k) ci.RxChannelBit[k] = bits;
+  OnRxGainSelect();
+  if (IsQuartzBC(ci.ChipType)) {
+    auto setLanes = [&](int lanes) {
+      ci.SPIChannels[c] = lanes;
+      if (m_chip < 0)
+        for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
+      m_view->SetListSelection(IDC_SIG_SPI_LANES, ItemWithData(m_view, IDC_SIG_SPI_LANES, lanes));
+    };
+    if (RadarParameter_GetChipRxChannelCount(m_record, c) == 3) {
+      // Three receivers cannot share lanes.
+      setLanes(1);
+      EnableControl(IDC_SIG_SPI_LANES, false);
+    } else if (user) {
+      setLanes(2);
+      EnableControl(IDC_SIG_SPI_LANES, ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI);
+    }
+  }
+  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnTxPowerSelect() {
+  const int s = m_view->GetListSelection(IDC_SIG_TX_SELECT);
+  const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).tx;
+  m_selectedTx = s <= 0 || s > channels ? -1 : s - 1;
+  PlaceSlider(IDC_SIG_TX_SLIDER);
+  if (IsUser(IDC_SIG_TX_SELECT)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::OnRxGainSelect() {
+  const int s = m_view->GetListSelection(IDC_SIG_RX_SELECT);
+  const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).rx;
+  m_selectedRx = s <= 0 || s > channels ? -1 : s - 1;
+  PlaceSlider(IDC_SIG_RX_SLIDER);
+  if (IsUser(IDC_SIG_RX_SELECT)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
+
+void CSignalConfigController::PlaceSlider(int id) {
+  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const auto type = RadarChipType(ci.ChipType);
+  const auto package = RadarPackageType(ci.PackageType);
+  int n = 0;
+  int row = 0;
+  if (id == IDC_SIG_TX_SLIDER) {
+    n = GetTxGainConfigCount(type, package);
+    row = GetMatchTxGainConfigIndexByPOut(type, package, TxPowerInUse(TxInUse()));
+  } else {
+    n = GetRxGainConfigCount(type, package);
+    row = GetMatchRxGainConfigIndexByGain(type, package, ci.RxGaindB[Chip()][RxInUse()]);
+  }
+  m_view->SetSliderRange(id, 0, n - 1);
+  m_view->SetSliderPos(id, n - 1 - row);
+  OnSliderPosChanged(id, n - 1 - row);
+}
+
+void CSignalConfigController::StepSlider(int id, int delta) {
+  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const auto type = RadarChipType(ci.ChipType);
+  const auto package = RadarPackageType(ci.PackageType);
+  const bool tx = id == IDC_SIG_TX_SLIDER;
+  const int n = tx ? GetTxGainConfigCount(type, package) : GetRxGainConfigCount(type, package);
+  const int row = tx ? GetMatchTxGainConfigIndexByPOut(type, package, TxPowerInUse(TxInUse()))
+                     : GetMatchRxGainConfigIndexByGain(type, package, ci.RxGaindB[Chip()][RxInUse()]);
+  const int next = row + delta;
+  if (next < 0 || next > n - 1) return;
+  m_view->SetSliderPos(id, n - 1 - next);
+  OnSliderPosChanged(id, n - 1 - next);
+}
+
+void CSignalConfigController::OnStep(int id) {
+  switch (id) {
+    case IDC_SIG_TX_DOWN: StepSlider(IDC_SIG_TX_SLIDER, +1); break;
+    case IDC_SIG_TX_UP: StepSlider(IDC_SIG_TX_SLIDER, -1); break;
+    case IDC_SIG_RX_DOWN: StepSlider(IDC_SIG_RX_SLIDER, +1); break;
+    case IDC_SIG_RX_UP: StepSlider(IDC_SIG_RX_SLIDER, -1); break;
+    default: break;
+  }
+}
+
+void CSignalConfigController::OnSliderPosChanged(int id, int pos) {
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  const auto type = RadarChipType(ci.ChipType);
+  const auto package = RadarPackageType(ci.PackageType);
+  const int c = Chip();
+  const int tx = TxInUse();
+  const int rx = RxInUse();
+  bool user = false;
+  if (id == IDC_SIG_RX_SLIDER) {
+    user = IsUser(IDC_SIG_RX_SLIDER, IDC_SIG_RX_DOWN, IDC_SIG_RX_UP);
+    const int n = GetRxGainConfigCount(type, package);
+    const int row = std::clamp(n - 1 - pos, 0, n - 1);
+    if (GetMatchRxGainConfigIndexByGain(type, package, ci.RxGaindB[c][rx]) != row)
+      m_record->CALIBRATIONINFO.IsIVCMCalibration = 0;
+    const double gain = GetRxGainConfig(type, package, row)->GaindB;
+    ci.RxGaindB[c][rx] = gain;
+    if (user) {
+      for (int k = m_chip < 0 ? 0 : c; k < (m_chip < 0 ? UsedChips() : c + 1); ++k) {
+        if (m_selectedRx < 0) std::fill(std::begin(ci.RxGaindB[k]), std::end(ci.RxGaindB[k]), gain);
+        else ci.RxGaindB[k][rx] = gain;
+      }
+    }
+    m_view->SetText(IDC_SIG_RX_GAIN, QString::asprintf("%.1f dB", gain));
+  } else if (id == IDC_SIG_TX_SLIDER) {
+    user = IsUser(IDC_SIG_TX_SLIDER, IDC_SIG_TX_DOWN, IDC_SIG_TX_UP);
+    const int n = GetTxGainConfigCount(type, package);
+    const int row = std::clamp(n - 1 - pos, 0, n - 1);
+    if (GetMatchTxGainConfigIndexByPOut(type, package, TxPowerInUse(tx)) != row)
+      m_record->CALIBRATIONINFO.IsIVCMCalibration = 0;
+    const double power = GetTxGainConfig(type, package, row)->POutdBm;
+    const bool perWave = ci.ChipType == RADAR_CHIP_QUARTZ_C;
+    tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
+    ci.TxPOutdBm[c][tx] = power;
+    if (perWave) wave.TxPOutdBm[c][tx] = power;
+    if (user) {
+      for (int k = m_chip < 0 ? 0 : c; k < (m_chip < 0 ? UsedChips() : c + 1); ++k) {
+        for (double* powers : {ci.TxPOutdBm[k], perWave ? wave.TxPOutdBm[k] : nullptr}) {
+          if (!powers) continue;
+          if (m_selectedTx < 0) std::fill(powers, powers + RADAR_MAX_CHANNEL_COUNT, power);
+          else powers[tx] = power;
+        }
+      }
+    }
+    m_view->SetText(IDC_SIG_TX_POWER,
+                    QString::asprintf(ci.PackageType == RADAR_PACKAGE_AIP ? "Eirp: %.1f dBm" : "%.1f dBm", power));
+  } else {
+    return;
+  }
+  const double isolation = GetAntennaIsolation(type, package, ci.TxPOutdBm[c][tx], ci.RxGaindB[c][rx]);
+  m_view->SetText(IDC_SIG_ISOLATION, FormatString(IDS_SIG_ISOLATION, isolation));
+  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+}
