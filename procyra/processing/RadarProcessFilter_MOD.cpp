@@ -1,28 +1,14 @@
 #include "procyra/processing/RadarProcessFilter_MOD.h"
 
-#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/dsp/WindowFunctions.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void AddSeconds(std::atomic<double>& total, double seconds) {
-  double old = total.load();
-  while (!total.compare_exchange_weak(old, old + seconds)) {
-  }
-}
 
 bool IsGarnetFamily(int chip) { return chip == 0x000 || chip == 0x100 || chip == 0x200; }
 bool IsRealSampleChip(int chip) { return chip == 0x202 || chip == 0x302 || chip == 0x303; }
@@ -61,7 +47,7 @@ void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CCom
   }
 }
 
-CRadarProcessFilter_MOD::CRadarProcessFilter_MOD() : m_queues(new CDataFollowBufferList[kQueueCount]) {
+CRadarProcessFilter_MOD::CRadarProcessFilter_MOD() {
   gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
   for (tagComplex& f : m_calibration) f = tagComplex{1.0, 0.0};
 }
@@ -72,12 +58,12 @@ CRadarProcessFilter_MOD::~CRadarProcessFilter_MOD() {
   ClearVertDetectBound();
 }
 
-int CRadarProcessFilter_MOD::IsProcessing() { return m_dataAvailable.load(); }
+int CRadarProcessFilter_MOD::IsProcessing() { return m_queue.IsProcessing(); }
 
 void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
   if (!out) return;
   out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()),
-              m_waitSeconds.load() + m_processSeconds.load());
+              m_queue.GetWaitSeconds() + m_queue.GetProcessSeconds());
 }
 
 double CRadarProcessFilter_MOD::GetRangeResolution() {
@@ -140,10 +126,6 @@ int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
   return bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
 }
 
-void CRadarProcessFilter_MOD::ClearQueues() {
-  for (int i = 0; i < kQueueCount; ++i) m_queues[i].Clear();
-}
-
 void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
   if (!item) return;
   PushOutputBuffer(item);
@@ -152,65 +134,17 @@ void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*res
   const int rxMax = m_rxMax.load(), txMax = m_txMax.load();
   // Lanes outside the run's geometry have no frame waiting for them.
   if (item->channel < 0 || item->channel >= 2 * rxMax || item->row < 0 || item->row >= txMax) return;
-  const int index = item->row * 2 * rxMax + item->channel;
-  {
-    CAutoBaseLock guard(m_queueLock);
-    CDataFollowBufferList& queue = m_queues[index];
-    if (queue.GetCount() > 3 && std::abs(queue.GetTimeSpan()) > 500 && !gRadarParameter.ReplayFlag) {
-      const uint32_t now = MS_GetTime();
-      if (m_lastTimeoutLog == 0 || now - m_lastTimeoutLog > 1000) {
-        DbgOutputA(2, "%s: Process timeout, buffer count = %d\r\n", GetName(), queue.GetCount());
-        m_lastTimeoutLog = now ? now : 1;
-      }
-      ClearQueues();
-    }
-    queue.AddTail(DataFollowBuffer_Share(item));
-    m_dataAvailable = 1;
-  }
-  m_wakeEvent.Set();
+  m_queue.Add(item, item->row * 2 * rxMax + item->channel);
+}
+
+void CRadarProcessFilter_MOD::PrepareStop() {
+  m_queue.Abort();
+  CBaseDataFollowPushOutput::PrepareStop();
 }
 
 // ---- process thread ----
 
-bool CRadarProcessFilter_MOD::TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items) {
-  const int lanes = 2 * m_virtualChannels;
-  if (lanes <= 0) return false;
-  uint64_t newest = 0;
-  for (int i = 0; i < lanes; ++i) {
-    if (m_queues[i].IsEmpty()) return false;
-    newest = std::max(newest, m_queues[i].GetHead()->id);
-  }
-  for (int i = 0; i < lanes; ++i) {
-    CDataFollowBufferList& q = m_queues[i];
-    while (!q.IsEmpty() && q.GetHead()->id < newest) DataFollowBuffer_Release(q.RemoveHead());
-    if (q.IsEmpty()) return false;
-  }
-  for (int i = 0; i < lanes; ++i) items[i] = m_queues[i].RemoveHead();
-  return true;
-}
-
-unsigned int CRadarProcessFilter_MOD::ProcessLoop() {
-  tagDATA_FOLLOW_BUFFER* items[kQueueCount];
-  while (!m_stop.load()) {
-    bool ready;
-    {
-      CAutoBaseLock guard(m_queueLock);
-      const Clock::time_point start = Clock::now();
-      ready = TakeAlignedFrame(items);
-      AddSeconds(m_waitSeconds, SecondsSince(start));
-      if (!ready) m_dataAvailable = 0;
-    }
-    if (!ready) {
-      m_wakeEvent.Wait();
-      continue;
-    }
-    const Clock::time_point start = Clock::now();
-    ProcessFrame(items);
-    AddSeconds(m_processSeconds, SecondsSince(start));
-    for (int i = 0; i < 2 * m_virtualChannels; ++i) DataFollowBuffer_Release(items[i]);
-  }
-  return 0;
-}
+void CRadarProcessFilter_MOD::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessFrame(items); }
 
 // ---- run set-up ----
 
@@ -290,10 +224,6 @@ void CRadarProcessFilter_MOD::BuildPlans() {
 void CRadarProcessFilter_MOD::OnStart() {
   CAutoBaseLock guard(m_filterLock);
   const tagRADARPARAMETER& p = gRadarParameter;
-  {
-    CAutoBaseLock queueGuard(m_queueLock);
-    m_lastTimeoutLog = 0;
-  }
   int txMax, rxMax;
   RadarProcess_GetChannelSlots(&p, &txMax, &rxMax);
   m_txMax = txMax;
@@ -304,8 +234,6 @@ void CRadarProcessFilter_MOD::OnStart() {
   UpdateParameters();
   UpdateDetectorResolutions();
   m_frames = 0;
-  m_waitSeconds = 0.0;
-  m_processSeconds = 0.0;
 
   BuildWindows();
   const int ds = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
@@ -333,28 +261,16 @@ void CRadarProcessFilter_MOD::OnStart() {
   BuildPlans();
   m_detector.Setup(m_horzPairs, m_vertPairs, &m_horzBounds, &m_vertBounds);
 
-  m_stop = 0;
-  m_dataAvailable = 0;
-  m_wakeEvent.Reset();
-  CBaseStringA name;
-  name.Format("%s_Process", GetName());
-  m_processThread.StartThread(name.GetString(), &m_body, 0, 0x400000, 0, 0);
+  m_queue.Start(GetName(), 2 * m_virtualChannels);
 }
 
 void CRadarProcessFilter_MOD::OnStop() {
-  if (!m_processThread.IsThreadExit())
+  if (m_queue.IsThreadRunning())
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
-               m_waitSeconds.load() + m_processSeconds.load());
-  m_stop = 1;
-  m_wakeEvent.Set();
-  m_processThread.StopThread();
+               m_queue.GetWaitSeconds() + m_queue.GetProcessSeconds());
+  m_queue.Stop();
 
   CAutoBaseLock guard(m_filterLock);
-  {
-    CAutoBaseLock queueGuard(m_queueLock);
-    ClearQueues();
-    m_dataAvailable = 0;
-  }
   m_detector.Reset();
   FreeWin(m_rangeWindow);
   FreeWin(m_dopplerWindow);

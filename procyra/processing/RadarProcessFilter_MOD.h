@@ -20,6 +20,9 @@
 // next start and are deleted at every stop, so they are given again before
 // each start.
 //
+// Queueing and back-pressure are those of CProcessFrameQueue (live data
+// drops its backlog, replay waits for room).
+//
 // Threads and locks. ProcessData runs on the upstream delivery thread and
 // takes only the queue lock. The frame step, detection and every listener
 // call run on the process thread under the filter lock. OnStart, OnStop,
@@ -29,9 +32,7 @@
 // inside the filter lock. Listener registration may come from any thread.
 #pragma once
 
-#include "commora/BaseEvent.h"
 #include "commora/BaseLock.h"
-#include "commora/BaseThread.h"
 #include "commora/PtrCtrl.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
@@ -39,6 +40,7 @@
 #include "procyra/pipeline/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
+#include "procyra/processing/ProcessFrameQueue.h"
 
 #include <atomic>
 #include <memory>
@@ -53,9 +55,9 @@
 void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CComplexMat& memA, CComplexMat& memB,
                            double alpha, double beta, CComplexMat& out);
 
-class CRadarProcessFilter_MOD : public CBaseDataFollowPushOutput {
+class CRadarProcessFilter_MOD : public CBaseDataFollowPushOutput, private IProcessFrameSink {
 public:
-  static constexpr int kQueueCount = 512;
+  static constexpr int kQueueCount = CProcessFrameQueue::kMaxLanes;
   static constexpr int kCalibrationFactors = 16;
 
   CRadarProcessFilter_MOD();
@@ -65,6 +67,8 @@ public:
   int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
+  // Ends a wait of the upstream thread for room, then the base's stop pass.
+  void PrepareStop() override;
   // Queues one frame element (null, the end-of-batch flush, is ignored).
   void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
   // "Process: Frames=<n>, Time=<s>s".
@@ -98,20 +102,7 @@ public:
   double GetVelocityResolution();
 
 private:
-  class ProcessBody : public IThreadFuncInterface {
-  public:
-    explicit ProcessBody(CRadarProcessFilter_MOD* owner) : m_owner(owner) {}
-    unsigned int ThreadProc(uint64_t) override { return m_owner->ProcessLoop(); }
-
-  private:
-    CRadarProcessFilter_MOD* m_owner;
-  };
-
-  unsigned int ProcessLoop();
-  // Queue lock held. Takes the first item of every lane when a whole frame
-  // is there (older items of the other lanes are dropped by id).
-  bool TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items);
-  void ClearQueues();
+  void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
   int ExpectedElementBytes() const;
 
   // Filter lock held.
@@ -139,21 +130,12 @@ private:
   int m_txEnabled = 1;
   std::atomic<int> m_rxMax{1};
   std::atomic<int64_t> m_frames{0};        // processed frames of the run
-  std::atomic<double> m_waitSeconds{0.0};     // time spent aligning frames
-  std::atomic<double> m_processSeconds{0.0};  // time spent in frame steps
   double m_rangeResolution = 0.0;     // filter lock
   double m_velocityResolution = 0.0;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_vertPairs;  // filter lock
   tagComplex m_calibration[kCalibrationFactors]{};  // filter lock
-  std::atomic<int> m_stop{1};
-  ProcessBody m_body{this};
-  CBaseThread m_processThread;
-  CBaseEvent m_wakeEvent{nullptr, 0};  // auto-reset: data queued, or stop
-  std::atomic<int> m_dataAvailable{0};
-  CBaseLock m_queueLock;
-  std::unique_ptr<CDataFollowBufferList[]> m_queues;  // kQueueCount lanes; m_queueLock
-  uint32_t m_lastTimeoutLog = 0;  // m_queueLock; 0 none
+  CProcessFrameQueue m_queue{this};
   CRadarListenerDispatcher<IRadarDataProcessListener> m_processListeners;
   CObjectDetect m_detector;  // filter lock (its dispatchers have their own)
   CPtrListCtrl m_horzBounds;  // CPtrListCtrl* polygons, owned; filter lock

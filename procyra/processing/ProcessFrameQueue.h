@@ -1,0 +1,118 @@
+// The frame queues and the process thread of the host process filters.
+//
+// A process filter receives a frame as elements (one per transmit row and
+// I/Q lane, all carrying the frame's id) on the upstream delivery thread
+// and hands each to Add with its lane. The "<name>_Process" thread waits
+// until every lane of the run holds an element, aligns the lanes by frame
+// id (an element older than the newest head can no longer complete its
+// frame and is released), takes the first element of every lane and calls
+// the filter's frame step with them in lane order.
+//
+// Back-pressure, one rule for every process filter:
+//  - live: when the lane an element goes to holds more than 3 elements
+//    whose time stamps span more than 500 ms, or already kMaxFrames
+//    elements, every queued element of every lane is released before the
+//    new one is queued, and "<name>: Process timeout, buffer count = <n>"
+//    is logged (level 2) at most once per 1000 ms;
+//  - replay: Add waits until the lane has room (the process thread took a
+//    frame), so no element of a complete frame is lost. Only the head of a
+//    full lane whose frame can never complete (another lane is empty while
+//    it is full: elements come frame by frame) is released instead of
+//    waiting. Abort, and every stop, ends the wait.
+// The memory a run can hold is thus bounded by kMaxFrames frames.
+//
+// Ownership: Add keeps a share of the element's payload; the elements
+// handed to the frame step belong to the queue and are released after it.
+//
+// Threads and locks. Add runs on the upstream delivery thread, Start,
+// Abort and Stop on the thread that starts and stops the chain, the frame
+// step on the process thread. The queue lock guards the lanes and the log
+// tick; it is never held while the frame step runs or while Add waits.
+// An owner that takes its own lock around Start or Stop takes it before
+// the queue lock (Stop waits for the thread first, outside every lock).
+#pragma once
+
+#include "commora/BaseEvent.h"
+#include "commora/BaseLock.h"
+#include "commora/BaseString.h"
+#include "commora/BaseThread.h"
+#include "procyra/pipeline/DataFollowBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The frame step a process filter runs on its process thread.
+class IProcessFrameSink {
+public:
+  virtual ~IProcessFrameSink() = default;
+  // count elements, one per lane in lane order, all of one frame id. They
+  // belong to the queue and are valid during the call.
+  virtual void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) = 0;
+};
+
+class CProcessFrameQueue : private IThreadFuncInterface {
+public:
+  static constexpr int kMaxLanes = 512;
+  // Elements one lane may hold: frames queued ahead of the frame step.
+  static constexpr int kMaxFrames = 8;
+
+  explicit CProcessFrameQueue(IProcessFrameSink* sink);
+  // Stops a running thread and releases what is queued.
+  ~CProcessFrameQueue() override;
+  CProcessFrameQueue(const CProcessFrameQueue&) = delete;
+  CProcessFrameQueue& operator=(const CProcessFrameQueue&) = delete;
+
+  // Starts a run of laneCount lanes (clamped to 0 .. kMaxLanes) and the
+  // "<name>_Process" thread; counters and the log tick restart. A running
+  // thread is stopped first.
+  void Start(const char* name, int laneCount);
+  // Refuses further elements and ends a waiting Add (the stop's first pass).
+  void Abort();
+  // Abort, then waits for the process thread and releases every element.
+  void Stop();
+
+  // Queues a share of item in lane. 1 when queued; 0 when item is null,
+  // the lane lies outside the run, or the queue is not running (also when
+  // a stop ended the wait for room).
+  int Add(const tagDATA_FOLLOW_BUFFER* item, int lane);
+
+  // Whether the process thread of a run is alive.
+  bool IsThreadRunning() const { return m_thread.IsThreadExit() == 0; }
+  // 1 from a queued element until the thread finds no complete frame.
+  int IsProcessing() const { return m_dataAvailable.load(); }
+  // Elements waiting in the lanes now.
+  int GetQueuedCount();
+  // Elements accepted by Add since Start.
+  int64_t GetAcceptedCount() const { return m_accepted.load(); }
+  // Seconds of this run spent aligning lanes and in frame steps.
+  double GetWaitSeconds() const { return m_waitSeconds.load(); }
+  double GetProcessSeconds() const { return m_processSeconds.load(); }
+
+private:
+  unsigned int ThreadProc(uint64_t) override;
+  // Queue lock held. Takes the first element of every lane when a whole
+  // frame is there.
+  bool TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items);
+  // Queue lock held. Makes room in a lane before an element is added; false
+  // when the queue stopped meanwhile.
+  bool MakeRoom(int lane, int count, int spanMs);
+  bool AnyLaneEmpty() const;
+  void ClearLanes();
+
+  IProcessFrameSink* m_sink;  // not owned
+  CBaseStringA m_name;        // set by Start while the thread is stopped
+  CBaseThread m_thread;
+  std::atomic<int> m_running{0};  // Add accepts while set
+  std::atomic<int> m_stop{1};     // ends the process loop
+  std::atomic<int> m_laneCount{0};
+  CBaseEvent m_dataEvent{nullptr, 0};   // auto-reset: an element was queued, or stop
+  CBaseEvent m_spaceEvent{nullptr, 0};  // auto-reset: a frame was taken, or stop
+  std::atomic<int> m_dataAvailable{0};
+  std::atomic<int64_t> m_accepted{0};
+  std::atomic<double> m_waitSeconds{0.0};
+  std::atomic<double> m_processSeconds{0.0};
+  CBaseLock m_lock;                                // the queue lock
+  std::unique_ptr<CDataFollowBufferList[]> m_lanes;  // kMaxLanes; m_lock
+  uint32_t m_lastTimeoutLog = 0;                   // m_lock; 0 none
+};
