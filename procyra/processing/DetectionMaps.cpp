@@ -1,0 +1,170 @@
+#include "procyra/processing/DetectionMaps.h"
+
+#include "commora/PolygonUtil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
+inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
+
+void ZeroColumns(CComplexMat* m, tagDETECT_COLUMNS cols) {
+  for (int r = 0; r < m->GetRows(); ++r)
+    for (int c = cols.first; c <= cols.last; ++c) At(*m, r, c) = tagComplex{0.0, 0.0};
+}
+
+// Phase of a cross product. Any product that is not (numerically) zero has
+// a phase, including a purely real or purely imaginary one.
+double PhaseOf(tagComplex q) {
+  if (std::fabs(q.re) > 1e-16 || std::fabs(q.im) > 1e-16) return std::atan2(q.im, q.re);
+  return 0.0;
+}
+
+// zA times the pair's reference sample of channel B.
+tagComplex CrossProduct(tagComplex a, tagComplex b, int invert) {
+  tagComplex conjB{b.re, -b.im};
+  if (invert) conjB = tagComplex{-conjB.re, -conjB.im};
+  return tagComplex{a.re * conjB.re - a.im * conjB.im, a.re * conjB.im + a.im * conjB.re};
+}
+
+}  // namespace
+
+double DetectMaps_AngleOfPhase(double phase, double k) {
+  if (k == 0.0) return 0.0;
+  const double lo = std::min(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
+  const double hi = std::max(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
+  return std::asin(std::clamp(phase, lo, hi) * k);
+}
+
+double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return PhaseOf(CrossProduct(a, b, invert)); }
+
+void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
+                      CComplexMat* power, CComplexMat* mean) {
+  ZeroColumns(mean, cols);
+  const int rows = mean->GetRows();
+  int used = 0;
+  for (int ch = 0; ch < count; ++ch) {
+    if (use && !use[ch]) continue;
+    ++used;
+    for (int r = 0; r < rows; ++r) {
+      const tagComplex* z = &At(maps[ch], r, 0);
+      tagComplex* p = &At(power[ch], r, 0);
+      tagComplex* m = &At(*mean, r, 0);
+      for (int c = cols.first; c <= cols.last; ++c) {
+        const double v = z[c].re * z[c].re + z[c].im * z[c].im;
+        p[c] = tagComplex{v, 0.0};
+        m[c].re += v;
+      }
+    }
+  }
+  if (used > 1)
+    for (int r = 0; r < rows; ++r)
+      for (int c = cols.first; c <= cols.last; ++c) At(*mean, r, c).re /= used;
+}
+
+void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+                        CComplexMat* maxPower, CComplexMat* profile) {
+  ZeroColumns(maxPower, cols);
+  ZeroColumns(profile, cols);
+  const int rows = maxPower->GetRows();
+  int n = 0;
+  tagComplex* sum = &At(*profile, 0, 0);
+  for (int ch = 0; ch < count; ++ch) {
+    if (!paired[ch]) continue;
+    ++n;
+    for (int r = 0; r < rows; ++r) {
+      const tagComplex* p = &At(power[ch], r, 0);
+      tagComplex* m = &At(*maxPower, r, 0);
+      for (int c = cols.first; c <= cols.last; ++c) {
+        const double v = p[c].re;
+        if (v < 1.0) continue;
+        if (v > m[c].re) m[c].re = v;
+        sum[c].re += v;
+      }
+    }
+  }
+  if (n < 1) return;
+  for (int c = cols.first; c <= cols.last; ++c) {
+    const double ratio = sum[c].re / n;
+    sum[c].re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
+  }
+}
+
+void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+                   CComplexMat* db) {
+  for (int ch = 0; ch < count; ++ch) {
+    if (!paired[ch]) continue;
+    for (int r = 0; r < power[ch].GetRows(); ++r) {
+      const tagComplex* p = &At(power[ch], r, 0);
+      tagComplex* d = &At(db[ch], r, 0);
+      for (int c = cols.first; c <= cols.last; ++c)
+        d[c] = tagComplex{p[c].re >= 1.0 ? 10.0 * std::log10(p[c].re) : 0.0, 0.0};
+    }
+  }
+}
+
+void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
+                                     const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
+                                     double linearThreshold, CComplexMat* out) {
+  ZeroColumns(out, cols);
+  if (count <= 0) return;
+  const int rows = power[0].GetRows();
+  bool havePair = false;
+  tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
+  for (const tagMOD_ANGLE_PAIR& pair : pairs) {
+    const int a = pair.channelA >= 0 && pair.channelA < count ? pair.channelA : 0;
+    const int b = pair.channelB >= 0 && pair.channelB < count ? pair.channelB : a;
+    for (int c = cols.first; c <= cols.last; ++c) {
+      double best = 0.0;
+      int row = -1;
+      for (int r = 0; r < rows; ++r) {
+        const double mean = (At(power[a], r, c).re + At(power[b], r, c).re) / 2.0;
+        if (mean >= linearThreshold && mean > best) {
+          best = mean;
+          row = r;
+        }
+      }
+      if (row >= 0) {
+        q = CrossProduct(At(maps[a], row, c), At(maps[b], row, c), pair.invert);
+        havePair = true;
+      }
+      At(*out, 0, c).re = havePair ? DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
+    }
+  }
+}
+
+void DetectMaps_BuildBoundMask(const CPtrCtrl* bounds, int rows, int cols, int lateralOffset, int scale,
+                               std::vector<uint8_t>* mask) {
+  rows = std::max(rows, 0);
+  cols = std::max(cols, 0);
+  scale = std::max(scale, 1);
+  int polygons = 0;
+  for (int i = 0; bounds && i < bounds->GetCount(); ++i) {
+    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
+    if (polygon && polygon->GetCount() >= 3) ++polygons;
+  }
+  mask->assign(size_t(rows) * cols, polygons == 0 ? 1 : 0);
+  if (polygons == 0) return;
+  std::vector<tagPOLYGON_POINT> points;
+  for (int i = 0; i < bounds->GetCount(); ++i) {
+    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
+    if (!polygon || polygon->GetCount() < 3) continue;
+    points.clear();
+    for (int p = 0; p < polygon->GetCount(); ++p) {
+      const uint64_t packed = polygon->GetU64(p);
+      const int64_t forward = static_cast<int32_t>(packed & 0xFFFFFFFFu) / scale;
+      const int64_t lateral = static_cast<int32_t>(packed >> 32) / scale + int64_t{lateralOffset};
+      points.push_back(tagPOLYGON_POINT{static_cast<int32_t>(std::clamp<int64_t>(forward, 0, rows)),
+                                        static_cast<int32_t>(std::clamp<int64_t>(lateral, 0, cols))});
+    }
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < cols; ++col) {
+        uint8_t& cell = (*mask)[size_t(row) * cols + col];
+        if (!cell && IsPointInPolygonSides(row, col, points.data(), static_cast<int>(points.size())) >= 0) cell = 1;
+      }
+  }
+}
