@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -135,6 +136,27 @@ void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs
       At(*out, 0, c).re = havePair ? DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
     }
   }
+}
+
+uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(y)} << 32) | static_cast<uint32_t>(x);
+}
+
+CPtrListCtrl* DetectMaps_NewBoundPolygon(const void* points, int count) {
+  if (!points || count < 3) return nullptr;
+  auto* polygon = new CPtrListCtrl();
+  const auto* words = static_cast<const unsigned char*>(points);
+  for (int i = 0; i < count; ++i) {
+    int32_t xy[2];
+    std::memcpy(xy, words + size_t(i) * 8, sizeof(xy));
+    polygon->AddU64(RadarProcess_PackBoundPoint(xy[0], xy[1]));
+  }
+  return polygon;
+}
+
+void DetectMaps_ClearBounds(CPtrListCtrl* bounds) {
+  for (int i = 0; i < bounds->GetCount(); ++i) delete static_cast<CPtrListCtrl*>(bounds->GetAt(i));
+  bounds->DeleteAll();
 }
 
 void DetectMaps_BuildBoundMask(const CPtrCtrl* bounds, int rows, int cols, int lateralOffset, int scale,

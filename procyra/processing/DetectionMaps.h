@@ -62,6 +62,17 @@ void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out);
 
+// A polygon list item of a detection bound: a CPtrListCtrl* whose items
+// are packed points (x, the forward coordinate, in the low 32 bits, y, the
+// lateral one, in the high 32 bits).
+uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y);
+// A new polygon from count caller points of two 32-bit words each (forward,
+// lateral, in memory order); null for a null array or fewer than 3 points.
+// The caller owns it (DetectMaps_ClearBounds deletes a list of them).
+CPtrListCtrl* DetectMaps_NewBoundPolygon(const void* points, int count);
+// Deletes every polygon of a bound list and empties it.
+void DetectMaps_ClearBounds(CPtrListCtrl* bounds);
+
 // The detection mask of a list of bound polygons (CPtrCtrl* polygons whose
 // items are packed points, see RadarProcess_PackBoundPoint): rows x cols
 // bytes, row-major. A point (forward f, lateral l) becomes the cell (f /

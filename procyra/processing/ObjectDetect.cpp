@@ -23,10 +23,6 @@ void RadarProcess_GetChannelSlots(const tagRADARPARAMETER* param, int* txMax, in
   if (rxMax) *rxMax = std::clamp(RadarParameter_GetMaxRxChannelCount(param), 1, 16);
 }
 
-uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y) {
-  return (uint64_t{static_cast<uint32_t>(y)} << 32) | static_cast<uint32_t>(x);
-}
-
 CObjectDetect::CObjectDetect() { gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave); }
 
 CObjectDetect::~CObjectDetect() { Reset(); }

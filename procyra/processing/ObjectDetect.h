@@ -39,10 +39,6 @@
 // from the chip type, chip count and front-end settings of a record.
 void RadarProcess_GetChannelSlots(const tagRADARPARAMETER* param, int* txMax, int* rxMax);
 
-// A polygon list item of a detection bound: a CPtrListCtrl* whose items
-// are packed points (x in the low 32 bits, y in the high 32 bits).
-uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y);
-
 class CObjectDetect {
 public:
   CObjectDetect();

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -78,34 +77,21 @@ double CRadarProcessFilter_MOD::GetVelocityResolution() {
 
 // ---- detection bounds ----
 
-namespace {
-void DeletePolygons(CPtrListCtrl* list) {
-  for (int i = 0; i < list->GetCount(); ++i) delete static_cast<CPtrListCtrl*>(list->GetAt(i));
-  list->DeleteAll();
-}
-}  // namespace
-
 void CRadarProcessFilter_MOD::AddHorzDetectBound(const void* points, int count) {
-  if (!points || count < 3) return;
-  auto* polygon = new CPtrListCtrl();
-  const auto* words = static_cast<const unsigned char*>(points);
-  for (int i = 0; i < count; ++i) {
-    int32_t xy[2];
-    std::memcpy(xy, words + size_t(i) * 8, sizeof(xy));
-    polygon->AddU64(RadarProcess_PackBoundPoint(xy[0], xy[1]));
-  }
+  CPtrListCtrl* polygon = DetectMaps_NewBoundPolygon(points, count);
+  if (!polygon) return;
   CAutoBaseLock guard(m_filterLock);
   m_horzBounds.AddData(polygon);
 }
 
 void CRadarProcessFilter_MOD::ClearHorzDetectBound() {
   CAutoBaseLock guard(m_filterLock);
-  DeletePolygons(&m_horzBounds);
+  DetectMaps_ClearBounds(&m_horzBounds);
 }
 
 void CRadarProcessFilter_MOD::ClearVertDetectBound() {
   CAutoBaseLock guard(m_filterLock);
-  DeletePolygons(&m_vertBounds);
+  DetectMaps_ClearBounds(&m_vertBounds);
 }
 
 int CRadarProcessFilter_MOD::GetHorzDetectBoundCount() {
@@ -276,8 +262,8 @@ void CRadarProcessFilter_MOD::OnStop() {
   FreeWin(m_dopplerWindow);
   m_rangeWindow = m_dopplerWindow = nullptr;
   m_rangeWindowLength = m_dopplerWindowLength = 0;
-  DeletePolygons(&m_horzBounds);
-  DeletePolygons(&m_vertBounds);
+  DetectMaps_ClearBounds(&m_horzBounds);
+  DetectMaps_ClearBounds(&m_vertBounds);
   m_horzPairs.clear();
   m_vertPairs.clear();
   m_rangePlans.clear();
