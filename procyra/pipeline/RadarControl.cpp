@@ -185,6 +185,7 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.source = ctrl->GetSource();
   m.netOutput = ctrl->GetNetOutputFilter();
   m.mod = ctrl->GetMODFilter();
+  m.zmr = ctrl->GetZMRFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();

@@ -36,6 +36,7 @@
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
+#include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include <atomic>
 
@@ -122,6 +123,7 @@ public:
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
   CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
   CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
+  CRadarProcessFilter_ZMR* GetZMRFilter() { return &m_processZMR; }
   CRadarDataFilter_ZTG* GetZTGFilter() { return &m_ztg; }
   // Every filter the controller owns, the source first, in construction
   // order (for listing and naming).
@@ -185,7 +187,7 @@ private:
   CRadarFilterPlaceholder m_gr;
   CRadarProcessFilter_MOD m_processMOD;
   CRadarFilterPlaceholder m_processABD;
-  CRadarFilterPlaceholder m_processZMR;
+  CRadarProcessFilter_ZMR m_processZMR;
   CRadarFilterPlaceholder m_processVS0A;
   CRadarFilterPlaceholder m_processVS0B;
   CRadarFilterPlaceholder m_outputChirp;

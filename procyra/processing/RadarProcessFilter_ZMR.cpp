@@ -1,0 +1,482 @@
+#include "procyra/processing/RadarProcessFilter_ZMR.h"
+
+#include "commora/DbgOutput.h"
+#include "procyra/dsp/SimdHelpers.h"
+#include "procyra/dsp/WindowFunctions.h"
+#include "procyra/processing/ObjectDetect.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kHalfPi = 1.5707963267948966;
+// Forward extent of the grid's side: u = ceil(cols x cos 30 degrees).
+constexpr double kCos30 = 0.8660254037844386;
+// Cells the range spectrum does not reach hold this value.
+constexpr tagComplex kUnreached{0.0, 1.0};
+
+bool IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
+bool IsChirpKind(int dataType) { return IsRawKind(dataType) || dataType == 2 || dataType == 7; }
+bool IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
+
+tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
+
+const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
+  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
+}
+
+tagComplex* Row(CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
+
+}  // namespace
+
+CRadarProcessFilter_ZMR::CRadarProcessFilter_ZMR() {
+  for (tagComplex& f : m_calibration) f = tagComplex{1.0, 0.0};
+}
+
+CRadarProcessFilter_ZMR::~CRadarProcessFilter_ZMR() {
+  OnStop();
+  ClearDetectBound();
+}
+
+int CRadarProcessFilter_ZMR::IsProcessing() { return m_queue.IsProcessing(); }
+
+void CRadarProcessFilter_ZMR::GetStatusText(CBaseStringA* out) {
+  if (!out) return;
+  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), m_queue.GetProcessSeconds());
+}
+
+const tagRADAR_WAVE_INFO& CRadarProcessFilter_ZMR::Wave0() const { return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]; }
+
+// ---- detection bounds ----
+
+void CRadarProcessFilter_ZMR::AddDetectBound(const void* points, int count) {
+  CPtrListCtrl* polygon = DetectMaps_NewBoundPolygon(points, count);
+  if (!polygon) return;
+  CAutoBaseLock guard(m_filterLock);
+  m_detectBounds.AddData(polygon);
+}
+
+void CRadarProcessFilter_ZMR::ClearDetectBound() {
+  CAutoBaseLock guard(m_filterLock);
+  DetectMaps_ClearBounds(&m_detectBounds);
+}
+
+int CRadarProcessFilter_ZMR::GetDetectBoundCount() {
+  CAutoBaseLock guard(m_filterLock);
+  return m_detectBounds.GetCount();
+}
+
+// ---- queueing (upstream delivery thread) ----
+
+int CRadarProcessFilter_ZMR::ExpectedElementBytes() const {
+  const int dataType = gRadarParameter.CHIPCONFIGINFO.DataType;
+  const tagRADAR_WAVE_INFO& w = Wave0();
+  int64_t rows = -1;
+  if (IsChirpKind(dataType))
+    rows = w.ChirpsPerFrame;
+  else if (IsMapKind(dataType))
+    rows = w._2DFFTCalcSize;
+  const int64_t bytes = rows * w.SamplesPerChirp * 2;
+  return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+}
+
+void CRadarProcessFilter_ZMR::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
+  if (!item) return;
+  PushOutputBuffer(item);
+  const int tx = m_txCount.load(), rx = m_rxCount.load();
+  if (tx * rx != kChannels) return;
+  const int expected = ExpectedElementBytes();
+  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
+  // Rows past the transmitters have no frame waiting for them.
+  if (item->channel < 0 || item->channel >= 2 * rx || item->row < 0 || item->row >= tx) return;
+  m_queue.Add(item, item->row * 2 * rx + item->channel);
+}
+
+void CRadarProcessFilter_ZMR::PrepareStop() {
+  m_queue.Abort();
+  CBaseDataFollowPushOutput::PrepareStop();
+}
+
+void CRadarProcessFilter_ZMR::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessFrame(items); }
+
+// ---- run set-up ----
+
+void CRadarProcessFilter_ZMR::FreeRun() {
+  m_ready = false;
+  FreeWin(m_rangeWindow);
+  m_rangeWindow = nullptr;
+  m_dopplerWeights.clear();
+  m_rangePlans.clear();
+  m_dopplerPlans.clear();
+  m_mtiDopplerPlans.clear();
+  for (auto* kind : {&m_raw, &m_range, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_power, &m_db})
+    kind->clear();
+  m_horzPairs.clear();
+  m_vertPairs.clear();
+  m_detectMask.clear();
+  m_energyMask.clear();
+  m_gridCells.clear();
+  m_tracker.Reset(0, 0);
+}
+
+void CRadarProcessFilter_ZMR::OnStart() {
+  CAutoBaseLock guard(m_filterLock);
+  FreeRun();
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_OBJECT_DETECT_INFO& od = p.OBJECTDETECT;
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&p, &tx, &rx);
+  m_txCount = tx;
+  m_rxCount = rx;
+  const int waveIndex = RadarParameter_GetSelectWaveIndex(&p);
+  // A rate below 1 would divide by zero here and in the projection.
+  m_rate = std::max(od.ZMR_InterpolationRate, 1);
+  m_gridResolution = RadarParameter_GetRangeResolution(&p, waveIndex) / m_rate;
+  m_velocityResolution = RadarParameter_GetVelocityResolution(&p, waveIndex);
+  for (int i = 0; i < RADAR_MAX_ANGLE_PAIR_COUNT; ++i) {
+    const tagRADAR_ANGLE_PAIR_INFO& h = od.HorzAngleInfo[i];
+    if (h.ChannelA >= 0 && h.ChannelB >= 0)
+      m_horzPairs.push_back(tagMOD_ANGLE_PAIR{h.ChannelA, h.ChannelB, h.PhaseInvert, h.Coefficient});
+    const tagRADAR_ANGLE_PAIR_INFO& v = od.VertAngleInfo[i];
+    if (v.ChannelA >= 0 && v.ChannelB >= 0)
+      m_vertPairs.push_back(tagMOD_ANGLE_PAIR{v.ChannelA, v.ChannelB, v.PhaseInvert, v.Coefficient});
+  }
+  m_pairedChannel.assign(kChannels, 0);
+  for (const auto* pairs : {&m_horzPairs, &m_vertPairs})
+    for (const tagMOD_ANGLE_PAIR& pair : *pairs)
+      for (int ch : {pair.channelA, pair.channelB})
+        if (ch < kChannels) m_pairedChannel[size_t(ch)] = 1;
+  for (int k = 0; k < kChannels; ++k) {
+    const double phi = p.CALIBRATIONINFO.PhaseCalibration_Result[k];
+    m_calibration[k] = tagComplex{std::cos(phi), std::sin(phi)};
+  }
+  m_frames = 0;
+
+  const tagRADAR_WAVE_INFO& w = Wave0();
+  m_chirps = std::max(w.ChirpsPerFrame, 0);
+  m_stride = std::max(w.SamplesPerChirp, 0);
+  m_fftSize = std::max(w._1DFFTCalcSize, 0);
+  m_rawCols = std::max(w.RawSampleSize, m_fftSize);
+  m_blockRows = std::max(w._1DFFTOutputRows, 0);
+  m_cols = std::max(w._1DFFTOutputCols, 0);
+  m_dopplerRows = std::max(w._2DFFTCalcSize, 0);
+  m_ready = tx * rx == kChannels && m_chirps > 0 && m_fftSize > 0 && m_blockRows > 0 && m_cols > 0 &&
+            m_dopplerRows > 0;
+  if (m_ready) {
+    const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+    // Chirps past the unpacked ones stay zero: their transforms are skipped.
+    m_rangeRows = std::min(std::max(m_chirps / perTx, 1), m_chirps);
+    m_copyRows = std::min(m_rangeRows, m_blockRows);
+    m_copyCols = std::min(m_cols, m_fftSize);
+    // The Doppler transform takes exactly the rows its window weights.
+    m_dopplerInRows = std::min(m_dopplerRows, m_blockRows);
+
+    for (auto* kind : {&m_raw, &m_range, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
+      kind->assign(kChannels, CComplexMat());
+    m_rangePlans.assign(kChannels, CFFTW3Matrix());
+    m_dopplerPlans.assign(kChannels, CFFTW3Matrix());
+    m_mtiDopplerPlans.assign(kChannels, CFFTW3Matrix());
+    for (size_t k = 0; k < kChannels; ++k) {
+      m_raw[k].Init(m_chirps, m_rawCols, 1);
+      m_range[k].Init(m_chirps, m_fftSize, 1);
+      for (auto* kind : {&m_block, &m_plain, &m_mti}) (*kind)[k].Init(m_blockRows, m_cols, 1);
+      for (auto* kind : {&m_doppler, &m_mtiDoppler}) (*kind)[k].Init(m_dopplerRows, m_cols, 1);
+      tagMATRIX_OPERATOR_RANGE in = Rows(0, m_rangeRows - 1), out = Rows(0, m_rangeRows - 1);
+      m_rangePlans[k].InitRowPlan(m_raw[k], m_range[k], -1, 0, &in, nullptr, &out, nullptr);
+      tagMATRIX_OPERATOR_RANGE dIn = Rows(0, m_dopplerInRows - 1), dOut = Rows(0, m_dopplerInRows - 1);
+      m_dopplerPlans[k].InitColPlan(m_plain[k], m_doppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
+      dIn = Rows(0, m_dopplerInRows - 1);
+      dOut = Rows(0, m_dopplerInRows - 1);
+      m_mtiDopplerPlans[k].InitColPlan(m_mti[k], m_mtiDoppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
+      // Measured planning wrote into the matrices: start the run from the initial values.
+      m_raw[k].ZeroValue();
+      m_range[k].ZeroValue();
+      for (auto* kind : {&m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
+        (*kind)[k].SetValue(kUnreached.re, kUnreached.im);
+      // Block rows that the spectrum reaches but no frame fills are zero in
+      // every frame; the rows and columns it does not reach keep kUnreached.
+      for (int r = m_copyRows; r < std::min(m_blockRows, m_chirps); ++r)
+        std::fill_n(Row(m_block[k], r), m_copyCols, tagComplex{0.0, 0.0});
+    }
+    m_blockTailSum.assign(size_t(m_cols), tagComplex{0.0, 0.0});
+    for (int r = m_copyRows; r < m_blockRows; ++r)
+      for (int c = 0; c < m_cols; ++c) {
+        m_blockTailSum[size_t(c)].re += Row(m_block[0], r)[c].re;
+        m_blockTailSum[size_t(c)].im += Row(m_block[0], r)[c].im;
+      }
+
+    CreateWinByType(w._1DFFTWindowType, w.RawSampleSize, &m_rangeWindow);
+    double* dopplerWindow = nullptr;
+    CreateWinByType(w._2DFFTWindowType, m_dopplerRows, &dopplerWindow);
+    // An even transform of the whole map is shifted by alternating the
+    // signs of its input rows, so the fftshift costs no pass of its own.
+    m_shiftByWindow = m_dopplerInRows == m_dopplerRows && m_dopplerRows % 2 == 0;
+    m_dopplerWeights.assign(size_t(m_dopplerInRows), 1.0);
+    for (int r = 0; r < m_dopplerInRows; ++r) {
+      if (dopplerWindow) m_dopplerWeights[size_t(r)] = dopplerWindow[r];
+      if (m_shiftByWindow && r % 2) m_dopplerWeights[size_t(r)] = -m_dopplerWeights[size_t(r)];
+    }
+    FreeWin(dopplerWindow);
+
+    m_meanMap.Init(m_dopplerRows, m_cols, 1);
+    const int u = static_cast<int>(std::ceil(m_cols * kCos30));
+    m_bounds = tagZMR_GRID_BOUNDS{-u, u + 1, 0, m_cols};
+    const int height = m_bounds.Height(), width = m_bounds.Width();
+    DetectMaps_BuildBoundMask(&m_detectBounds, height, width, width / 2, 1, &m_detectMask);
+    // The energy areas see the same polygons in range bins.
+    DetectMaps_BuildBoundMask(&m_detectBounds, m_cols, 2 * m_cols, m_cols, m_rate, &m_energyMask);
+    m_grid.Init(height, width, 1);
+    m_accumGrid.Init(height, width, 1);
+    m_accumCount = 1;
+    m_tracker.Reset(width, height);
+    for (auto* state : {&m_clutterMean, &m_clutterBg1, &m_clutterBg2}) state->Init(kChannels, m_cols, 1);
+
+    m_power.assign(kChannels, CComplexMat());
+    m_db.assign(kChannels, CComplexMat());
+    for (size_t k = 0; k < kChannels; ++k) {
+      m_power[k].Init(m_dopplerRows, m_cols, 1);
+      m_db[k].Init(m_dopplerRows, m_cols, 1);
+    }
+    for (auto* m : {&m_meanPower, &m_maxPower}) m->Init(m_dopplerRows, m_cols, 1);
+    for (auto* m : {&m_energyRow, &m_angleRow, &m_energyAux}) m->Init(1, m_cols, 1);
+    m_energyAreas.Init(m_dopplerRows, m_cols, od.RangeGateMin, od.RangeGateMax, od.MOD_ObjectAreaRadius);
+    m_energyAreas.SetRangeScale(m_gridResolution);
+    m_angle8.Prepare();
+  }
+  m_queue.Start(GetName(), m_ready ? 2 * tx * rx : 0);
+}
+
+void CRadarProcessFilter_ZMR::OnStop() {
+  if (m_queue.IsThreadRunning())
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
+               m_queue.GetProcessSeconds());
+  m_queue.Stop();
+  CAutoBaseLock guard(m_filterLock);
+  FreeRun();
+  // Bounds last one run: a caller gives them again before each start.
+  DetectMaps_ClearBounds(&m_detectBounds);
+}
+
+// ---- the frame step ----
+
+int CRadarProcessFilter_ZMR::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
+  CAutoBaseLock guard(m_filterLock);
+  if (!items || !m_ready || count != 2 * kChannels) return 0;
+  const int expected = ExpectedElementBytes();
+  for (int i = 0; i < count; ++i)
+    if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
+  ProcessFrame(items);
+  return 1;
+}
+
+void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
+  CAutoBaseLock guard(m_filterLock);
+  const uint64_t frame = uint64_t(++m_frames);
+  if (!m_ready || !IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
+  const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
+  const int tx = m_txCount.load(), rx = m_rxCount.load();
+
+  Unpack(items, m_rangeRows);
+  m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+    l->OnRadarDataRawInfo(frame, tx, rx, m_raw.data(), ctx);
+  });
+  RangeTransform(m_rangeRows);
+  CopyBlocks();
+  RemoveClutterMti();
+  DopplerTransforms();
+  MeanMap();
+  ZmrDetectCfar2D(m_meanMap, od.RangeGateMin, od.RangeGateMax, m_rate, od.ZMR_Threshold, &m_keys, &m_sumScratch);
+  ZmrProjectToGrid(&m_angle8, m_keys, m_rate, m_velocityResolution, m_mtiDoppler.data(), m_bounds,
+                   m_detectMask.data(), &m_grid, &m_gridCells);
+  const bool closed = AccumulateGrid();
+  if (closed) m_tracker.UpdateTracks(m_clusters, od.ZMR_DisappearCount);
+  m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+    l->OnRadarDataFFTInfo(frame, tx, rx, m_block.data(), m_doppler.data(), m_mtiDoppler.data(), ctx);
+  });
+  if (!closed) return;
+  if (m_objectListeners.GetCount() > 0) ReportTargets();
+  if (m_processListeners.GetCount() > 0) EnergyOutput();
+}
+
+void CRadarProcessFilter_ZMR::Unpack(tagDATA_FOLLOW_BUFFER** items, int chirps) {
+  const int samples = std::min(std::max(Wave0().RawSampleSize, 0), m_rawCols);
+  for (int k = 0; k < kChannels; ++k) {
+    const tagDATA_FOLLOW_BUFFER* i = items[2 * k];
+    const tagDATA_FOLLOW_BUFFER* q = items[2 * k + 1];
+    const short* re = SamplesOf(i);
+    const short* im = SamplesOf(q);
+    // Never past the end of either element.
+    const int64_t available = std::min(DataFollowBuffer_GetSize(i), DataFollowBuffer_GetSize(q)) / 2;
+    for (int r = 0; r < chirps; ++r) {
+      const int64_t offset = int64_t(r) * m_stride;
+      const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, samples));
+      tagComplex* row = Row(m_raw[size_t(k)], r);
+      if (n > 0) sse_load_short_to_complex(re + offset, im + offset, row, n);
+      std::fill(row + n, row + samples, tagComplex{0.0, 0.0});
+    }
+  }
+}
+
+void CRadarProcessFilter_ZMR::RangeTransform(int chirps) {
+  const int windowed = std::min(std::max(Wave0().RawSampleSize, 0), m_rawCols);
+  const bool calibrate = gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration != 0;
+  for (int k = 0; k < kChannels; ++k) {
+    CComplexMat& raw = m_raw[size_t(k)];
+    if (m_rangeWindow)
+      for (int r = 0; r < chirps; ++r) {
+        tagComplex* row = Row(raw, r);
+        for (int s = 0; s < windowed; ++s) row[s] = tagComplex{row[s].re * m_rangeWindow[s], row[s].im * m_rangeWindow[s]};
+      }
+    if (m_rangePlans[size_t(k)].HasPlan()) m_rangePlans[size_t(k)].ExecutePlan();
+    if (calibrate) {
+      // The other rows are zero.
+      tagMATRIX_OPERATOR_RANGE rows = Rows(0, chirps - 1);
+      m_range[size_t(k)].MulComplex(m_calibration[k], &rows, nullptr);
+    }
+  }
+}
+
+void CRadarProcessFilter_ZMR::CopyBlocks() {
+  for (size_t k = 0; k < kChannels; ++k)
+    for (int r = 0; r < m_copyRows; ++r)
+      std::memcpy(Row(m_block[k], r), Row(m_range[k], r), sizeof(tagComplex) * size_t(m_copyCols));
+}
+
+void CRadarProcessFilter_ZMR::RemoveClutterMti() {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const double* w = m_dopplerWeights.data();
+  const int rows = m_dopplerInRows, cols = m_cols;
+  // The plain and filtered blocks are read only by the Doppler transforms:
+  // only their transformed rows are made, already weighted.
+  for (size_t k = 0; k < kChannels; ++k)
+    for (int r = 0; r < rows; ++r) {
+      const tagComplex* in = Row(m_block[k], r);
+      tagComplex* out = Row(m_plain[k], r);
+      for (int c = 0; c < cols; ++c) out[c] = tagComplex{in[c].re * w[r], in[c].im * w[r]};
+    }
+  if (p.OBJECTDETECT.ZMR_MTIFuncType == 0) {
+    // Frame-mean subtraction, one frame late.
+    for (int k = 0; k < kChannels; ++k) {
+      tagComplex* mean = Row(m_clutterMean, k);
+      for (int r = 0; r < rows; ++r) {
+        const tagComplex* in = Row(m_block[size_t(k)], r);
+        tagComplex* out = Row(m_mti[size_t(k)], r);
+        for (int c = 0; c < cols; ++c) out[c] = tagComplex{(in[c].re - mean[c].re) * w[r], (in[c].im - mean[c].im) * w[r]};
+      }
+      for (int c = 0; c < cols; ++c) mean[c] = m_blockTailSum[size_t(c)];
+      for (int r = 0; r < m_copyRows; ++r) {
+        const tagComplex* in = Row(m_block[size_t(k)], r);
+        for (int c = 0; c < cols; ++c) {
+          mean[c].re += in[c].re;
+          mean[c].im += in[c].im;
+        }
+      }
+      for (int c = 0; c < cols; ++c) mean[c] = tagComplex{mean[c].re / m_blockRows, mean[c].im / m_blockRows};
+    }
+    return;
+  }
+  // Two-stage exponential background; both stages run over every block row.
+  const double alpha = p.BGREMOVE.BGClusterAlpha, beta = p.BGREMOVE.BGClusterBeta;
+  for (int k = 0; k < kChannels; ++k) {
+    tagComplex* bg1 = Row(m_clutterBg1, k);
+    tagComplex* bg2 = Row(m_clutterBg2, k);
+    for (int h = 0; h < m_blockRows; ++h) {
+      const tagComplex* x = Row(m_block[size_t(k)], h);
+      tagComplex* out = h < rows ? Row(m_mti[size_t(k)], h) : nullptr;
+      for (int c = 0; c < cols; ++c) {
+        bg1[c] = tagComplex{alpha * bg1[c].re + (1.0 - alpha) * x[c].re, alpha * bg1[c].im + (1.0 - alpha) * x[c].im};
+        const tagComplex d{x[c].re - bg1[c].re, x[c].im - bg1[c].im};
+        bg2[c] = tagComplex{beta * bg2[c].re + (1.0 - beta) * d.re, beta * bg2[c].im + (1.0 - beta) * d.im};
+        if (out) out[c] = tagComplex{(d.re - bg2[c].re) * w[h], (d.im - bg2[c].im) * w[h]};
+      }
+    }
+  }
+}
+
+void CRadarProcessFilter_ZMR::DopplerTransforms() {
+  for (size_t k = 0; k < kChannels; ++k) {
+    for (auto [plan, map] : {std::pair{&m_dopplerPlans[k], &m_doppler[k]}, std::pair{&m_mtiDopplerPlans[k], &m_mtiDoppler[k]}}) {
+      if (plan->HasPlan()) plan->ExecutePlan();
+      if (!m_shiftByWindow) ColShiftComplexArray(map->GetData(), map->GetRows(), map->GetCols(), nullptr, nullptr);
+    }
+  }
+}
+
+void CRadarProcessFilter_ZMR::MeanMap() {
+  const size_t cells = size_t(m_dopplerRows) * m_cols;
+  tagComplex* mean = m_meanMap.GetData();
+  for (size_t i = 0; i < cells; ++i) mean[i] = tagComplex{0.0, 0.0};
+  for (size_t k = 0; k < kChannels; ++k) {
+    const tagComplex* z = m_mtiDoppler[k].GetData();
+    for (size_t i = 0; i < cells; ++i) mean[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
+  }
+  for (size_t i = 0; i < cells; ++i) mean[i].re /= kChannels;
+}
+
+bool CRadarProcessFilter_ZMR::AccumulateGrid() {
+  const int a = m_accumCount;
+  if (a == 1) m_accumGrid.ZeroValue();
+  ZmrAccumulateSmoothed(m_grid, m_gridCells, &m_accumGrid);
+  if (a != gRadarParameter.OBJECTDETECT.ZMR_DetectFrameRate) {
+    // With a rate of 0 or less no cycle ever closes.
+    if (a < INT_MAX) m_accumCount = a + 1;
+    return false;
+  }
+  m_accumCount = 1;
+  ZmrBinarizeGrid(m_accumGrid, gRadarParameter.OBJECTDETECT.ZMR_Threshold, &m_hitMap, &m_sumScratch);
+  ZmrFindClusters(m_hitMap, m_bounds.Height(), m_bounds.Width(), &m_clusters, &m_clusterScratch);
+  return true;
+}
+
+void CRadarProcessFilter_ZMR::ReportTargets() {
+  const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
+  const std::vector<tagZMR_TRACK>& tracks = m_tracker.Tracks();
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> records;
+  records.reserve(tracks.size());
+  for (const tagZMR_TRACK& t : tracks) {
+    const double e = m_bounds.x0 + t.col, f = m_bounds.y0 + t.row;
+    const double g = std::sqrt(e * e + f * f);
+    if (!(od.RangeGateMin <= g && g <= od.RangeGateMax)) continue;
+    const int row = static_cast<int>(t.row), col = static_cast<int>(t.col);
+    double power = 0.0;
+    if (row >= 0 && row < m_accumGrid.GetRows() && col >= 0 && col < m_accumGrid.GetCols()) {
+      const double v = Row(m_accumGrid, row)[col].re;
+      if (v >= 1.0) power = 20.0 * std::log10(v);
+    }
+    tagRADAR_OBJECT_DISPLAY_INFO r{};
+    r.id = t.id;
+    r.rangeIndex = g;
+    r.range = g * m_gridResolution;
+    r.velocity = 0.0;
+    r.horzAngle = (kHalfPi - std::atan2(f, e)) * -kDegreesPerRadian;
+    r.vertAngle = 0.0;
+    r.power = power;
+    r.kind = 0;
+    records.push_back(r);
+  }
+  CPtrCtrl list;
+  for (tagRADAR_OBJECT_DISPLAY_INFO& r : records) list.AddData(&r);
+  const uint64_t frame = uint64_t(m_frames.load());
+  m_objectListeners.ForEach(
+      [&](IRadarObjectDetectListener* l, uint64_t ctx) { l->OnRadarObjectDisplayInfoList(frame, &list, ctx); });
+}
+
+void CRadarProcessFilter_ZMR::EnergyOutput() {
+  const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
+  const tagDETECT_COLUMNS all{0, m_cols - 1};
+  DetectMaps_Power(m_mtiDoppler.data(), nullptr, kChannels, all, m_power.data(), &m_meanPower);
+  DetectMaps_Db(m_power.data(), m_pairedChannel.data(), kChannels, all, m_db.data());
+  DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), kChannels, all, &m_maxPower, &m_energyRow);
+  DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), m_mtiDoppler.data(), kChannels, all,
+                                  std::pow(10.0, 0.1 * od.ObjectMinEnergy), &m_angleRow);
+  m_energyAreas.Update(m_angleRow, m_energyRow, od.ObjectMinEnergy, m_energyAux, m_energyMask.data(), nullptr);
+  const uint64_t frame = uint64_t(m_frames.load());
+  const int tx = m_txCount.load(), rx = m_rxCount.load();
+  m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
+    l->OnRadarDataEnergyInfo(frame, tx, rx, m_db.data(), m_energyAreas.GetAreaList(), ctx);
+  });
+}
