@@ -6,6 +6,7 @@
 #include "procyra/processing/ObjectDetect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,23 @@ const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
   return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
 }
 
-tagComplex* Row(CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
+tagComplex* Row(const CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
+
+// Adds the time since the previous lap to one stage's total.
+class StageClock {
+public:
+  explicit StageClock(double* totals) : m_totals(totals), m_last(Clock::now()) {}
+  void Lap(int stage) {
+    const Clock::time_point now = Clock::now();
+    m_totals[stage] += std::chrono::duration<double>(now - m_last).count();
+    m_last = now;
+  }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  double* m_totals;
+  Clock::time_point m_last;
+};
 
 }  // namespace
 
@@ -50,6 +67,11 @@ void CRadarProcessFilter_ZMR::GetStatusText(CBaseStringA* out) {
 }
 
 const tagRADAR_WAVE_INFO& CRadarProcessFilter_ZMR::Wave0() const { return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]; }
+
+double CRadarProcessFilter_ZMR::GetStageSeconds(int stage) {
+  CAutoBaseLock guard(m_filterLock);
+  return stage >= 0 && stage < kStageCount ? m_stageSeconds[stage] : 0.0;
+}
 
 // ---- detection bounds ----
 
@@ -110,11 +132,12 @@ void CRadarProcessFilter_ZMR::FreeRun() {
   FreeWin(m_rangeWindow);
   m_rangeWindow = nullptr;
   m_dopplerWeights.clear();
-  m_rangePlans.clear();
+  m_rangePlan = CFFTW3Matrix();
+  m_windowed.Free();
+  m_spectrum.Free();
   m_dopplerPlans.clear();
   m_mtiDopplerPlans.clear();
-  for (auto* kind : {&m_raw, &m_range, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_power, &m_db})
-    kind->clear();
+  for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_power, &m_db}) kind->clear();
   m_horzPairs.clear();
   m_vertPairs.clear();
   m_detectMask.clear();
@@ -155,6 +178,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_calibration[k] = tagComplex{std::cos(phi), std::sin(phi)};
   }
   m_frames = 0;
+  std::fill(std::begin(m_stageSeconds), std::end(m_stageSeconds), 0.0);
 
   const tagRADAR_WAVE_INFO& w = Wave0();
   m_chirps = std::max(w.ChirpsPerFrame, 0);
@@ -169,32 +193,35 @@ void CRadarProcessFilter_ZMR::OnStart() {
   if (m_ready) {
     const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
     // Chirps past the unpacked ones stay zero: their transforms are skipped.
-    m_rangeRows = std::min(std::max(m_chirps / perTx, 1), m_chirps);
-    m_copyRows = std::min(m_rangeRows, m_blockRows);
+    m_unpackRows = std::min(std::max(m_chirps / perTx, 1), m_chirps);
+    // Only the block rows need the range transform; the others are never read.
+    m_copyRows = std::min(m_unpackRows, m_blockRows);
+    // A few rows per transform keep one channel's work in the cache.
+    m_chunkRows = 1;
+    for (int rows = 2; rows <= m_copyRows && size_t(rows) * m_rawCols * sizeof(tagComplex) <= 65536; ++rows)
+      if (m_copyRows % rows == 0) m_chunkRows = rows;
     m_copyCols = std::min(m_cols, m_fftSize);
     // The Doppler transform takes exactly the rows its window weights.
     m_dopplerInRows = std::min(m_dopplerRows, m_blockRows);
 
-    for (auto* kind : {&m_raw, &m_range, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
+    for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
       kind->assign(kChannels, CComplexMat());
-    m_rangePlans.assign(kChannels, CFFTW3Matrix());
     m_dopplerPlans.assign(kChannels, CFFTW3Matrix());
     m_mtiDopplerPlans.assign(kChannels, CFFTW3Matrix());
+    m_windowed.Init(m_chunkRows, m_rawCols, 1);
+    m_spectrum.Init(m_chunkRows, m_fftSize, 1);
+    m_rangePlan.InitRowPlan(m_windowed, m_spectrum, -1, 0);
+    m_windowed.ZeroValue();  // measured planning wrote into it
     for (size_t k = 0; k < kChannels; ++k) {
       m_raw[k].Init(m_chirps, m_rawCols, 1);
-      m_range[k].Init(m_chirps, m_fftSize, 1);
       for (auto* kind : {&m_block, &m_plain, &m_mti}) (*kind)[k].Init(m_blockRows, m_cols, 1);
       for (auto* kind : {&m_doppler, &m_mtiDoppler}) (*kind)[k].Init(m_dopplerRows, m_cols, 1);
-      tagMATRIX_OPERATOR_RANGE in = Rows(0, m_rangeRows - 1), out = Rows(0, m_rangeRows - 1);
-      m_rangePlans[k].InitRowPlan(m_raw[k], m_range[k], -1, 0, &in, nullptr, &out, nullptr);
       tagMATRIX_OPERATOR_RANGE dIn = Rows(0, m_dopplerInRows - 1), dOut = Rows(0, m_dopplerInRows - 1);
       m_dopplerPlans[k].InitColPlan(m_plain[k], m_doppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
       dIn = Rows(0, m_dopplerInRows - 1);
       dOut = Rows(0, m_dopplerInRows - 1);
       m_mtiDopplerPlans[k].InitColPlan(m_mti[k], m_mtiDoppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
       // Measured planning wrote into the matrices: start the run from the initial values.
-      m_raw[k].ZeroValue();
-      m_range[k].ZeroValue();
       for (auto* kind : {&m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
         (*kind)[k].SetValue(kUnreached.re, kUnreached.im);
       // Block rows that the spectrum reaches but no frame fills are zero in
@@ -202,6 +229,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
       for (int r = m_copyRows; r < std::min(m_blockRows, m_chirps); ++r)
         std::fill_n(Row(m_block[k], r), m_copyCols, tagComplex{0.0, 0.0});
     }
+    m_blockSum.assign(size_t(m_cols), tagComplex{0.0, 0.0});
     m_blockTailSum.assign(size_t(m_cols), tagComplex{0.0, 0.0});
     for (int r = m_copyRows; r < m_blockRows; ++r)
       for (int c = 0; c < m_cols; ++c) {
@@ -280,141 +308,150 @@ void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const int tx = m_txCount.load(), rx = m_rxCount.load();
 
-  Unpack(items, m_rangeRows);
+  StageClock clock(m_stageSeconds);
+  // The raw matrices only serve data-process listeners; they see them as
+  // unpacked, before any transform (the transforms work on copies).
+  const bool keepRaw = m_processListeners.GetCount() > 0;
+  std::fill_n(m_meanMap.GetData(), size_t(m_dopplerRows) * m_cols, tagComplex{0.0, 0.0});
+  for (int k = 0; k < kChannels; ++k) ProcessChannel(k, items, keepRaw);
+  for (size_t i = 0; i < size_t(m_dopplerRows) * m_cols; ++i) m_meanMap.GetData()[i].re /= kChannels;
+  clock.Lap(kTransforms);
   m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
     l->OnRadarDataRawInfo(frame, tx, rx, m_raw.data(), ctx);
   });
-  RangeTransform(m_rangeRows);
-  CopyBlocks();
-  RemoveClutterMti();
-  DopplerTransforms();
-  MeanMap();
+  clock.Lap(kListeners);
   ZmrDetectCfar2D(m_meanMap, od.RangeGateMin, od.RangeGateMax, m_rate, od.ZMR_Threshold, &m_keys, &m_sumScratch);
+  clock.Lap(kCfar);
   ZmrProjectToGrid(&m_angle8, m_keys, m_rate, m_velocityResolution, m_mtiDoppler.data(), m_bounds,
                    m_detectMask.data(), &m_grid, &m_gridCells);
   const bool closed = AccumulateGrid();
-  if (closed) m_tracker.UpdateTracks(m_clusters, od.ZMR_DisappearCount);
+  clock.Lap(kGrid);
+  if (closed) {
+    ZmrBinarizeGrid(m_accumGrid, od.ZMR_Threshold, &m_hitMap, &m_sumScratch);
+    ZmrFindClusters(m_hitMap, m_bounds.Height(), m_bounds.Width(), &m_clusters, &m_clusterScratch);
+    m_tracker.UpdateTracks(m_clusters, od.ZMR_DisappearCount);
+    clock.Lap(kCycle);
+  }
   m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
     l->OnRadarDataFFTInfo(frame, tx, rx, m_block.data(), m_doppler.data(), m_mtiDoppler.data(), ctx);
   });
-  if (!closed) return;
-  if (m_objectListeners.GetCount() > 0) ReportTargets();
-  if (m_processListeners.GetCount() > 0) EnergyOutput();
+  if (closed) {
+    if (m_objectListeners.GetCount() > 0) ReportTargets();
+    if (m_processListeners.GetCount() > 0) EnergyOutput();
+  }
+  clock.Lap(kListeners);
 }
 
-void CRadarProcessFilter_ZMR::Unpack(tagDATA_FOLLOW_BUFFER** items, int chirps) {
+void CRadarProcessFilter_ZMR::ProcessChannel(int k, tagDATA_FOLLOW_BUFFER** items, bool keepRaw) {
+  // Rows of the block in order, so the two-stage clutter filter sees them so.
+  std::copy(m_blockTailSum.begin(), m_blockTailSum.end(), m_blockSum.begin());
+  for (int first = 0; first < m_copyRows; first += m_chunkRows) {
+    Unpack(k, items, first, m_chunkRows, keepRaw);
+    if (m_rangePlan.HasPlan()) m_rangePlan.ExecutePlan();
+    for (int s = 0; s < m_chunkRows; ++s) {
+      CopyBlockRow(k, first + s, s);
+      FilterBlockRow(k, first + s);
+    }
+  }
+  if (keepRaw && m_unpackRows > m_copyRows) Unpack(k, items, m_copyRows, m_unpackRows - m_copyRows, keepRaw);
+  for (int r = m_copyRows; r < m_blockRows; ++r) FilterBlockRow(k, r);
+  if (gRadarParameter.OBJECTDETECT.ZMR_MTIFuncType == 0) {
+    // The clutter mean of the next frame: this frame's block over its rows.
+    tagComplex* mean = Row(m_clutterMean, k);
+    for (int c = 0; c < m_cols; ++c)
+      mean[c] = tagComplex{m_blockSum[size_t(c)].re / m_blockRows, m_blockSum[size_t(c)].im / m_blockRows};
+  }
+  DopplerTransforms(k);
+  const size_t cells = size_t(m_dopplerRows) * m_cols;
+  const tagComplex* z = m_mtiDoppler[size_t(k)].GetData();
+  tagComplex* mean = m_meanMap.GetData();
+  for (size_t i = 0; i < cells; ++i) mean[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
+}
+
+void CRadarProcessFilter_ZMR::Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int first, int count, bool keepRaw) {
   const int samples = std::min(std::max(Wave0().RawSampleSize, 0), m_rawCols);
-  for (int k = 0; k < kChannels; ++k) {
-    const tagDATA_FOLLOW_BUFFER* i = items[2 * k];
-    const tagDATA_FOLLOW_BUFFER* q = items[2 * k + 1];
-    const short* re = SamplesOf(i);
-    const short* im = SamplesOf(q);
-    // Never past the end of either element.
-    const int64_t available = std::min(DataFollowBuffer_GetSize(i), DataFollowBuffer_GetSize(q)) / 2;
-    for (int r = 0; r < chirps; ++r) {
-      const int64_t offset = int64_t(r) * m_stride;
-      const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, samples));
-      tagComplex* row = Row(m_raw[size_t(k)], r);
-      if (n > 0) sse_load_short_to_complex(re + offset, im + offset, row, n);
-      std::fill(row + n, row + samples, tagComplex{0.0, 0.0});
+  const tagDATA_FOLLOW_BUFFER* i = items[2 * k];
+  const tagDATA_FOLLOW_BUFFER* q = items[2 * k + 1];
+  const short* re = SamplesOf(i);
+  const short* im = SamplesOf(q);
+  // Never past the end of either element.
+  const int64_t available = std::min(DataFollowBuffer_GetSize(i), DataFollowBuffer_GetSize(q)) / 2;
+  for (int r = first; r < first + count; ++r) {
+    const int64_t offset = int64_t(r) * m_stride;
+    const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, samples));
+    tagComplex* windowed = r < m_copyRows ? Row(m_windowed, r - first) : nullptr;
+    tagComplex* raw = keepRaw ? Row(m_raw[size_t(k)], r) : nullptr;
+    if (raw) {
+      if (n > 0) sse_load_short_to_complex_win(re + offset, im + offset, raw, windowed, windowed ? m_rangeWindow : nullptr, n);
+      std::fill(raw + n, raw + samples, tagComplex{0.0, 0.0});
+    } else if (n > 0) {
+      sse_load_short_to_complex(re + offset, im + offset, windowed, n);
+      if (m_rangeWindow)
+        for (int s = 0; s < n; ++s)
+          windowed[s] = tagComplex{windowed[s].re * m_rangeWindow[s], windowed[s].im * m_rangeWindow[s]};
     }
+    if (windowed) std::fill(windowed + n, windowed + samples, tagComplex{0.0, 0.0});
   }
 }
 
-void CRadarProcessFilter_ZMR::RangeTransform(int chirps) {
-  const int windowed = std::min(std::max(Wave0().RawSampleSize, 0), m_rawCols);
-  const bool calibrate = gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration != 0;
-  for (int k = 0; k < kChannels; ++k) {
-    CComplexMat& raw = m_raw[size_t(k)];
-    if (m_rangeWindow)
-      for (int r = 0; r < chirps; ++r) {
-        tagComplex* row = Row(raw, r);
-        for (int s = 0; s < windowed; ++s) row[s] = tagComplex{row[s].re * m_rangeWindow[s], row[s].im * m_rangeWindow[s]};
-      }
-    if (m_rangePlans[size_t(k)].HasPlan()) m_rangePlans[size_t(k)].ExecutePlan();
-    if (calibrate) {
-      // The other rows are zero.
-      tagMATRIX_OPERATOR_RANGE rows = Rows(0, chirps - 1);
-      m_range[size_t(k)].MulComplex(m_calibration[k], &rows, nullptr);
-    }
+void CRadarProcessFilter_ZMR::CopyBlockRow(int k, int r, int s) {
+  const tagComplex* in = Row(m_spectrum, s);
+  tagComplex* out = Row(m_block[size_t(k)], r);
+  if (!gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration) {
+    std::memcpy(out, in, sizeof(tagComplex) * size_t(m_copyCols));
+    return;
   }
+  const tagComplex f = m_calibration[k];
+  for (int c = 0; c < m_copyCols; ++c)
+    out[c] = tagComplex{in[c].re * f.re - in[c].im * f.im, in[c].re * f.im + in[c].im * f.re};
 }
 
-void CRadarProcessFilter_ZMR::CopyBlocks() {
-  for (size_t k = 0; k < kChannels; ++k)
-    for (int r = 0; r < m_copyRows; ++r)
-      std::memcpy(Row(m_block[k], r), Row(m_range[k], r), sizeof(tagComplex) * size_t(m_copyCols));
-}
-
-void CRadarProcessFilter_ZMR::RemoveClutterMti() {
+void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
   const tagRADARPARAMETER& p = gRadarParameter;
-  const double* w = m_dopplerWeights.data();
-  const int rows = m_dopplerInRows, cols = m_cols;
+  const int cols = m_cols;
+  const tagComplex* x = Row(m_block[size_t(k)], r);
   // The plain and filtered blocks are read only by the Doppler transforms:
   // only their transformed rows are made, already weighted.
-  for (size_t k = 0; k < kChannels; ++k)
-    for (int r = 0; r < rows; ++r) {
-      const tagComplex* in = Row(m_block[k], r);
-      tagComplex* out = Row(m_plain[k], r);
-      for (int c = 0; c < cols; ++c) out[c] = tagComplex{in[c].re * w[r], in[c].im * w[r]};
-    }
+  const bool transformed = r < m_dopplerInRows;
+  const double w = transformed ? m_dopplerWeights[size_t(r)] : 0.0;
+  if (transformed) {
+    tagComplex* plain = Row(m_plain[size_t(k)], r);
+    for (int c = 0; c < cols; ++c) plain[c] = tagComplex{x[c].re * w, x[c].im * w};
+  }
   if (p.OBJECTDETECT.ZMR_MTIFuncType == 0) {
-    // Frame-mean subtraction, one frame late.
-    for (int k = 0; k < kChannels; ++k) {
-      tagComplex* mean = Row(m_clutterMean, k);
-      for (int r = 0; r < rows; ++r) {
-        const tagComplex* in = Row(m_block[size_t(k)], r);
-        tagComplex* out = Row(m_mti[size_t(k)], r);
-        for (int c = 0; c < cols; ++c) out[c] = tagComplex{(in[c].re - mean[c].re) * w[r], (in[c].im - mean[c].im) * w[r]};
-      }
-      for (int c = 0; c < cols; ++c) mean[c] = m_blockTailSum[size_t(c)];
-      for (int r = 0; r < m_copyRows; ++r) {
-        const tagComplex* in = Row(m_block[size_t(k)], r);
-        for (int c = 0; c < cols; ++c) {
-          mean[c].re += in[c].re;
-          mean[c].im += in[c].im;
-        }
-      }
-      for (int c = 0; c < cols; ++c) mean[c] = tagComplex{mean[c].re / m_blockRows, mean[c].im / m_blockRows};
+    // Frame-mean subtraction, one frame late; the rows past m_copyRows are
+    // in the sum from the start.
+    const tagComplex* mean = Row(m_clutterMean, k);
+    if (transformed) {
+      tagComplex* out = Row(m_mti[size_t(k)], r);
+      for (int c = 0; c < cols; ++c) out[c] = tagComplex{(x[c].re - mean[c].re) * w, (x[c].im - mean[c].im) * w};
     }
+    if (r < m_copyRows)
+      for (int c = 0; c < cols; ++c) {
+        m_blockSum[size_t(c)].re += x[c].re;
+        m_blockSum[size_t(c)].im += x[c].im;
+      }
     return;
   }
   // Two-stage exponential background; both stages run over every block row.
   const double alpha = p.BGREMOVE.BGClusterAlpha, beta = p.BGREMOVE.BGClusterBeta;
-  for (int k = 0; k < kChannels; ++k) {
-    tagComplex* bg1 = Row(m_clutterBg1, k);
-    tagComplex* bg2 = Row(m_clutterBg2, k);
-    for (int h = 0; h < m_blockRows; ++h) {
-      const tagComplex* x = Row(m_block[size_t(k)], h);
-      tagComplex* out = h < rows ? Row(m_mti[size_t(k)], h) : nullptr;
-      for (int c = 0; c < cols; ++c) {
-        bg1[c] = tagComplex{alpha * bg1[c].re + (1.0 - alpha) * x[c].re, alpha * bg1[c].im + (1.0 - alpha) * x[c].im};
-        const tagComplex d{x[c].re - bg1[c].re, x[c].im - bg1[c].im};
-        bg2[c] = tagComplex{beta * bg2[c].re + (1.0 - beta) * d.re, beta * bg2[c].im + (1.0 - beta) * d.im};
-        if (out) out[c] = tagComplex{(d.re - bg2[c].re) * w[h], (d.im - bg2[c].im) * w[h]};
-      }
-    }
+  tagComplex* bg1 = Row(m_clutterBg1, k);
+  tagComplex* bg2 = Row(m_clutterBg2, k);
+  tagComplex* out = transformed ? Row(m_mti[size_t(k)], r) : nullptr;
+  for (int c = 0; c < cols; ++c) {
+    bg1[c] = tagComplex{alpha * bg1[c].re + (1.0 - alpha) * x[c].re, alpha * bg1[c].im + (1.0 - alpha) * x[c].im};
+    const tagComplex d{x[c].re - bg1[c].re, x[c].im - bg1[c].im};
+    bg2[c] = tagComplex{beta * bg2[c].re + (1.0 - beta) * d.re, beta * bg2[c].im + (1.0 - beta) * d.im};
+    if (out) out[c] = tagComplex{(d.re - bg2[c].re) * w, (d.im - bg2[c].im) * w};
   }
 }
 
-void CRadarProcessFilter_ZMR::DopplerTransforms() {
-  for (size_t k = 0; k < kChannels; ++k) {
-    for (auto [plan, map] : {std::pair{&m_dopplerPlans[k], &m_doppler[k]}, std::pair{&m_mtiDopplerPlans[k], &m_mtiDoppler[k]}}) {
-      if (plan->HasPlan()) plan->ExecutePlan();
-      if (!m_shiftByWindow) ColShiftComplexArray(map->GetData(), map->GetRows(), map->GetCols(), nullptr, nullptr);
-    }
+void CRadarProcessFilter_ZMR::DopplerTransforms(int k) {
+  for (auto [plan, map] : {std::pair{&m_dopplerPlans[size_t(k)], &m_doppler[size_t(k)]},
+                           std::pair{&m_mtiDopplerPlans[size_t(k)], &m_mtiDoppler[size_t(k)]}}) {
+    if (plan->HasPlan()) plan->ExecutePlan();
+    if (!m_shiftByWindow) ColShiftComplexArray(map->GetData(), map->GetRows(), map->GetCols(), nullptr, nullptr);
   }
-}
-
-void CRadarProcessFilter_ZMR::MeanMap() {
-  const size_t cells = size_t(m_dopplerRows) * m_cols;
-  tagComplex* mean = m_meanMap.GetData();
-  for (size_t i = 0; i < cells; ++i) mean[i] = tagComplex{0.0, 0.0};
-  for (size_t k = 0; k < kChannels; ++k) {
-    const tagComplex* z = m_mtiDoppler[k].GetData();
-    for (size_t i = 0; i < cells; ++i) mean[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
-  }
-  for (size_t i = 0; i < cells; ++i) mean[i].re /= kChannels;
 }
 
 bool CRadarProcessFilter_ZMR::AccumulateGrid() {
@@ -427,8 +464,6 @@ bool CRadarProcessFilter_ZMR::AccumulateGrid() {
     return false;
   }
   m_accumCount = 1;
-  ZmrBinarizeGrid(m_accumGrid, gRadarParameter.OBJECTDETECT.ZMR_Threshold, &m_hitMap, &m_sumScratch);
-  ZmrFindClusters(m_hitMap, m_bounds.Height(), m_bounds.Width(), &m_clusters, &m_clusterScratch);
   return true;
 }
 

@@ -88,6 +88,9 @@ public:
   int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
 
   int64_t GetProcessedFrames() const { return m_frames.load(); }
+  // Seconds the frame steps of this run spent in each stage (for benchmarks).
+  enum eStage { kTransforms, kCfar, kGrid, kCycle, kListeners, kStageCount };
+  double GetStageSeconds(int stage);
   // Elements the queue accepted in this run.
   int64_t GetAcceptedElements() const { return m_queue.GetAcceptedCount(); }
   // Run geometry (valid after OnStart).
@@ -101,12 +104,20 @@ private:
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
   int ExpectedElementBytes() const;
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
-  void Unpack(tagDATA_FOLLOW_BUFFER** items, int chirps);
-  void RangeTransform(int chirps);
-  void CopyBlocks();
-  void RemoveClutterMti();
-  void DopplerTransforms();
-  void MeanMap();
+  // The transforms of one channel, start to end while its data is in the
+  // cache: unpacking (into the raw matrix too when keepRaw), the windowed
+  // range transform, its block, the clutter filter, both Doppler maps and
+  // their share of the mean map.
+  void ProcessChannel(int k, tagDATA_FOLLOW_BUFFER** items, bool keepRaw);
+  // Rows first .. first + count - 1 of channel k into the raw matrix (when
+  // keepRaw) and, for rows of the block, windowed into rows 0 .. of m_windowed.
+  void Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int first, int count, bool keepRaw);
+  // Block row r of channel k from row s of m_spectrum (phase-calibrated).
+  void CopyBlockRow(int k, int r, int s);
+  // The plain and the clutter-filtered rows of block row r (rows in order).
+  void FilterBlockRow(int k, int r);
+  void DopplerTransforms(int k);
+  // Adds the frame's smoothed grid; true when this frame closes a detection cycle.
   bool AccumulateGrid();
   void ReportTargets();
   void EnergyOutput();
@@ -114,6 +125,7 @@ private:
   const tagRADAR_WAVE_INFO& Wave0() const;
 
   CBaseLock m_filterLock;
+  double m_stageSeconds[kStageCount] = {};  // filter lock
   std::atomic<int> m_txCount{1};  // run layout, written by OnStart
   std::atomic<int> m_rxCount{1};
   std::atomic<int64_t> m_frames{0};
@@ -134,16 +146,21 @@ private:
   int m_blockRows = 0;    // 1DFFTOutputRows
   int m_cols = 0;         // 1DFFTOutputCols
   int m_dopplerRows = 0;  // 2DFFTCalcSize
-  int m_rangeRows = 0;    // chirps that the range plans transform
-  int m_copyRows = 0;     // block rows copied from the range spectra per frame
+  int m_unpackRows = 0;   // chirps unpacked per frame
+  int m_copyRows = 0;     // block rows filled from the range spectra per frame
+  int m_chunkRows = 0;    // rows per range transform, a divisor of m_copyRows
   int m_copyCols = 0;
   int m_dopplerInRows = 0;      // rows the Doppler window weights and the plans transform
   bool m_shiftByWindow = false;  // the fftshift folded into the Doppler window
   std::vector<tagComplex> m_blockTailSum;  // per column: sum of the block rows no frame changes
+  std::vector<tagComplex> m_blockSum;      // per column: this frame's block sum of one channel
   double* m_rangeWindow = nullptr;         // FreeWin
   std::vector<double> m_dopplerWeights;    // Doppler window (times (-1)^row when the shift is folded)
-  std::vector<CFFTW3Matrix> m_rangePlans, m_dopplerPlans, m_mtiDopplerPlans;
-  std::vector<CComplexMat> m_raw, m_range, m_block, m_plain, m_mti, m_doppler, m_mtiDoppler;
+  // One channel, a few chirps at a time: windowed samples and their range spectra.
+  CComplexMat m_windowed, m_spectrum;
+  CFFTW3Matrix m_rangePlan;
+  std::vector<CFFTW3Matrix> m_dopplerPlans, m_mtiDopplerPlans;
+  std::vector<CComplexMat> m_raw, m_block, m_plain, m_mti, m_doppler, m_mtiDoppler;
   CComplexMat m_meanMap;
   CComplexMat m_clutterMean, m_clutterBg1, m_clutterBg2;  // 8 x cols
   tagZMR_GRID_BOUNDS m_bounds{0, 1, 0, 0};
