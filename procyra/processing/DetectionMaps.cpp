@@ -45,26 +45,31 @@ double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return Pha
 
 void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
                       CComplexMat* power, CComplexMat* mean) {
-  ZeroColumns(mean, cols);
-  const int rows = mean->GetRows();
   int used = 0;
+  for (int ch = 0; ch < count; ++ch) used += !use || use[ch];
+  const int first = cols.first, n = cols.last - cols.first + 1;
+  if (n <= 0 || count <= 0) return;
+  const int rows = power[0].GetRows();
   for (int ch = 0; ch < count; ++ch) {
     if (use && !use[ch]) continue;
-    ++used;
     for (int r = 0; r < rows; ++r) {
-      const tagComplex* z = &At(maps[ch], r, 0);
-      tagComplex* p = &At(power[ch], r, 0);
-      tagComplex* m = &At(*mean, r, 0);
-      for (int c = cols.first; c <= cols.last; ++c) {
-        const double v = z[c].re * z[c].re + z[c].im * z[c].im;
-        p[c] = tagComplex{v, 0.0};
-        m[c].re += v;
-      }
+      const tagComplex* z = &At(maps[ch], r, first);
+      tagComplex* p = &At(power[ch], r, first);
+      for (int c = 0; c < n; ++c) p[c] = tagComplex{z[c].re * z[c].re + z[c].im * z[c].im, 0.0};
     }
   }
-  if (used > 1)
-    for (int r = 0; r < rows; ++r)
-      for (int c = cols.first; c <= cols.last; ++c) At(*mean, r, c).re /= used;
+  if (!mean) return;
+  const double scale = used > 1 ? 1.0 / used : 1.0;
+  for (int r = 0; r < mean->GetRows(); ++r) {
+    tagComplex* m = &At(*mean, r, first);
+    for (int c = 0; c < n; ++c) m[c] = tagComplex{0.0, 0.0};
+    for (int ch = 0; ch < count; ++ch) {
+      if (use && !use[ch]) continue;
+      const tagComplex* p = &At(power[ch], r, first);
+      for (int c = 0; c < n; ++c) m[c].re += p[c].re;
+    }
+    for (int c = 0; c < n; ++c) m[c].re *= scale;
+  }
 }
 
 void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
@@ -81,9 +86,9 @@ void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int cou
       const tagComplex* p = &At(power[ch], r, 0);
       tagComplex* m = &At(*maxPower, r, 0);
       for (int c = cols.first; c <= cols.last; ++c) {
-        const double v = p[c].re;
-        if (v < 1.0) continue;
-        if (v > m[c].re) m[c].re = v;
+        // Cells below power 1 add nothing (branch-free: adding 0 changes no sum).
+        const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
+        m[c].re = std::max(m[c].re, v);
         sum[c].re += v;
       }
     }
@@ -112,28 +117,42 @@ void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out) {
   ZeroColumns(out, cols);
-  if (count <= 0) return;
-  const int rows = power[0].GetRows();
+  if (count <= 0 || cols.first > cols.last) return;
+  const int rows = power[0].GetRows(), n = cols.last - cols.first + 1;
+  std::vector<double> best(static_cast<size_t>(n));
+  std::vector<int> bestRow(static_cast<size_t>(n));
   bool havePair = false;
   tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
   for (const tagMOD_ANGLE_PAIR& pair : pairs) {
     const int a = pair.channelA >= 0 && pair.channelA < count ? pair.channelA : 0;
     const int b = pair.channelB >= 0 && pair.channelB < count ? pair.channelB : a;
-    for (int c = cols.first; c <= cols.last; ++c) {
-      double best = 0.0;
-      int row = -1;
-      for (int r = 0; r < rows; ++r) {
-        const double mean = (At(power[a], r, c).re + At(power[b], r, c).re) / 2.0;
-        if (mean >= linearThreshold && mean > best) {
-          best = mean;
-          row = r;
+    // The strongest qualifying row of every column, rows in ascending order
+    // (scanned row by row for the cache).
+    std::fill(best.begin(), best.end(), 0.0);
+    std::fill(bestRow.begin(), bestRow.end(), -1);
+    for (int r = 0; r < rows; ++r) {
+      const tagComplex* pa = &At(power[a], r, cols.first);
+      const tagComplex* pb = &At(power[b], r, cols.first);
+      for (int c = 0; c < n; ++c) {
+        const double mean = (pa[c].re + pb[c].re) / 2.0;
+        if (mean >= linearThreshold && mean > best[size_t(c)]) {
+          best[size_t(c)] = mean;
+          bestRow[size_t(c)] = r;
         }
       }
+    }
+    double angle = 0.0;
+    for (int c = 0; c < n; ++c) {
+      const int row = bestRow[size_t(c)], col = cols.first + c;
       if (row >= 0) {
-        q = CrossProduct(At(maps[a], row, c), At(maps[b], row, c), pair.invert);
+        q = CrossProduct(At(maps[a], row, col), At(maps[b], row, col), pair.invert);
+        angle = DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient);
         havePair = true;
+      } else if (c == 0) {
+        // The pair selected last may come from an earlier pair.
+        angle = havePair ? DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
       }
-      At(*out, 0, c).re = havePair ? DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
+      At(*out, 0, col).re = angle;
     }
   }
 }

@@ -36,8 +36,8 @@ double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert);
 double DetectMaps_AngleOfPhase(double phase, double k);
 
 // power[k] = |maps[k]|^2 in the real parts (imaginary 0) for every channel
-// k with use[k] (null: every channel); mean = their sum, divided by their
-// number when that exceeds 1.
+// k with use[k] (null: every channel); mean (null: not wanted) = their sum,
+// divided by their number when that exceeds 1.
 void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
                       CComplexMat* power, CComplexMat* mean);
 

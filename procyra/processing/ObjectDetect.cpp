@@ -216,7 +216,8 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const int detectType = p.OBJECTDETECT.ObjectDetectType;
 
-  DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), &m_meanPower);
+  // The mean power only feeds the noise floor.
+  DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), p.BGREMOVE.NoiseRemoveEnable ? &m_meanPower : nullptr);
   if (p.BGREMOVE.NoiseRemoveEnable) SuppressNoise(maps, g);
   DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile);
   const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;

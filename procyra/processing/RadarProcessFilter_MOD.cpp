@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -178,13 +179,39 @@ void CRadarProcessFilter_MOD::BuildWindows() {
   m_dopplerWindowLength = m_dopplerWindow ? m_refWave._2DFFTCalcSize : 0;
 }
 
+void CRadarProcessFilter_MOD::BuildDopplerWeights() {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  double divisor = 0.0;
+  if (w._2DFFTScaleEnable) {
+    const int chip = p.CHIPCONFIGINFO.ChipType;
+    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
+    if (IsGarnetFamily(chip) && size0 >= 16)
+      divisor = size0 * 0.0625;
+    else if (IsRealSampleChip(chip))
+      divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
+  }
+  m_dopplerFromFiltered = m_dopplerWindow != nullptr || divisor > 0.0 || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  // The plan transforms input rows S .. S + R - 1 of the selected rows.
+  const int inputRows = std::min(m_startRow + m_transformRows, m_selectedRows) - m_startRow;
+  m_shiftFolded = m_dopplerFromFiltered && inputRows >= m_dopplerRows && m_dopplerRows % 2 == 0;
+  const int windowed = WindowedRows();
+  m_dopplerWeights.assign(size_t(std::max(m_selectedRows, 0)), 1.0);
+  for (int r = 0; r < m_selectedRows; ++r) {
+    double& weight = m_dopplerWeights[size_t(r)];
+    if (m_dopplerWindow && r < windowed) weight = m_dopplerWindow[r];
+    if (divisor > 0.0) weight /= divisor;
+    if (m_shiftFolded && r >= m_startRow && (r - m_startRow) % 2) weight = -weight;
+  }
+}
+
 void CRadarProcessFilter_MOD::BuildPlans() {
   const tagRADARPARAMETER& p = gRadarParameter;
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   m_startRow = m_refWave._1DFFTOutputStartRow / perTx;
   m_transformRows = m_refWave._1DFFTOutputRows / perTx;
   if (m_waveIndex >= 0) m_transformRows /= std::max(p.MULTI_WAVE_INFO.WaveCount, 1);
-  m_dopplerFromFiltered = m_dopplerWindow != nullptr || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  BuildDopplerWeights();
   const int last = m_startRow + m_transformRows - 1;
   m_rangePlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
   m_dopplerPlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
@@ -317,11 +344,15 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   } else {
     return;
   }
+  // The selected matrices of raw frames are only made when something reads
+  // them: listeners, the clutter filter or an unweighted Doppler transform.
+  const bool fromSpectrum = IsRawKind(dataType) && m_dopplerFromFiltered && !p.BGREMOVE.BGClusterRemoveEnable &&
+                            m_processListeners.GetCount() == 0;
   if (!IsMapKind(dataType))
     for (int i = 0; i < v; ++i) {
-      CopyRangeBins(i);
+      if (IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
       RemoveClutter(i);
-      DopplerTransform(i);
+      DopplerTransform(i, fromSpectrum);
     }
   const bool noiseRemove = p.BGREMOVE.NoiseRemoveEnable != 0;
   std::vector<CComplexMat>& detectInput = noiseRemove ? m_detect : m_doppler;
@@ -355,9 +386,8 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
       tagComplex* windowed = m_windowed[size_t(i)].GetData() + size_t(j) * m_fftSize;
       if (n <= 0) continue;
       if (!keepRaw) {
-        sse_load_short_to_complex(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed, n);
-        if (window)
-          for (int s = 0; s < n; ++s) windowed[s] = tagComplex{windowed[s].re * window[s], windowed[s].im * window[s]};
+        sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed,
+                                      windowed, window, n);
         continue;
       }
       if (simd) {
@@ -375,22 +405,29 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
 }
 
 void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
+  // Range spectra from the chip go straight to the selected rows: the
+  // selection of a spectrum starts at column 0.
+  const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const int stride = m_refWave.SamplesPerChirp;
-  const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min(m_fftSize, stride));
-  const bool calibrate = gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration != 0;
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int rows = std::min({m_chirps, w._1DFFTOutputRows / perTx, m_selectedRows});
+  const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min({m_fftSize, stride, m_bins}));
+  const bool calibrate = p.CALIBRATIONINFO.IsPhaseCalibration != 0;
   for (int i = 0; i < m_virtualChannels; ++i) {
     const short* re = SamplesOf(items[2 * i]);
     const short* im = SamplesOf(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
-    for (int j = 0; j < m_chirps; ++j) {
+    for (int j = 0; j < rows; ++j) {
       const int offset = j * stride;
       const int n = std::min(cols, available - offset);
       if (n <= 0) continue;
-      tagComplex* row = m_spectrum[size_t(i)].GetData() + size_t(j) * m_fftSize;
-      sse_load_short_to_complex(re + offset, im + offset, row, n);
+      sse_load_short_to_complex(re + offset, im + offset, m_selected[size_t(i)].GetData() + size_t(j) * m_bins, n);
     }
-    if (calibrate) m_spectrum[size_t(i)].MulComplex(i < kCalibrationFactors ? m_calibration[i] : tagComplex{1.0, 0.0});
+    if (calibrate && rows > 0) {
+      tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
+      m_selected[size_t(i)].MulComplex(i < kCalibrationFactors ? m_calibration[i] : tagComplex{1.0, 0.0}, &r, nullptr);
+    }
   }
 }
 
@@ -444,75 +481,77 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   }
 }
 
-void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
+CRadarProcessFilter_MOD::tagBINS CRadarProcessFilter_MOD::SelectedBins() const {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-  const int rows = w._1DFFTOutputRows / perTx;
-  if (rows <= 0 || w._1DFFTOutputCols <= 0) return;
-  const int c0 = IsRawKind(p.CHIPCONFIGINFO.DataType) ? w._1DFFTOutputStartCol : 0;
-  tagMATRIX_OPERATOR_RANGE dstRows = Rows(0, rows - 1), dstCols = Rows(0, w._1DFFTOutputCols - 1);
-  tagMATRIX_OPERATOR_RANGE srcRows = Rows(0, rows - 1), srcCols = Rows(c0, c0 + w._1DFFTOutputCols - 1);
-  if (c0 >= m_fftSize) return;
-  m_spectrum[size_t(v)].CopyTo(m_selected[size_t(v)], &dstRows, &dstCols, &srcRows, &srcCols);
+  const int first = std::max(w._1DFFTOutputStartCol, 0);
+  const int rows = std::clamp(w._1DFFTOutputRows / perTx, 0, std::min(m_chirps, m_selectedRows));
+  const int cols = std::clamp(std::min(w._1DFFTOutputCols, m_fftSize - first), 0, m_bins);
+  return tagBINS{rows, first, cols};
+}
+
+void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
+  const tagBINS bins = SelectedBins();
+  const CComplexMat& spectrum = m_spectrum[size_t(v)];
+  CComplexMat& selected = m_selected[size_t(v)];
+  for (int r = 0; r < bins.rows && bins.cols > 0; ++r)
+    std::memcpy(selected.GetData() + size_t(r) * m_bins, spectrum.GetData() + size_t(r) * m_fftSize + bins.first,
+                sizeof(tagComplex) * size_t(bins.cols));
 }
 
 void CRadarProcessFilter_MOD::RemoveClutter(int v) {
   const tagRADARPARAMETER& p = gRadarParameter;
+  if (!p.BGREMOVE.BGClusterRemoveEnable) return;
   const size_t i = size_t(v);
-  if (p.BGREMOVE.BGClusterRemoveEnable) {
-    const tagRADAR_WAVE_INFO& w = WorkingWave();
-    const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-    RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
-                          m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
-  } else if (m_dopplerWindow) {
-    // Copied and weighted in one pass (the Doppler step weights filtered rows only once).
-    const CComplexMat& in = m_selected[i];
-    CComplexMat& out = m_filtered[i];
-    const int weighted = WindowedRows();
-    const size_t cols = size_t(std::min(in.GetCols(), out.GetCols()));
-    for (int r = 0; r < std::min(in.GetRows(), out.GetRows()); ++r) {
-      const tagComplex* src = in.GetData() + size_t(r) * in.GetCols();
-      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
-      const double w = r < weighted ? m_dopplerWindow[r] : 1.0;
-      for (size_t c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * w, src[c].im * w};
-    }
-  }
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
+                        m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
 }
 
 int CRadarProcessFilter_MOD::WindowedRows() const {
   return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
 }
 
-void CRadarProcessFilter_MOD::DopplerTransform(int v) {
-  const tagRADARPARAMETER& p = gRadarParameter;
-  const tagRADAR_WAVE_INFO& w = WorkingWave();
+void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum) {
   const size_t i = size_t(v);
-  if (m_dopplerWindow && p.BGREMOVE.BGClusterRemoveEnable) {
-    const int rows = WindowedRows();
-    if (rows > 0) {
-      tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
-      m_filtered[i].ApplyColWindow(m_dopplerWindow, rows, &r, nullptr);
+  if (m_dopplerFromFiltered) {
+    // The weighted copy (in place after the clutter filter). Taken from the
+    // spectrum, the cells outside the selected bins are those the selected
+    // matrix keeps at zero.
+    const CComplexMat& in = gRadarParameter.BGREMOVE.BGClusterRemoveEnable ? m_filtered[i] : m_selected[i];
+    CComplexMat& out = m_filtered[i];
+    tagBINS bins{in.GetRows(), 0, std::min(in.GetCols(), out.GetCols())};
+    const tagComplex* source = in.GetData();
+    size_t stride = size_t(in.GetCols());
+    if (fromSpectrum) {
+      bins = SelectedBins();
+      source = m_spectrum[i].GetData() + bins.first;
+      stride = size_t(m_fftSize);
+    }
+    const int rows = std::min(out.GetRows(), int(m_dopplerWeights.size()));
+    for (int r = 0; r < rows; ++r) {
+      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
+      const int cols = r < bins.rows ? bins.cols : 0;
+      const tagComplex* src = source + size_t(r) * stride;
+      const double weight = m_dopplerWeights[size_t(r)];
+      for (int c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * weight, src[c].im * weight};
+      std::fill(dst + cols, dst + out.GetCols(), tagComplex{0.0, 0.0});
     }
   }
   CComplexMat& map = m_doppler[i];
-  // Rows the transform does not write stay zero in every frame.
-  const int written = std::min(m_transformRows, m_dopplerRows);
-  if (written < m_dopplerRows) {
-    tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
-    map.ZeroValue(&r, nullptr);
+  if (m_shiftFolded) {
+    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+  } else {
+    // Rows the transform does not write stay zero in every frame.
+    const int written = std::min(m_transformRows, m_dopplerRows);
+    if (written < m_dopplerRows) {
+      tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
+      map.ZeroValue(&r, nullptr);
+    }
+    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+    ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
   }
-  if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
-  ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
-  if (w._2DFFTScaleEnable) {
-    const int chip = p.CHIPCONFIGINFO.ChipType;
-    double divisor = 0.0;
-    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
-    if (IsGarnetFamily(chip) && size0 >= 16)
-      divisor = size0 * 0.0625;
-    else if (IsRealSampleChip(chip))
-      divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
-    if (divisor > 0.0) map.DivValue(divisor, divisor);
-  }
-  if (p.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);
+  if (gRadarParameter.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);
 }

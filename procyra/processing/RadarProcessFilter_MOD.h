@@ -109,15 +109,25 @@ private:
   void UpdateParameters();
   void BuildWindows();
   void BuildPlans();
+  // The weights of the filtered rows (see m_dopplerWeights).
+  void BuildDopplerWeights();
   void UpdateDetectorResolutions();
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
   void LoadRawSamples(tagDATA_FOLLOW_BUFFER** items);
   void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items);
   void LoadMaps(tagDATA_FOLLOW_BUFFER** items);
   void ScaleAndCalibrateRange(int v);
+  // The range bins of a raw frame's spectrum that are kept: rows, first
+  // column and columns of the spectrum that become the selected matrix.
+  struct tagBINS {
+    int rows, first, cols;
+  };
+  tagBINS SelectedBins() const;
   void CopyRangeBins(int v);
   void RemoveClutter(int v);
-  void DopplerTransform(int v);
+  // fromSpectrum: the selected bins are taken from the range spectrum (the
+  // selected matrix was not filled: nobody reads it in this frame).
+  void DopplerTransform(int v, bool fromSpectrum);
   // Rows of the filtered matrix the Doppler window weights.
   int WindowedRows() const;
   const tagRADAR_WAVE_INFO& WorkingWave() const;
@@ -152,7 +162,13 @@ private:
   int m_selectedRows = 0;    // Rs
   int m_startRow = 0;        // S
   int m_transformRows = 0;   // R
-  bool m_dopplerFromFiltered = false;
+  bool m_dopplerFromFiltered = false;  // the Doppler input is the weighted copy
+  // Per selected row: the Doppler window, the 2-D scale divisor and, when
+  // the transform covers every map row of an even map, (-1)^(row - S) in
+  // place of the fftshift (the transform is linear, so weighting the input
+  // costs one pass where scaling and shifting the map cost two).
+  std::vector<double> m_dopplerWeights;
+  bool m_shiftFolded = false;
 
   std::vector<CFFTW3Matrix> m_rangePlans;
   std::vector<CFFTW3Matrix> m_dopplerPlans;

@@ -269,7 +269,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
       m_power[k].Init(m_dopplerRows, m_cols, 1);
       m_db[k].Init(m_dopplerRows, m_cols, 1);
     }
-    for (auto* m : {&m_meanPower, &m_maxPower}) m->Init(m_dopplerRows, m_cols, 1);
+    m_maxPower.Init(m_dopplerRows, m_cols, 1);
     for (auto* m : {&m_energyRow, &m_angleRow, &m_energyAux}) m->Init(1, m_cols, 1);
     m_energyAreas.Init(m_dopplerRows, m_cols, od.RangeGateMin, od.RangeGateMax, od.MOD_ObjectAreaRadius);
     m_energyAreas.SetRangeScale(m_gridResolution);
@@ -385,10 +385,7 @@ void CRadarProcessFilter_ZMR::Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int f
       if (n > 0) sse_load_short_to_complex_win(re + offset, im + offset, raw, windowed, windowed ? m_rangeWindow : nullptr, n);
       std::fill(raw + n, raw + samples, tagComplex{0.0, 0.0});
     } else if (n > 0) {
-      sse_load_short_to_complex(re + offset, im + offset, windowed, n);
-      if (m_rangeWindow)
-        for (int s = 0; s < n; ++s)
-          windowed[s] = tagComplex{windowed[s].re * m_rangeWindow[s], windowed[s].im * m_rangeWindow[s]};
+      sse_load_short_to_complex_win(re + offset, im + offset, windowed, windowed, m_rangeWindow, n);
     }
     if (windowed) std::fill(windowed + n, windowed + samples, tagComplex{0.0, 0.0});
   }
@@ -503,7 +500,7 @@ void CRadarProcessFilter_ZMR::ReportTargets() {
 void CRadarProcessFilter_ZMR::EnergyOutput() {
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const tagDETECT_COLUMNS all{0, m_cols - 1};
-  DetectMaps_Power(m_mtiDoppler.data(), nullptr, kChannels, all, m_power.data(), &m_meanPower);
+  DetectMaps_Power(m_mtiDoppler.data(), nullptr, kChannels, all, m_power.data(), nullptr);
   DetectMaps_Db(m_power.data(), m_pairedChannel.data(), kChannels, all, m_db.data());
   DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), kChannels, all, &m_maxPower, &m_energyRow);
   DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), m_mtiDoppler.data(), kChannels, all,

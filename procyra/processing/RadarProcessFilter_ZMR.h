@@ -176,7 +176,7 @@ private:
   std::vector<double> m_sumScratch;
   // Energy output.
   std::vector<CComplexMat> m_power, m_db;
-  CComplexMat m_meanPower, m_maxPower, m_energyRow, m_angleRow, m_energyAux;
+  CComplexMat m_maxPower, m_energyRow, m_angleRow, m_energyAux;
   CRadarEnergyAreaInfo m_energyAreas;
 
   CPtrListCtrl m_detectBounds;  // CPtrListCtrl* polygons, owned; filter lock
