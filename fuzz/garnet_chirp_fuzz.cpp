@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-tagRADARPARAMETER gRadarParameter;
+
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-tagRADARPARAMETER gRadarParameter;
+
 
 namespace {
 

@@ -1,9 +1,11 @@
 // A growable byte buffer with a capacity and a used length.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 
-class CBaseBuffer {
+class COMMORA_API CBaseBuffer {
 public:
   CBaseBuffer() = default;
   explicit CBaseBuffer(int capacity) { SetBufferSize(capacity); }

@@ -10,13 +10,15 @@
 // wake: a Set may come from an earlier round.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
 class CBaseLock;
 
-class CBaseEvent {
+class COMMORA_API CBaseEvent {
 public:
   explicit CBaseEvent(CBaseLock* lock = nullptr, int manualReset = 0);
   CBaseEvent(const CBaseEvent&) = delete;

@@ -7,6 +7,10 @@
 #include <cwchar>
 #include <cwctype>
 
+// Out of line, so the virtual tables live in the base library only.
+CBaseStringA::~CBaseStringA() = default;
+CBaseStringW::~CBaseStringW() = default;
+
 namespace {
 
 size_t NarrowLength(const char* text, int length) {

@@ -8,10 +8,12 @@
 // means "up to the terminating NUL".
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdarg>
 #include <string>
 
-class CBaseStringA {
+class COMMORA_API CBaseStringA {
 public:
   CBaseStringA() = default;
   explicit CBaseStringA(const char* text, int length = -1) { Set(text, length); }
@@ -19,7 +21,7 @@ public:
   CBaseStringA(CBaseStringA&&) noexcept = default;
   CBaseStringA& operator=(const CBaseStringA&) = default;
   CBaseStringA& operator=(CBaseStringA&&) noexcept = default;
-  virtual ~CBaseStringA() = default;
+  virtual ~CBaseStringA();
 
   // Replaces the text; null text empties the string. Returns 1.
   int Set(const char* text, int length = -1);
@@ -58,7 +60,7 @@ private:
   std::string m_text;
 };
 
-class CBaseStringW {
+class COMMORA_API CBaseStringW {
 public:
   CBaseStringW() = default;
   explicit CBaseStringW(const wchar_t* text, int length = -1) { Set(text, length); }
@@ -66,7 +68,7 @@ public:
   CBaseStringW(CBaseStringW&&) noexcept = default;
   CBaseStringW& operator=(const CBaseStringW&) = default;
   CBaseStringW& operator=(CBaseStringW&&) noexcept = default;
-  virtual ~CBaseStringW() = default;
+  virtual ~CBaseStringW();
 
   int Set(const wchar_t* text, int length = -1);
   // Replaces the text by the wide form of a UTF-8 text.
@@ -94,5 +96,5 @@ private:
 
 // Conversions at the wide/narrow boundary. Invalid UTF-8 bytes become U+FFFD;
 // invalid wide code points are written as U+FFFD.
-std::string WideToUtf8(const wchar_t* text, int length = -1);
-std::wstring Utf8ToWide(const char* text, int length = -1);
+COMMORA_API std::string WideToUtf8(const wchar_t* text, int length = -1);
+COMMORA_API std::wstring Utf8ToWide(const char* text, int length = -1);

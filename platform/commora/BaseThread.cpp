@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+IThreadFuncInterface::~IThreadFuncInterface() = default;
+
 namespace {
 thread_local std::string t_threadName;
 }

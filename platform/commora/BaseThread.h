@@ -14,18 +14,20 @@
 // nonzero, else the system default; flags are unused.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <pthread.h>
 
-class IThreadFuncInterface {
+class COMMORA_API IThreadFuncInterface {
 public:
-  virtual ~IThreadFuncInterface() = default;
+  virtual ~IThreadFuncInterface();
   virtual unsigned int ThreadProc(uint64_t parameter) = 0;
 };
 
-class CBaseThread {
+class COMMORA_API CBaseThread {
 public:
   CBaseThread() = default;
   ~CBaseThread();  // waits for a running body

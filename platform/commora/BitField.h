@@ -11,15 +11,17 @@
 // buffers the caller owns.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 
 // Writes the low bitCount bits of value into bits bitStart .. bitStart +
 // bitCount - 1; every other bit is kept. Returns 1, or 0 when the field was
 // refused (nothing written).
-int SetBufferValueByBit(uint8_t* buffer, int byteCount, int bitStart, int bitCount, uint64_t value);
+COMMORA_API int SetBufferValueByBit(uint8_t* buffer, int byteCount, int bitStart, int bitCount, uint64_t value);
 
 // The bitCount-bit field at bitStart, as an unsigned value (0 when refused).
-uint64_t GetBufferValueByBit(const uint8_t* buffer, int byteCount, int bitStart, int bitCount);
+COMMORA_API uint64_t GetBufferValueByBit(const uint8_t* buffer, int byteCount, int bitStart, int bitCount);
 
 // 1 when value fits an unsigned field of bitCount bits (1..64).
 inline int IsValueInBitField(uint64_t value, int bitCount) {

@@ -5,7 +5,9 @@
 // thread may ask. On other architectures every answer is false.
 #pragma once
 
-class CPUID {
+#include "commora/CommoraExport.h"
+
+class COMMORA_API CPUID {
 public:
   CPUID();
 

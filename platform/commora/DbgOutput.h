@@ -11,24 +11,26 @@
 // All functions may be called from any thread.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
-void DbgOutputA(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void DbgOutputW(int level, const wchar_t* format, ...);
+COMMORA_API void DbgOutputA(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+COMMORA_API void DbgOutputW(int level, const wchar_t* format, ...);
 
-void DbgSetOutputLevel(int level);
-int DbgGetOutputLevel();
+COMMORA_API void DbgSetOutputLevel(int level);
+COMMORA_API int DbgGetOutputLevel();
 
 using DbgOutputHook = void (*)(int level, const char* text, void* context);
 // Installs (or with nullptr removes) the hook; returns the previous one.
-DbgOutputHook DbgSetOutputHook(DbgOutputHook hook, void* context);
+COMMORA_API DbgOutputHook DbgSetOutputHook(DbgOutputHook hook, void* context);
 
 // Limits a repeated condition on the data path to one message per 1000 ms
 // per object and kind: an object holds one limiter and asks Allow(kind)
 // before it logs.
-class CDbgRateLimiter {
+class COMMORA_API CDbgRateLimiter {
 public:
   explicit CDbgRateLimiter(uint32_t intervalMs = 1000) : m_intervalMs(intervalMs) {}
   // True when no message of this kind was allowed in the last interval.

@@ -6,9 +6,11 @@
 // symbols it took (a symbol must not be called once Free has run).
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include "commora/BaseString.h"
 
-class CDynamicLibrary {
+class COMMORA_API CDynamicLibrary {
 public:
   CDynamicLibrary() = default;
   ~CDynamicLibrary();  // frees

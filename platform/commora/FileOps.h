@@ -4,6 +4,8 @@
 // may be called from any thread.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include "commora/BaseString.h"
 
 #include <cstdint>
@@ -12,14 +14,14 @@
 // are removed, never followed. Returns 1 when nothing is left at path
 // (also when nothing was there), 0 when something could not be removed
 // (logged at level 3) or path is null or empty.
-int RemoveFileA(const char* path);
-int RemoveFileW(const wchar_t* path);
+COMMORA_API int RemoveFileA(const char* path);
+COMMORA_API int RemoveFileW(const wchar_t* path);
 
 // prefix + local date and time "YYYYMMDD_hhmmss" + suffix (null prefix or
 // suffix: none). unixTime < 0 takes the current time. Returns 1.
-int GetFileNameByDateW(CBaseStringW* out, const wchar_t* prefix, const wchar_t* suffix, int64_t unixTime = -1);
+COMMORA_API int GetFileNameByDateW(CBaseStringW* out, const wchar_t* prefix, const wchar_t* suffix, int64_t unixTime = -1);
 
 // A byte count as short text: below 1024 the whole number ("512"), then
 // two decimals with the unit letter of 1024 steps ("1.50K", "2.00M",
 // "3.25G", "1.00T"). Negative counts are shown as 0.
-CBaseStringA FormatFileSizeA(double bytes);
+COMMORA_API CBaseStringA FormatFileSizeA(double bytes);

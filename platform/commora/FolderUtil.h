@@ -1,6 +1,8 @@
 // Listing the files of a folder.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 class CPtrCtrl;
 
 // Appends to list the full paths (folder, '/', name) of the regular files
@@ -11,8 +13,8 @@ class CPtrCtrl;
 // the caller gives back with FreeFileListW.
 // Answers the number of paths appended, or -1 when the folder cannot be
 // read (missing, not a folder, no permission); the list is then unchanged.
-int GetLocalFolderFileListW(const wchar_t* folder, const wchar_t* filter, CPtrCtrl* list);
+COMMORA_API int GetLocalFolderFileListW(const wchar_t* folder, const wchar_t* filter, CPtrCtrl* list);
 
 // Frees every path of a list filled by GetLocalFolderFileListW and
 // empties the list.
-void FreeFileListW(CPtrCtrl* list);
+COMMORA_API void FreeFileListW(CPtrCtrl* list);

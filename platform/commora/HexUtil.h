@@ -1,6 +1,8 @@
 // Hex text of byte buffers, for protocol dumps in the log.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 class CBaseStringA;
 
 // Writes the bytes as upper-case hex pairs ("FD FC 02") into out, replacing
@@ -8,4 +10,4 @@ class CBaseStringA;
 // bytes; 0 or below keeps everything on one line. withSpaces nonzero puts a
 // blank between the pairs of a line. A null or empty buffer gives the empty
 // text. Returns the length of the text.
-int FormatBufferToHexStringA(const void* data, int size, int bytesPerLine, int withSpaces, CBaseStringA* out);
+COMMORA_API int FormatBufferToHexStringA(const void* data, int size, int bytesPerLine, int withSpaces, CBaseStringA* out);

@@ -3,6 +3,7 @@
 #include "commora/BaseString.h"
 
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -60,4 +61,18 @@ int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder
   std::string f = WithSlash(PathWithForwardSlashes(folder));
   out->Set((f + p).c_str());
   return 1;
+}
+
+const wchar_t* GetFileRelativePathW(CBaseStringW* out, const wchar_t* path, const wchar_t* folder) {
+  if (!out || !path || !folder) return nullptr;
+  std::filesystem::path p(PathWithForwardSlashes(WideToUtf8(path).c_str()));
+  std::string folderText = PathWithForwardSlashes(WideToUtf8(folder).c_str());
+  while (folderText.size() > 1 && folderText.back() == '/') folderText.pop_back();
+  std::filesystem::path f(folderText);
+  if (!p.is_absolute() || !f.is_absolute()) return nullptr;
+  std::string relative = p.lexically_normal().lexically_relative(f.lexically_normal()).generic_string();
+  while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+  if (relative.empty()) return nullptr;
+  out->Set(relative.c_str());
+  return out->GetString();
 }

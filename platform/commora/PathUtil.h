@@ -6,19 +6,28 @@
 // folder ("RadarData"). Pure functions, callable from any thread.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <string>
 
 class CBaseStringA;
+class CBaseStringW;
 
 // The text to store for path relative to folder: the part after folder
 // when path lies inside it ("" for the folder itself), a drive path
 // without its drive, any other absolute path unchanged, and a relative
 // path unchanged. Separators become '/'. Returns 1 (0 for a null out).
-int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out);
+COMMORA_API int GetFileRelativePathA(const char* path, const char* folder, CBaseStringA* out);
+// The relative path from folder to path, both absolute (backslashes count
+// as '/'): "a/b" inside it, "." for the folder itself, "../x" forms
+// outside it (one file system root, so every absolute pair has one).
+// Writes out and returns its text; null, with out unchanged, when either
+// path is empty or not absolute, or out is null.
+COMMORA_API const wchar_t* GetFileRelativePathW(CBaseStringW* out, const wchar_t* path, const wchar_t* folder);
 // Resolves stored text against folder: an absolute path stays, a drive
 // path and a relative text are joined to folder. Separators become '/'.
 // Returns 1 (0 for a null out).
-int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
+COMMORA_API int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
 
 // Backslashes to '/'.
-std::string PathWithForwardSlashes(const char* path);
+COMMORA_API std::string PathWithForwardSlashes(const char* path);

@@ -39,3 +39,39 @@ TEST(PathUtil, RelativeAndAbsoluteForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Relative forms against "/opt/vrx/", as the settings file stores folders.
+TEST(PathUtil, RelativePathFromAFolder) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* folder;
+    const wchar_t* relative;  // null: none
+  } cases[] = {
+      {L"/opt/vrx/SaveData", L"/opt/vrx/", L"SaveData"},
+      {L"/opt/vrx/SaveData/", L"/opt/vrx", L"SaveData"},
+      {L"/opt/vrx/a/./b c", L"/opt/vrx/", L"a/b c"},
+      {L"/opt/vrx/", L"/opt/vrx/", L"."},
+      {L"/opt/other/rec", L"/opt/vrx/", L"../other/rec"},
+      {L"/", L"/opt/vrx", L"../.."},
+      {L"\\opt\\vrx\\SaveData", L"/opt/vrx/", L"SaveData"},
+      {L"SaveData", L"/opt/vrx/", nullptr},
+      {L"/opt/vrx/SaveData", L"vrx", nullptr},
+      {L"", L"/opt/vrx/", nullptr},
+  };
+  for (const auto& c : cases) {
+    CBaseStringW out(L"unchanged");
+    const wchar_t* result = GetFileRelativePathW(&out, c.path, c.folder);
+    if (!c.relative) {
+      EXPECT_EQ(result, nullptr) << WideToUtf8(c.path);
+      EXPECT_STREQ(out.GetString(), L"unchanged");
+    } else {
+      ASSERT_NE(result, nullptr) << WideToUtf8(c.path);
+      EXPECT_STREQ(result, c.relative) << WideToUtf8(c.path);
+    }
+  }
+  EXPECT_EQ(GetFileRelativePathW(nullptr, L"/a", L"/"), nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // Pure functions; any thread.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 
 struct tagPOLYGON_POINT {
@@ -14,4 +16,4 @@ struct tagPOLYGON_POINT {
 // 1 when (x, y) lies inside the polygon, 0 when it lies on one of its sides
 // (a vertex included), -1 when it lies outside. Fewer than 3 points, or a
 // null array, count as no polygon: -1.
-int IsPointInPolygonSides(double x, double y, const tagPOLYGON_POINT* points, int count);
+COMMORA_API int IsPointInPolygonSides(double x, double y, const tagPOLYGON_POINT* points, int count);

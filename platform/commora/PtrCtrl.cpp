@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+// Out of line, so the virtual tables live in the base library only.
+CPtrCtrl::~CPtrCtrl() = default;
+CPtrListCtrl::~CPtrListCtrl() = default;
+CPtrArrayCtrl::~CPtrArrayCtrl() = default;
+
 int CPtrCtrl::Set(int index, void* item) {
   if (!IsDataAvailable(index)) return 0;
   m_items[static_cast<size_t>(index)] = item;

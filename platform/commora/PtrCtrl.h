@@ -7,6 +7,8 @@
 // reads). Not thread safe: owners guard a container with their own lock.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,12 +20,12 @@ using PtrCompareFunc = int (*)(const void* a, const void* b);
 inline void* PtrFromU64(uint64_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
 inline uint64_t U64FromPtr(const void* item) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(item)); }
 
-class CPtrCtrl {
+class COMMORA_API CPtrCtrl {
 public:
   explicit CPtrCtrl(const char* name = nullptr) : m_name(name ? name : "") {}
   CPtrCtrl(const CPtrCtrl& other) = default;
   CPtrCtrl& operator=(const CPtrCtrl& other) = default;
-  virtual ~CPtrCtrl() = default;  // leaves the items alone
+  virtual ~CPtrCtrl();  // leaves the items alone
 
   // Replaces the item at index; 0 when the index is outside the container.
   int Set(int index, void* item);
@@ -80,12 +82,14 @@ private:
   int m_findIndex = -1;
 };
 
-class CPtrListCtrl : public CPtrCtrl {
+class COMMORA_API CPtrListCtrl : public CPtrCtrl {
 public:
   explicit CPtrListCtrl(const char* name = nullptr) : CPtrCtrl(name) {}
+  ~CPtrListCtrl() override;
 };
 
-class CPtrArrayCtrl : public CPtrCtrl {
+class COMMORA_API CPtrArrayCtrl : public CPtrCtrl {
 public:
   explicit CPtrArrayCtrl(const char* name = nullptr) : CPtrCtrl(name) {}
+  ~CPtrArrayCtrl() override;
 };

@@ -6,11 +6,13 @@
 // thread may write while another reads.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
-class CRingBuffer {
+class COMMORA_API CRingBuffer {
 public:
   explicit CRingBuffer(int capacity = 0x1000000);
   CRingBuffer(const CRingBuffer&) = delete;

@@ -158,6 +158,11 @@ TEST(SerialUtil, ReportsTheOtherSideClosingAndCannotReopen) {
   EXPECT_EQ(port.Read(buf, sizeof(buf), 0), 0);  // nothing yet, still there
   const unsigned char last[] = {1, 2, 3};
   ASSERT_EQ(write(pty.master, last, 3), 3);
+  // An open slave keeps the terminal's number from being handed to another
+  // test's pair before the reopen below (which would then succeed, and
+  // reset that pair's settings).
+  int hold = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(hold, 0);
   pty.CloseMaster();
   int n = port.Read(buf, sizeof(buf), 5000);
   if (n > 0) {  // bytes sent before the close may still be delivered
@@ -167,6 +172,7 @@ TEST(SerialUtil, ReportsTheOtherSideClosingAndCannotReopen) {
   EXPECT_EQ(n, -1);
   port.CloseSerial();
   EXPECT_EQ(port.ReOpen(), 0);
+  close(hold);
 }
 
 TEST(HexUtil, FormatsBytesAsHexPairs) {

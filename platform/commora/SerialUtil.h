@@ -27,11 +27,13 @@
 // either of them (owners stop their reader before they close).
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 
-class CSerialUtil {
+class COMMORA_API CSerialUtil {
 public:
   enum eParity { PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2, PARITY_MARK = 3, PARITY_SPACE = 4 };
   enum eStopBits { STOPBITS_ONE = 0, STOPBITS_ONE_HALF = 1, STOPBITS_TWO = 2 };
@@ -94,4 +96,4 @@ private:
 
 // Sets a baud rate that has no standard constant on an open terminal
 // (termios2 with BOTHER). 1 on success. Used by CSerialUtil.
-int SerialSetCustomBaudrate(int fd, int baud);
+COMMORA_API int SerialSetCustomBaudrate(int fd, int baud);

@@ -8,6 +8,8 @@
 
 #include <sys/socket.h>
 
+IClientSocketListener::~IClientSocketListener() = default;
+
 CTCPSocketClient::~CTCPSocketClient() { CloseClient(); }
 
 int CTCPSocketClient::CreateClient(const char* address, uint16_t port, IClientSocketListener* listener,

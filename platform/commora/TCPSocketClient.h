@@ -15,6 +15,8 @@
 // CloseClient or CreateClient of its own client from inside a call.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
@@ -24,9 +26,9 @@
 
 class CTCPSocketClient;
 
-class IClientSocketListener {
+class COMMORA_API IClientSocketListener {
 public:
-  virtual ~IClientSocketListener() = default;
+  virtual ~IClientSocketListener();
   // Bytes arrived (valid during the call only). Answer 1 to go on
   // receiving, 0 to end the connection.
   virtual int OnClientSocketRecv(uint64_t parameter, CTCPSocketClient* client, const unsigned char* data,
@@ -37,7 +39,7 @@ public:
   virtual void OnClientSocketCreate(uint64_t /*parameter*/, CTCPSocketClient* /*client*/) {}
 };
 
-class CTCPSocketClient : public IThreadFuncInterface {
+class COMMORA_API CTCPSocketClient : public IThreadFuncInterface {
 public:
   static constexpr int kReceiveChunk = 0x10000;
 

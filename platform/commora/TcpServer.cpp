@@ -18,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+IServerSocketListener::~IServerSocketListener() = default;
+
 namespace {
 
 // Bytes taken from one client per read.

@@ -24,6 +24,8 @@
 // call (it waits for the server thread).
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
@@ -42,9 +44,9 @@ struct tagCLIENTSOCKETINFO {
 };
 
 // What a server tells its owner. Every call has a harmless default body.
-class IServerSocketListener {
+class COMMORA_API IServerSocketListener {
 public:
-  virtual ~IServerSocketListener() = default;
+  virtual ~IServerSocketListener();
   // The server now listens; port is the bound port. Called on the thread
   // that called Create, before Create returns.
   virtual void OnServerSocketCreate(int serverId, int port) {
@@ -82,7 +84,7 @@ public:
   }
 };
 
-class CTCPSocketServer : private IThreadFuncInterface {
+class COMMORA_API CTCPSocketServer : private IThreadFuncInterface {
 public:
   // Unconsumed bytes a reading server keeps per client at most; a client
   // whose listener lets more pile up is dropped.

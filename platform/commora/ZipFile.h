@@ -12,10 +12,12 @@
 // closes the file.
 #pragma once
 
+#include "commora/CommoraExport.h"
+
 #include <cstdint>
 #include <string>
 
-class CZipFile {
+class COMMORA_API CZipFile {
 public:
   CZipFile();
   ~CZipFile();

@@ -24,7 +24,7 @@ uint32_t BigEndian(const unsigned char* p, int n) {
 // ---- the common part ----
 
 CCyUSBBase::CCyUSBBase(const tagCYUSB_API* api) : m_api(api ? api : CyUsb_SystemApi()) {
-  for (int i = 0; i < kSlotCount; ++i) m_slots[i] = {i, SLOT_IDLE, 0, 0, nullptr, nullptr, this};
+  for (int i = 0; i < kSlotCount; ++i) m_slots[i] = {i, SLOT_IDLE, 0, 0, nullptr, nullptr, nullptr, this};
 }
 
 CCyUSBBase::~CCyUSBBase() {
@@ -32,6 +32,7 @@ CCyUSBBase::~CCyUSBBase() {
   CAutoBaseLock guard(m_lock);
   if (m_context) m_api->usb->exit(m_context);
   m_context = nullptr;
+  for (auto& slot : m_slots) delete[] slot.retired;
 }
 
 void CCyUSBBase::SetVersion(int major, int minor, uint32_t patch) {
@@ -180,36 +181,36 @@ void LIBUSB_CALL CCyUSBBase::TransferCallback(libusb_transfer* transfer) {
 }
 
 int CCyUSBBase::Submit(tagBULK_SLOT* slot) {
-  {
-    CAutoBaseLock guard(m_slotLock);
-    slot->state = SLOT_QUEUED;
-    slot->length = 0;
-  }
-  libusb_fill_bulk_transfer(slot->transfer, m_handle.load(), m_endpointIn, slot->buffer, m_transferSize,
-                            &CCyUSBBase::TransferCallback, slot, 0);
+  slot->state = SLOT_QUEUED;
+  slot->length = 0;
+  slot->transfer->actual_length = 0;
   int rc = m_api->usb->submit_transfer(slot->transfer);
-  if (rc != 0) {
-    CAutoBaseLock guard(m_slotLock);
-    slot->state = SLOT_IDLE;
-  }
+  if (rc != 0) slot->state = SLOT_IDLE;
   return rc;
 }
 
 int CCyUSBBase::StartBulkIn(int size) {
   CAutoBaseLock guard(m_lock);
-  if (!m_handle.load() || !m_endpointIn || size <= 0) return 0;
+  libusb_device_handle* handle = m_handle.load();
+  if (!handle || !m_endpointIn || size <= 0) return 0;
   if (m_started.load()) StopBulkIn();
   m_nextSlot = 0;
-  m_transferSize = size;
+  CAutoBaseLock slotGuard(m_slotLock);
   m_started = 1;
   for (auto& slot : m_slots) {
     slot.buffer = new unsigned char[static_cast<size_t>(size)];
     memset(slot.buffer, 0xEF, static_cast<size_t>(size));
     slot.transfer = m_api->usb->alloc_transfer(0);
-    if (!slot.transfer) return 0;
-    int rc = Submit(&slot);
+    int rc = LIBUSB_ERROR_NO_MEM;
+    if (slot.transfer) {
+      libusb_fill_bulk_transfer(slot.transfer, handle, m_endpointIn, slot.buffer, size, &CCyUSBBase::TransferCallback,
+                                &slot, 0);
+      rc = Submit(&slot);
+    }
     if (rc != 0) {
+      // The stream would stop at this slot: the transport has failed.
       DbgOutputA(3, "CCyUSBBase::StartBulkIn: transfer %d not queued, %s\r\n", slot.index, m_api->usb->error_name(rc));
+      m_failed = 1;
       return 0;
     }
   }
@@ -219,16 +220,20 @@ int CCyUSBBase::StartBulkIn(int size) {
 void CCyUSBBase::StopBulkIn() {
   CAutoBaseLock guard(m_lock);
   m_nextSlot = 0;
-  if (!m_started.exchange(0)) return;
   int queued = 0;
-  for (auto& slot : m_slots) {
+  {
+    // A resubmit runs wholly before (its transfer is cancelled here) or
+    // after (it finds the queue stopped).
     CAutoBaseLock slotGuard(m_slotLock);
-    if (slot.state == SLOT_QUEUED && slot.transfer) {
+    if (!m_started.exchange(0)) return;
+    for (auto& slot : m_slots) {
+      if (slot.state != SLOT_QUEUED) continue;
       m_api->usb->cancel_transfer(slot.transfer);
       ++queued;
     }
   }
-  // Let every cancelled transfer call back before it is freed.
+  // Whatever the cancels answered, a queued transfer is libusb's until its
+  // callback ran.
   uint32_t start = MS_GetTime();
   while (queued > 0 && MS_GetTime() - start < kStopDrainMs) {
     timeval tv = {0, 10000};
@@ -237,19 +242,23 @@ void CCyUSBBase::StopBulkIn() {
     CAutoBaseLock slotGuard(m_slotLock);
     for (auto& slot : m_slots) queued += slot.state == SLOT_QUEUED ? 1 : 0;
   }
+  CAutoBaseLock slotGuard(m_slotLock);
   for (auto& slot : m_slots) {
-    CAutoBaseLock slotGuard(m_slotLock);
     if (slot.state == SLOT_QUEUED) {
       // Still owned by libusb: keep its memory rather than free it under a
       // running transfer.
       DbgOutputA(3, "CCyUSBBase::StopBulkIn: transfer %d did not end\r\n", slot.index);
-      slot.transfer = nullptr;
-      slot.buffer = nullptr;
-      slot.state = SLOT_IDLE;
-      continue;
+    } else {
+      if (slot.transfer) m_api->usb->free_transfer(slot.transfer);
+      if (slot.state == SLOT_LENT) {
+        // The consumer still reads this block: its buffer goes when the
+        // block is committed.
+        delete[] slot.retired;
+        slot.retired = slot.buffer;
+      } else {
+        delete[] slot.buffer;
+      }
     }
-    if (slot.transfer) m_api->usb->free_transfer(slot.transfer);
-    delete[] slot.buffer;
     slot.transfer = nullptr;
     slot.buffer = nullptr;
     slot.state = SLOT_IDLE;
@@ -265,7 +274,13 @@ unsigned char* CCyUSBBase::WaitBulkIn(int* length, int* slotIndex, uint32_t ms) 
     {
       CAutoBaseLock slotGuard(m_slotLock);
       if (slot.state == SLOT_DONE) break;
-      if (slot.state != SLOT_QUEUED) return nullptr;  // lent and not given back yet
+      if (slot.state == SLOT_LENT) return nullptr;  // lent and not given back yet
+      if (slot.state == SLOT_IDLE) {
+        // Never queued, or its resubmit failed: the stream cannot go on.
+        DbgOutputA(3, "CCyUSBBase::WaitBulkIn: transfer %d is idle\r\n", slot.index);
+        m_failed = 1;
+        return nullptr;
+      }
     }
     uint32_t elapsed = MS_GetTime() - start;
     if (elapsed >= ms) return nullptr;  // no data yet: the transfers stay queued
@@ -289,11 +304,17 @@ unsigned char* CCyUSBBase::WaitBulkIn(int* length, int* slotIndex, uint32_t ms) 
 }
 
 void CCyUSBBase::ResubmitBulkIn(int slotIndex) {
-  if (slotIndex < 0 || slotIndex >= kSlotCount || !m_started.load()) return;
+  if (slotIndex < 0 || slotIndex >= kSlotCount) return;
   tagBULK_SLOT& slot = m_slots[slotIndex];
-  {
-    CAutoBaseLock guard(m_slotLock);
-    if (slot.state != SLOT_LENT || !slot.transfer) return;
+  // The check and the submit under one lock: a stop or start in between
+  // cannot free or queue the transfer under the resubmit.
+  CAutoBaseLock guard(m_slotLock);
+  if (slot.state != SLOT_LENT) {
+    // A block lent out before the queue was stopped: the slot has moved on
+    // and only the block's buffer is left to free.
+    delete[] slot.retired;
+    slot.retired = nullptr;
+    return;
   }
   int rc = Submit(&slot);
   if (rc != 0) {

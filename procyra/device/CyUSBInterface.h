@@ -18,8 +18,11 @@
 // Bulk IN: StartBulkIn queues 16 transfers; WaitBulkIn hands out the next
 // one in queue order once it has completed; ResubmitBulkIn queues a handed
 // out slot again. A wait that times out answers null and leaves the
-// transfers queued; only a transfer that ended with an error marks the
-// transport failed (IsOpen then answers 0 until the next Open).
+// transfers queued. A transfer that ended with an error, or one that could
+// not be queued (at the start or again), marks the transport failed
+// (IsOpen then answers 0 until the next Open). A block handed out stays
+// valid until it is committed, also across a stop and a new start: a
+// commit that comes after the queue was stopped only frees the block.
 //
 // Threads: every operation but ResubmitBulkIn, GetVersionNumbers,
 // GetVersionString and GetDeviceName takes the transport lock. libusb
@@ -110,13 +113,14 @@ private:
     int state;                  // guarded by m_slotLock
     int status;                 // libusb transfer status of the last completion; guarded by m_slotLock
     int length;                 // bytes of the last completion; guarded by m_slotLock
-    unsigned char* buffer;      // m_transferSize bytes while started (0xEF filled)
-    libusb_transfer* transfer;  // allocated by StartBulkIn, freed by StopBulkIn
+    unsigned char* buffer;      // the transfer size while started (0xEF filled)
+    unsigned char* retired;     // the buffer of a block lent before a stop, until its commit
+    libusb_transfer* transfer;  // allocated and filled by StartBulkIn, freed by StopBulkIn
     CCyUSBBase* owner;
   };
 
   static void LIBUSB_CALL TransferCallback(libusb_transfer* transfer);
-  int Submit(tagBULK_SLOT* slot);  // answers the libusb code
+  int Submit(tagBULK_SLOT* slot);  // m_slotLock held; answers the libusb code
   void ReleaseDevice();            // m_lock held
   int FindBulkEndpoints(libusb_device* device);
 
@@ -126,11 +130,10 @@ private:
   int m_vid = 0, m_pid = 0;                              // guarded by m_lock
   unsigned char m_endpointIn = 0, m_endpointOut = 0;     // guarded by m_lock
   std::atomic<int> m_failed{1};
-  CBaseLock m_slotLock;
+  CBaseLock m_slotLock;              // guards the slots and the start of the queue
   tagBULK_SLOT m_slots[kSlotCount];
   int m_nextSlot = 0;                   // guarded by m_lock
-  int m_transferSize = 512;             // guarded by m_lock
-  std::atomic<int> m_started{0};
+  std::atomic<int> m_started{0};        // changed under m_lock and m_slotLock
   std::atomic<int> m_major{0}, m_minor{0};
   std::atomic<uint32_t> m_patch{0};
   CBaseLock m_nameLock;

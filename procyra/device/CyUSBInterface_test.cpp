@@ -1,10 +1,12 @@
 #include "procyra/device/CyUSBInterface.h"
 
 #include "procyra/device/FakeUsbTransfers.h"
+#include "commora/BaseTime.h"
 #include "procyra/device/RadarDevice_Talon2.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -38,6 +40,11 @@ struct FakeCyUsb : FakeTransferQueue {
     return Bytes(s.data.size(), 0);
   };
   bool failOut = false;
+  int submitsBeforeFailure = -1;  // submits that succeed before one fails (-1: none fails)
+  // The board streams: an event pass with nothing to call back completes
+  // the oldest queued transfer with a block of 256 counting bytes.
+  bool streaming = false;
+  std::atomic<int> streamed{0};
   std::set<int*> handles;
   int claimed = -1, released = 0;
 
@@ -50,6 +57,13 @@ struct FakeCyUsb : FakeTransferQueue {
 };
 
 FakeCyUsb* g_cy = nullptr;
+
+// 256 bytes counting up from first.
+Bytes CountingBlock(int first) {
+  Bytes b(256);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(first + static_cast<int>(i));
+  return b;
+}
 
 // Interface 0 with a bulk OUT endpoint 0x02 and a bulk IN endpoint 0x86.
 libusb_endpoint_descriptor g_endpoints[2] = {
@@ -96,6 +110,7 @@ int FOpen(libusb_device* d, libusb_device_handle** handle) {
   return 0;
 }
 void FClose(libusb_device_handle* handle) {
+  g_cy->CloseHandle(handle);
   int* h = reinterpret_cast<int*>(handle);
   g_cy->handles.erase(h);
   delete h;
@@ -111,13 +126,16 @@ int FRelease(libusb_device_handle*, int) {
 }
 libusb_transfer* FAlloc(int) { return g_cy->Alloc(); }
 int FSubmit(libusb_transfer* t) {
-  g_cy->queued.push_back(t);
-  return 0;
+  if (g_cy->submitsBeforeFailure == 0) return LIBUSB_ERROR_IO;
+  if (g_cy->submitsBeforeFailure > 0) --g_cy->submitsBeforeFailure;
+  return g_cy->Submit(t);
 }
 int FCancel(libusb_transfer* t) { return g_cy->Cancel(t); }
 void FFree(libusb_transfer* t) { g_cy->Free(t); }
 int FEvents(libusb_context*, timeval*, int*) {
-  if (g_cy->CallBackDone() == 0) std::this_thread::yield();
+  if (g_cy->CallBackDone() > 0) return 0;
+  if (g_cy->streaming) g_cy->CompleteFront(CountingBlock(g_cy->streamed++));
+  std::this_thread::yield();
   return 0;
 }
 int FBulk(libusb_device_handle*, unsigned char, unsigned char*, int, int*, unsigned int) { return LIBUSB_ERROR_IO; }
@@ -350,6 +368,94 @@ TEST_F(CyUsbTest, CloseWithTransfersRunningStopsThemFirst) {
   EXPECT_TRUE(usb.queued.empty());
   EXPECT_TRUE(usb.allocated.empty());
   EXPECT_EQ(usbIf.StartBulkIn(512), 0);  // nothing open
+}
+
+// A bulk-in queue that could not be started leaves a stream that stops:
+// the board reads as not connected at once, and what was queued still
+// arrives.
+TEST_F(CyUsbTest, AQueueThatCouldNotStartReadsAsNotConnectedAndLosesNothing) {
+  struct Case {
+    const char* what;
+    bool unplug;
+    int submitsBeforeFailure;
+    int queued;
+  } cases[] = {
+      {"board unplugged between open and start", true, -1, 0},
+      {"the sixth of sixteen submits fails", false, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb.unplugged = false;
+    CRadarDevice_Talon2 device(&kApi);
+    device.SetPauseMs(1);
+    ASSERT_EQ(device.Open(RADAR_CHIP_GARNET_E), 1);
+    if (c.unplug) usb.Unplug();
+    usb.submitsBeforeFailure = c.submitsBeforeFailure;
+    device.Start();
+    usb.submitsBeforeFailure = -1;
+    EXPECT_EQ(device.IsConnected(), 0);
+    ASSERT_EQ(usb.queued.size(), static_cast<size_t>(c.queued));
+    for (int n = 0; n < c.queued; ++n) usb.Complete(0, Bytes(8, static_cast<unsigned char>(n)));
+    tagRADAR_DATA_BUFFER block;
+    for (int n = 0; n < c.queued; ++n) {
+      ASSERT_EQ(device.FetchDataBuffer(&block, 1000), 1);
+      EXPECT_EQ(Bytes(block.data, block.data + block.length), Bytes(8, static_cast<unsigned char>(n)));
+      device.CommitDataBuffer(&block);
+    }
+    EXPECT_EQ(device.FetchDataBuffer(&block, 20), 0);
+    EXPECT_EQ(device.IsConnected(), 0);
+    device.Stop();
+    device.Close();
+  }
+}
+
+// ReConnect from the application's thread while the pipeline's read thread
+// fetches, reads and commits blocks: a block stays valid until committed,
+// no transfer is used after it was freed or submitted while still queued,
+// none is left behind, and the stream goes on after the last reconnect.
+TEST_F(CyUsbTest, ReConnectWhileTheReadThreadFetchesAndCommits) {
+  usb.streaming = true;
+  CRadarDevice_Talon2 device(&kApi);
+  ASSERT_EQ(device.Open(RADAR_CHIP_GARNET_E), 1);
+  device.Start();
+  LogCapture log;
+  std::atomic<bool> stop{false};
+  std::atomic<int> fetched{0}, badBlocks{0};
+  std::thread reader([&] {
+    tagRADAR_DATA_BUFFER block;
+    while (!stop.load()) {
+      if (!device.FetchDataBuffer(&block, 5)) continue;
+      ++fetched;
+      HQ_Sleep(1);  // the block is held a while, as the recorder writes it out
+      bool counting = block.length == 256;
+      for (int i = 1; counting && i < block.length; ++i)
+        counting = block.data[i] == static_cast<unsigned char>(block.data[0] + i);
+      if (!counting) ++badBlocks;
+      device.CommitDataBuffer(&block);
+    }
+  });
+  auto waitForBlocks = [&](int count) {
+    int until = fetched.load() + count;
+    for (uint32_t start = MS_GetTime(); fetched.load() < until && MS_GetTime() - start < 10000;) HQ_Sleep(0);
+    return fetched.load() >= until;
+  };
+  int reconnects = 0;
+  bool streamed = true;
+  for (int i = 0; i < 100 && streamed; ++i) {
+    streamed = waitForBlocks(1);  // a block is held now, or about to be
+    reconnects += device.ReConnect();
+  }
+  streamed = streamed && waitForBlocks(32);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(reconnects, 100);
+  EXPECT_TRUE(streamed) << "the stream goes on";
+  EXPECT_EQ(badBlocks.load(), 0);
+  EXPECT_EQ(device.IsConnected(), 1);
+  EXPECT_FALSE(log.Contains("did not end"));
+  EXPECT_FALSE(log.Contains("not queued"));
+  usb.streaming = false;
+  device.Close();
 }
 
 }  // namespace

@@ -10,11 +10,6 @@ namespace {
 
 uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
 
-// How long Close keeps pumping events for cancelled transfers before it
-// gives up on them (they are then left allocated rather than freed while
-// the library may still use them).
-constexpr int kCancelPasses = 500;
-
 // One field line of a descriptor dump: indent, "name:" padded to a common
 // column, the value.
 void DumpField(int indent, const char* name, const char* format, int value) {
@@ -28,7 +23,7 @@ void DumpField(int indent, const char* name, const char* format, int value) {
 }  // namespace
 
 CRadarDevice_LibUSB::CRadarDevice_LibUSB(const tagLIBUSB_API* api)
-    : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)), m_api(api ? api : LibUsb_SystemApi()) {
+    : m_api(api ? api : LibUsb_SystemApi()) {
   for (int i = 0; i < kTransferCount; ++i) {
     m_slots[i].index = i;
     m_slots[i].state = SLOT_IDLE;
@@ -46,6 +41,12 @@ CRadarDevice_LibUSB::~CRadarDevice_LibUSB() {
   for (auto& slot : m_slots) delete[] slot.buffer;
   if (m_context) m_api->exit(m_context);
   m_context = nullptr;
+  // Without a context no callback can come any more.
+  for (const auto& parked : m_parked) {
+    m_api->free_transfer(parked.transfer);
+    delete[] parked.buffer;
+  }
+  m_parked.clear();
 }
 
 int CRadarDevice_LibUSB::EnsureContext() {
@@ -72,8 +73,27 @@ void LIBUSB_CALL CRadarDevice_LibUSB::TransferCallback(libusb_transfer* transfer
   if (slot && slot->owner) slot->owner->OnTransferDone(slot, transfer);
 }
 
+void LIBUSB_CALL CRadarDevice_LibUSB::ParkedCallback(libusb_transfer* transfer) {
+  static_cast<CRadarDevice_LibUSB*>(transfer->user_data)->OnParkedDone(transfer);
+}
+
+void CRadarDevice_LibUSB::OnParkedDone(libusb_transfer* transfer) {
+  CAutoBaseLock guard(m_lock);
+  for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
+    if (it->transfer != transfer) continue;
+    m_api->free_transfer(transfer);
+    delete[] it->buffer;
+    m_parked.erase(it);
+    return;
+  }
+}
+
 void CRadarDevice_LibUSB::OnTransferDone(tagTRANSFER_SLOT* slot, libusb_transfer* transfer) {
   CAutoBaseLock guard(m_lock);
+  if (slot->state == SLOT_CANCELLING) {  // closing: whatever it brought, it has ended
+    slot->state = SLOT_IDLE;
+    return;
+  }
   if (transfer->status != LIBUSB_TRANSFER_COMPLETED) {
     if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
       DbgOutputA(3, "transfer[%d] return invalid status: %d\r\n", slot->index, static_cast<int>(transfer->status));
@@ -115,13 +135,16 @@ int CRadarDevice_LibUSB::Submit(tagTRANSFER_SLOT* slot) {
 void CRadarDevice_LibUSB::Resubmit(tagTRANSFER_SLOT* slot) {
   slot->length = 0;
   slot->offset = 0;
-  if (!slot->transfer || !m_handle.load()) {
+  if (slot->transfer && m_handle.load()) {
+    slot->transfer->actual_length = 0;
+    slot->transfer->flags = 0;
+    if (Submit(slot)) return;
+  } else {
     slot->state = SLOT_IDLE;
-    return;
   }
-  slot->transfer->actual_length = 0;
-  slot->transfer->flags = 0;
-  Submit(slot);
+  // The stream stops at this slot: the same as a transfer that ended with
+  // an error.
+  m_transferError = 1;
 }
 
 int CRadarDevice_LibUSB::PumpEvents(uint32_t timeoutMs) {
@@ -223,21 +246,28 @@ void CRadarDevice_LibUSB::Close() {
   libusb_device_handle* handle = m_handle.load();
   if (!handle) return;
   DbgOutputA(2, "CRadarDevice_LibUSB::Close...\r\n");
+  // Whatever the cancel answers, libusb may still own the transfer: it may
+  // have completed with its callback still to come (NOT_FOUND), or the
+  // board is gone (NO_DEVICE). Only its callback ends it.
   for (auto& slot : m_slots) {
     if (slot.state != SLOT_SUBMITTED) continue;
     slot.state = SLOT_CANCELLING;
-    if (m_api->cancel_transfer(slot.transfer) != 0) slot.state = SLOT_IDLE;  // not in flight any more
+    m_api->cancel_transfer(slot.transfer);
   }
-  int passes = 0;
   auto anyCancelling = [this] {
     for (const auto& slot : m_slots)
       if (slot.state == SLOT_CANCELLING) return true;
     return false;
   };
-  while (anyCancelling() && passes++ < kCancelPasses) PumpEvents(10);
+  uint32_t start = MS_GetTime();
+  while (anyCancelling() && ElapsedMs(start) < m_closeWaitMs.load()) PumpEvents(10);
   for (auto& slot : m_slots) {
-    if (slot.transfer && slot.state != SLOT_CANCELLING) m_api->free_transfer(slot.transfer);
-    if (slot.state == SLOT_CANCELLING) DbgOutputA(3, "CRadarDevice_LibUSB::Close: transfer[%d] never returned\r\n", slot.index);
+    if (slot.state == SLOT_CANCELLING) {
+      DbgOutputA(3, "CRadarDevice_LibUSB::Close: transfer[%d] never returned\r\n", slot.index);
+      Park(&slot);
+    } else if (slot.transfer) {
+      m_api->free_transfer(slot.transfer);
+    }
     slot.transfer = nullptr;
     slot.state = SLOT_IDLE;
     slot.length = 0;
@@ -247,6 +277,16 @@ void CRadarDevice_LibUSB::Close() {
   m_api->close(handle);
   m_handle = nullptr;
   m_state.NotifyDisconnect(this);
+}
+
+void CRadarDevice_LibUSB::Park(tagTRANSFER_SLOT* slot) {
+  // The transfer keeps the slot's buffer, which the slot replaces: a late
+  // completion can touch neither the slot nor a block of the next run.
+  libusb_transfer* transfer = slot->transfer;
+  transfer->callback = &CRadarDevice_LibUSB::ParkedCallback;
+  transfer->user_data = this;
+  m_parked.push_back({transfer, slot->buffer});
+  slot->buffer = new unsigned char[kTransferSize];
 }
 
 int CRadarDevice_LibUSB::IsConnected() { return m_handle.load() && !m_transferError.load() ? 1 : 0; }
@@ -433,45 +473,16 @@ void CRadarDevice_LibUSB::CleanCmdBuffer(uint32_t ms) {
   } while (ms != 0 && ElapsedMs(start) < ms && IsConnected());
 }
 
-// ---- through the protocol part ----
-
-void CRadarDevice_LibUSB::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_LibUSB::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_LibUSB::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
+// ---- command mode under the device lock ----
 
 int CRadarDevice_LibUSB::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
   if (!m_handle.load()) return 0;
   CAutoBaseLock guard(m_lock);
-  return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
+  return CRadarProtocolDeviceBase::StartCmdMode(protocolVersion, timeoutMs, cleanMs);
 }
+
 int CRadarDevice_LibUSB::StopCmdMode(uint32_t timeoutMs) {
   if (!m_handle.load()) return 0;
   CAutoBaseLock guard(m_lock);
-  return CloseCmdMode(timeoutMs);
+  return CRadarProtocolDeviceBase::StopCmdMode(timeoutMs);
 }
-int CRadarDevice_LibUSB::IsInCmdMode() { return CRadarProtocolDevice::IsInCmdMode(); }
-int CRadarDevice_LibUSB::GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemReadMaxCount(type, withChipAddr);
-}
-int CRadarDevice_LibUSB::GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemWriteMaxCount(type, withChipAddr);
-}
-int CRadarDevice_LibUSB::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                              tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_LibUSB::WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                               const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_LibUSB::WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
-                                                          int count, const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList_NoCheckAck(type, withChipAddr, chipAddr, count, items);
-}
-void CRadarDevice_LibUSB::GetVersion(CBaseStringA* out) { GetVersionText(out); }
-int CRadarDevice_LibUSB::SetSerialNumber(const unsigned char* text, int length) {
-  return WriteSerialNumber(text, length);
-}
-void CRadarDevice_LibUSB::GetSerialNumber(CBaseStringA* out) { GetSerialText(out); }

@@ -10,6 +10,14 @@
 // device has no thread: libusb events are processed inside its own calls
 // (fetch, command read, close), always under the device lock.
 //
+// Close cancels the queued transfers and frees a transfer only once its
+// callback ran, whatever the cancel answered (libusb can own a transfer
+// that completed but has not been called back, or whose board is gone).
+// It waits for the callbacks at most the close wait; a transfer still
+// out then is parked with its own buffer, away from the slot that the
+// next Open queues again. A stream that stops because a slot cannot be
+// queued again reads as not connected, as one that ended with an error.
+//
 // Linux access: the user needs write access to the board's USB device node,
 // usually given by a udev rule (see the README).
 //
@@ -21,13 +29,13 @@
 
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/device/RadarDevice.h"
 #include "procyra/device/RadarLibUsbApi.h"
-#include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarProtocolDeviceBase.h"
 
 #include <atomic>
+#include <vector>
 
-class CRadarDevice_LibUSB : public IRadarDevice, public CRadarProtocolDevice {
+class CRadarDevice_LibUSB : public CRadarProtocolDeviceBase {
 public:
   static constexpr int kTransferCount = 256;
   static constexpr int kTransferSize = 8192;
@@ -59,13 +67,13 @@ public:
   // when libusb cannot start), for callers that enumerate through them;
   // use the context only while holding the lock.
   CBaseLock* GetDeviceLock() { return &m_lock; }
+  // How long Close waits for the callbacks of cancelled transfers (5000 ms
+  // unless set).
+  void SetCloseWaitMs(uint32_t ms) { m_closeWaitMs = ms; }
   libusb_context* GetLibUsbContext();
   const tagLIBUSB_API* GetLibUsbApi() const { return m_api; }
 
   // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
   // 1 while a handle is open and no transfer ended with an error.
   int IsConnected() override;
   // Open again with the stored ids, without any command exchange.
@@ -75,34 +83,20 @@ public:
   void Stop() override {}
   int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
   int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override;
   // The next block in stream order: the slot's bytes from where command
   // reads left off. The block stays valid until committed.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   // Queues the block's transfer again.
   void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
   void CancelRead() override { m_abort = 1; }
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                           tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                            const tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                       const tagRADAR_REGISTER_ITEM* items) override;
   // Board registers are not reachable on this board: 0 without a transfer.
   int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
   int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
   int GetSourceType() override { return RADAR_SOURCE_LIBUSB; }
-  void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char* text, int length) override;
-  void GetSerialNumber(CBaseStringA* out) override;
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
   // A synchronous bulk write; the bytes transferred, 0 on a libusb error.
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
   // SLOT_LENT: handed out by FetchDataBuffer and not yet committed; neither
@@ -120,13 +114,24 @@ private:
     int state;                  // all slot fields guarded by m_lock
     int length;
     int offset;                 // bytes already taken by command reads
-    unsigned char* buffer;      // kTransferSize bytes, owned for the object's life
+    unsigned char* buffer;      // kTransferSize bytes, owned (a parked transfer takes it along)
     libusb_transfer* transfer;  // allocated by Open, freed by Close
     CRadarDevice_LibUSB* owner;
   };
 
+  // A transfer that was still owned by libusb when its slot was closed:
+  // it keeps its own buffer and is freed by its callback, or with the
+  // context when none comes.
+  struct tagPARKED_TRANSFER {
+    libusb_transfer* transfer;
+    unsigned char* buffer;
+  };
+
   static void LIBUSB_CALL TransferCallback(libusb_transfer* transfer);
+  static void LIBUSB_CALL ParkedCallback(libusb_transfer* transfer);
   void OnTransferDone(tagTRANSFER_SLOT* slot, libusb_transfer* transfer);
+  void OnParkedDone(libusb_transfer* transfer);
+  void Park(tagTRANSFER_SLOT* slot);  // m_lock held
   int EnsureContext();
   int Submit(tagTRANSFER_SLOT* slot);  // m_lock held
   void Resubmit(tagTRANSFER_SLOT* slot);  // m_lock held
@@ -135,7 +140,6 @@ private:
   tagTRANSFER_SLOT* SlotFromHandle(void* handle);
 
   CBaseLock m_lock;  // re-entrant; guards libusb calls, the slots and the indices
-  CRadarDeviceState m_state;
   std::atomic<int> m_abort{0};
   int m_bus = -1, m_port = -1, m_vid = 0x0483, m_pid = 0x5740;  // guarded by m_lock
   const tagLIBUSB_API* m_api;
@@ -146,4 +150,6 @@ private:
   int m_readIndex = 0;   // guarded by m_lock
   int m_readyIndex = 0;  // guarded by m_lock
   int m_completed = 0;   // guarded by m_lock; the completion flag of an event pass
+  std::atomic<uint32_t> m_closeWaitMs{5000};
+  std::vector<tagPARKED_TRANSFER> m_parked;  // guarded by m_lock
 };

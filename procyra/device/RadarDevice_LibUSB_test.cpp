@@ -97,6 +97,7 @@ int FakeOpen(libusb_device* d, libusb_device_handle** handle) {
   return 0;
 }
 void FakeClose(libusb_device_handle* handle) {
+  g_usb->CloseHandle(handle);
   auto* h = reinterpret_cast<FakeHandle*>(handle);
   g_usb->handles.erase(h);
   delete h;
@@ -117,8 +118,9 @@ int FakeSubmit(libusb_transfer* t) {
     return LIBUSB_ERROR_IO;
   }
   if (g_usb->submitLimit >= 0 && g_usb->submits >= g_usb->submitLimit) return LIBUSB_ERROR_IO;
+  int rc = g_usb->Submit(t);
+  if (rc != 0) return rc;
   ++g_usb->submits;
-  g_usb->queued.push_back(t);
   if (!g_usb->completeOnSubmit.empty()) {
     Bytes data;
     data.swap(g_usb->completeOnSubmit);
@@ -411,6 +413,98 @@ TEST_F(LibUsbTest, FailedSubmitsLeaveSlotsIdleAndCloseStillEnds) {
   EXPECT_EQ(usb.queued.size(), 9u);
   device->Close();  // only the transfers really queued are cancelled; nothing hangs
   EXPECT_TRUE(usb.queued.empty());
+}
+
+// Whatever the cancel answers, libusb may still own a transfer: it can have
+// completed in the kernel with its callback still to come (a board that
+// kept streaming after the pipeline stopped answers NOT_FOUND), or the
+// board is gone (NO_DEVICE). Close frees a transfer only after its callback
+// ran; the fake fails the test when one is freed while libusb owns it.
+TEST_F(LibUsbTest, CloseFreesATransferOnlyAfterItsCallbackWhateverTheCancelAnswered) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeUsb&)> before;
+  } cases[] = {
+      {"board unplugged while open and idle", [](FakeUsb& u) { u.Unplug(); }},
+      {"board kept streaming after the pipeline stopped",
+       [](FakeUsb& u) {
+         for (int n = 0; n < 100; ++n) u.Complete(0, Block(n, 64));
+       }},
+  };
+  int opens = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb.unplugged = false;
+    ASSERT_TRUE(OpenPlain());
+    ++opens;
+    c.before(usb);
+    device->Close();
+    EXPECT_TRUE(usb.allocated.empty()) << "every transfer called back and was freed";
+    EXPECT_TRUE(usb.handles.empty());
+    EXPECT_EQ(usb.released, opens);
+    EXPECT_EQ(listener.disconnects, opens);
+  }
+  // The board back: a new open streams from the first block.
+  usb.unplugged = false;
+  ASSERT_TRUE(OpenPlain());
+  usb.Complete(0, Block(7, 32));
+  EXPECT_EQ(FetchOne(), Block(7, 32));
+}
+
+// A transfer whose cancellation outlasts the close's wait is kept away from
+// the slot, which the next open queues again: libusb drops it when the
+// handle closes, or (a kinder library) calls it back late; neither frees it
+// under libusb nor lets its bytes into the next run's stream.
+TEST_F(LibUsbTest, ATransferThatOutlastsTheCloseNeverReachesTheNextRun) {
+  device->SetCloseWaitMs(20);
+  for (bool dropsAtClose : {true, false}) {
+    SCOPED_TRACE(dropsAtClose ? "libusb drops it at close" : "its callback comes after the next open");
+    usb.closeDropsInFlight = dropsAtClose;
+    usb.holdCancels = true;
+    ASSERT_TRUE(OpenPlain());
+    LogCapture log;
+    device->Close();  // returns within its wait, every transfer still held
+    EXPECT_TRUE(usb.handles.empty());
+    EXPECT_TRUE(log.Contains("never returned"));
+    usb.holdCancels = false;
+    size_t held = usb.QueuedCount();
+    ASSERT_TRUE(OpenPlain());
+    // The old transfers complete late, with stale bytes, ahead of the new ones.
+    for (size_t n = 0; n < held; ++n) usb.Complete(0, Bytes(16, 0xEE));
+    usb.Complete(0, Block(1, 16));
+    usb.Complete(0, Block(2, 16));
+    EXPECT_EQ(FetchOne(), Block(1, 16));
+    EXPECT_EQ(FetchOne(), Block(2, 16));
+    EXPECT_TRUE(FetchOne().empty());
+    device->Close();
+  }
+}
+
+// A stream that stops because a slot cannot be queued again reads as not
+// connected, as one that ended with an error status does.
+TEST_F(LibUsbTest, AStreamThatCanNoLongerBeQueuedReadsAsNotConnected) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeUsb&)> fault;
+  } cases[] = {
+      {"resubmit refused", [](FakeUsb& u) { u.submitFailures = 1; }},
+      {"board unplugged", [](FakeUsb& u) { u.Unplug(); }},
+      {"endpoint halted", [](FakeUsb& u) { u.Halt(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb.unplugged = usb.halted = false;
+    ASSERT_TRUE(OpenPlain());
+    usb.Complete(0, Block(0, 8));
+    tagRADAR_DATA_BUFFER block;
+    ASSERT_EQ(device->FetchDataBuffer(&block, 0), 1);
+    c.fault(usb);
+    device->CommitDataBuffer(&block);
+    device->FetchDataBuffer(&block, 0);  // an event pass
+    EXPECT_EQ(device->IsConnected(), 0);
+    device->Close();
+    EXPECT_TRUE(usb.allocated.empty());
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
 }  // namespace
 
-CRadarDevice_Serial::CRadarDevice_Serial() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {}
+CRadarDevice_Serial::CRadarDevice_Serial() = default;
 
 CRadarDevice_Serial::~CRadarDevice_Serial() { Close(); }
 
@@ -230,49 +230,3 @@ void CRadarDevice_Serial::CleanCmdBuffer(uint32_t ms) {
   } while (ms != 0 && ElapsedMs(start) <= ms && IsConnected());
   m_surplus.SetAvailSize(0);
 }
-
-// ---- through the protocol part ----
-
-void CRadarDevice_Serial::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_Serial::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_Serial::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
-int CRadarDevice_Serial::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
-  return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
-}
-int CRadarDevice_Serial::StopCmdMode(uint32_t timeoutMs) { return CloseCmdMode(timeoutMs); }
-int CRadarDevice_Serial::IsInCmdMode() { return CRadarProtocolDevice::IsInCmdMode(); }
-
-int CRadarDevice_Serial::GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemReadMaxCount(type, withChipAddr);
-}
-int CRadarDevice_Serial::GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemWriteMaxCount(type, withChipAddr);
-}
-int CRadarDevice_Serial::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                              tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Serial::WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                               const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Serial::WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
-                                                          int count, const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList_NoCheckAck(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Serial::ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                                  tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, 1, chipAddr, count, items);
-}
-int CRadarDevice_Serial::WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                                   const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, 1, chipAddr, count, items);
-}
-void CRadarDevice_Serial::GetVersion(CBaseStringA* out) { GetVersionText(out); }
-int CRadarDevice_Serial::SetSerialNumber(const unsigned char* text, int length) {
-  return WriteSerialNumber(text, length);
-}
-void CRadarDevice_Serial::GetSerialNumber(CBaseStringA* out) { GetSerialText(out); }

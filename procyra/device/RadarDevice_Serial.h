@@ -25,13 +25,12 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseThread.h"
 #include "commora/SerialUtil.h"
-#include "procyra/device/RadarDevice.h"
-#include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarProtocolDeviceBase.h"
 #include "procyra/device/RadarReceiveRing.h"
 
 #include <atomic>
 
-class CRadarDevice_Serial : public IThreadFuncInterface, public IRadarDevice, public CRadarProtocolDevice {
+class CRadarDevice_Serial : public IThreadFuncInterface, public CRadarProtocolDeviceBase {
 public:
   static constexpr int kRecvSlotCount = 128;
   static constexpr int kRecvSlotSize = 0x20000;
@@ -74,9 +73,6 @@ public:
   unsigned int ThreadProc(uint64_t parameter) override;
 
   // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
   // Nonzero while the port is open and has not gone away.
   int IsConnected() override;
   int ReConnect() override;
@@ -84,39 +80,18 @@ public:
   // Drains what arrives for 100 ms and restarts the rate measurement.
   void Start() override;
   void Stop() override {}
-  int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
-  int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override;
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
   void CancelRead() override {}
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                           tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                            const tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                       const tagRADAR_REGISTER_ITEM* items) override;
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                               tagRADAR_REGISTER_ITEM* items) override;
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                const tagRADAR_REGISTER_ITEM* items) override;
   int GetSourceType() override { return RADAR_SOURCE_SERIAL; }
-  void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char* text, int length) override;
-  void GetSerialNumber(CBaseStringA* out) override;
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
   // Writes within timeoutMs; answers the bytes actually written (0 when
   // the write failed or the port is closed).
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
 
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
-
 private:
   CSerialUtil m_port;  // opened/closed by the owner thread; read by the receive thread
-  CRadarDeviceState m_state;
 
   CRadarReceiveRing m_ring{kRecvSlotCount, kRecvSlotSize};  // the slots, the wake eventfd, "receiving"
 

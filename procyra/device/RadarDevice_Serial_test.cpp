@@ -285,6 +285,10 @@ TEST(SerialDevice, BoardClosingIsOneDisconnectAndTheDeviceReopens) {
   {
     PtyBoard board;
     ASSERT_EQ(device.OpenByPortName(board.Path().c_str(), kBaud, 8, 0, 0, 2, 0, 0, 0, 500, 150), 1);
+    // Held open so the terminal's number is not handed to another test's
+    // board before the reconnect below.
+    int hold = open(board.Path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(hold, 0);
     board.CloseMaster();
     ASSERT_EQ(listener.disconnected.Wait(10000), 1);
     EXPECT_EQ(device.IsConnected(), 0);
@@ -295,6 +299,7 @@ TEST(SerialDevice, BoardClosingIsOneDisconnectAndTheDeviceReopens) {
     EXPECT_EQ(device.StartCmdMode(2, 10, 0), 0);
     EXPECT_EQ(device.ReConnect(), 0);  // the port has gone
     device.Close();
+    close(hold);
   }
   EXPECT_EQ(listener.connects.load(), 1);
   EXPECT_EQ(listener.disconnects.load(), 1);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -305,6 +305,19 @@ TEST(Simulator, RunReportsConnectAndDisconnectAndNamesItself) {
   sim.DelAllRadarDeviceListener();
 }
 
+// The pacing clock of a test: a wait moves it on by the time waited, at
+// once, so a run of seconds takes no time.
+class SteppingClock : public IReplayPacingClock {
+public:
+  uint32_t Now() override { return m_now.load(); }
+  void WaitFor(CBaseEvent& event, uint32_t ms) override {
+    if (!event.Wait(0)) m_now += ms;
+  }
+
+private:
+  std::atomic<uint32_t> m_now{1000};
+};
+
 TEST(Simulator, FetchingAsFastAsPossibleKeepsTheFrameRate) {
   SimSettings s;
   s.samples = 16;
@@ -312,12 +325,14 @@ TEST(Simulator, FetchingAsFastAsPossibleKeepsTheFrameRate) {
   s.frameTimeUs = 20000;  // 50 frames per second
   Record record(s);
   CRadarDevice_Simulator sim;
+  SteppingClock clock;
+  sim.GetSpeedController()->SetClock(&clock);
   sim.SetParameterRecord(&record.param);
   sim.Start();
-  const auto begin = std::chrono::steady_clock::now();
-  const auto runFor = std::chrono::milliseconds(2500);
-  while (std::chrono::steady_clock::now() - begin < runFor) Fetch(sim);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const uint32_t begin = clock.Now();
+  for (int n = 0; n < 100000 && clock.Now() - begin < 2500; ++n) Fetch(sim);
+  const double seconds = (clock.Now() - begin) / 1000.0;
+  ASSERT_GT(seconds, 0.0) << "the simulator never paced its frames";
   const double fps = static_cast<double>(sim.GetFinishedFrameCount()) / seconds;
   EXPECT_GT(fps, 50 * 0.9);
   EXPECT_LT(fps, 50 * 1.1);

@@ -23,7 +23,6 @@ constexpr uint32_t kStatusDone = 0x800;
 
 // The chips behind the window's own mode switch.
 constexpr uint8_t kModeChip = 0x3A;
-constexpr uint32_t kPauseMs = 100;
 
 ICyUSBInterface* DefaultTransport(int oldFirmware, void* context) {
   auto* api = static_cast<const tagCYUSB_API*>(context);
@@ -152,7 +151,7 @@ int CRadarDevice_Talon2::SetDspOutputType(int type) {
   m_dspOutputType = type;
   if (type != 1 && type != 2) return 1;
   int ok = WriteBoardRegister(0x104, type == 1 ? 0 : 50);
-  HQ_Sleep(kPauseMs);
+  HQ_Sleep(m_pauseMs.load());
   return ok;
 }
 
@@ -161,12 +160,12 @@ int CRadarDevice_Talon2::SetCascadingMode(int mode, int count) {
   if (!m_transport.load()) return 0;
   if (mode == 2) {
     if (!WriteBoardRegister(0x102, 1)) return 0;
-    HQ_Sleep(kPauseMs);
+    HQ_Sleep(m_pauseMs.load());
     if (count == 1 || count == 2) return WriteBoardRegister(0x100, 3);
     return 1;
   }
   int ok = WriteBoardRegister(0x102, 0) && WriteBoardRegister(0x100, 0);
-  HQ_Sleep(kPauseMs);
+  HQ_Sleep(m_pauseMs.load());
   return ok ? 1 : 0;
 }
 
@@ -191,12 +190,12 @@ int CRadarDevice_Talon2::StopCmdMode(uint32_t) {
   int chip = m_chipType.load();
   if (chip == RADAR_CHIP_PERIDOT) {
     transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0, 0x11C0000);
-    HQ_Sleep(kPauseMs);
+    HQ_Sleep(m_pauseMs.load());
   }
   if (IsWindowChipType(chip)) return transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0x14, 1);
   if (m_dspOutputType.load() == 1) transport->WriteRegister(REGISTER_A16_D16, kBoardChip, 0x108, 0x31);
   int ok = transport->WriteRegister(REGISTER_A16_D16, kBoardChip, 0xFF00, 1);
-  HQ_Sleep(kPauseMs);
+  HQ_Sleep(m_pauseMs.load());
   return ok;
 }
 

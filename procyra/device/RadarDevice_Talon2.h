@@ -50,6 +50,9 @@ public:
 
   // Replaces how transports are made (null: the libusb ones).
   void SetTransportFactory(TransportFactory factory, void* context);
+  // The pause the board is given after a setting or a mode change (100 ms
+  // unless set).
+  void SetPauseMs(uint32_t ms) { m_pauseMs = ms; }
 
   // Opens the board: firmware 1.0 and later with the 1.0 request set, else
   // with the older one. Peridot (0x120) sets the board interface code 2.
@@ -140,6 +143,7 @@ private:
   std::atomic<int> m_boardInterface{0};
   std::atomic<ICyUSBInterface*> m_transport{nullptr};  // owned; changed under m_lock
   int m_bulkTransferSize = kBulkTransferSize;
+  std::atomic<uint32_t> m_pauseMs{100};
   CRadarDeviceState m_state;
   const tagCYUSB_API* m_api;
   TransportFactory m_factory = nullptr;  // changed while closed

@@ -105,6 +105,7 @@ class Talon2Test : public ::testing::Test {
 protected:
   void SetUp() override {
     device.SetTransportFactory(&MakeFake, &board);
+    device.SetPauseMs(1);  // the board's settling pause; the tests check the writes, not the wait
     device.AddRadarDeviceListener(&listener, 0);
     board.statuses = {0x800};
   }
@@ -296,6 +297,7 @@ TEST_F(Talon2Test, CommandModeAndSettingsWriteBoardRegisters) {
     Board b;
     CRadarDevice_Talon2 d;
     d.SetTransportFactory(&MakeFake, &b);
+    d.SetPauseMs(1);
     ASSERT_EQ(d.Open(c.chip), 1);
     b.ops.clear();
     EXPECT_EQ(c.call(d), 1);

@@ -14,7 +14,7 @@ namespace {
 uint32_t ElapsedMs(uint32_t start) { return MS_GetTime() - start; }
 }  // namespace
 
-CRadarDevice_Talon4::CRadarDevice_Talon4() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {}
+CRadarDevice_Talon4::CRadarDevice_Talon4() = default;
 
 CRadarDevice_Talon4::~CRadarDevice_Talon4() { Close(); }
 
@@ -284,47 +284,3 @@ void CRadarDevice_Talon4::CleanCmdBuffer(uint32_t ms) {
       break;
   }
 }
-
-// ---- through the protocol part ----
-
-void CRadarDevice_Talon4::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_Talon4::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_Talon4::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-int CRadarDevice_Talon4::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
-  return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
-}
-int CRadarDevice_Talon4::StopCmdMode(uint32_t timeoutMs) { return CloseCmdMode(timeoutMs); }
-int CRadarDevice_Talon4::IsInCmdMode() { return CRadarProtocolDevice::IsInCmdMode(); }
-int CRadarDevice_Talon4::GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemReadMaxCount(type, withChipAddr);
-}
-int CRadarDevice_Talon4::GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) {
-  return CRadarProtocolDevice::GetRegisterItemWriteMaxCount(type, withChipAddr);
-}
-int CRadarDevice_Talon4::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                              tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Talon4::WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                               const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Talon4::WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
-                                                          int count, const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList_NoCheckAck(type, withChipAddr, chipAddr, count, items);
-}
-int CRadarDevice_Talon4::ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                                  tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::ReadRegisterItemList(type, 1, chipAddr, count, items);
-}
-int CRadarDevice_Talon4::WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                                   const tagRADAR_REGISTER_ITEM* items) {
-  return CRadarProtocolDevice::WriteRegisterItemList(type, 1, chipAddr, count, items);
-}
-void CRadarDevice_Talon4::GetVersion(CBaseStringA* out) { GetVersionText(out); }
-int CRadarDevice_Talon4::SetSerialNumber(const unsigned char* text, int length) {
-  return WriteSerialNumber(text, length);
-}
-void CRadarDevice_Talon4::GetSerialNumber(CBaseStringA* out) { GetSerialText(out); }

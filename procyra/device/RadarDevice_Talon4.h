@@ -22,13 +22,12 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
-#include "procyra/device/RadarDevice.h"
-#include "procyra/device/RadarProtocol.h"
+#include "procyra/device/RadarProtocolDeviceBase.h"
 #include "procyra/device/RadarReceiveRing.h"
 
 #include <atomic>
 
-class CRadarDevice_Talon4 : public IThreadFuncInterface, public IRadarDevice, public CRadarProtocolDevice {
+class CRadarDevice_Talon4 : public IThreadFuncInterface, public CRadarProtocolDeviceBase {
 public:
   static constexpr int kRecvSlotCount = 512;
   static constexpr int kRecvSlotSize = 0x20000;
@@ -61,44 +60,21 @@ public:
   unsigned int ThreadProc(uint64_t parameter) override;
 
   // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
   int IsConnected() override;
   // Close and ConnectServer again (no handshake; Start must follow).
   int ReConnect() override;
   void Close() override;
   void Start() override;
   void Stop() override;
-  int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
-  int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override;
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
   void CancelRead() override;
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE type, int withChipAddr) override;
-  int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                           tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                            const tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                       const tagRADAR_REGISTER_ITEM* items) override;
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                               tagRADAR_REGISTER_ITEM* items) override;
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
-                                const tagRADAR_REGISTER_ITEM* items) override;
   int GetSourceType() override { return RADAR_SOURCE_TALON4; }
-  void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char* text, int length) override;
-  void GetSerialNumber(CBaseStringA* out) override;
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
   // One send of the whole buffer on the command socket (the time-out is not
   // used); answers the bytes sent, 0 when none.
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
   void DataConnectionEnded(const char* why);
@@ -118,7 +94,6 @@ private:
 
   CRadarReceiveRing m_ring{kRecvSlotCount, kRecvSlotSize};  // the slots, the wake eventfd, "receiving"
 
-  CRadarDeviceState m_state;
   CBaseThread m_thread;
   std::atomic<int> m_stop{0};
 };

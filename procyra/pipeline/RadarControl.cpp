@@ -188,6 +188,13 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.zmr = ctrl->GetZMRFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS0A] = ctrl->GetVS0AFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS0B] = ctrl->GetVS0BFilter();
+  m.dataFilters[RADAR_DATA_FILTER_VS10] = ctrl->GetVS10Filter();
+  m.dataFilters[RADAR_DATA_FILTER_ABD] = ctrl->GetABDFilter();
+  m.dataFilters[RADAR_DATA_FILTER_GR] = ctrl->GetGRFilter();
+  m.chirpOutput = ctrl->GetChirpOutputFilter();
+  m.chirpOutputListenerCount = ctrl->GetChirpOutputFilter()->GetChannelDataListenerCount();
   m.objectDetectEnable = ctrl->IsObjectDetectEnabled();
   m.abdEnable = ctrl->IsABDEnabled();
   m.vitalSignEnable = ctrl->IsVitalSignEnabled();

@@ -30,9 +30,13 @@
 #include "procyra/device/RadarDevice_Talon4.h"
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_ABD.h"
+#include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
+#include "procyra/pipeline/RadarOutputFilter_Chirp.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
@@ -125,6 +129,12 @@ public:
   CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
   CRadarProcessFilter_ZMR* GetZMRFilter() { return &m_processZMR; }
   CRadarDataFilter_ZTG* GetZTGFilter() { return &m_ztg; }
+  CRadarDataFilter_VS0A* GetVS0AFilter() { return &m_vs0a; }
+  CRadarDataFilter_VS0B* GetVS0BFilter() { return &m_vs0b; }
+  CRadarDataFilter_VS10* GetVS10Filter() { return &m_vs10; }
+  CRadarDataFilter_ABD* GetABDFilter() { return &m_abd; }
+  CRadarDataFilter_GR* GetGRFilter() { return &m_gr; }
+  CRadarOutputFilter_Chirp* GetChirpOutputFilter() { return &m_outputChirp; }
   // Every filter the controller owns, the source first, in construction
   // order (for listing and naming).
   int GetFilterCount() const;
@@ -180,17 +190,17 @@ private:
   CRadarFilterPlaceholder m_quartzA;
   CRadarFilterPlaceholder m_bist;
   CRadarDataFilter_ZTG m_ztg;
-  CRadarFilterPlaceholder m_vs0a;
-  CRadarFilterPlaceholder m_vs0b;
-  CRadarFilterPlaceholder m_vs10;
-  CRadarFilterPlaceholder m_abd;
-  CRadarFilterPlaceholder m_gr;
+  CRadarDataFilter_VS0A m_vs0a;
+  CRadarDataFilter_VS0B m_vs0b;
+  CRadarDataFilter_VS10 m_vs10;
+  CRadarDataFilter_ABD m_abd;
+  CRadarDataFilter_GR m_gr;
   CRadarProcessFilter_MOD m_processMOD;
   CRadarFilterPlaceholder m_processABD;
   CRadarProcessFilter_ZMR m_processZMR;
   CRadarFilterPlaceholder m_processVS0A;
   CRadarFilterPlaceholder m_processVS0B;
-  CRadarFilterPlaceholder m_outputChirp;
+  CRadarOutputFilter_Chirp m_outputChirp;
   CRadarOutputFilter_Net m_outputNet;
   std::atomic<int> m_objectDetectEnable{0};
   std::atomic<int> m_abdEnable{0};

@@ -84,12 +84,3 @@ private:
   IRadarChannelDataSaver* m_saver = nullptr;   // set while stopped; read by the parsing thread
   const tagRADARPARAMETER* m_record = nullptr; // set while stopped; read at start
 };
-
-// The layer shared by the vital-sign filters: each keeps its own
-// vital-sign listener dispatcher behind these three operations.
-class IRadarVitalSignFilter : public CRadarDataFilter {
-public:
-  virtual void AddVitalSignListener(IRadarVitalSignListener* listener, uint64_t context) = 0;
-  virtual void DelVitalSignListener(IRadarVitalSignListener* listener) = 0;
-  virtual void DelAllVitalSignListener() = 0;
-};

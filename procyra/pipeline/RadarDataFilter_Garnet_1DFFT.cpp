@@ -12,11 +12,6 @@ static_assert(std::endian::native == std::endian::little, "frame payloads are wr
 
 namespace {
 
-constexpr uint32_t kLogIntervalMs = 1000;
-constexpr unsigned char kHead = 0xAA;
-constexpr unsigned char kTail = 0x55;
-// The most the frame buffers of one run may take.
-constexpr int64_t kMaxFrameSetBytes = int64_t{1} << 31;
 
 // Message groups: each is written at most once per second.
 enum LogGroup {
@@ -27,8 +22,6 @@ enum LogGroup {
   kGroupCount = 4,    // sample count
   kGroupCrc = 5,      // checksum
 };
-
-inline uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 bool IsRawKind(int dataType) {
   return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
@@ -42,16 +35,6 @@ CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() {
   // The delivery thread may still hold the base's queue; the buffers below
   // are ours alone (queued frames own their payloads).
   ReleaseRunState();
-}
-
-int CRadarDataFilter_Garnet_1DFFT::IsProcessing() { return m_busy.load(); }
-
-bool CRadarDataFilter_Garnet_1DFFT::AllowLog(int group) {
-  uint32_t now = MS_GetTime();
-  if (m_logged[group] && now - m_logTick[group] <= kLogIntervalMs) return false;
-  m_logged[group] = true;
-  m_logTick[group] = now;
-  return true;
 }
 
 CBaseBuffer* CRadarDataFilter_Garnet_1DFFT::NewFrameBuffer() const {
@@ -80,10 +63,7 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
-  auto refuse = [&](const char* field, long long value) {
-    DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
-    return false;
-  };
+  auto refuse = [&](const char* field, long long value) { return RefuseRunConfig(field, value); };
   if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return refuse("ChipCount", chip.ChipCount);
   if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
     return refuse("TourmalineCount", tm.TourmalineCount);
@@ -108,20 +88,14 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   if (frameBytes > INT_MAX) return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   if (m_samples > INT_MAX / 20 - 2) return refuse("SamplesPerChirp", m_samples);
   // Two sets of frame buffers, one per transmit row and lane.
-  if (frameBytes * m_txCount * m_lanes * 2 > kMaxFrameSetBytes)
+  if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
     return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   m_frameValues = m_chirps * m_samples;
   m_packetLength = 4 * m_samples + 8;
   m_dsRate = std::max(chip.MCUDSRate, 1);
   m_groupSize = static_cast<int>(std::min<int64_t>(int64_t{m_dsRate} * m_txCount, INT_MAX / 4));
 
-  // Receive channels that must complete a frame. With none enabled every
-  // pass would emit a frame of nothing, so then the default pair is waited for.
-  const int rxMask = (1 << m_rxPerChip) - 1;
-  bool anyEnabled = false;
-  for (int c = 0; c < m_chipCount; ++c) anyEnabled |= (chip.RxChannelBit[c] & rxMask) != 0;
-  const bool useDefault = RadarParameter_GetRxChannelCount(&p) == 0 || !anyEnabled;
-  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) m_rxBits[c] = useDefault ? 3 : chip.RxChannelBit[c];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, m_rxBits);
 
   m_newFormat = chip.NewDataFormat;
   m_sourceType = chip.SourceType;
@@ -136,8 +110,7 @@ bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_Garnet_1DFFT::OnStart() {
   ReleaseRunState();
-  std::fill(std::begin(m_logTick), std::end(m_logTick), 0u);
-  std::fill(std::begin(m_logged), std::end(m_logged), false);
+  for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
   const tagRADARPARAMETER& p = *GetParameterRecord();
@@ -154,33 +127,9 @@ void CRadarDataFilter_Garnet_1DFFT::OnStart() {
     m_ready.push_back(NewFrameBuffer());
   }
 
-  int channels[PARALLEL_MAX_PORTS] = {};
-  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
-  const int cacheLimit = (m_samples + 2) * 20;
-  if (m_sourceType == RADAR_SOURCE_TALON2) {
-    // The USB board interleaves the receive channels byte by byte, two
-    // lanes per chip.
-    channels[0] = 1;
-    lanes[0][0] = RadarParameter_GetRxChannelCount(&p);
-    m_separator.SetupChannels(1, channels, lanes, 1, cacheLimit);
-  } else {
-    for (int port = 0; port < m_chipCount; ++port) {
-      channels[port] = m_rxPerChip;
-      for (int c = 0; c < m_rxPerChip && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
-    }
-    m_separator.SetupChannels(m_chipCount, channels, lanes, 4, cacheLimit);
-  }
+  // Five packets per lane.
+  RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
   m_runnable = true;
-}
-
-void CRadarDataFilter_Garnet_1DFFT::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
-  if (!m_runnable) return;
-  m_busy = 1;
-  int consumed[PARALLEL_MAX_COUNTERS] = {};
-  int frames = m_separator.SeparateData(item, consumed, this);
-  if (item) NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
-  m_busy = 0;
-  m_separator.TrimCache(consumed);
 }
 
 int CRadarDataFilter_Garnet_1DFFT::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
@@ -198,19 +147,12 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* 
   const int L = m_packetLength;
   int pos = std::clamp(*consumed, 0, length);
   while (pos + L <= length) {
-    if (buf[pos] != kHead) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      ++pos;
-      if (pos + L > length) break;
-      const void* found = std::memchr(buf + pos, kHead, static_cast<size_t>(length - pos - L));
-      if (!found) {
-        pos = length - L;
-        break;
-      }
-      pos = static_cast<int>(static_cast<const unsigned char*>(found) - buf);
+      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
       continue;
     }
-    const uint32_t header = (uint32_t{buf[pos + 1]} << 16) | (uint32_t{buf[pos + 2]} << 8) | buf[pos + 3];
+    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
     if (compared != m_samples) {
@@ -218,7 +160,7 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* 
       ++pos;
       continue;
     }
-    if (buf[pos + L - 1] != kTail) {
+    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       ++pos;
       continue;
@@ -388,8 +330,8 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   uint16_t sum = 0;
   const unsigned char* word = packet + 4;
   for (int k = 0; k < m_samples; ++k, word += 4) {
-    int16_t a = static_cast<int16_t>(Be16(word));
-    int16_t b = static_cast<int16_t>(Be16(word + 2));
+    int16_t a = static_cast<int16_t>(RadarPacket_Be16(word));
+    int16_t b = static_cast<int16_t>(RadarPacket_Be16(word + 2));
     sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
     if (bgI) {
       const int n = m_bgCount;
@@ -401,7 +343,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     outI[k] = a;
     outQ[k] = b;
   }
-  if (sum != Be16(packet + L - 4) && AllowLog(kGroupCrc))
+  if (sum != RadarPacket_Be16(packet + L - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 
@@ -415,11 +357,9 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
 
 int CRadarDataFilter_Garnet_1DFFT::EmitFrame() {
   for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) {
-      const int chip = x / m_rxPerChip;
-      const bool enabled = chip < RADAR_MAX_CHIP_COUNT && ((m_rxBits[chip] >> (x % m_rxPerChip)) & 1);
-      if (enabled && m_complete[static_cast<size_t>(r * m_rxTotal + x)] == -1) return 0;
-    }
+    for (int x = 0; x < m_rxTotal; ++x)
+      if (RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip) && m_complete[static_cast<size_t>(r * m_rxTotal + x)] == -1)
+        return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;

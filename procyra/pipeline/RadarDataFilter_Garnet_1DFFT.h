@@ -35,22 +35,18 @@
 // read from any thread.
 #pragma once
 
-#include "procyra/pipeline/ParallelDataSeperator.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CRadarDataFilter_Garnet_1DFFT : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+class CRadarDataFilter_Garnet_1DFFT : public CRadarChipDataFilter {
 public:
   CRadarDataFilter_Garnet_1DFFT();
   ~CRadarDataFilter_Garnet_1DFFT() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
 
   int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
                     int reserved) override;
@@ -58,10 +54,6 @@ public:
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
-  // Whether the last start found a record it can run.
-  bool IsRunnable() const { return m_runnable; }
-  // The separator (for inspection).
-  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
 
 private:
   enum { kLogGroups = 6 };
@@ -75,17 +67,14 @@ private:
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);
   void RestartChannel(int rx);
   int EmitFrame();
-  bool AllowLog(int group);
+  bool AllowLog(int group) { return m_log[group].Allow(); }
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
   CBaseBuffer* NewFrameBuffer() const;
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
-  uint32_t m_logTick[kLogGroups] = {};   // last log tick per message group
-  bool m_logged[kLogGroups] = {};        // a line of the group was written this run
-  std::atomic<int> m_busy{0};            // 1 while ProcessData runs
-  bool m_runnable = false;
+  CRadarLogGate m_log[kLogGroups];       // one gate per message group
   int m_chirps = 32;
   int m_samples = 64;
   int m_startRow = 0;
@@ -116,5 +105,4 @@ private:
   std::vector<CBaseBuffer*> m_fill;        // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;       // [TX][lanes], owned
   uint64_t m_frameCounter = 0;
-  CParallelDataSeperator m_separator;
 };

@@ -37,6 +37,10 @@ void CGestureRecognize::Setup(int windowLength, double radialSpeedMin) {
   m_count = 0;
   m_misses = 0;
   m_history.assign(static_cast<size_t>(m_window), Entry{});
+  ClearCombinations();
+}
+
+void CGestureRecognize::ClearCombinations() {
   std::fill(std::begin(m_lateral), std::end(m_lateral), ComboRecord{});
   std::fill(std::begin(m_shortRadial), std::end(m_shortRadial), ComboRecord{});
   std::fill(std::begin(m_longRadial), std::end(m_longRadial), ComboRecord{});

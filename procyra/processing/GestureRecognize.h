@@ -54,6 +54,8 @@ public:
   void Setup(int windowLength, double radialSpeedMin);
   // Frees the history (the combination state stays).
   void Reset();
+  // Forgets every gesture waiting for a combination.
+  void ClearCombinations();
   // Restarts collecting (the detector follows another track line).
   void RestartWindow() { m_count = 0; }
 

@@ -1,0 +1,36 @@
+// The bodies every dialog export shares (inside the library only): making
+// a modeless dialog behind a handle, finding it again, Show and Destroy.
+// The handles are the UI layer's (ui/UiHandles.h): never-reused ids, so a
+// call after Destroy or after the window went finds nothing.
+#pragma once
+
+#include "dialvex/controls/DialvexInterface.h"
+
+#include "commora/DbgOutput.h"
+#include "ui/UiDialog.h"
+#include "ui/UiHandles.h"
+
+#include <utility>
+
+// Makes a T (a CUiDialog) with its controls, hidden, and returns its handle.
+template <class T, class... Args>
+VRX_DLG_HANDLE DialvexCreateDlg(Args&&... args) {
+  T* dialog = new T(std::forward<Args>(args)...);
+  dialog->Create();
+  return UiHandleAdd(dialog);
+}
+
+// The live dialog of a handle as T, or null; with invalidText, a miss is
+// logged at level 2 with that text.
+template <class T>
+T* DialvexFindDlg(VRX_DLG_HANDLE handle, const char* invalidText = nullptr) {
+  T* dialog = UiHandleFind<T>(handle);
+  if (!dialog && invalidText) DbgOutputA(2, "%s", invalidText);
+  return dialog;
+}
+
+// The Show body of VRX_EULADlg_Show, VRX_EnergyInfoDlg_Show and
+// VRX_RegisterSettingDlg_Show.
+inline void DialvexShowDlg(VRX_DLG_HANDLE handle, int nCmdShow) { UiShowHandle(handle, nCmdShow); }
+// The Destroy body of every VRX_*_Destroy.
+inline void DialvexDestroyDlg(VRX_DLG_HANDLE handle) { UiHandleDestroy(handle); }

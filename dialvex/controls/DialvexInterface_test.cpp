@@ -1,0 +1,152 @@
+#include "dialvex/controls/DialvexHandles.h"
+#include "dialvex/controls/DialvexInterface.h"
+#include "dialvex/controls/DialvexStrings.h"
+
+#include "commora/DbgOutput.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const tagUI_DLG_ITEM kItems[] = {
+    {100, UI_EDIT, nullptr, nullptr, 7, 7, 80, 12},
+    {101, UI_EDIT, nullptr, nullptr, 7, 24, 80, 12},
+    {IDOK, UI_DEFPUSHBUTTON, "OK", nullptr, 7, 40, 40, 14},
+};
+const tagUI_DLG_TEMPLATE kTemplate{50300, "Test", nullptr, 100, 60, "黑体", 9, 0, kItems, 3};
+
+// A modeless dialog of the library, as the dialog exports make them.
+class CTestDlg : public CUiDialog {
+public:
+  explicit CTestDlg(QWidget* parent) : CUiDialog(&kTemplate, parent) { ++s_live; }
+  ~CTestDlg() override { --s_live; }
+  static int s_live;
+};
+int CTestDlg::s_live = 0;
+
+// Collects the library's log lines.
+struct LogCapture {
+  std::vector<std::string> lines;
+  DbgOutputHook previous;
+  LogCapture() { previous = DbgSetOutputHook(&Hook, this); }
+  ~LogCapture() { DbgSetOutputHook(previous, nullptr); }
+  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
+};
+
+TEST(DialvexHandles, TheSharedBodiesIgnoreDeadHandlesAndDestroyFrees) {
+  int before = UiHandleCount();
+  // Null handles: nothing happens, the waiting and progress texts are logged.
+  LogCapture log;
+  DialvexShowDlg(nullptr, SW_SHOW);
+  DialvexDestroyDlg(nullptr);
+  EXPECT_EQ(DialvexFindDlg<CTestDlg>(nullptr, "Invalid Waiting Dlg Handle\r\n"), nullptr);
+  EXPECT_EQ(DialvexFindDlg<CTestDlg>(nullptr), nullptr);
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Invalid Waiting Dlg Handle\r\n"});
+
+  // Live, then destroyed.
+  VRX_DLG_HANDLE handle = DialvexCreateDlg<CTestDlg>(nullptr);
+  CTestDlg* dlg = DialvexFindDlg<CTestDlg>(handle);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(dlg->isVisible()) << "created hidden";
+  DialvexShowDlg(handle, SW_SHOW);
+  EXPECT_TRUE(dlg->isVisible());
+  DialvexShowDlg(handle, SW_HIDE);
+  EXPECT_FALSE(dlg->isVisible());
+  DialvexDestroyDlg(handle);
+  EXPECT_EQ(CTestDlg::s_live, 0);
+  DialvexShowDlg(handle, SW_SHOW);
+  DialvexDestroyDlg(handle);
+  EXPECT_EQ(DialvexFindDlg<CTestDlg>(handle), nullptr);
+
+  // Its parent went first: the handle is dead, Destroy still forgets it.
+  auto* parent = new QWidget;
+  VRX_DLG_HANDLE orphan = DialvexCreateDlg<CTestDlg>(parent);
+  delete parent;
+  EXPECT_EQ(CTestDlg::s_live, 0);
+  DialvexShowDlg(orphan, SW_SHOW);
+  EXPECT_EQ(DialvexFindDlg<CTestDlg>(orphan), nullptr);
+  DialvexDestroyDlg(orphan);
+  EXPECT_EQ(UiHandleCount(), before);
+}
+
+TEST(DialvexInterface, DllPreTranslateMessageServesTheLibrarysModelessDialogsOnly) {
+  QWidget host;
+  auto* hostEdit = new QLineEdit(&host);
+  host.show();
+  VRX_DLG_HANDLE handle = DialvexCreateDlg<CTestDlg>(&host);
+  CTestDlg* dlg = DialvexFindDlg<CTestDlg>(handle);
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape}) {
+    DialvexShowDlg(handle, SW_SHOW);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    MSG atHost{hostEdit, &press};
+    EXPECT_EQ(DllPreTranslateMessage(&atHost), 0) << key;
+    MSG atDialog{dlg->GetDlgItem(100), &press};
+    EXPECT_NE(DllPreTranslateMessage(&atDialog), 0) << key;
+  }
+  EXPECT_FALSE(dlg->isVisible()) << "Esc only hid the modeless dialog";
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  MSG hidden{dlg->GetDlgItem(100), &esc};
+  EXPECT_EQ(DllPreTranslateMessage(&hidden), 0) << "a hidden dialog takes nothing";
+  MSG noWindow{nullptr, &esc};
+  EXPECT_EQ(DllPreTranslateMessage(&noWindow), 0);
+  DialvexDestroyDlg(handle);
+}
+
+// Listeners the host derives without overriding anything.
+class CQuietProgressListener : public IProgressDlgListener {};
+class CQuietSettingListener : public IRegisterSettingDlgListener {};
+
+TEST(DialvexInterface, AListenerWithoutOverridesTakesItsCall) {
+  CQuietProgressListener progress;
+  IProgressDlgListener* asProgress = &progress;
+  asProgress->OnProgressCancel(7);
+  CQuietSettingListener setting;
+  IRegisterSettingDlgListener* asSetting = &setting;
+  asSetting->OnRegisterSettingDlgSaveConfig(0xFFFFFFFFFFFFFFFFull);
+  CQuietProgressListener copy(progress);
+  copy = progress;
+  static_cast<IProgressDlgListener*>(&copy)->OnProgressCancel(1);
+}
+
+TEST(DialvexInterface, EveryStringHasBothLanguages) {
+  int count = -1;
+  const tagUI_STRING* strings = DialvexStrings(&count);
+  ASSERT_GE(count, 0);
+  EXPECT_TRUE(UiStringTableIsComplete(strings, count));
+}
+
+// The load hook runs during static initialisation, before or after the
+// UI layer's own; what it sets must still be there.
+TEST(DialvexLibrary, TheLoadHookNamesTheModuleForItsResources) {
+  EXPECT_STREQ(UiGetModuleName(), "dialvex");
+  EXPECT_EQ(UiResourcePath("png/1.png"), ":/dialvex/png/1.png");
+}
+
+TEST(DialvexLibrary, LoadingAndUnloadingLogTheLibrarysPath) {
+  QProcess probe;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("VRX_DEBUG_LEVEL", "2");
+  probe.setProcessEnvironment(environment);
+  probe.start(VRX_LOAD_PROBE_PATH, {VRX_DIALVEX_PATH});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  std::string log = probe.readAllStandardError().toStdString();
+  // dlclose may keep the library until the process ends; its exit line
+  // then comes at exit, still before the process is gone.
+  size_t init = log.find(std::string("InitInstance: file=") + VRX_DIALVEX_PATH + "\n");
+  size_t exit = log.find(std::string("ExitInstance: file=") + VRX_DIALVEX_PATH + "\n");
+  EXPECT_NE(init, std::string::npos) << log;
+  EXPECT_NE(exit, std::string::npos) << log;
+  EXPECT_LT(init, exit);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Message boxes and the open, save and folder choosers behind one
+// interface, so that tests answer them instead of a user.
+//
+// Code asks through UiMessageBox, UiChooseOpenFile, UiChooseSaveFile and
+// UiChooseFolder. They go to the module's current chooser: the Qt dialogs
+// by default, or the object a test installed with UiSetChooser (see
+// UiTestSupport.h); no modal dialog ever blocks a test.
+//
+// Each module that links the UI layer has its own current chooser. GUI
+// thread only.
+#pragma once
+
+#include "ui/UiWinTypes.h"
+
+#include <QString>
+
+class QWidget;
+
+class IUiChooser {
+public:
+  virtual ~IUiChooser() = default;
+  // type: MB_* buttons, icon and MB_TOPMOST. Returns IDOK, IDCANCEL, IDYES,
+  // IDNO, IDABORT, IDRETRY or IDIGNORE.
+  virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) = 0;
+  // filter: Qt's form ("Config (*.ini);;All (*)"). True with *path set when
+  // the user chose; false leaves *path alone.
+  virtual bool ChooseOpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                              QString* path) = 0;
+  virtual bool ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                              QString* path) = 0;
+  virtual bool ChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) = 0;
+};
+
+// Installs chooser (null: the Qt dialogs again); returns the previous one.
+// The caller keeps ownership.
+IUiChooser* UiSetChooser(IUiChooser* chooser);
+IUiChooser* UiGetChooser();
+
+int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);
+bool UiChooseOpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                      QString* path);
+bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                      QString* path);
+bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path);

@@ -1,0 +1,142 @@
+#include "ui/UiDialog.h"
+
+#include "ui/UiHandles.h"
+#include "ui/UiModule.h"
+
+#include "commora/DelayPostMsg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimerEvent>
+
+CUiDialog::CUiDialog(const tagUI_DLG_TEMPLATE* tpl, QWidget* parent) : QDialog(parent), m_template(tpl) {
+  if (tpl && (tpl->style & UI_DS_POPUP)) setWindowFlag(Qt::FramelessWindowHint);
+  if (tpl && (tpl->style & UI_DS_TOPMOST)) setWindowFlag(Qt::WindowStaysOnTopHint);
+  UiSetPreTranslateHook(this, this);
+}
+
+CUiDialog::~CUiDialog() {
+  UiSetPreTranslateHook(this, nullptr);
+  m_timers.KillAll(this);
+  gDelayPostMsgEngine.RemoveDelayPostMsg(this);
+}
+
+int CUiDialog::Create() {
+  if (m_created) return 1;
+  m_created = true;
+  if (m_template) {
+    UiCreateTemplateControls(this, *m_template, UiGetLanguage());
+    for (int i = 0; i < m_template->itemCount; ++i) {
+      const tagUI_DLG_ITEM& item = m_template->items[i];
+      auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(item.id));
+      if (button && item.id >= 0) connect(button, &QAbstractButton::clicked, this, [this, id = item.id] { OnCommand(id); });
+    }
+  }
+  return OnInitDialog() ? 1 : 0;
+}
+
+long long CUiDialog::DoModal() {
+  if (!Create()) return -1;
+  m_inModalLoop = true;
+  int code = exec();
+  m_inModalLoop = false;
+  return code;
+}
+
+void CUiDialog::EndDialog(int code) { QDialog::done(code); }
+
+QWidget* CUiDialog::GetDlgItem(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+void CUiDialog::SetDlgItemText(int id, const QString& text) {
+  QWidget* item = GetDlgItem(id);
+  if (auto* label = qobject_cast<QLabel*>(item)) label->setText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(text);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) plain->setPlainText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(item)) button->setText(text);
+  else if (item) item->setWindowTitle(text);
+}
+
+QString CUiDialog::GetDlgItemText(int id) const {
+  QWidget* item = GetDlgItem(id);
+  if (auto* label = qobject_cast<QLabel*>(item)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(item)) return edit->text();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) return plain->toPlainText();
+  if (auto* button = qobject_cast<QAbstractButton*>(item)) return button->text();
+  return item ? item->windowTitle() : QString();
+}
+
+void CUiDialog::ShowWindow(int nCmdShow) { UiShowWindow(this, nCmdShow); }
+
+void CUiDialog::OnCommand(int id) {
+  if (id == IDOK) OnOK();
+  else if (id == IDCANCEL) OnCancel();
+}
+
+long long CUiDialog::OnMessage(UINT, uint64_t, int64_t) { return 0; }
+
+BOOL CUiDialog::PreTranslateMessage(MSG* msg) {
+  if (!isVisible() || msg->event->type() != QEvent::KeyPress) return 0;
+  auto* key = static_cast<QKeyEvent*>(msg->event);
+  Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (mods) return 0;
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+      return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      // Multi-line edits take their own line breaks.
+      if (qobject_cast<QPlainTextEdit*>(msg->hwnd) || qobject_cast<QTextEdit*>(msg->hwnd)) return 0;
+      auto* focused = qobject_cast<QPushButton*>(msg->hwnd);
+      if (focused && focused->window() == this && focused->isEnabled()) {
+        focused->click();
+        return 1;
+      }
+      for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+          button->click();
+          return 1;
+        }
+      OnOK();
+      return 1;
+    }
+    case Qt::Key_Escape:
+      OnCancel();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool CUiDialog::event(QEvent* e) {
+  if (const CUiMessageEvent* message = UiMessageFromEvent(e)) {
+    OnMessage(message->msg, message->wParam, message->lParam);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+void CUiDialog::timerEvent(QTimerEvent* e) {
+  long long id = m_timers.IdOf(e->timerId());
+  if (id >= 0) OnTimer(static_cast<UINT>(id));
+  else QDialog::timerEvent(e);
+}
+
+void CUiDialog::closeEvent(QCloseEvent* e) {
+  // The close box asks as Esc does; the dialog decides in OnCancel.
+  e->ignore();
+  OnCancel();
+}
+
+void CUiDialog::keyPressEvent(QKeyEvent* e) {
+  MSG msg{QApplication::focusWidget() ? QApplication::focusWidget() : this, e};
+  if (!PreTranslateMessage(&msg)) QDialog::keyPressEvent(e);
+}

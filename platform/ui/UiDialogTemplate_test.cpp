@@ -1,0 +1,112 @@
+#include "ui/UiDialogTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+TEST(UiDialogUnits, MulDivRoundsHalfAwayFromZero) {
+  const struct {
+    int a, b, c, result;
+  } cases[] = {{209, 7, 4, 366}, {87, 14, 8, 152}, {1, 1, 2, 1}, {-1, 1, 2, -1}, {3, 1, 4, 1},
+               {5, 3, -2, -8},   {0, 9, 7, 0},     {7, 7, 0, -1}, {2000000000, 3, 3, 2000000000}};
+  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(UiDialogUnits, RectanglesScaleByTheBaseUnits) {
+  EXPECT_EQ(UiMapDialogRect(QRect(0, 0, 209, 87), QSize(7, 14)), QRect(0, 0, 366, 152));
+  EXPECT_EQ(UiMapDialogRect(QRect(4, 8, 50, 14), QSize(7, 14)), QRect(7, 14, 88, 25));
+}
+
+TEST(UiDialogUnits, BaseUnitsFollowTheFont) {
+  QFont small;
+  small.setPixelSize(10);
+  QFont large;
+  large.setPixelSize(20);
+  QSize a = UiDialogBaseUnits(small);
+  QSize b = UiDialogBaseUnits(large);
+  EXPECT_GT(a.width(), 0);
+  EXPECT_GT(b.width(), a.width());
+  EXPECT_EQ(a.height(), QFontMetrics(small).height());
+  EXPECT_EQ(b.height(), QFontMetrics(large).height());
+}
+
+TEST(UiDialogUnits, TheHeiFontIsDrawnWithTheCjkFont) {
+  tagUI_DLG_TEMPLATE tpl{1, nullptr, nullptr, 10, 10, "黑体", 9, 0, nullptr, 0};
+  QFont font = UiTemplateFont(tpl);
+  EXPECT_EQ(font.pointSize(), 9);
+  EXPECT_EQ(QFontInfo(font).family(), "WenQuanYi Zen Hei");
+}
+
+const tagUI_DLG_ITEM kItems[] = {
+    {50301, UI_STATIC, "Waiting", "等待", 7, 7, 100, 8, UI_STYLE_CENTER},
+    {IDOK, UI_DEFPUSHBUTTON, "OK", "确定", 30, 60, 50, 14},
+    {1091, UI_CHECKBOX, "Start", nullptr, 3, 44, 62, 20, UI_STYLE_PUSHLIKE | UI_STYLE_DISABLED},
+    {1200, UI_EDIT, nullptr, nullptr, 69, 59, 50, 12, UI_STYLE_HIDDEN},
+    {-1, UI_CUSTOM, nullptr, nullptr, 0, 0, 10, 10, 0, nullptr},  // no factory: left out
+};
+const tagUI_DLG_TEMPLATE kTemplate{50300, "Waiting", "请稍候", 209, 87, "黑体", 9, 0, kItems, 5};
+
+TEST(UiDialogTemplate, ControlsGetTheirIdsRectanglesAndTexts) {
+  QWidget dialog;
+  ASSERT_EQ(UiCreateTemplateControls(&dialog, kTemplate, 1033), 4);
+  QSize base = UiDialogBaseUnits(dialog.font());
+  EXPECT_EQ(dialog.objectName(), "50300");
+  EXPECT_EQ(dialog.windowTitle(), "Waiting");
+  EXPECT_EQ(dialog.size(), UiMapDialogRect(QRect(0, 0, 209, 87), base).size());
+
+  auto* label = dialog.findChild<QLabel*>("50301");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Waiting");
+  EXPECT_EQ(label->geometry(), UiMapDialogRect(QRect(7, 7, 100, 8), base));
+  EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(QFontInfo(label->font()).family(), "WenQuanYi Zen Hei");
+
+  auto* ok = dialog.findChild<QPushButton*>("1");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(ok->isDefault());
+
+  auto* start = dialog.findChild<QPushButton*>("1091");
+  ASSERT_NE(start, nullptr) << "a push-like check box is a checkable button";
+  EXPECT_TRUE(start->isCheckable());
+  EXPECT_FALSE(start->isEnabled());
+
+  auto* edit = dialog.findChild<QLineEdit*>("1200");
+  ASSERT_NE(edit, nullptr);
+  dialog.show();
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_TRUE(label->isVisible());
+}
+
+TEST(UiDialogTemplate, TheChineseTemplateTakesTheChineseTexts) {
+  QWidget dialog;
+  UiCreateTemplateControls(&dialog, kTemplate, 2052);
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("请稍候"));
+  EXPECT_EQ(dialog.findChild<QLabel*>("50301")->text(), QString::fromUtf8("等待"));
+  EXPECT_EQ(dialog.findChild<QPushButton*>("1091")->text(), "Start") << "no Chinese text: the English one";
+}
+
+QWidget* MakeMarkedLabel(QWidget* parent, const tagUI_DLG_ITEM& item) {
+  auto* label = new QLabel(parent);
+  label->setText(QStringLiteral("custom %1").arg(item.id));
+  return label;
+}
+
+TEST(UiDialogTemplate, CustomControlsComeFromTheirFactory) {
+  const tagUI_DLG_ITEM items[] = {{7, UI_CUSTOM, nullptr, nullptr, 1, 2, 30, 10, 0, &MakeMarkedLabel}};
+  const tagUI_DLG_TEMPLATE tpl{9, nullptr, nullptr, 50, 20, nullptr, 0, 0, items, 1};
+  QWidget dialog;
+  ASSERT_EQ(UiCreateTemplateControls(&dialog, tpl, 1033), 1);
+  auto* label = dialog.findChild<QLabel*>("7");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "custom 7");
+  EXPECT_EQ(label->geometry(), UiMapDialogRect(QRect(1, 2, 30, 10), UiDialogBaseUnits(dialog.font())));
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "ui/UiDialog.h"
+#include "ui/UiHandles.h"
+
+#include "commora/DelayPostMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const tagUI_DLG_ITEM kItems[] = {
+    {100, UI_EDIT, nullptr, nullptr, 7, 7, 80, 12},
+    {101, UI_EDIT, nullptr, nullptr, 7, 24, 80, 12},
+    {IDOK, UI_DEFPUSHBUTTON, "OK", nullptr, 7, 40, 40, 14},
+    {IDCANCEL, UI_PUSHBUTTON, "Cancel", nullptr, 50, 40, 40, 14},
+};
+const tagUI_DLG_TEMPLATE kTemplate{50300, "Test", nullptr, 100, 60, nullptr, 0, 0, kItems, 4};
+
+// A library dialog for the tests: records what reaches it and counts live
+// objects, so a test sees what was freed.
+class CTestDlg : public CUiDialog {
+public:
+  explicit CTestDlg(QWidget* parent = nullptr) : CUiDialog(&kTemplate, parent) { ++s_live; }
+  ~CTestDlg() override { --s_live; }
+  static int s_live;
+
+  struct Message {
+    UINT msg;
+    uint64_t wParam;
+    int64_t lParam;
+  };
+  std::vector<Message> messages;
+  std::vector<UINT> timers;
+  std::vector<int> commands;
+  int initCount = 0;
+
+protected:
+  bool OnInitDialog() override {
+    ++initCount;
+    return true;
+  }
+  void OnCommand(int id) override {
+    commands.push_back(id);
+    CUiDialog::OnCommand(id);
+  }
+  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
+    messages.push_back({msg, wParam, lParam});
+    return static_cast<long long>(wParam) + 1;
+  }
+  void OnTimer(UINT id) override { timers.push_back(id); }
+};
+int CTestDlg::s_live = 0;
+
+// Runs the event loop until done() or a generous deadline.
+template <class F>
+bool ProcessUntil(F done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 30000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+TEST(UiDialog, CreateMakesTheControlsOnceAndStaysHidden) {
+  CTestDlg dlg;
+  ASSERT_EQ(dlg.Create(), 1);
+  EXPECT_EQ(dlg.Create(), 1);
+  EXPECT_EQ(dlg.initCount, 1);
+  EXPECT_FALSE(dlg.isVisible());
+  ASSERT_NE(dlg.GetDlgItem(100), nullptr);
+  dlg.SetDlgItemText(100, "abc");
+  EXPECT_EQ(dlg.GetDlgItemText(100), "abc");
+  EXPECT_EQ(dlg.GetDlgItemText(IDOK), "OK");
+  EXPECT_EQ(dlg.GetDlgItem(999), nullptr);
+  EXPECT_EQ(dlg.GetDlgItemText(999), "");
+}
+
+TEST(UiDialog, ButtonsReachOnCommandAndEndAModelessDialogByHiding) {
+  CTestDlg dlg;
+  dlg.Create();
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dlg.isVisible());
+  static_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL))->click();
+  EXPECT_EQ(dlg.commands, std::vector<int>{IDCANCEL});
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), IDCANCEL);
+  EXPECT_EQ(CTestDlg::s_live, 1) << "ending only hides";
+}
+
+TEST(UiDialog, DoModalReturnsTheEndCode) {
+  CTestDlg dlg;
+  QTimer::singleShot(0, &dlg, [&] { dlg.EndDialog(42); });
+  EXPECT_EQ(dlg.DoModal(), 42);
+  EXPECT_FALSE(dlg.IsModalLoop());
+}
+
+TEST(UiHandles, DeadAndDestroyedHandlesAreHarmless) {
+  EXPECT_EQ(UiHandleWindow(nullptr), nullptr);
+  EXPECT_EQ(UiShowHandle(nullptr, SW_SHOW), 0);
+  UiHandleDestroy(nullptr);
+  EXPECT_EQ(UiHandleWindow(reinterpret_cast<UI_HANDLE>(uintptr_t{12345})), nullptr) << "never handed out";
+  int before = UiHandleCount();
+
+  // Destroyed through the table: window and object go, the handle is dead.
+  auto* dlg = new CTestDlg;
+  dlg->Create();
+  UI_HANDLE handle = UiHandleAdd(dlg);
+  EXPECT_EQ(UiHandleFind<CTestDlg>(handle), dlg);
+  EXPECT_EQ(UiShowHandle(handle, SW_SHOW), 1);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(UiHandleFind<QLineEdit>(handle), nullptr) << "a handle of another kind";
+  UiHandleDestroy(handle);
+  EXPECT_EQ(CTestDlg::s_live, 0);
+  EXPECT_EQ(UiHandleWindow(handle), nullptr);
+  EXPECT_EQ(UiShowHandle(handle, SW_SHOW), 0);
+  UiHandleDestroy(handle);  // again: nothing
+
+  // A new dialog never takes the old handle's place.
+  auto* next = new CTestDlg;
+  UI_HANDLE nextHandle = UiHandleAdd(next);
+  EXPECT_NE(nextHandle, handle);
+  EXPECT_EQ(UiHandleWindow(handle), nullptr);
+  UiHandleDestroy(nextHandle);
+  EXPECT_EQ(UiHandleCount(), before);
+}
+
+TEST(UiHandles, AHandleWhoseParentWentIsDeadAndDestroyStillForgetsIt) {
+  int before = UiHandleCount();
+  auto* parent = new QWidget;
+  auto* dlg = new CTestDlg(parent);
+  dlg->Create();
+  UI_HANDLE handle = UiHandleAdd(dlg);
+  delete parent;  // takes the dialog with it
+  EXPECT_EQ(CTestDlg::s_live, 0);
+  EXPECT_EQ(UiHandleWindow(handle), nullptr);
+  EXPECT_EQ(UiShowHandle(handle, SW_SHOW), 0);
+  EXPECT_EQ(UiHandleCount(), before + 1);
+  UiHandleDestroy(handle);
+  EXPECT_EQ(UiHandleCount(), before);
+}
+
+// The keys that a modeless dialog handles through the chain, and what
+// each leaves behind.
+TEST(UiPreTranslate, AVisibleDialogTakesTabEnterAndEscAndHostWidgetsNothing) {
+  QWidget host;
+  auto* hostEdit = new QLineEdit(&host);
+  host.show();
+  CTestDlg dlg(&host);
+  dlg.Create();
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  QWidget* first = dlg.GetDlgItem(100);
+  first->setFocus();
+
+  const struct {
+    Qt::Key key;
+    BOOL hostResult;
+    BOOL dialogResult;
+  } cases[] = {{Qt::Key_Tab, 0, 1}, {Qt::Key_Return, 0, 1}, {Qt::Key_Escape, 0, 1}, {Qt::Key_A, 0, 0}};
+  for (const auto& c : cases) {
+    dlg.show();
+    QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+    MSG atHost{hostEdit, &key};
+    EXPECT_EQ(UiPreTranslateMessage(&atHost), c.hostResult) << c.key;
+    MSG atDialog{first, &key};
+    EXPECT_EQ(UiPreTranslateMessage(&atDialog), c.dialogResult) << c.key;
+  }
+  // Enter pressed the default button, Esc ended the dialog: both hid it.
+  EXPECT_EQ(dlg.commands, std::vector<int>{IDOK});
+  EXPECT_EQ(dlg.result(), IDCANCEL);
+
+  // A hidden dialog takes nothing.
+  dlg.hide();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  MSG hidden{first, &esc};
+  EXPECT_EQ(UiPreTranslateMessage(&hidden), 0);
+  MSG none{nullptr, &esc};
+  EXPECT_EQ(UiPreTranslateMessage(&none), 0);
+  EXPECT_EQ(UiPreTranslateMessage(nullptr), 0);
+}
+
+TEST(UiPreTranslate, TabMovesTheFocusThroughTheChain) {
+  CTestDlg dlg;
+  dlg.Create();
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  dlg.GetDlgItem(100)->setFocus();
+  ASSERT_TRUE(ProcessUntil([&] { return dlg.GetDlgItem(100)->hasFocus(); }));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  MSG msg{dlg.GetDlgItem(100), &tab};
+  EXPECT_EQ(UiPreTranslateMessage(&msg), 1);
+  EXPECT_TRUE(dlg.GetDlgItem(101)->hasFocus());
+}
+
+int g_offered = 0;
+QWidget* g_offeredTarget = nullptr;
+int ConsumeEscape(MSG* msg) {
+  if (msg->event->type() != QEvent::KeyPress) return 0;
+  ++g_offered;
+  g_offeredTarget = msg->hwnd;
+  return static_cast<QKeyEvent*>(msg->event)->key() == Qt::Key_Escape;
+}
+
+TEST(UiPreTranslate, TheHostFilterOffersEachKeyOnceWithItsFocusWidget) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus();
+  ASSERT_TRUE(ProcessUntil([&] { return edit->hasFocus(); }));
+  CUiPreTranslateFilter filter({&ConsumeEscape});
+  qApp->installEventFilter(&filter);
+  g_offered = 0;
+  QTest::keyClick(window.windowHandle(), Qt::Key_X);
+  EXPECT_EQ(g_offered, 1);
+  EXPECT_EQ(g_offeredTarget, edit);
+  EXPECT_EQ(edit->text(), "x") << "not consumed: the widget got it";
+  QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(g_offered, 2);
+  qApp->removeEventFilter(&filter);
+}
+
+TEST(UiMessages, PostedMessagesArriveInOrderFromAnyThreadAndDrainById) {
+  CTestDlg dlg;
+  dlg.PostMessage(WM_USER + 259, 1, -1);
+  std::thread worker([&] {
+    for (uint64_t i = 2; i <= 4; ++i) dlg.PostMessage(WM_USER + 259, i, 0);
+    dlg.PostMessage(WM_USER + 260, 9, 0);
+  });
+  worker.join();
+  dlg.PostMessage(WM_USER + 261, 0, 0);
+  UiRemovePostedMessages(&dlg, WM_USER + 260, WM_USER + 260);
+  ASSERT_TRUE(ProcessUntil([&] { return dlg.messages.size() >= 5; }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dlg.messages.size(), 5u);
+  for (uint64_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(dlg.messages[i].msg, WM_USER + 259);
+    EXPECT_EQ(dlg.messages[i].wParam, i + 1);
+  }
+  EXPECT_EQ(dlg.messages[0].lParam, -1);
+  EXPECT_EQ(dlg.messages[4].msg, WM_USER + 261);
+  EXPECT_EQ(dlg.SendMessage(WM_USER + 7, 41, 0), 42);
+}
+
+TEST(UiMessages, ADelayedMessageArrivesAfterItsDelayUnlessRemoved) {
+  CTestDlg dlg;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(UiDelayPostMessage(100, &dlg, WM_USER + 260, 5, 6), 1);
+  ASSERT_EQ(UiDelayPostMessage(3600000, &dlg, WM_USER + 259, 0, 0), 1);
+  EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 1);
+  UiRemovePostedMessages(&dlg, WM_USER + 259, WM_USER + 259);
+  EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 0);
+  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  EXPECT_GE(clock.elapsed(), 100);
+  EXPECT_EQ(dlg.messages[0].msg, WM_USER + 260);
+  EXPECT_EQ(dlg.messages[0].wParam, 5u);
+  EXPECT_EQ(dlg.messages[0].lParam, 6);
+}
+
+TEST(UiMessages, ADialogTakesItsDelayedMessagesWithIt) {
+  int before = gDelayPostMsgEngine.GetPendingCount();
+  {
+    CTestDlg dlg;
+    UiDelayPostMessage(3600000, &dlg, WM_USER + 260);
+    EXPECT_EQ(gDelayPostMsgEngine.GetPendingCount(), before + 1);
+  }
+  EXPECT_EQ(gDelayPostMsgEngine.GetPendingCount(), before);
+}
+
+TEST(UiMessages, TheEnginesDefaultPosterReachesQtObjects) {
+  UiInstallDefaultPoster();
+  CTestDlg dlg;
+  gDelayPostMsgEngine.DelayPostMsg(0, &dlg, &dlg, WM_USER + 300, 3, 4, nullptr, 0);
+  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  EXPECT_EQ(dlg.messages[0].msg, WM_USER + 300);
+}
+
+TEST(UiTimers, TimersFireByIdUntilKilled) {
+  CTestDlg dlg;
+  dlg.SetTimer(2, 10);
+  dlg.SetTimer(7, 10);
+  dlg.SetTimer(7, 10);  // restarts, still one timer
+  ASSERT_TRUE(ProcessUntil([&] {
+    return std::count(dlg.timers.begin(), dlg.timers.end(), 2u) >= 2 &&
+           std::count(dlg.timers.begin(), dlg.timers.end(), 7u) >= 2;
+  }));
+  for (UINT id : dlg.timers) EXPECT_TRUE(id == 2 || id == 7) << id;
+  EXPECT_EQ(dlg.KillTimer(2), 1);
+  EXPECT_EQ(dlg.KillTimer(2), 0);
+  dlg.timers.clear();
+  ASSERT_TRUE(ProcessUntil([&] { return dlg.timers.size() >= 3; }));
+  for (UINT id : dlg.timers) EXPECT_EQ(id, 7u);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "ui/UiChooser.h"
+#include "ui/UiModule.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+namespace {
+
+const tagUI_STRING kStrings[] = {
+    {101, "About(&A)...", "关于(&A)..."},
+    {60000, "Error", "错误"},
+};
+
+// Restores the process language after a test changed it.
+class UiModuleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_locale = QLocale();
+    UiInitModule("uitest", kStrings, 2);
+  }
+  void TearDown() override { QLocale::setDefault(m_locale); }
+  QLocale m_locale;
+};
+
+TEST_F(UiModuleTest, StringsComeInTheProcessLanguage) {
+  UiSetPreferredLanguage("en-US");
+  EXPECT_EQ(UiGetLanguage(), UI_LANG_ENGLISH);
+  EXPECT_EQ(UiLoadString(60000), "Error");
+  UiSetPreferredLanguage("zh-cn");
+  EXPECT_EQ(UiGetLanguage(), UI_LANG_CHINESE);
+  EXPECT_EQ(UiLoadString(60000), QString::fromUtf8("错误"));
+  EXPECT_EQ(UiLoadString(101, UI_LANG_ENGLISH), "About(&A)...");
+  EXPECT_EQ(UiLoadString(4242), "");
+  UiSetPreferredLanguage("");
+  EXPECT_EQ(UiGetLanguage(), UI_LANG_CHINESE) << "an empty name changes nothing";
+}
+
+TEST_F(UiModuleTest, EveryChineseLocaleReadsTheChineseTable) {
+  const struct {
+    const char* name;
+    int language;
+  } cases[] = {{"en-US", UI_LANG_ENGLISH}, {"zh-cn", UI_LANG_CHINESE}, {"zh-tw", UI_LANG_CHINESE},
+               {"zh_HK", UI_LANG_CHINESE}, {"de-DE", UI_LANG_ENGLISH}, {"ja-JP", UI_LANG_ENGLISH}};
+  for (const auto& c : cases) {
+    UiSetPreferredLanguage(c.name);
+    EXPECT_EQ(UiGetLanguage(), c.language) << c.name;
+  }
+}
+
+TEST_F(UiModuleTest, ResourcesComeFromTheModulesOwnFolder) {
+  EXPECT_STREQ(UiGetModuleName(), "uitest");
+  EXPECT_EQ(UiResourcePath("png/1.png"), ":/uitest/png/1.png");
+  QImage picture = UiLoadPng(140);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(4, 3));
+  EXPECT_EQ(picture.pixelColor(3, 2), QColor(0x2A, 0x32, 0x3C));
+  EXPECT_TRUE(UiLoadPng(141).isNull());
+  EXPECT_TRUE(UiLoadIcon(128).isNull());
+}
+
+TEST(UiStrings, ATableMissingALanguageOrOutOfOrderIsCaught) {
+  EXPECT_TRUE(UiStringTableIsComplete(kStrings, 2));
+  const tagUI_STRING missing[] = {{1, "One", ""}};
+  EXPECT_FALSE(UiStringTableIsComplete(missing, 1));
+  const tagUI_STRING twice[] = {{5, "a", "b"}, {5, "c", "d"}};
+  EXPECT_FALSE(UiStringTableIsComplete(twice, 2));
+}
+
+TEST(UiChooser, TestsAnswerInPlaceOfTheUser) {
+  CUiTestChooser chooser;
+  chooser.boxAnswers = {IDYES};
+  chooser.pathAnswers = {"/tmp/a.ini", ""};
+  {
+    CUiTestChooserScope scope(&chooser);
+    EXPECT_EQ(UiMessageBox(nullptr, "Save?", "Prompt", MB_YESNO | MB_ICONQUESTION), IDYES);
+    EXPECT_EQ(UiMessageBox(nullptr, "Again?", "Prompt", MB_YESNO), IDCANCEL) << "nothing queued";
+    QString path = "unchanged";
+    EXPECT_TRUE(UiChooseOpenFile(nullptr, "Open", "/tmp", "Config (*.ini)", &path));
+    EXPECT_EQ(path, "/tmp/a.ini");
+    EXPECT_FALSE(UiChooseFolder(nullptr, "Folder", "/start", &path));
+    EXPECT_EQ(path, "/tmp/a.ini");
+    EXPECT_FALSE(UiChooseSaveFile(nullptr, "Save", "/x.ini", "", &path));
+  }
+  EXPECT_NE(UiGetChooser(), &chooser);
+  ASSERT_EQ(chooser.questions.size(), 5u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
+  EXPECT_EQ(chooser.questions[0].text, "Save?");
+  EXPECT_EQ(chooser.questions[0].type, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(chooser.questions[3].kind, CUiTestChooser::Question::FOLDER);
+  EXPECT_EQ(chooser.questions[3].text, "/start");
+}
+
+}  // namespace

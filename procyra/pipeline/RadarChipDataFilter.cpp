@@ -1,0 +1,113 @@
+#include "procyra/pipeline/RadarChipDataFilter.h"
+
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kLogIntervalMs = 1000;
+}
+
+int CRadarChipDataFilter::IsProcessing() { return m_busy.load(); }
+
+void CRadarChipDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
+  if (!m_runnable) return;
+  m_busy = 1;
+  int consumed[PARALLEL_MAX_COUNTERS] = {};
+  int frames = m_separator.SeparateData(item, consumed, this);
+  if (item) NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
+  m_busy = 0;
+  m_separator.TrimCache(consumed);
+}
+
+bool CRadarChipDataFilter::RefuseRunConfig(const char* field, long long value) {
+  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
+  return false;
+}
+
+bool CRadarLogGate::Allow() {
+  uint32_t now = MS_GetTime();
+  if (m_logged && now - m_tick <= kLogIntervalMs) return false;
+  m_logged = true;
+  m_tick = now;
+  return true;
+}
+
+bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos) {
+  ++*pos;
+  if (*pos + minLength > length) return false;
+  const void* found = std::memchr(buf + *pos, RADAR_PACKET_HEAD, static_cast<size_t>(length - *pos - minLength));
+  if (!found) {
+    *pos = length - minLength;
+    return false;
+  }
+  *pos = static_cast<int>(static_cast<const unsigned char*>(found) - buf);
+  return true;
+}
+
+void RadarSeparator_SetupStreams(CParallelDataSeperator& separator, int ports, const int channels[PARALLEL_MAX_PORTS],
+                                 int unitBytes, int cacheLimit) {
+  int lanes[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
+  for (int port = 0; port < ports && port < PARALLEL_MAX_PORTS; ++port)
+    for (int c = 0; c < channels[port] && c < PARALLEL_MAX_LANES; ++c) lanes[port][c] = 1;
+  separator.SetupChannels(ports, channels, lanes, unitBytes, cacheLimit);
+}
+
+void RadarSeparator_SetupStreams(CParallelDataSeperator& separator, int ports, int channelsPerPort, int unitBytes,
+                                 int cacheLimit) {
+  int channels[PARALLEL_MAX_PORTS] = {};
+  std::fill(std::begin(channels), std::end(channels), channelsPerPort);
+  RadarSeparator_SetupStreams(separator, ports, channels, unitBytes, cacheLimit);
+}
+
+void RadarSeparator_SetupInterleaved(CParallelDataSeperator& separator, int lanes, int unitBytes, int cacheLimit) {
+  int channels[PARALLEL_MAX_PORTS] = {1};
+  int laneCounts[PARALLEL_MAX_PORTS][PARALLEL_MAX_LANES] = {};
+  laneCounts[0][0] = lanes;
+  separator.SetupChannels(1, channels, laneCounts, unitBytes, cacheLimit);
+}
+
+void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                int rxPerChip, int cacheLimit) {
+  if (p.CHIPCONFIGINFO.SourceType == RADAR_SOURCE_TALON2)
+    RadarSeparator_SetupInterleaved(separator, RadarParameter_GetRxChannelCount(&p), 1, cacheLimit);
+  else
+    RadarSeparator_SetupStreams(separator, chipCount, rxPerChip, 4, cacheLimit);
+}
+
+void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                 int cacheLimit) {
+  const tagRADAR_CHIP_CONFIG_INFO& c = p.CHIPCONFIGINFO;
+  int channels[PARALLEL_MAX_PORTS] = {};
+  for (int chip = 0; chip < chipCount && chip < PARALLEL_MAX_PORTS; ++chip) {
+    if (RadarParameter_GetChipRxChannelCount(&p, chip) == 0) continue;
+    channels[chip] = c.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI    ? c.SPIChannels[chip]
+                     : c.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS ? c.LVDSChannels[chip]
+                                                                    : 1;
+  }
+  RadarSeparator_SetupStreams(separator, chipCount, channels, 4, cacheLimit);
+}
+
+void RadarChannelBits_Rx(const tagRADARPARAMETER& p, int chipCount, int rxPerChip, int fallback,
+                         int bits[RADAR_MAX_CHIP_COUNT]) {
+  const int mask = (1 << rxPerChip) - 1;
+  bool anyEnabled = false;
+  for (int c = 0; c < chipCount && c < RADAR_MAX_CHIP_COUNT; ++c)
+    anyEnabled |= (p.CHIPCONFIGINFO.RxChannelBit[c] & mask) != 0;
+  const bool useFallback = RadarParameter_GetRxChannelCount(&p) == 0 || !anyEnabled;
+  for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) bits[c] = useFallback ? fallback : p.CHIPCONFIGINFO.RxChannelBit[c];
+}
+
+void RadarChannelBits_Tx(const tagRADARPARAMETER& p, int txCount, int txPerChip, int bits[RADAR_MAX_CHIP_COUNT]) {
+  std::copy(std::begin(p.CHIPCONFIGINFO.TxChannelBit), std::end(p.CHIPCONFIGINFO.TxChannelBit), bits);
+  bool anyEnabled = false;
+  for (int t = 0; t < txCount; ++t) anyEnabled |= RadarChannelBits_IsSet(bits, t, txPerChip);
+  if (RadarParameter_GetTxChannelCount(&p) == 0 || !anyEnabled) bits[0] = 1;
+}
+
+bool RadarChannelBits_IsSet(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip) {
+  const int chip = index / perChip;
+  return chip < RADAR_MAX_CHIP_COUNT && ((bits[chip] >> (index % perChip)) & 1);
+}

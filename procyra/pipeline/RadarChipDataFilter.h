@@ -1,0 +1,109 @@
+// What the chip data filters share: the filters that find the board's
+// packets in per-chip or per-channel streams through a channel separator
+// and turn them into frames.
+//
+// CRadarChipDataFilter owns the separator and runs the parse pass of an
+// item (ProcessData), keeps the busy flag and refuses a record it cannot
+// run: the start names the field in one level-3 line
+// ("<name>: cannot run this configuration, <field> = <value>") and the
+// filter parses nothing until the next start. Beside it: the separator
+// layouts of the boards, the enabled-channel bits with their fallbacks,
+// the head-byte search and the once-a-second message gate.
+//
+// Threads: as the data filters (OnStart/OnStop while the pipeline starts
+// or stops, ProcessData and the separator callbacks on the pushing
+// thread); IsProcessing may be read from any thread.
+#pragma once
+
+#include "procyra/pipeline/ParallelDataSeperator.h"
+#include "procyra/pipeline/RadarDataFilter.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The most the frame buffers or maps of one run may take.
+constexpr int64_t RADAR_CHIP_FILTER_MAX_RUN_BYTES = int64_t{1} << 31;
+
+class CRadarChipDataFilter : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+public:
+  // Returns busy: 1 while ProcessData runs.
+  int IsProcessing() override;
+  // Routes the item's bytes into the separator and runs the parser passes
+  // (a null item runs them over what is buffered), tells the parse-result
+  // listeners, then trims the caches. Nothing while not runnable.
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
+
+  // Whether the last start found a record the filter can run.
+  bool IsRunnable() const { return m_runnable; }
+  // The separator (for inspection).
+  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
+
+protected:
+  // Logs the refusal line (level 3) and returns false.
+  bool RefuseRunConfig(const char* field, long long value);
+
+  CParallelDataSeperator m_separator;  // set up by OnStart, used by the pushing thread
+  bool m_runnable = false;             // written by OnStart/OnStop only
+  std::atomic<int> m_busy{0};
+};
+
+// Lets a kind of message through at most once per 1000 ms (always the
+// first one after Reset).
+class CRadarLogGate {
+public:
+  bool Allow();
+  void Reset() { m_logged = false; }
+
+private:
+  uint32_t m_tick = 0;
+  bool m_logged = false;
+};
+
+inline uint16_t RadarPacket_Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t RadarPacket_Be24(const unsigned char* p) {
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+inline uint32_t RadarPacket_Be32(const unsigned char* p) { return (uint32_t{p[0]} << 24) | RadarPacket_Be24(p + 1); }
+
+// The head byte every chip packet starts with, and the tail byte.
+constexpr unsigned char RADAR_PACKET_HEAD = 0xAA;
+constexpr unsigned char RADAR_PACKET_TAIL = 0x55;
+
+// From a position that does not start a packet, moves *pos on to the next
+// head byte that leaves minLength bytes before the end of buf. true: *pos
+// is that byte. false: there is none yet and *pos is where the next search
+// starts (the bytes before it can never start a packet).
+bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos);
+
+// Separator layouts. Every stream gets one lane unless said otherwise.
+// ports ports of channels[p] streams in unit-byte units.
+void RadarSeparator_SetupStreams(CParallelDataSeperator& separator, int ports, const int channels[PARALLEL_MAX_PORTS],
+                                 int unitBytes, int cacheLimit);
+// ports ports of the same number of streams.
+void RadarSeparator_SetupStreams(CParallelDataSeperator& separator, int ports, int channelsPerPort, int unitBytes,
+                                 int cacheLimit);
+// One stream whose lanes arrive interleaved unit by unit.
+void RadarSeparator_SetupInterleaved(CParallelDataSeperator& separator, int lanes, int unitBytes, int cacheLimit);
+// Garnet chips: per chip rxPerChip streams in 4-byte units; behind the
+// Talon2 USB board one stream of all enabled receive channels interleaved
+// byte by byte.
+void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                int rxPerChip, int cacheLimit);
+// Quartz C: a chip with enabled receive channels gets SPIChannels streams
+// on "dsp_spi", LVDSChannels on "adc_lvds", else one; a chip without enabled receive channels none;
+// 4-byte units.
+void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                 int cacheLimit);
+
+// The receive channels that must deliver before a frame completes:
+// RxChannelBit of chips 0..3, or fallback in all four when the record
+// enables none among the channels of its first chipCount chips (with
+// none enabled every pass would complete a frame of nothing).
+void RadarChannelBits_Rx(const tagRADARPARAMETER& p, int chipCount, int rxPerChip, int fallback,
+                         int bits[RADAR_MAX_CHIP_COUNT]);
+// The transmit rows likewise: TxChannelBit of chips 0..3, chip 0 set to 1
+// when none of rows 0..txCount-1 is enabled.
+void RadarChannelBits_Tx(const tagRADARPARAMETER& p, int txCount, int txPerChip, int bits[RADAR_MAX_CHIP_COUNT]);
+// Whether bit (index mod perChip) of bits[index / perChip] is set (false
+// beyond the four chips).
+bool RadarChannelBits_IsSet(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip);

@@ -1,0 +1,49 @@
+// The program: start-up, the main window's run and the settings file.
+//
+// Start-up, in order: read "appConfig.xml" of the program folder; take the
+// single-instance lock (a second instance asks the first, through a local
+// socket beside the lock, to raise its window and ends, writing nothing);
+// choose the user-interface language from the settings' Language; run the
+// main window modally with every input event offered first to the dialog
+// library (DllPreTranslateMessage), then to the program's own windows;
+// after it, write the settings when they changed.
+//
+// With --demo SECONDS the run is the same, except that after SECONDS the
+// window's picture is saved as "scoutra_demo.png" in the program folder
+// and the window closes by its own close path.
+//
+// Threads: GUI thread; a QApplication must exist.
+#pragma once
+
+#include "scoutra/ScoutraSettings.h"
+
+#include <string>
+
+class QLocalServer;
+class QWidget;
+
+// The name of the single-instance lock and of the raise socket.
+extern const wchar_t* const kScoutraInstanceName;
+
+class CScoutraApp {
+public:
+  CScoutraApp();
+  ~CScoutraApp();
+  CScoutraApp(const CScoutraApp&) = delete;
+  CScoutraApp& operator=(const CScoutraApp&) = delete;
+
+  // The whole run. demoSeconds < 0: a normal run. Returns the exit code:
+  // 0, or nonzero when start-up failed (or the demo picture was not saved).
+  int InitInstance(int demoSeconds);
+
+private:
+  void ListenForRaiseRequests(QWidget* window);
+
+  tagSETTINGS_FILE m_settings;
+  QLocalServer* m_server = nullptr;
+};
+
+// Asks a running first instance to raise its window. 1 when it was asked.
+int ScoutraAskFirstInstanceToRaise();
+// Parses the arguments and runs the program (main()).
+int ScoutraMain(int argc, char** argv);

@@ -1,0 +1,141 @@
+// The program end to end: copies of scoutra run in fresh program folders
+// with their own runtime folder, headless, through --demo.
+#include "scoutra/ScoutraApp.h"
+#include "scoutra/ScoutraDlg.h"
+#include "scoutra/ScoutraTestSupport.h"
+#include "scoutra/XMLParser.h"
+
+#include "commora/FileOps.h"
+#include "commora/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+class ScoutraRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrx_scoutra_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_program = m_root + "/program/";
+    m_runtime = m_root + "/run";
+    std::filesystem::create_directories(m_program);
+    std::filesystem::create_directories(m_runtime);
+    std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(VRX_SCOUTRA_PATH, m_program + "scoutra");
+  }
+  void TearDown() override { RemoveFileA(m_root.c_str()); }
+
+  void Start(QProcess& process, int demoSeconds) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
+    environment.insert("VRX_DEBUG_LEVEL", "2");
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(m_program + "scoutra"), {"--demo", QString::number(demoSeconds)});
+    ASSERT_TRUE(process.waitForStarted(30000));
+  }
+  // Runs a copy to its end; returns the exit code (-1: it did not end).
+  int Run(int demoSeconds) {
+    QProcess process;
+    Start(process, demoSeconds);
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    m_log = process.readAllStandardError().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(m_program + name); }
+  XMLNode SettingsOf(XMLParser& parser) {
+    std::string text = ReadAll(m_program + "appConfig.xml");
+    EXPECT_EQ(parser.LoadFromBuffer(text.data(), text.size()), 1) << text;
+    return parser.GetSettingsNode();
+  }
+
+  std::string m_root, m_program, m_runtime, m_log;
+};
+
+TEST_F(ScoutraRunTest, AFirstStartWritesTheDefaultsTheFolderAndThePicture) {
+  ASSERT_EQ(Run(1), 0) << m_log;
+  XMLParser parser;
+  XMLNode settings = SettingsOf(parser);
+  ASSERT_FALSE(settings.IsEmpty());
+  EXPECT_STREQ(settings.GetAttribute("SaveData"), "0");
+  EXPECT_STREQ(settings.GetAttribute("SaveDataPath"), "SaveData");
+  EXPECT_TRUE(std::filesystem::is_directory(m_program + "SaveData"));
+  QImage picture(QString::fromStdString(m_program + "scoutra_demo.png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), picture.height()) << "the main window's landscape frame";
+  EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2).rgb() & 0xFFFFFF, kScoutraBackground);
+  EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 2).rgb() & 0xFFFFFF, kScoutraBackground);
+}
+
+TEST_F(ScoutraRunTest, AnUnparsableFileIsKeptAsBadAndWrittenBackWithItsSettings) {
+  std::string broken = "<AppConfig SaveData=\"1\" <<";
+  WriteAll(m_program + "appConfig.xml", broken);
+  ASSERT_EQ(Run(1), 0) << m_log;
+  EXPECT_EQ(ReadAll(m_program + "appConfig.xml.bad"), broken);
+  XMLParser parser;
+  XMLNode settings = SettingsOf(parser);
+  ASSERT_FALSE(settings.IsEmpty());
+  EXPECT_NE(settings.GetAttribute("SaveDataPath"), nullptr);
+}
+
+TEST_F(ScoutraRunTest, AFailedWriteKeepsTheOldFileByteForByte) {
+  std::string old = "<AppConfig SaveData='0'/>\n";  // lacks SaveDataPath: the run changes it
+  WriteAll(m_program + "appConfig.xml", old);
+  std::filesystem::create_directory(m_program + "appConfig.xml.tmp");
+  ASSERT_EQ(Run(1), 0) << m_log;
+  EXPECT_EQ(ReadAll(m_program + "appConfig.xml"), old);
+  EXPECT_NE(m_log.find("appConfig.xml.tmp"), std::string::npos) << "the failure is logged: " << m_log;
+}
+
+TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) {
+  QProcess first;
+  Start(first, 600);
+  // Ready once its raise socket listens.
+  std::string socket = m_runtime + "/vrx-Global_{45E6BC09-A05F-4A0F-94B5-A961DD65781B}.raise";
+  QElapsedTimer clock;
+  clock.start();
+  while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && first.state() == QProcess::Running)
+    QThread::msleep(20);
+  ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
+
+  ASSERT_EQ(Run(1), 0) << m_log;
+  EXPECT_FALSE(Exists("appConfig.xml"));
+  EXPECT_FALSE(Exists("scoutra_demo.png"));
+
+  std::string firstLog;
+  const std::string request = "raise request from a second instance";
+  clock.restart();
+  while (firstLog.find(request) == std::string::npos && clock.elapsed() < 60000) {
+    first.waitForReadyRead(100);
+    firstLog += first.readAllStandardError().toStdString();
+  }
+  first.kill();
+  first.waitForFinished(30000);
+  firstLog += first.readAllStandardError().toStdString();
+  size_t at = firstLog.find(request);
+  ASSERT_NE(at, std::string::npos) << firstLog;
+  EXPECT_EQ(firstLog.find(request, at + 1), std::string::npos) << "one request only";
+}
+
+}  // namespace
