@@ -17,6 +17,7 @@
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ObjectDetect.h"
+#include "procyra/processing/ProcessingTestUtil.h"
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include <benchmark/benchmark.h>
@@ -35,23 +36,15 @@ constexpr int kFrames = 8;  // distinct frames cycled through
 constexpr double kTwoPi = 6.283185307179586;
 
 void Configure(Board board) {
+  if (board == kTest) {
+    ZmrTestRecord();
+    return;
+  }
   tagRADARPARAMETER& p = gRadarParameter;
   VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
   p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
   p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
-  tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
-  if (board == kTest) {
-    p.CHIPCONFIGINFO.DataType = 0;
-    w.ChirpsPerFrame = 64;
-    w.SamplesPerChirp = w.RawSampleSize = w._1DFFTCalcSize = 64;
-    w._1DFFTOutputCols = 32;
-    w._1DFFTOutputRows = 64;
-    w._2DFFTCalcSize = 32;
-    w._1DFFTWindowType = w._2DFFTWindowType = 2;
-    p.OBJECTDETECT.RangeGateMax = 31;
-  } else {
-    p.OBJECTDETECT.RangeGateMax = w._1DFFTOutputCols - 1;
-  }
+  p.OBJECTDETECT.RangeGateMax = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols - 1;
 }
 
 // Frames of three targets walking through range at their own speeds and

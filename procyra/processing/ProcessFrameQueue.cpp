@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -26,6 +27,21 @@ void AddSeconds(std::atomic<double>& total, Clock::time_point since) {
 }
 
 }  // namespace
+
+int ProcessFrame_ElementBytes(int dataType, const tagRADAR_WAVE_INFO& wave) {
+  int64_t rows = -1;
+  if (ProcessFrame_IsRawKind(dataType) || ProcessFrame_IsSpectrumKind(dataType))
+    rows = wave.ChirpsPerFrame;
+  else if (ProcessFrame_IsMapKind(dataType))
+    rows = wave._2DFFTCalcSize;
+  const int64_t bytes = rows * wave.SamplesPerChirp * 2;
+  return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+}
+
+int ProcessFrame_Lane(const tagDATA_FOLLOW_BUFFER* item, int txCount, int rxCount) {
+  if (!item || item->channel < 0 || item->channel >= 2 * rxCount || item->row < 0 || item->row >= txCount) return -1;
+  return item->row * 2 * rxCount + item->channel;
+}
 
 CProcessFrameQueue::CProcessFrameQueue(IProcessFrameSink* sink)
     : m_sink(sink), m_lanes(new CDataFollowBufferList[kMaxLanes]) {}

@@ -36,11 +36,34 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
+#include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/DataFollowBuffer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+// Data kinds of the frame elements: raw samples ("io_raw", "ds_raw",
+// "has_raw"), range spectra ("1dfft", "has_fft") and range-Doppler maps
+// ("2dfft", "2dfft_peak", "has_rdm").
+inline bool ProcessFrame_IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
+inline bool ProcessFrame_IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
+inline bool ProcessFrame_IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
+
+// The payload of a frame element as signed 16-bit samples.
+inline const short* ProcessFrame_Samples(const tagDATA_FOLLOW_BUFFER* item) {
+  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
+}
+
+// Bytes of one frame element of a data kind: rows x SamplesPerChirp x 2,
+// with ChirpsPerFrame rows for raw samples and range spectra and
+// 2DFFTCalcSize rows for maps; -1 for another kind or a size outside
+// 1 .. INT32_MAX.
+int ProcessFrame_ElementBytes(int dataType, const tagRADAR_WAVE_INFO& wave);
+// The lane of a frame element in a layout of txCount rows and rxCount
+// receive channels (row x 2 x rxCount + channel); -1 for a row or channel
+// outside it.
+int ProcessFrame_Lane(const tagDATA_FOLLOW_BUFFER* item, int txCount, int rxCount);
 
 // The frame step a process filter runs on its process thread.
 class IProcessFrameSink {

@@ -13,13 +13,6 @@ namespace {
 bool IsGarnetFamily(int chip) { return chip == 0x000 || chip == 0x100 || chip == 0x200; }
 bool IsRealSampleChip(int chip) { return chip == 0x202 || chip == 0x302 || chip == 0x303; }
 
-bool IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
-bool IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
-bool IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
-
-const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
-  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
-}
 int SampleCountOf(const tagDATA_FOLLOW_BUFFER* item) { return DataFollowBuffer_GetSize(item) / 2; }
 
 tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
@@ -103,14 +96,7 @@ int CRadarProcessFilter_MOD::GetHorzDetectBoundCount() {
 // ---- queueing (upstream delivery thread) ----
 
 int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
-  const int dataType = gRadarParameter.CHIPCONFIGINFO.DataType;
-  const int64_t samples = m_refWave.SamplesPerChirp;
-  int64_t bytes = -1;
-  if (IsRawKind(dataType) || IsSpectrumKind(dataType))
-    bytes = 2 * samples * m_refWave.ChirpsPerFrame;
-  else if (IsMapKind(dataType))
-    bytes = 2 * int64_t{m_refWave._2DFFTCalcSize} * samples;
-  return bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_refWave);
 }
 
 void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
@@ -118,10 +104,9 @@ void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*res
   PushOutputBuffer(item);
   const int expected = ExpectedElementBytes();
   if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
-  const int rxMax = m_rxMax.load(), txMax = m_txMax.load();
   // Lanes outside the run's geometry have no frame waiting for them.
-  if (item->channel < 0 || item->channel >= 2 * rxMax || item->row < 0 || item->row >= txMax) return;
-  m_queue.Add(item, item->row * 2 * rxMax + item->channel);
+  const int lane = ProcessFrame_Lane(item, m_txMax.load(), m_rxMax.load());
+  if (lane >= 0) m_queue.Add(item, lane);
 }
 
 void CRadarProcessFilter_MOD::PrepareStop() {
@@ -328,7 +313,7 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const int dataType = p.CHIPCONFIGINFO.DataType;
   const int v = m_virtualChannels;
   if (v <= 0) return;
-  if (IsRawKind(dataType)) {
+  if (ProcessFrame_IsRawKind(dataType)) {
     LoadRawSamples(items);
     m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
       l->OnRadarDataRawInfo(uint64_t(frame), m_txMax, m_rxMax, m_raw.data(), ctx);
@@ -337,20 +322,20 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
       if (m_rangePlans[size_t(i)].HasPlan()) m_rangePlans[size_t(i)].ExecutePlan();
       ScaleAndCalibrateRange(i);
     }
-  } else if (IsSpectrumKind(dataType)) {
+  } else if (ProcessFrame_IsSpectrumKind(dataType)) {
     LoadRangeSpectra(items);
-  } else if (IsMapKind(dataType)) {
+  } else if (ProcessFrame_IsMapKind(dataType)) {
     LoadMaps(items);
   } else {
     return;
   }
   // The selected matrices of raw frames are only made when something reads
   // them: listeners, the clutter filter or an unweighted Doppler transform.
-  const bool fromSpectrum = IsRawKind(dataType) && m_dopplerFromFiltered && !p.BGREMOVE.BGClusterRemoveEnable &&
-                            m_processListeners.GetCount() == 0;
-  if (!IsMapKind(dataType))
+  const bool fromSpectrum = ProcessFrame_IsRawKind(dataType) && m_dopplerFromFiltered &&
+                            !p.BGREMOVE.BGClusterRemoveEnable && m_processListeners.GetCount() == 0;
+  if (!ProcessFrame_IsMapKind(dataType))
     for (int i = 0; i < v; ++i) {
-      if (IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
+      if (ProcessFrame_IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
       RemoveClutter(i);
       DopplerTransform(i, fromSpectrum);
     }
@@ -376,8 +361,8 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
   for (int i = 0; i < m_virtualChannels; ++i) {
     const tagDATA_FOLLOW_BUFFER* re = items[2 * i];
     const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * i + 1];
-    const short* reSamples = SamplesOf(re);
-    const short* imSamples = im ? SamplesOf(im) : nullptr;
+    const short* reSamples = ProcessFrame_Samples(re);
+    const short* imSamples = im ? ProcessFrame_Samples(im) : nullptr;
     const int available = SampleCountOf(re);
     for (int j = 0; j < m_chirps; ++j) {
       const int offset = j * stride;
@@ -415,8 +400,8 @@ void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
   const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min({m_fftSize, stride, m_bins}));
   const bool calibrate = p.CALIBRATIONINFO.IsPhaseCalibration != 0;
   for (int i = 0; i < m_virtualChannels; ++i) {
-    const short* re = SamplesOf(items[2 * i]);
-    const short* im = SamplesOf(items[2 * i + 1]);
+    const short* re = ProcessFrame_Samples(items[2 * i]);
+    const short* im = ProcessFrame_Samples(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
     for (int j = 0; j < rows; ++j) {
       const int offset = j * stride;
@@ -437,8 +422,8 @@ void CRadarProcessFilter_MOD::LoadMaps(tagDATA_FOLLOW_BUFFER** items) {
   const int rows = std::clamp(w._2DFFTCalcSize, 0, m_dopplerRows);
   const int cols = std::clamp(std::min(w.SamplesPerChirp, stride), 0, m_bins);
   for (int i = 0; i < m_virtualChannels; ++i) {
-    const short* re = SamplesOf(items[2 * i]);
-    const short* im = SamplesOf(items[2 * i + 1]);
+    const short* re = ProcessFrame_Samples(items[2 * i]);
+    const short* im = ProcessFrame_Samples(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
     for (int l = 0; l < rows; ++l) {
       const int offset = l * stride;

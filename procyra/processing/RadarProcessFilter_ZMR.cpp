@@ -20,15 +20,8 @@ constexpr double kCos30 = 0.8660254037844386;
 // Cells the range spectrum does not reach hold this value.
 constexpr tagComplex kUnreached{0.0, 1.0};
 
-bool IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
-bool IsChirpKind(int dataType) { return IsRawKind(dataType) || dataType == 2 || dataType == 7; }
-bool IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
-
 tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
 
-const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
-  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
-}
 
 tagComplex* Row(const CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
 
@@ -95,15 +88,7 @@ int CRadarProcessFilter_ZMR::GetDetectBoundCount() {
 // ---- queueing (upstream delivery thread) ----
 
 int CRadarProcessFilter_ZMR::ExpectedElementBytes() const {
-  const int dataType = gRadarParameter.CHIPCONFIGINFO.DataType;
-  const tagRADAR_WAVE_INFO& w = Wave0();
-  int64_t rows = -1;
-  if (IsChirpKind(dataType))
-    rows = w.ChirpsPerFrame;
-  else if (IsMapKind(dataType))
-    rows = w._2DFFTCalcSize;
-  const int64_t bytes = rows * w.SamplesPerChirp * 2;
-  return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, Wave0());
 }
 
 void CRadarProcessFilter_ZMR::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
@@ -114,8 +99,8 @@ void CRadarProcessFilter_ZMR::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*res
   const int expected = ExpectedElementBytes();
   if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
   // Rows past the transmitters have no frame waiting for them.
-  if (item->channel < 0 || item->channel >= 2 * rx || item->row < 0 || item->row >= tx) return;
-  m_queue.Add(item, item->row * 2 * rx + item->channel);
+  const int lane = ProcessFrame_Lane(item, tx, rx);
+  if (lane >= 0) m_queue.Add(item, lane);
 }
 
 void CRadarProcessFilter_ZMR::PrepareStop() {
@@ -304,7 +289,7 @@ int CRadarProcessFilter_ZMR::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int cou
 void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(m_filterLock);
   const uint64_t frame = uint64_t(++m_frames);
-  if (!m_ready || !IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
+  if (!m_ready || !ProcessFrame_IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const int tx = m_txCount.load(), rx = m_rxCount.load();
 
@@ -372,8 +357,8 @@ void CRadarProcessFilter_ZMR::Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int f
   const int samples = std::min(std::max(Wave0().RawSampleSize, 0), m_rawCols);
   const tagDATA_FOLLOW_BUFFER* i = items[2 * k];
   const tagDATA_FOLLOW_BUFFER* q = items[2 * k + 1];
-  const short* re = SamplesOf(i);
-  const short* im = SamplesOf(q);
+  const short* re = ProcessFrame_Samples(i);
+  const short* im = ProcessFrame_Samples(q);
   // Never past the end of either element.
   const int64_t available = std::min(DataFollowBuffer_GetSize(i), DataFollowBuffer_GetSize(q)) / 2;
   for (int r = first; r < first + count; ++r) {

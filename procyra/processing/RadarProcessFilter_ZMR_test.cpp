@@ -1,6 +1,5 @@
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
-#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
@@ -22,28 +21,6 @@ namespace {
 using pipeline_test::LogCapture;
 
 constexpr double kTwoPi = 6.283185307179586;
-
-// Quartz B on the LVDS board, one chip with both transmitters and four
-// receivers (2 x 4 = 8 channels), raw I/Q samples, 64 chirps (32 per
-// transmitter) of 64 samples, 32 range bins, 32 Doppler rows, Hanning
-// windows, the ZMR defaults (rate 1, frame-mean clutter filter, threshold
-// 0.02, a detection cycle every 4 frames): a grid of 32 rows x 57 columns.
-void ZmrRecord() {
-  tagRADARPARAMETER& p = gRadarParameter;
-  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
-  p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
-  p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
-  p.CHIPCONFIGINFO.DataType = 0;  // "io_raw"
-  tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
-  w.ChirpsPerFrame = 64;
-  w.SamplesPerChirp = w.RawSampleSize = w._1DFFTCalcSize = 64;
-  w._1DFFTOutputCols = 32;
-  w._1DFFTOutputRows = 64;
-  w._2DFFTCalcSize = 32;
-  w._1DFFTWindowType = w._2DFFTWindowType = 2;
-  p.OBJECTDETECT.RangeGateMin = 5;
-  p.OBJECTDETECT.RangeGateMax = 31;
-}
 
 // Sample l of chirp c of one receive lane: a target at range bin 12,
 // Doppler bin 4, the same in every channel (straight ahead).
@@ -173,7 +150,7 @@ private:
 class ZmrFilterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ZmrRecord();
+    ZmrTestRecord();
     filter.SetName("RadarProcessFilter_ZMR");
   }
   void TearDown() override {
@@ -241,7 +218,7 @@ TEST_F(ZmrFilterTest, OnlyEightChannelLayoutsTakeData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ZmrRecord();
+    ZmrTestRecord();
     c.layout(gRadarParameter);
     CRadarProcessFilter_ZMR zmr;
     Recorder got;
@@ -341,7 +318,7 @@ TEST_F(ZmrFilterTest, AMovingTargetIsTrackedStraightAheadEveryDetectionCycle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ZmrRecord();
+    ZmrTestRecord();
     c.setting(gRadarParameter);
     CRadarProcessFilter_ZMR zmr;
     Recorder got;
