@@ -22,7 +22,6 @@ constexpr tagComplex kUnreached{0.0, 1.0};
 
 tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
 
-
 tagComplex* Row(const CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
 
 // Adds the time since the previous lap to one stage's total.

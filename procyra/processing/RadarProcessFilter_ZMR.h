@@ -12,9 +12,10 @@
 // Data-process listeners see the raw matrices, the maps, and per detection
 // cycle the energy areas.
 //
-// Per frame, in this order: OnRadarDataRawInfo (before the transforms),
-// OnRadarDataFFTInfo; in a frame that closes a detection cycle then
-// OnRadarObjectDisplayInfoList and OnRadarDataEnergyInfo.
+// Per frame, in this order: OnRadarDataRawInfo (the samples as unpacked,
+// before any window), OnRadarDataFFTInfo; in a frame that closes a
+// detection cycle then OnRadarObjectDisplayInfoList and
+// OnRadarDataEnergyInfo.
 //
 // Run: AddOutput it to the data filter and start the chain (OnStart sizes
 // everything from gRadarParameter, wave 0, and starts the thread); stop the
