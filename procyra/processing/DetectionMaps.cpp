@@ -115,12 +115,14 @@ void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, t
 
 void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
-                                     double linearThreshold, CComplexMat* out) {
+                                     double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch) {
   ZeroColumns(out, cols);
   if (count <= 0 || cols.first > cols.last) return;
   const int rows = power[0].GetRows(), n = cols.last - cols.first + 1;
-  std::vector<double> best(static_cast<size_t>(n));
-  std::vector<int> bestRow(static_cast<size_t>(n));
+  std::vector<double>& best = scratch->best;
+  std::vector<int>& bestRow = scratch->row;
+  best.resize(static_cast<size_t>(n));
+  bestRow.resize(static_cast<size_t>(n));
   bool havePair = false;
   tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
   for (const tagMOD_ANGLE_PAIR& pair : pairs) {

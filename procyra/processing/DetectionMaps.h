@@ -58,9 +58,15 @@ void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, t
 // the largest of its column and at least linearThreshold; a column without
 // such a cell reuses the sample pair chosen last (0 before any); a later
 // pair overwrites the columns of an earlier one. Angles lie in -pi/2 .. pi/2.
+// scratch keeps the per-column search state between calls (no allocation
+// once it has grown to the column count).
+struct tagDETECT_ANGLE_SCRATCH {
+  std::vector<double> best;
+  std::vector<int> row;
+};
 void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
-                                     double linearThreshold, CComplexMat* out);
+                                     double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch);
 
 // A polygon list item of a detection bound: a CPtrListCtrl* whose items
 // are packed points (x, the forward coordinate, in the low 32 bits, y, the

@@ -224,8 +224,8 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   const double linear = std::pow(10.0, threshold * 0.1);
   switch (p.OBJECTDETECT.AngleCalcType) {
     case 0:
-      DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), maps, v, g, linear, &m_horzAngle);
-      DetectMaps_AngleByStrongestCell(m_vertPairs, m_power.data(), maps, v, g, linear, &m_vertAngle);
+      DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), maps, v, g, linear, &m_horzAngle, &m_angleScratch);
+      DetectMaps_AngleByStrongestCell(m_vertPairs, m_power.data(), maps, v, g, linear, &m_vertAngle, &m_angleScratch);
       break;
     case 1:
       AngleByAverage(m_horzPairs, maps, g, linear, &m_horzAngle);

@@ -118,6 +118,7 @@ private:
   CComplexMat m_profile;             // 1 x K
   CComplexMat m_horzAngle;           // 1 x K
   CComplexMat m_vertAngle;           // 1 x K
+  tagDETECT_ANGLE_SCRATCH m_angleScratch;
   std::vector<uint8_t> m_horzMask;   // K x 2K
   std::vector<uint8_t> m_vertMask;   // K x 2K
   CRadarEnergyAreaInfo m_areas;

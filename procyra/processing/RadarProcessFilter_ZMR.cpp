@@ -488,7 +488,7 @@ void CRadarProcessFilter_ZMR::EnergyOutput() {
   DetectMaps_Db(m_power.data(), m_pairedChannel.data(), kChannels, all, m_db.data());
   DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), kChannels, all, &m_maxPower, &m_energyRow);
   DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), m_mtiDoppler.data(), kChannels, all,
-                                  std::pow(10.0, 0.1 * od.ObjectMinEnergy), &m_angleRow);
+                                  std::pow(10.0, 0.1 * od.ObjectMinEnergy), &m_angleRow, &m_angleScratch);
   m_energyAreas.Update(m_angleRow, m_energyRow, od.ObjectMinEnergy, m_energyAux, m_energyMask.data(), nullptr);
   const uint64_t frame = uint64_t(m_frames.load());
   const int tx = m_txCount.load(), rx = m_rxCount.load();

@@ -178,6 +178,7 @@ private:
   // Energy output.
   std::vector<CComplexMat> m_power, m_db;
   CComplexMat m_maxPower, m_energyRow, m_angleRow, m_energyAux;
+  tagDETECT_ANGLE_SCRATCH m_angleScratch;
   CRadarEnergyAreaInfo m_energyAreas;
 
   CPtrListCtrl m_detectBounds;  // CPtrListCtrl* polygons, owned; filter lock
