@@ -3,13 +3,8 @@
 // same bytes in the same blocks. The stream: one chip, two receive
 // channels, 64 chirps of 256 range bins per frame, handed over in blocks
 // of the given size (as the source hands device blocks to the filter).
-#include "procyra/pipeline/GarnetTestStream.h"
+#include "bench/ChirpStreamBench.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <vector>
 
 using namespace garnet_test;
 
@@ -58,45 +53,11 @@ void SetUpRecord(tagRADARPARAMETER* p) {
 }  // namespace
 
 static void BM_GarnetChirpParse(benchmark::State& state) {
-  const Bytes& stream = Stream();
-  const size_t block = static_cast<size_t>(state.range(0));
   tagRADARPARAMETER param;
   SetUpRecord(&param);
-  CRadarDataFilter_Garnet_1DFFT filter;
-  filter.SetName("RadarDataFilter_Garnet_1DFFT");
-  filter.SetParameterRecord(&param);
-  filter.Start();
-  std::vector<tagDATA_FOLLOW_BUFFER*> items;
-  for (size_t pos = 0; pos < stream.size(); pos += block) {
-    size_t n = std::min(block, stream.size() - pos);
-    items.push_back(DataFollowBuffer_Create(items.size(), 0, -1, stream.data() + pos, static_cast<int>(n)));
-  }
-  uint64_t framesBefore = 0;
-  for (auto _ : state) {
-    for (tagDATA_FOLLOW_BUFFER* item : items) filter.PushData(item, 0);
-    filter.PushData(nullptr, 0);
-  }
-  framesBefore = filter.GetFrameCounter();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
-  state.counters["frames"] = static_cast<double>(framesBefore);
-  for (tagDATA_FOLLOW_BUFFER* item : items) DataFollowBuffer_Release(item);
-  filter.PrepareStop();
-  filter.FinishStop();
-  if (framesBefore < static_cast<uint64_t>(kFrames) * state.iterations()) state.SkipWithError("frames were lost");
+  BenchParseInBlocks<CRadarDataFilter_Garnet_1DFFT>(state, param, Stream(), kFrames);
 }
 BENCHMARK(BM_GarnetChirpParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// The same bytes copied block by block into one buffer.
-static void BM_GarnetStreamMemcpy(benchmark::State& state) {
-  const Bytes& stream = Stream();
-  const size_t block = static_cast<size_t>(state.range(0));
-  Bytes target(stream.size());
-  for (auto _ : state) {
-    for (size_t pos = 0; pos < stream.size(); pos += block)
-      std::memcpy(target.data() + pos, stream.data() + pos, std::min(block, stream.size() - pos));
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
-}
+static void BM_GarnetStreamMemcpy(benchmark::State& state) { BenchCopyInBlocks(state, Stream()); }
 BENCHMARK(BM_GarnetStreamMemcpy)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -2,28 +2,10 @@
 // filter under a configuration picked by the first bytes: it must never
 // crash, read past a cache or write past a frame buffer, and it must never
 // report more frames for a block than the block could complete.
+#include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <vector>
-
-
-
 namespace {
-
-struct Checker : IRadarDataParseResultListener {
-  void OnRadarFrameDataParseReady(uint64_t frameId, int* skip, uint64_t) override {
-    if (frameId <= last) std::abort();  // frame numbers only grow
-    last = frameId;
-    *skip = static_cast<int>(frameId % 3 == 0);
-  }
-  void OnRadarRawDataParseResult(const unsigned char*, int length, int frames, uint64_t) override {
-    if (length <= 0 || frames < 0 || frames > length) std::abort();
-  }
-  uint64_t last = 0;
-};
 
 // A stage that takes the frames (so they are built and queued).
 struct Sink : CBaseDataFollowPushOutput {
@@ -59,27 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRadarDataFilter_Garnet_1DFFT filter;
   filter.SetName("RadarDataFilter_Garnet_1DFFT");
   filter.SetParameterRecord(&param);
-  Checker checker;
+  ChirpFuzzChecker checker(3);
   Sink sink;
   filter.AddDataParseResultListener(&checker, 0);
   filter.AddOutput(&sink);
   filter.Start();
-  // Each block is copied into its own allocation so a read past it is caught.
-  size_t pos = 6;
-  unsigned n = 1 + data[5] % 31;
-  while (pos < size) {
-    size_t take = n < size - pos ? n : size - pos;
-    std::vector<unsigned char> block(data + pos, data + pos + take);
-    // Blocks go to the whole-stream channel or to any port and channel.
-    const int channel = n % 3 == 0 ? static_cast<int>(n % 9) - 1 : -1;
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(pos, 0, channel, block.data(), static_cast<int>(block.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-    pos += take;
-    n = 1 + (n * 7 + data[pos - 1]) % 61;
-  }
+  ChirpFuzz_Feed(filter, data, size, 6, 1 + data[5] % 31, true);
   filter.PrepareStop();
   filter.FinishStop();
   filter.RemoveAllOutput();

@@ -56,6 +56,13 @@ std::vector<unsigned char> ReadRaw(const std::string& path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteGzip(const std::string& path, const std::vector<unsigned char>& data) {
+  CZipFile out;
+  ASSERT_EQ(out.Open(path.c_str(), "wb"), 1);
+  ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+  ASSERT_EQ(out.Close(), 1);
+}
+
 // Reads a whole stream in chunks of the given size.
 std::vector<unsigned char> ReadAll(CZipFile& file, int chunk, int* lastResult) {
   std::vector<unsigned char> all;
@@ -131,12 +138,7 @@ TEST(ZipFile, TruncatedStreamDeliversWhatDecompressesThenReportsTheDamage) {
   TempFolder folder;
   const std::string path = folder.File("cut.gz");
   const auto data = Pattern(200000, 3);
-  {
-    CZipFile out;
-    ASSERT_EQ(out.Open(path.c_str(), "wb"), 1);
-    ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
-    ASSERT_EQ(out.Close(), 1);
-  }
+  WriteGzip(path, data);
   auto whole = ReadRaw(path);
   whole.resize(whole.size() / 2);
   WriteRaw(path, whole);
@@ -155,6 +157,53 @@ TEST(ZipFile, TruncatedStreamDeliversWhatDecompressesThenReportsTheDamage) {
   // Further reads keep answering the damage, never stale bytes.
   unsigned char byte;
   EXPECT_EQ(in.Read(&byte, 1), -1);
+}
+
+// What zlib can decode from a gzip stream cut anywhere: the reference for
+// the reader.
+std::vector<unsigned char> DecodablePrefix(const std::vector<unsigned char>& gz) {
+  std::vector<unsigned char> out;
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return out;
+  z.next_in = const_cast<unsigned char*>(gz.data());
+  z.avail_in = static_cast<uInt>(gz.size());
+  unsigned char chunk[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(ZipFile, AStreamCutAnywhereGivesEveryDecodableByteBeforeItsEnd) {
+  TempFolder folder;
+  const std::string path = folder.File("cut.gz");
+  const auto data = Pattern(600000, 5);
+  WriteGzip(path, data);
+  const auto whole = ReadRaw(path);
+  for (int percent : {5, 40, 77, 99}) {
+    SCOPED_TRACE(percent);
+    std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * percent / 100));
+    WriteRaw(path, cut);
+    const auto expected = DecodablePrefix(cut);
+    ASSERT_GT(expected.size(), 0u);
+    // Read as a replay reads: ask for the end first, then read a block.
+    CZipFile in;
+    ASSERT_EQ(in.Open(path.c_str(), "rb"), 1);
+    std::vector<unsigned char> got, block(32768);
+    while (!in.Eof()) {
+      int n = in.Read(block.data(), static_cast<int>(block.size()));
+      if (n > 0) got.insert(got.end(), block.begin(), block.begin() + n);
+    }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(in.HasError(), 1);
+  }
 }
 
 TEST(ZipFile, MissingFileAndClosedObjectAnswerFailure) {

@@ -1,5 +1,7 @@
 #include "commora/SocketUtil.h"
 
+#include "commora/BaseTime.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -131,6 +133,30 @@ int SocketSendAll(int fd, const void* data, int size) {
     int n = SocketSend(fd, bytes + sent, size - sent);
     if (n <= 0) break;
     sent += n;
+  }
+  return sent;
+}
+
+int SocketSendAllWithin(int fd, const void* data, int size, uint32_t timeoutMs) {
+  if (fd < 0 || !data || size <= 0) return 0;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const uint32_t start = MS_GetTime();
+  int sent = 0;
+  while (sent < size) {
+    ssize_t n = send(fd, bytes + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    uint32_t elapsed = MS_GetTime() - start;
+    if (elapsed >= timeoutMs) {
+      errno = ETIMEDOUT;
+      break;
+    }
+    pollfd wait = {fd, POLLOUT, 0};
+    if (poll(&wait, 1, static_cast<int>(timeoutMs - elapsed)) < 0 && errno != EINTR) break;
   }
   return sent;
 }

@@ -37,6 +37,12 @@ COMMORA_API int SocketSend(int fd, const void* data, int size);
 // less than size when the connection failed.
 COMMORA_API int SocketSendAll(int fd, const void* data, int size);
 
+// Sends all size bytes within timeoutMs, blocking or not: a peer that
+// stops reading holds the caller at most that long. Answers the count
+// sent (less than size on time-out, errno ETIMEDOUT, or when the
+// connection failed).
+COMMORA_API int SocketSendAllWithin(int fd, const void* data, int size, uint32_t timeoutMs);
+
 // Shuts the socket down both ways and closes it; -1 is ignored.
 COMMORA_API void SocketClose(int fd);
 

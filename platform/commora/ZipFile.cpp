@@ -37,6 +37,7 @@ int CZipFile::Open(const char* path, const char* mode) {
   }
   gzbuffer(file, kGzBufferSize);
   m_file = file;
+  m_readEnded = 0;
   m_path = path;
   return 1;
 }
@@ -73,10 +74,17 @@ void CZipFile::TakeError() {
 
 int CZipFile::Read(void* data, int length) {
   if (!m_file || !data || length <= 0) return m_file ? 0 : -1;
+  z_off64_t before = gztell64(AsGz(m_file));
   int count = gzread(AsGz(m_file), data, static_cast<unsigned>(length));
+  if (count < 0) {
+    // zlib drops the count of the bytes it copied before the damage; the
+    // position still tells it, and those bytes are data.
+    z_off64_t after = gztell64(AsGz(m_file));
+    if (before >= 0 && after > before && after - before <= length) count = static_cast<int>(after - before);
+  }
+  if (count <= 0) m_readEnded = 1;
   if (count < 0 || HasError()) {
     TakeError();
-    // Bytes decompressed before the damage are still data.
     return count > 0 ? count : -1;
   }
   return count;
@@ -106,6 +114,7 @@ int CZipFile::Write(const void* data, int length) {
 int64_t CZipFile::Seek(int64_t offset, int origin) {
   if (!m_file) return -1;
   int whence = origin == 1 ? SEEK_CUR : SEEK_SET;
+  m_readEnded = 0;
   z_off64_t position = gzseek64(AsGz(m_file), static_cast<z_off64_t>(offset), whence);
   if (position < 0) {
     TakeError();
@@ -122,7 +131,12 @@ int64_t CZipFile::Tell() {
 
 int CZipFile::Eof() {
   if (!m_file) return 1;
-  return gzeof(AsGz(m_file)) || HasError() ? 1 : 0;
+  if (m_readEnded || gzeof(AsGz(m_file))) return 1;
+  // A stream cut short (Z_BUF_ERROR) still holds decoded bytes: the end
+  // comes when a read gives nothing.
+  int code = Z_OK;
+  gzerror(AsGz(m_file), &code);
+  return code != Z_OK && code != Z_BUF_ERROR ? 1 : 0;
 }
 
 int CZipFile::HasError() {

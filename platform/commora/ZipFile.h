@@ -5,8 +5,10 @@
 // gzip format is read as it is (its bytes are the stream).
 //
 // Errors: Read answers -1 and Write 0 when the stream is broken (a
-// truncated or corrupt file, a failed write); GetErrorText then says why,
-// and Eof answers nonzero, since no further data will come.
+// truncated or corrupt file, a failed write); GetErrorText then says why.
+// Every byte decoded before the damage is handed out first: a file cut
+// short keeps giving its decodable bytes, and Eof answers nonzero only
+// once a read gave nothing (or the data itself is corrupt).
 //
 // Not thread-safe: one thread uses an object at a time. Destroying it
 // closes the file.
@@ -53,8 +55,8 @@ public:
   int64_t Tell();
   // The position in the compressed file itself, -1 when nothing is open.
   int64_t GetCompressedOffset();
-  // Nonzero when nothing is open, when a read met the end of the stream,
-  // or when the stream is broken.
+  // Nonzero when nothing is open, when a read met the end of the stream
+  // or gave nothing, or when the compressed data is corrupt.
   int Eof();
   // Nonzero after a read, write or seek found the stream broken.
   int HasError();
@@ -65,6 +67,7 @@ private:
   void TakeError();
 
   void* m_file = nullptr;  // gzFile; owned
+  int m_readEnded = 0;     // a read gave nothing since the open or the last seek
   std::string m_path;      // of the open file
   std::string m_error;
 };

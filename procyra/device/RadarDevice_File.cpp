@@ -4,6 +4,7 @@
 #include "commora/FileUtil.h"
 #include "commora/FolderUtil.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -22,6 +23,32 @@ wchar_t* NewWideCopy(const wchar_t* text) {
 }
 
 std::string Utf8(const wchar_t* text) { return WideToUtf8(text ? text : L""); }
+
+constexpr int64_t k4GiB = int64_t{1} << 32;
+
+// The size a gzip stream states in its trailer (ISIZE: the uncompressed
+// size modulo 4 GiB, little-endian in the last four bytes), raised by
+// 4 GiB steps to what the compressed size needs at least (deflate never
+// grows data by more than 5 bytes per 64 KiB block plus headers). -1 when
+// the file does not start like a gzip stream. *wrapped: the stated size
+// was too small, so the stream holds 4 GiB or more and the estimate may be
+// off by multiples of 4 GiB.
+int64_t GzipStatedSize(FILE* file, int64_t compressed, bool* wrapped) {
+  *wrapped = false;
+  unsigned char head[2] = {0, 0}, tail[4] = {0, 0, 0, 0};
+  if (compressed < 18 || fseeko(file, 0, SEEK_SET) != 0 || std::fread(head, 1, 2, file) != 2 || head[0] != 0x1f ||
+      head[1] != 0x8b)
+    return -1;
+  if (fseeko(file, compressed - 4, SEEK_SET) != 0 || std::fread(tail, 1, 4, file) != 4) return -1;
+  int64_t size = static_cast<int64_t>(tail[0]) | static_cast<int64_t>(tail[1]) << 8 |
+                 static_cast<int64_t>(tail[2]) << 16 | static_cast<int64_t>(tail[3]) << 24;
+  const int64_t least = compressed - 1024 - compressed / 8192;
+  while (size < least) {
+    size += k4GiB;
+    *wrapped = true;
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -92,6 +119,7 @@ void CRadarDevice_File::GetSerialNumber(CBaseStringA* out) {
 }
 
 void CRadarDevice_File::Start() {
+  m_cancel.store(0);
   m_state.NotifyConnect(this);
   m_state.ResetTransferSpeed();
   m_totalMB.store(0.0);
@@ -149,7 +177,8 @@ void CRadarDevice_File::BuildFileList() {
   for (int i = 0; i < listed.GetCount(); ++i) {
     const auto* path = static_cast<const wchar_t*>(listed.GetAt(i));
     if (!path) continue;
-    int64_t bytes = MeasureFileBytes(path);
+    bool exact = true;
+    int64_t bytes = MeasureFileBytes(path, &exact);
     if (bytes < 0) {
       DbgOutputA(3, "replay file %s does not open and is left out\r\n", Utf8(path).c_str());
       continue;
@@ -157,6 +186,7 @@ void CRadarDevice_File::BuildFileList() {
     totalBytes += bytes;
     m_fileList.AddData(NewWideCopy(path));
     m_fileBytes.push_back(bytes);
+    m_fileExact.push_back(exact ? 1 : 0);
   }
   m_totalMB.store(static_cast<double>(totalBytes) / kBytesPerMB);
 
@@ -170,29 +200,62 @@ void CRadarDevice_File::FreeFileList() {
   for (int i = 0; i < m_fileList.GetCount(); ++i) delete[] static_cast<wchar_t*>(m_fileList.GetAt(i));
   m_fileList.DeleteAll();
   m_fileBytes.clear();
+  m_fileExact.clear();
 }
 
-int64_t CRadarDevice_File::MeasureFileBytes(const wchar_t* path) {
+int64_t CRadarDevice_File::MeasureFileBytes(const wchar_t* path, bool* exact) {
+  *exact = true;
   std::string name = Utf8(path);
   FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) return -1;
   int64_t bytes = 0;
   if (fseeko(file, 0, SEEK_END) == 0) bytes = ftello(file);
-  std::fclose(file);
   if (bytes < 0) bytes = 0;
-  if (!m_compressed) return bytes;
+  if (m_compressed) {
+    // Sizes count the bytes a stream delivers, the unit of every position
+    // and seek. The trailer tells them without decompressing; a file that
+    // is not gzip is read as it is.
+    bool wrapped = false;
+    int64_t stated = GzipStatedSize(file, bytes, &wrapped);
+    if (stated >= 0) {
+      bytes = stated;
+      *exact = !wrapped;
+    }
+  }
+  std::fclose(file);
+  return bytes;
+}
 
-  // A gzip stream is measured in the bytes it delivers, the unit of every
-  // position and seek of the replay.
+int64_t CRadarDevice_File::DecompressedSize(const wchar_t* path) {
+  std::string name = Utf8(path);
   CZipFile zip;
   if (!zip.Open(name.c_str(), "rb")) return -1;
-  bytes = 0;
+  int64_t bytes = 0;
   int count = 0;
-  while ((count = zip.Read(m_block, m_blockSize)) > 0) bytes += count;
+  while (!m_cancel.load() && (count = zip.Read(m_block, m_blockSize)) > 0) bytes += count;
+  if (m_cancel.load()) return -1;
   if (count < 0)
     DbgOutputA(3, "replay file %s is damaged after %lld bytes: %s\r\n", name.c_str(), static_cast<long long>(bytes),
                zip.GetErrorText());
   return bytes;
+}
+
+int64_t CRadarDevice_File::SkipZip(int64_t bytes) {
+  int64_t skipped = 0;
+  while (skipped < bytes && !m_cancel.load()) {
+    int count = m_zipFile.Read(m_block, static_cast<int>(std::min<int64_t>(bytes - skipped, m_blockSize)));
+    if (count <= 0) break;
+    skipped += count;
+  }
+  return skipped;
+}
+
+void CRadarDevice_File::SetFileBytes(int index, int64_t bytes) {
+  if (index < 0 || index >= static_cast<int>(m_fileBytes.size())) return;
+  int64_t change = bytes - m_fileBytes[index];
+  m_fileBytes[index] = bytes;
+  m_fileExact[index] = 1;
+  if (change != 0) m_totalMB.store(m_totalMB.load() + static_cast<double>(change) / kBytesPerMB);
 }
 
 // ---- reading ----
@@ -257,9 +320,17 @@ int CRadarDevice_File::OpenReplayFile(int index, int64_t byteOffset) {
     }
   }
 
+  m_fileDelivered = 0;
   if (byteOffset > 0) {
-    bool moved = m_plainFile ? fseeko(m_plainFile, static_cast<off_t>(byteOffset), SEEK_SET) == 0
-                             : m_zipFile.Seek(byteOffset, 0) >= 0;
+    bool moved;
+    if (m_plainFile) {
+      moved = fseeko(m_plainFile, static_cast<off_t>(byteOffset), SEEK_SET) == 0;
+      m_fileDelivered = byteOffset;
+    } else {
+      // Skipped block by block so that Stop can cut it short.
+      m_fileDelivered = SkipZip(byteOffset);
+      moved = m_fileDelivered == byteOffset;
+    }
     if (!moved) DbgOutputA(3, "replay file %s: cannot move to byte %lld\r\n", name.c_str(), (long long)byteOffset);
     m_positionBytes += static_cast<uint64_t>(byteOffset);
   }
@@ -268,10 +339,18 @@ int CRadarDevice_File::OpenReplayFile(int index, int64_t byteOffset) {
 }
 
 int64_t CRadarDevice_File::SeekSizeOfFile(int index) {
-  // Gzip streams keep the size measured at Start: measuring one again
-  // means decompressing all of it.
-  if (m_compressed) return index < static_cast<int>(m_fileBytes.size()) ? m_fileBytes[index] : 0;
-  int64_t bytes = MeasureFileBytes(GetFilePath(index));
+  if (m_compressed) {
+    if (index >= static_cast<int>(m_fileBytes.size())) return 0;
+    // Gzip sizes come from Start; only a stream of 4 GiB or more, whose
+    // trailer cannot tell, is decompressed to learn it, once.
+    if (!m_fileExact[index]) {
+      int64_t bytes = DecompressedSize(GetFilePath(index));
+      if (bytes >= 0) SetFileBytes(index, bytes);
+    }
+    return m_fileBytes[index];
+  }
+  bool exact = true;
+  int64_t bytes = MeasureFileBytes(GetFilePath(index), &exact);
   return bytes < 0 ? 0 : bytes;
 }
 
@@ -310,7 +389,7 @@ int CRadarDevice_File::ReadZip(unsigned char* data, int length) {
   int count = m_zipFile.Read(data, length);
   if (m_zipFile.HasError() && !m_readErrorLogged) {
     m_readErrorLogged = true;
-    DbgOutputA(3, "replay file %s is damaged: %s; the rest of it is skipped\r\n",
+    DbgOutputA(3, "replay file %s is damaged: %s; what follows the damage is lost\r\n",
                Utf8(m_currentName.GetString()).c_str(), m_zipFile.GetErrorText());
   }
   return count > 0 ? count : 0;
@@ -327,6 +406,9 @@ int CRadarDevice_File::ReadReplayData(unsigned char* data, int length) {
 
   bool forced = m_forceSwitch.exchange(0) != 0;
   if (forced || AtEndOfReplayFile()) {
+    // A file read to its end tells its true size (a cut or appended-to
+    // gzip stream differs from its trailer).
+    if (!forced && m_compressed) SetFileBytes(m_index, m_fileDelivered);
     if (m_source) m_source->OnFileRadarReadFileEnd(m_currentName.GetString(), m_sourceContext);
     ++m_index;
     if (m_index >= m_fileList.GetCount() && m_loop.load()) {
@@ -342,6 +424,7 @@ int CRadarDevice_File::ReadReplayData(unsigned char* data, int length) {
   }
 
   int count = m_plainFile ? ReadPlain(data, length) : ReadZip(data, length);
+  m_fileDelivered += count;
   m_state.UpdateTransferSpeed(this, static_cast<uint64_t>(count));
   m_positionBytes += static_cast<uint64_t>(count);
   if (m_source)

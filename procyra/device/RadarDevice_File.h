@@ -12,7 +12,12 @@
 // RadarData_9.dat comes before RadarData_10.dat. Files are measured at
 // Start; all sizes and positions count the bytes the replay delivers (for
 // gzip streams the uncompressed bytes) and are reported in MB of 1048576
-// bytes. A block never spans two files: the fetch that meets the end of a
+// bytes. A gzip stream's size is read from its trailer, never by
+// decompressing at Start: exact below 4 GiB; a larger stream is
+// decompressed to measure it only when a seek needs its size, and a stream
+// read to its end corrects its size (and the total) with what it gave.
+// CancelRead (the source's Stop) cuts such measuring and the skipping of a
+// gzip start offset short; it holds until the next Start. A block never spans two files: the fetch that meets the end of a
 // file returns what was left, and the next fetch opens the next file.
 //
 // Threads: Start, FetchDataBuffer, Stop and with them every data-source
@@ -102,7 +107,7 @@ public:
   // waits: timeoutMs is not used.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
-  void CancelRead() override {}
+  void CancelRead() override { m_cancel.store(1); }
   int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
   int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
   int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 1; }
@@ -135,8 +140,17 @@ private:
   void CloseReplayFile();
   bool IsReplayFileOpen() const { return m_plainFile || m_zipFile.IsOpen(); }
   bool AtEndOfReplayFile();
-  // Bytes the file delivers in the current mode, -1 when it does not open.
-  int64_t MeasureFileBytes(const wchar_t* path);
+  // Bytes the file delivers in the current mode, -1 when it does not open;
+  // *exact false when a gzip trailer could not tell (4 GiB or more).
+  int64_t MeasureFileBytes(const wchar_t* path, bool* exact);
+  // Decompresses a whole gzip stream to count it; -1 when it does not open
+  // or CancelRead came.
+  int64_t DecompressedSize(const wchar_t* path);
+  // Reads and drops up to bytes of the open gzip stream (fewer when it
+  // ends or CancelRead comes first); answers the count dropped.
+  int64_t SkipZip(int64_t bytes);
+  // The true size of list entry index, known now; the total follows.
+  void SetFileBytes(int index, int64_t bytes);
   // Size of list entry index for a seek (0 when it does not open).
   int64_t SeekSizeOfFile(int index);
   void RepositionTo(double targetMB);
@@ -162,6 +176,9 @@ private:
   std::atomic<int> m_forceSwitch{0};
   CPtrArrayCtrl m_fileList;            // owned wchar_t[] path copies
   std::vector<int64_t> m_fileBytes;    // delivered bytes per list entry, measured at Start
+  std::vector<char> m_fileExact;       // per list entry: its size is known exactly
+  int64_t m_fileDelivered = 0;         // bytes of the open file delivered (start offset included)
+  std::atomic<int> m_cancel{0};        // CancelRead came; cleared by Start
   int m_index = 0;
   std::atomic<int> m_loop{0};
   std::atomic<double> m_totalMB{0.0};  // written at Start, read by the seek requests

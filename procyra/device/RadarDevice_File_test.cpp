@@ -537,24 +537,77 @@ TEST_F(ReplayTest, VanishedFileEndsTheReplayAfterEveryEarlierByte) {
   device.Stop();
 }
 
-TEST_F(ReplayTest, DamagedGzipDeliversWhatDecompressesThenGoesOnWithTheNextFile) {
-  LogCapture log;
-  const Bytes first = Words(1, 300000), second = Words(2, 20000);
+// Every byte a reader of the whole file gets from it (for a stream cut
+// short: what zlib can decode).
+Bytes GunzipAll(const std::string& path) {
+  CZipFile in;
+  Bytes all, block(kBlock);
+  if (!in.Open(path.c_str(), "rb")) return all;
+  int n;
+  while ((n = in.Read(block.data(), kBlock)) > 0) all.insert(all.end(), block.begin(), block.begin() + n);
+  return all;
+}
+
+TEST_F(ReplayTest, ACutGzipDeliversEveryDecodableByteThenGoesOnWithTheNextFile) {
+  const Bytes second = Words(2, 20000);
+  for (int percent : {40, 50, 90}) {
+    SCOPED_TRACE(percent);
+    LogCapture log;
+    // Bytes that do not compress much, so a cut leaves a lot to decode.
+    Bytes first(600000);
+    uint32_t x = 12345;
+    for (auto& b : first) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+    WriteGzip(folder.File("RadarData_1.gz"), first);
+    WriteGzip(folder.File("RadarData_2.gz"), second);
+    Bytes cut = ReadWhole(folder.File("RadarData_1.gz"));
+    cut.resize(cut.size() * percent / 100);
+    WritePlain(folder.File("RadarData_1.gz"), cut);
+    const Bytes decodable = GunzipAll(folder.File("RadarData_1.gz"));
+    ASSERT_GT(decodable.size(), 0u);
+    ASSERT_LT(decodable.size(), first.size());
+    UseFolder(1);
+    device.Start();
+    Bytes got = Drain(device);
+    Bytes expected = decodable;
+    Append(expected, second);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(log.Has(3, "RadarData_1.gz is damaged"));
+    EXPECT_EQ(source.calls.back(), "end");
+    // The cut file's trailer told a wrong size; reading it to its end
+    // corrected the total.
+    EXPECT_DOUBLE_EQ(device.GetTotalMB(), static_cast<double>(expected.size()) / kMB);
+    device.Stop();
+  }
+}
+
+TEST_F(ReplayTest, GzipSizesComeFromTheTrailerAndAStreamTooLargeForItIsMeasuredWhenASeekNeedsIt) {
+  Bytes first(100000);
+  uint32_t x = 777;
+  for (auto& b : first) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+  const Bytes second = Words(2, 50000);
   WriteGzip(folder.File("RadarData_1.gz"), first);
   WriteGzip(folder.File("RadarData_2.gz"), second);
-  Bytes cut = ReadWhole(folder.File("RadarData_1.gz"));
-  cut.resize(cut.size() / 2);
-  WritePlain(folder.File("RadarData_1.gz"), cut);
   UseFolder(1);
   device.Start();
-  Bytes got = Drain(device);
-  ASSERT_GT(got.size(), second.size());
-  size_t prefix = got.size() - second.size();
-  EXPECT_LT(prefix, first.size());
-  EXPECT_EQ(Slice(got, 0, prefix), Slice(first, 0, prefix));
-  EXPECT_EQ(Slice(got, prefix, second.size()), second);
-  EXPECT_TRUE(log.Has(3, "RadarData_1.gz is damaged"));
-  EXPECT_EQ(source.calls.back(), "end");
+  EXPECT_DOUBLE_EQ(device.GetTotalMB(), 150000 / kMB);
+  device.Stop();
+
+  // Two gzip members in one file: the trailer is the second's, stating
+  // 5 bytes after 100 kB of compressed data, so the stream seems to hold
+  // 4 GiB more than a trailer can say and its size is only an estimate
+  // until a seek needs it.
+  Bytes gz = ReadWhole(folder.File("RadarData_1.gz"));
+  WriteGzip(folder.File("RadarData_1.gz"), Words(3, 5));
+  Bytes tail = ReadWhole(folder.File("RadarData_1.gz"));
+  Append(gz, tail);
+  WritePlain(folder.File("RadarData_1.gz"), gz);
+  device.Start();
+  EXPECT_DOUBLE_EQ(device.GetTotalMB(), (4294967296.0 + 5 + 50000) / kMB);
+  FetchOne(device);
+  device.SeekToPos(104857.0 / kMB);  // 4852 bytes into the second file
+  EXPECT_EQ(FetchOne(device), Slice(second, 4852, kBlock));
+  EXPECT_DOUBLE_EQ(device.GetTotalMB(), 150005 / kMB);
   device.Stop();
 }
 

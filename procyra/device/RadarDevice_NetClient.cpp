@@ -77,11 +77,20 @@ int CRadarDevice_NetClient::ConnectData() {
                                    "NetDataClient");
 }
 
-int CRadarDevice_NetClient::ConnectCmd() {
+int CRadarDevice_NetClient::ConnectCmd(uint32_t timeoutMs) {
+  CAutoBaseLock guard(m_cmdConnLock);
   m_cmdClient.CloseClient();  // its receive thread is the only other user of the partial reply
   m_replyBytes.clear();
+  m_replyPartial = 0;
   return m_cmdClient.CreateClient(m_address.GetString(), static_cast<uint16_t>(m_cmdPort), this, kCmdConnection,
-                                  "NetCmdClient");
+                                  "NetCmdClient", timeoutMs);
+}
+
+void CRadarDevice_NetClient::Resynchronise(uint32_t id) {
+  CAutoBaseLock guard(m_cmdConnLock);
+  if (m_closing.load() || m_replyPartial.load() == 0 || !m_cmdClient.IsConnected()) return;
+  DbgOutputA(3, "CRadarDevice_NetClient: request %u ended inside a reply; command connection made again\r\n", id);
+  ConnectCmd(m_replyTimeoutMs.load());
 }
 
 int CRadarDevice_NetClient::IsConnected() {
@@ -100,14 +109,18 @@ int CRadarDevice_NetClient::ReConnect() {
 void CRadarDevice_NetClient::Start() {
   m_cmdMode = 0;
   m_closing = 0;
+  m_abort = 0;
   {
     CAutoBaseLock guard(m_requestLock);
     m_nextRequestId = 0;
   }
-  if (m_dataPort > 0) ConnectData();
-  if (m_cmdPort > 0) ConnectCmd();
+  // Emptied before connecting (and with no receive thread left writing):
+  // the server may send as soon as it accepts.
+  m_dataClient.CloseClient();
   m_dataEvent.Reset();
   m_ring.Reset();
+  if (m_dataPort > 0) ConnectData();
+  if (m_cmdPort > 0) ConnectCmd();
   m_state.NotifyConnect(this);
   m_state.ResetTransferSpeed();
 }
@@ -116,7 +129,10 @@ void CRadarDevice_NetClient::Stop() {
   m_closing = 1;
   m_roomEvent.Set();
   m_dataClient.CloseClient();
-  m_cmdClient.CloseClient();
+  {
+    CAutoBaseLock guard(m_cmdConnLock);
+    m_cmdClient.CloseClient();
+  }
   m_state.NotifyDisconnect(this);
 }
 
@@ -139,9 +155,8 @@ void CRadarDevice_NetClient::CancelRead() {
 
 int CRadarDevice_NetClient::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) {
   if (!out || !m_block) return 0;
-  CAutoBaseLock guard(m_requestLock);
+  CAutoBaseLock guard(m_fetchLock);
   uint32_t start = MS_GetTime();
-  m_abort = 0;
   int taken = 0;
   while (taken < m_blockSize && !m_abort.load()) {
     int n = m_ring.Read(m_block + taken, m_blockSize - taken);
@@ -182,12 +197,19 @@ int CRadarDevice_NetClient::Exchange(uint32_t command, const std::vector<unsigne
   } else {
     DbgOutputA(3, "CRadarDevice_NetClient: request %u (command %u) not sent\r\n", pending->id, command);
   }
-  CAutoBaseLock guard(m_pendingLock);
-  int index = m_pending.FindFirst(pending);
-  if (index >= 0) m_pending.DeleteAt(index);
-  if (pending->status == PENDING_WAITING)
+  int status;
+  {
+    CAutoBaseLock guard(m_pendingLock);
+    int index = m_pending.FindFirst(pending);
+    if (index >= 0) m_pending.DeleteAt(index);
+    status = pending->status;
+  }
+  if (status == PENDING_WAITING) {
     DbgOutputA(3, "CRadarDevice_NetClient: request %u (command %u) got no reply\r\n", pending->id, command);
-  return pending->status;
+    // A reply cut short would take the next reply's bytes for its rest.
+    Resynchronise(pending->id);
+  }
+  return status;
 }
 
 int CRadarDevice_NetClient::ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr,
@@ -254,6 +276,7 @@ void CRadarDevice_NetClient::HandleReplyBytes(const unsigned char* data, int len
       // waiting request fail now rather than at its time-out.
       DbgOutputA(4, "CRadarDevice_NetClient: reply %u announces %u bytes, stream dropped\r\n", id, payloadLength);
       m_replyBytes.clear();
+      m_replyPartial = 0;
       FailAllPending();
       return;
     }
@@ -276,6 +299,7 @@ void CRadarDevice_NetClient::HandleReplyBytes(const unsigned char* data, int len
     at += whole;
   }
   m_replyBytes.erase(m_replyBytes.begin(), m_replyBytes.begin() + static_cast<long>(at));
+  m_replyPartial = static_cast<int>(m_replyBytes.size());
 }
 
 int CRadarDevice_NetClient::OnClientSocketRecv(uint64_t parameter, CTCPSocketClient*, const unsigned char* data,

@@ -18,7 +18,13 @@
 // All integers little-endian. Replies are reassembled from the byte stream;
 // a reply whose stated length exceeds kMaxReplyPayload cannot be framed, so
 // the buffered bytes are dropped and every waiting request fails. A request
-// waits at most the reply time-out (2000 ms unless set) and then fails.
+// waits at most the reply time-out (2000 ms unless set) and then fails;
+// when it ends so with part of a reply buffered, the command connection is
+// made again, so the next reply is not read as that one's rest.
+//
+// The stream and the register requests have locks of their own: a fetch
+// never waits for a request's reply. CancelRead ends the running fetch and
+// every later one until the next Start.
 //
 // Start reports connect whether or not the connections came up (fetches
 // then find no data); IsConnected tells whether they are up. When the ring
@@ -29,7 +35,8 @@
 // Threads: Start, Stop, FetchDataBuffer on the pipeline source's read
 // thread; register requests from the GUI thread or a dialog's worker;
 // CancelRead from any thread. The receive and close callbacks run on the
-// clients' receive threads. Lock order: m_requestLock before m_pendingLock.
+// clients' receive threads. Lock order: m_requestLock, m_cmdConnLock,
+// m_pendingLock.
 #pragma once
 
 #include "commora/BaseBuffer.h"
@@ -122,6 +129,8 @@ public:
   CRadarDeviceState* GetDeviceState() { return &m_state; }
   // Stream bytes thrown away in command mode (since construction).
   uint64_t GetCmdModeDiscardedBytes() { return m_cmdModeDiscarded.load(); }
+  // Bytes of a reply not yet whole (for tests).
+  int GetPartialReplyBytes() const { return m_replyPartial.load(); }
 
 private:
   enum ePendingStatus { PENDING_WAITING = 0, PENDING_FAILED = 1, PENDING_ANSWERED = 2 };
@@ -140,15 +149,20 @@ private:
   void FailAllPending();   // takes m_pendingLock
   void HandleReplyBytes(const unsigned char* data, int length);  // command receive thread
   int ConnectData();
-  int ConnectCmd();
+  int ConnectCmd(uint32_t timeoutMs = 5000);
+  // After a request that ended without its reply: when part of a reply is
+  // buffered, makes the command connection again (not while stopping).
+  void Resynchronise(uint32_t id);
 
-  CBaseLock m_requestLock;  // held by a fetch while it waits and by a whole register request
+  CBaseLock m_requestLock;  // held by a whole register request
+  CBaseLock m_fetchLock;    // held by a fetch (the block buffer)
+  CBaseLock m_cmdConnLock;  // making and ending the command connection
   CRadarDeviceState m_state;
   std::atomic<int> m_cmdMode{0};
   std::atomic<int> m_abort{0};
   std::atomic<uint64_t> m_cmdModeDiscarded{0};
   CDbgRateLimiter m_logLimiter;
-  unsigned char* m_block;   // kBlockSize bytes, owned; used under m_requestLock
+  unsigned char* m_block;   // kBlockSize bytes, owned; used under m_fetchLock
   int m_blockSize = kBlockSize;
   CTCPSocketClient m_dataClient;
   CBaseStringA m_address;   // set while stopped (owner thread)
@@ -163,5 +177,6 @@ private:
   std::atomic<uint32_t> m_replyTimeoutMs{kDefaultReplyTimeoutMs};
   CBaseLock m_pendingLock;
   CPtrListCtrl m_pending;       // tagPENDING_REQUEST* owned by the waiting callers; guarded by m_pendingLock
-  std::vector<unsigned char> m_replyBytes;  // partial reply; command receive thread (and Start while it is down)
+  std::vector<unsigned char> m_replyBytes;  // partial reply; command receive thread (and ConnectCmd while it is down)
+  std::atomic<int> m_replyPartial{0};       // bytes in m_replyBytes after the last receive
 };

@@ -1,5 +1,6 @@
 #include "procyra/device/RadarDevice_NetClient.h"
 
+#include "commora/BaseTime.h"
 #include "commora/SocketUtil.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -63,6 +65,20 @@ public:
   void CloseCmd() {
     SocketClose(cmdPeer);
     cmdPeer = -1;
+  }
+  void CloseData() {
+    SocketClose(dataPeer);
+    dataPeer = -1;
+  }
+  // The next request: on a new command connection when the device made
+  // one (the old one is closed then), else on the current one.
+  Bytes ReadRequestOnNewestConnection() {
+    pollfd fds[2] = {{m_cmdListen, POLLIN, 0}, {cmdPeer, POLLIN, 0}};
+    if (poll(fds, 2, 10000) > 0 && (fds[0].revents & POLLIN)) {
+      CloseCmd();
+      if (!AcceptCmd()) return {};
+    }
+    return ReadRequest();
   }
   int dataPeer = -1, cmdPeer = -1;
 
@@ -347,6 +363,73 @@ TEST(NetClientFixed, AnswersOfADeviceWithoutCommandChannel) {
   EXPECT_EQ(device.ReadRegisterItemList(REGISTER_A16_D16, 0, 0, 1, &item), 0);  // never connected
   EXPECT_EQ(device.ReadFPGARegisterItemList(REGISTER_A16_D16, 0, 1, &item), 0);
   EXPECT_EQ(device.WriteCmdData(nullptr, 0, 0), 0);
+}
+
+TEST_F(NetClientTest, AFetchNeverWaitsForARegisterReply) {
+  StartBoth();
+  device.SetReplyTimeoutMs(60000);
+  tagRADAR_REGISTER_ITEM item = {1, 0x77};
+  auto request = std::async(std::launch::async, [&] { return device.ReadRegisterItemList(REGISTER_A16_D16, 0, 0, 1, &item); });
+  server.ReadRequest();  // the request now waits for a reply that does not come
+  server.SendData({1, 2, 3});
+  auto fetch = std::async(std::launch::async, [&] {
+    tagRADAR_DATA_BUFFER block{};
+    return device.FetchDataBuffer(&block, 5000) ? Bytes(block.data, block.data + block.length) : Bytes();
+  });
+  bool fetched = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(fetched) << "the fetch waited for the register request";
+  server.CloseCmd();  // ends the request
+  EXPECT_EQ(request.get(), 0);
+  EXPECT_EQ(fetch.get(), Bytes({1, 2, 3}));
+}
+
+TEST_F(NetClientTest, ACancelBeforeTheFetchIsNotLostAndStartClearsIt) {
+  StartBoth();
+  device.CancelRead();
+  auto fetch = std::async(std::launch::async, [&] {
+    tagRADAR_DATA_BUFFER block{};
+    return device.FetchDataBuffer(&block, 600000);
+  });
+  bool ended = fetch.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the fetch forgot the cancel that came first";
+  while (fetch.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) device.CancelRead();
+  EXPECT_EQ(fetch.get(), 0);
+
+  // The next run reads again.
+  device.Stop();
+  server.CloseData();
+  server.CloseCmd();
+  StartBoth();
+  server.SendData({7});
+  tagRADAR_DATA_BUFFER block{};
+  ASSERT_EQ(device.FetchDataBuffer(&block, 10000), 1);
+  EXPECT_EQ(Bytes(block.data, block.data + block.length), Bytes({7}));
+}
+
+TEST_F(NetClientTest, AReplyCutShortDoesNotBreakTheRequestsAfterIt) {
+  StartBoth();
+  // The header and half the payload of the first request's reply (ids
+  // count from 1 after Start); the rest never comes.
+  Bytes cut = Reply(1, {0xAAAA, 0xBBBB});
+  cut.resize(12 + 4);
+  server.SendCmd(cut);
+  for (int i = 0; i < 10000 && device.GetPartialReplyBytes() < 16; ++i) HQ_Sleep(1);
+  ASSERT_EQ(device.GetPartialReplyBytes(), 16);
+  device.SetReplyTimeoutMs(50);
+  tagRADAR_REGISTER_ITEM items[2] = {{1, 0x55}, {2, 0x66}};
+  auto first = std::async(std::launch::async, [&] { return device.ReadRegisterItemList(REGISTER_A16_D16, 0, 0, 2, items); });
+  EXPECT_EQ(U32At(server.ReadRequest(), 0), 1u);
+  EXPECT_EQ(first.get(), 0);
+  EXPECT_EQ(items[0].value, 0x55u);
+
+  device.SetReplyTimeoutMs(10000);
+  auto second = std::async(std::launch::async, [&] { return device.ReadRegisterItemList(REGISTER_A16_D16, 0, 0, 2, items); });
+  Bytes request = server.ReadRequestOnNewestConnection();
+  ASSERT_EQ(request.size(), 12u + 11u + 8u);
+  server.SendCmd(Reply(U32At(request, 0), {0x1234, 0x5678}));
+  EXPECT_EQ(second.get(), 1);
+  EXPECT_EQ(items[0].value, 0x1234u);
+  EXPECT_EQ(items[1].value, 0x5678u);
 }
 
 }  // namespace

@@ -76,6 +76,16 @@ uint32_t GarnetKind(int dataType) {
   }
 }
 
+// The channel tag of the older Garnet layout: the tag the Garnet data
+// filter derives from the newer layout's kind and receive fields (2 or 3,
+// plus 4 for the second receive channel of a chip), moved to the second
+// chip's tags (plus 2) for receive channels 2 and 3. Kinds other than raw
+// and range FFT have no tag in either layout.
+uint32_t GarnetOlderTag(uint32_t kind, int rx) {
+  if (kind != 2 && kind != 3) return 0;
+  return kind + ((rx & 1) ? 4 : 0) + ((rx & 2) ? 2 : 0);
+}
+
 void PutBigEndian32(unsigned char* at, uint32_t word) {
   at[0] = static_cast<unsigned char>(word >> 24);
   at[1] = static_cast<unsigned char>(word >> 16);
@@ -111,9 +121,11 @@ void CRadarDevice_Simulator::Start() {
   const tagRADAR_WAVE_INFO& wave = p->MULTI_WAVE_INFO.WaveInfo[0];
 
   m_family = FamilyOf(chip.ChipType);
+  m_quartzC = chip.ChipType == RADAR_CHIP_QUARTZ_C;
   m_wrap = chip.MCUDataWrapper ? 1 : 0;
   m_frameTimeUs = wave.FrameTimeUS;
   m_dataType = chip.DataType;
+  m_newFormat = chip.NewDataFormat ? 1 : 0;
   m_widthCode = IsFftData(chip.DataType) ? 2 : 0;
   // The chip index of a tail divides by receive channels per chip.
   m_chipCount = std::clamp(chip.ChipCount, 1, RADAR_MAX_CHIP_COUNT);
@@ -200,29 +212,49 @@ int CRadarDevice_Simulator::FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t 
 }
 
 uint32_t CRadarDevice_Simulator::TailWord(uint16_t checksum) const {
-  const int chip = m_rxIndex / std::max(1, m_rxCount / m_chipCount);
+  const int perChip = std::max(1, m_rxCount / m_chipCount);
+  const int chip = m_rxIndex / perChip;
+  const int channel = m_quartzC ? m_rxIndex % perChip : m_txIndex;
   return (static_cast<uint32_t>(checksum) << 16) | (static_cast<uint32_t>(m_frameCounter & 0xF) << 12) |
-         (static_cast<uint32_t>(m_txIndex & 3) << 10) | (static_cast<uint32_t>(chip & 3) << 8) | 0x55u;
+         (static_cast<uint32_t>(channel & 3) << 10) | (static_cast<uint32_t>(chip & 3) << 8) | 0x55u;
 }
 
 void CRadarDevice_Simulator::StampGarnetPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
   const auto chirp = static_cast<uint32_t>(m_chirpIndex);
-  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 23) | (GarnetKind(m_dataType) << 20) |
-                        ((chirp & 0xFF) << 12) | ((chirp & 0x100) << 3) |
-                        (static_cast<uint32_t>(m_samplesPerChirp + 1) & 0x7FF);
+  const uint32_t count = static_cast<uint32_t>(m_samplesPerChirp + 1) & 0x7FF;
+  uint32_t head;
+  uint32_t tail;
+  if (m_newFormat) {
+    head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 23) | (GarnetKind(m_dataType) << 20) |
+           ((chirp & 0xFF) << 12) | ((chirp & 0x100) << 3) | count;
+    tail = TailWord(checksum);
+  } else {
+    // The older layout the Garnet data filter reads with NewDataFormat 0:
+    // the channel tag names the receive channel (and with it the chip), and
+    // the tail's low nibble repeats the chirp counter instead of the
+    // transmit and chip fields.
+    head = (0xAAu << 24) | (GarnetOlderTag(GarnetKind(m_dataType), m_rxIndex) << 20) | ((chirp & 0x1FF) << 11) | count;
+    tail = (static_cast<uint32_t>(checksum) << 16) | (static_cast<uint32_t>(m_frameCounter & 0xF) << 12) |
+           ((chirp & 0xF) << 8) | 0x55u;
+  }
   PutBigEndian32(packet, head);
-  PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
+  PutBigEndian32(packet + packetSize - 4, tail);
   AdvanceCounters();
 }
 
 void CRadarDevice_Simulator::StampQuartzPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
   const int words = (packetSize - kPacketWordsSize) / 4;
-  // The chirp index is cut to its eight-bit field so that chirps from 256
-  // on never reach the width field.
-  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 22) |
-                        (static_cast<uint32_t>(m_widthCode & 3) << 20) |
-                        ((static_cast<uint32_t>(m_chirpIndex) & 0xFF) << 12) |
-                        (static_cast<uint32_t>(words - 1) & 0xFFF);
+  // Chirp fields are cut to their width so that they never reach the
+  // fields above them.
+  uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(words - 1) & 0xFFF);
+  if (m_quartzC) {
+    const auto chirp = static_cast<uint32_t>(m_chirpIndex) * static_cast<uint32_t>(m_txCount) +
+                       static_cast<uint32_t>(m_txIndex);
+    head |= (static_cast<uint32_t>(m_widthCode & 3) << 22) | ((chirp & 0x3FF) << 12);
+  } else {
+    head |= (static_cast<uint32_t>(m_rxIndex & 3) << 22) | (static_cast<uint32_t>(m_widthCode & 3) << 20) |
+            ((static_cast<uint32_t>(m_chirpIndex) & 0xFF) << 12);
+  }
   PutBigEndian32(packet, head);
   PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
   AdvanceCounters();

@@ -22,6 +22,7 @@ struct SimSettings {
   int chipCount = 1;
   int wrap = 0;
   double frameTimeUs = 0;  // 0: unpaced
+  int newFormat = 1;       // Garnet packet layout (the record's default is the older one, 0)
 };
 
 // A record holding defaults with the settings the simulator reads.
@@ -33,6 +34,7 @@ public:
     param.CHIPCONFIGINFO.DataType = s.dataType;
     param.CHIPCONFIGINFO.ChipCount = s.chipCount;
     param.CHIPCONFIGINFO.MCUDataWrapper = s.wrap;
+    param.CHIPCONFIGINFO.NewDataFormat = s.newFormat;
     for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) param.CHIPCONFIGINFO.TxChannelBit[c] = s.txBits;
     param.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
     param.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = s.samples;
@@ -119,9 +121,11 @@ TEST(Simulator, BlockSizeAndHeadFieldsPerChipAndDataKind) {
       {"Garnet D io_raw", {RADAR_CHIP_GARNET_D, RADAR_DATA_IO_RAW, 64, 32}, 264, 0xAA200041},
       {"Garnet EH 2dfft", {RADAR_CHIP_GARNET_EH, RADAR_DATA_2DFFT, 128, 32}, 520, 0xAA400081},
       {"Garnet has_fft", {RADAR_CHIP_GARNET_E, RADAR_DATA_HAS_FFT, 64, 32}, 264, 0xAA300041},
-      // Quartz: raw data is two bytes a sample, the count field holds words - 1.
+      // Quartz: raw data is two bytes a sample, the count field holds words - 1;
+      // the width code is at bits 21-20 for Quartz B and 23-22 for Quartz C.
       {"Quartz B io_raw", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 256, 32}, 520, 0xAA00007F},
-      {"Quartz C 1dfft", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 256, 32}, 1032, 0xAA2000FF},
+      {"Quartz C 1dfft", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 256, 32}, 1032, 0xAA8000FF},
+      {"Quartz C io_raw", {RADAR_CHIP_QUARTZ_C, RADAR_DATA_IO_RAW, 256, 32}, 520, 0xAA00007F},
       {"Quartz B has_rdm", {RADAR_CHIP_QUARTZ_B, RADAR_DATA_HAS_RDM, 16, 32}, 72, 0xAA20000F},
   };
   for (const auto& c : cases) {
@@ -136,6 +140,64 @@ TEST(Simulator, BlockSizeAndHeadFieldsPerChipAndDataKind) {
     EXPECT_EQ(first.back(), 0x55);
     sim.Stop();
   }
+}
+
+// The older Garnet layout (NewDataFormat 0, the record's default): a
+// channel tag in bits 23-20 and a 9-bit chirp counter in 19-11 of the head;
+// the tail's low nibble repeats the counter, its high nibble is the frame.
+TEST(Simulator, OlderGarnetLayoutTagsEachReceiveChannelAndRepeatsTheCounterInTheTail) {
+  struct Case {
+    const char* name;
+    int chipType, dataType, chipCount;
+    std::vector<int> tags;  // per receive channel
+  } cases[] = {
+      {"Garnet D 1dfft, one chip", RADAR_CHIP_GARNET_D, RADAR_DATA_1DFFT, 1, {3, 7}},
+      {"Garnet E io_raw, two chips", RADAR_CHIP_GARNET_E, RADAR_DATA_IO_RAW, 2, {2, 6, 4, 8}},
+      {"Garnet EH has_fft, two chips", RADAR_CHIP_GARNET_EH, RADAR_DATA_HAS_FFT, 2, {3, 7, 5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimSettings s;
+    s.chipType = c.chipType;
+    s.dataType = c.dataType;
+    s.chipCount = c.chipCount;
+    s.samples = 16;
+    s.chirps = 300;  // beyond eight bits
+    s.newFormat = 0;
+    Record record(s);
+    CRadarDevice_Simulator sim;
+    sim.SetParameterRecord(&record.param);
+    sim.Start();
+    const int rx = static_cast<int>(c.tags.size());
+    const int tx = RadarParameter_GetTxChannelCount(&record.param);
+    const int chirps = s.chirps / tx;
+    for (int frame = 0; frame < 2; ++frame)
+      for (int chirp = 0; chirp < chirps; ++chirp)
+        for (int i = 0; i < rx * tx; ++i) {
+          const Bytes b = Fetch(sim);
+          ASSERT_EQ(b.size(), 72u);
+          const uint32_t head = Word(b, 0), tail = Word(b, b.size() - 4);
+          ASSERT_EQ(head >> 24, 0xAAu);
+          ASSERT_EQ(static_cast<int>((head >> 20) & 0xF), c.tags[static_cast<size_t>(i % rx)]) << chirp << "/" << i;
+          ASSERT_EQ(static_cast<int>((head >> 11) & 0x1FF), chirp) << chirp << "/" << i;
+          ASSERT_EQ(head & 0x7FF, 17u);
+          ASSERT_EQ((tail >> 8) & 0xFF, static_cast<uint32_t>((frame << 4) | (chirp & 0xF))) << chirp << "/" << i;
+          ASSERT_EQ(tail & 0xFF, 0x55u);
+        }
+    EXPECT_EQ(sim.GetFinishedFrameCount(), 2u);
+    sim.Stop();
+  }
+
+  // The Init record as it stands: the first two blocks of chirp 0.
+  tagRADARPARAMETER defaults;
+  VRX_Interface_RadarParameter_Init(&defaults);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&defaults);
+  sim.Start();
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA300041u);
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA700041u);
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA300841u);  // chirp 1
+  sim.Stop();
 }
 
 // Collects what the unwrapper hands out.
@@ -219,8 +281,9 @@ TEST(Simulator, ChirpsFromTwoHundredFiftySixOnStayInsideTheirField) {
   } cases[] = {
       // Garnet: bits 7-0 at 19-12, bit 8 at bit 11.
       {RADAR_CHIP_GARNET_E, RADAR_DATA_1DFFT, 0xAA000000 | (3u << 20) | (44u << 12) | (1u << 11) | 17u},
-      // Quartz: eight bits at 19-12; width and count fields untouched.
-      {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 0xAA000000 | (2u << 20) | (44u << 12) | 15u},
+      // Quartz B: eight bits at 19-12, Quartz C: ten bits at 21-12; width
+      // and count fields untouched.
+      {RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT, 0xAA000000 | (2u << 22) | (300u << 12) | 15u},
       {RADAR_CHIP_QUARTZ_B, RADAR_DATA_IO_RAW, 0xAA000000 | (0u << 20) | (44u << 12) | 7u},
   };
   for (const auto& c : cases) {
@@ -238,6 +301,34 @@ TEST(Simulator, ChirpsFromTwoHundredFiftySixOnStayInsideTheirField) {
     EXPECT_EQ(Word(Fetch(sim), 0), c.expectedHead) << std::hex << c.chipType;
     sim.Stop();
   }
+}
+
+// Quartz C heads count chirp x transmit count + transmit channel, and the
+// tail names the receive channel within its chip.
+TEST(Simulator, QuartzCHeadCountsTransmitChannelsAndTailNamesTheReceiveChannel) {
+  SimSettings s;
+  s.chipType = RADAR_CHIP_QUARTZ_C;
+  s.chipCount = 2;  // eight receive channels
+  s.txBits = 3;     // two transmit channels per chip
+  s.chirps = 8;     // two chirps per transmit channel
+  s.samples = 4;
+  Record record(s);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  sim.Start();
+  ASSERT_EQ(RadarParameter_GetTxChannelCount(&record.param), 4);
+  for (int frame = 0; frame < 2; ++frame)
+    for (int i = 0; i < 8 * 8; ++i) {
+      const Bytes b = Fetch(sim);
+      ASSERT_EQ(b.size(), 24u);
+      const uint32_t head = Word(b, 0);
+      EXPECT_EQ(head >> 22, (0xAAu << 2) | 2) << i;  // FFT width code
+      EXPECT_EQ((head >> 12) & 0x3FF, static_cast<uint32_t>((i / 32) * 4 + (i / 8) % 4)) << i;
+      EXPECT_EQ(head & 0xFFF, 3u) << i;
+      const unsigned info = b[b.size() - 2];
+      EXPECT_EQ(info, static_cast<unsigned>(frame << 4 | (i % 4) << 2 | (i % 8) / 4)) << i;
+    }
+  sim.Stop();
 }
 
 TEST(Simulator, UnsupportedChipGivesEmptyBlocksAndStopEndsTheRun) {

@@ -251,12 +251,14 @@ int CRadarDevice_Talon4::ReadCmdData(unsigned char* buffer, int length, uint32_t
   return copied;
 }
 
-int CRadarDevice_Talon4::WriteCmdData(const unsigned char* data, int length, uint32_t /*timeoutMs*/) {
+int CRadarDevice_Talon4::WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) {
   if (!data || length <= 0) return 0;
   CAutoBaseLock guard(m_cmdLock);
   int fd = m_cmdFd.load();
   if (fd < 0) return 0;
-  int sent = SocketSendAll(fd, data, length);
+  // Bounded: a board that stops reading its command port must not hold
+  // the caller, nor Close, which waits for the command lock.
+  int sent = SocketSendAllWithin(fd, data, length, timeoutMs);
   if (sent <= 0) {
     DbgOutputA(2, "WriteCmdData failed, error(%d) ----\r\n", errno);
     return 0;

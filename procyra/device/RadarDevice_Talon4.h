@@ -71,8 +71,9 @@ public:
   void CancelRead() override;
   int GetSourceType() override { return RADAR_SOURCE_TALON4; }
   int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override;
-  // One send of the whole buffer on the command socket (the time-out is not
-  // used); answers the bytes sent, 0 when none.
+  // Sends the whole buffer on the command socket within timeoutMs (a board
+  // that stops reading holds the caller no longer); answers the bytes
+  // sent, 0 when none.
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -296,6 +297,33 @@ TEST(Talon4Device, CleanDropsWaitingCommandBytes) {
   EXPECT_EQ(device.SendCommand_NoCheckAck(0x33, nullptr, 0), 0);
   board.WaitIds(1);  // sent: on loopback it is already queued here
   EXPECT_EQ(device.SendCommand(0x34, nullptr, 0, CheckCmdAckData_RetCode, 0, 1000), 0);
+}
+
+TEST(Talon4Device, ABoardThatStopsReadingCommandsHoldsAWriteOnlyForItsTimeOut) {
+  // The board takes the command connection and never reads from it.
+  int cmdPort = 0;
+  int listenFd = SocketListen("127.0.0.1", 0, 4, &cmdPort);
+  ASSERT_GE(listenFd, 0);
+  CRadarDevice_Talon4 device;
+  device.SetServer("127.0.0.1", 0, cmdPort);
+  ASSERT_EQ(device.ConnectServer(nullptr), 1);
+  int peer = SocketAccept(listenFd, 10000);
+  ASSERT_GE(peer, 0);
+  const Bytes big(16 << 20, 0x5A);  // far more than the socket buffers hold
+  auto write = std::async(std::launch::async, [&] {
+    return device.WriteCmdData(big.data(), static_cast<int>(big.size()), 50);
+  });
+  bool returned = write.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the write ignored its time-out";
+  if (!returned) SocketClose(peer);  // lets the blocked send fail
+  int sent = write.get();
+  EXPECT_GT(sent, 0);
+  EXPECT_LT(sent, static_cast<int>(big.size()));
+  auto close = std::async(std::launch::async, [&] { device.Close(); });
+  EXPECT_EQ(close.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  close.get();
+  if (returned) SocketClose(peer);
+  SocketClose(listenFd);
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ void tagRADARPARAMETER::Normalize() {
     int32_t& gateCount = OBJECTDETECT.RangeGateCount;
     gateCount = gateCount < 0 ? 0 : std::min(gateCount, wave._1DFFTOutputCols);
     int32_t& gateMax = OBJECTDETECT.RangeGateMax;
-    gateMax = gateMax < 0 ? 0 : std::min(gateMax, gateCount - 1);
+    // Never below 0, also with no gates: a second load must not change it.
+    gateMax = std::clamp(gateMax, 0, std::max(gateCount - 1, 0));
 
     if (wave._1DFFTWinCoefSize >= wave._1DFFTCalcSize) wave._1DFFTWinCoefEnable = 0;
     if (int64_t{wave._1DFFTWinCoefStart} + wave._1DFFTWinCoefSize > wave._1DFFTCalcSize)

@@ -285,6 +285,11 @@ TEST(RadarParameterNormalize, RangeGatesFollowTheSmallestWave) {
   p->Normalize();
   EXPECT_EQ(p->OBJECTDETECT.RangeGateCount, 0);
   EXPECT_EQ(p->OBJECTDETECT.RangeGateMax, 0);
+
+  // No gates: the last gate is 0, not -1 (which the next load would make 0).
+  p->OBJECTDETECT.RangeGateMax = 5;
+  p->Normalize();
+  EXPECT_EQ(p->OBJECTDETECT.RangeGateMax, 0);
 }
 
 TEST(RadarParameterNormalize, OnyxIVDopplerMapColumns) {

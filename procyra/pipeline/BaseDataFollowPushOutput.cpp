@@ -115,11 +115,7 @@ void CBaseDataFollowPushOutput::OnStart() {}
 void CBaseDataFollowPushOutput::OnStop() {}
 
 int CBaseDataFollowPushOutput::HasIncompleteData() {
-  if (m_pushing.load()) return 1;
-  {
-    CAutoBaseLock guard(m_queueLock);
-    if (!m_queue.IsEmpty() && m_delivering.load()) return 1;
-  }
+  if (m_pushing.load() || m_inFlight.load() > 0) return 1;
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
     CBaseDataFollowPushOutput* output = m_outputs.GetAt(i);
     if (output->IsProcessing() || output->HasIncompleteData()) return 1;
@@ -131,14 +127,14 @@ int CBaseDataFollowPushOutput::HasIncompleteData() {
 
 void CBaseDataFollowPushOutput::PushData(tagDATA_FOLLOW_BUFFER* item, int reset) {
   if (!m_started.load()) return;
-  m_pushing = 1;
+  m_pushing.fetch_add(1);
   if (reset) {
     m_resetPending.fetch_add(1);
     m_dataEvent.Set();
   } else {
     ProcessData(item, 0);
   }
-  m_pushing = 0;
+  m_pushing.fetch_sub(1);
 }
 
 void CBaseDataFollowPushOutput::CheckQueueSpace() {
@@ -160,7 +156,12 @@ void CBaseDataFollowPushOutput::CheckQueueSpace() {
     DbgOutputA(2, "%s:Stream Cache OOM, Buffer Count = %d\r\n", GetName(), count);
     m_overflowTick = now ? now : 1;
   }
-  m_queue.Clear();
+  Forget(m_queue);
+}
+
+void CBaseDataFollowPushOutput::Forget(CDataFollowBufferList& list) {
+  m_inFlight.fetch_sub(list.GetCount());
+  list.Clear();
 }
 
 void CBaseDataFollowPushOutput::PushOutputBuffer(const tagDATA_FOLLOW_BUFFER* item) {
@@ -170,6 +171,7 @@ void CBaseDataFollowPushOutput::PushOutputBuffer(const tagDATA_FOLLOW_BUFFER* it
   tagDATA_FOLLOW_BUFFER* share = DataFollowBuffer_Share(item);
   share->time = MS_GetTime();
   m_queue.AddTail(share);
+  m_inFlight.fetch_add(1);
   m_queueLock.Unlock();
   m_dataEvent.Set();
 }
@@ -181,9 +183,10 @@ int CBaseDataFollowPushOutput::PushOutputBufferList(uint64_t frameId, CDataFollo
   m_queueLock.Lock();
   CheckQueueSpace();
   while (tagDATA_FOLLOW_BUFFER* item = frame->RemoveHead()) {
-    if (DataFollowBuffer_GetSize(item) > 0)
+    if (DataFollowBuffer_GetSize(item) > 0) {
       m_queue.AddTail(item);
-    else
+      m_inFlight.fetch_add(1);
+    } else
       DataFollowBuffer_Release(item);
   }
   m_queueLock.Unlock();
@@ -211,24 +214,24 @@ unsigned int CBaseDataFollowPushOutput::ThreadProc(uint64_t) {
     }
     // A pending reset drops this batch and is passed on as the flush.
     int resets = m_resetPending.load();
-    if (resets) batch.Clear();
+    if (resets) Forget(batch);
     int count = batch.GetCount();
     bool releaseEachItem = Pipeline_IsReplaying() && !IsBacklog(count, batch.GetTimeSpan());
-    m_delivering = count > 0 ? 1 : 0;
     for (;;) {
       tagDATA_FOLLOW_BUFFER* item = batch.RemoveHead();
       if (releaseEachItem) m_spaceEvent.Set();
       DeliverToOutputs(item, resets ? 1 : 0);
       if (!item) break;
       DataFollowBuffer_Release(item);
+      // Counted out only now: the item has reached every output.
+      m_inFlight.fetch_sub(1);
     }
     if (resets) m_resetPending.fetch_sub(resets);
-    m_delivering = 0;
     // A producer that waited while this batch was too far behind to
     // release it item by item may go on now.
     if (Pipeline_IsReplaying()) m_spaceEvent.Set();
   }
-  batch.Clear();
+  Forget(batch);
   return 0;
 }
 
@@ -286,7 +289,7 @@ void CBaseDataFollowPushOutput::FinishStop() {
   OnStop();
   {
     CAutoBaseLock guard(m_queueLock);
-    m_queue.Clear();
+    Forget(m_queue);
   }
   DbgOutputA(2, "<%s> FinishStop --- !\r\n", GetName());
 }

@@ -25,6 +25,10 @@
 // then FinishStop on the whole chain (FinishStop on a filter that was not
 // prepared prepares it first).
 //
+// Data in flight: an item counts from the moment it is queued until it
+// has been pushed into every output (or dropped), so HasIncompleteData
+// never answers 0 while a batch taken from the queue is being delivered.
+//
 // Locks: the queue lock guards the queue, its byte total and the overflow
 // log tick, and is never held while another filter is called. The output
 // list is changed only while stopped (under its own lock) and read without
@@ -138,6 +142,8 @@ private:
   void CheckQueueSpace();
   // Calls PushData(item, reset) on every output while the filter runs.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
+  // Releases the items of list (the queue or a batch) and counts them out.
+  void Forget(CDataFollowBufferList& list);
 
   std::atomic<int> m_resetPending{0};  // resets not yet passed on; PushData adds, the delivery loop subtracts
   CBaseStringA m_name;                 // set while stopped; read by every thread of the filter
@@ -147,8 +153,10 @@ private:
   CBaseThread m_deliveryThread;        // "<name>_Write"; started/stopped on the controlling thread
   CDataFollowBufferList m_queue;       // guarded by m_queueLock
   CBaseLock m_queueLock;
-  std::atomic<int> m_delivering{0};    // 1 while the delivery loop works on a non-empty batch
-  std::atomic<int> m_pushing{0};       // 1 while a PushData call runs
+  // Items queued and not yet delivered to every output (or dropped):
+  // raised under m_queueLock when queued, lowered after delivery.
+  std::atomic<int64_t> m_inFlight{0};
+  std::atomic<int> m_pushing{0};       // PushData calls running
   CBaseEvent m_spaceEvent{nullptr, 0}; // auto-reset: a waiting replay producer may go on
   CBaseEvent m_dataEvent{nullptr, 0};  // auto-reset: the delivery loop has work (data, reset or stop)
   uint32_t m_overflowTick = 0;         // tick of the last overflow log line, 0 none; guarded by m_queueLock

@@ -58,10 +58,7 @@ void CBaseDataFollowPushSource::RemoveAllOutput() {
 void CBaseDataFollowPushSource::GetStatusText(CBaseStringA*) {}
 
 int CBaseDataFollowPushSource::HasIncompleteData() {
-  {
-    CAutoBaseLock guard(m_queueLock);
-    if (!m_queue.IsEmpty() && m_writeDelivering.load()) return 1;
-  }
+  if (m_inFlight.load() > 0) return 1;
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
     CBaseDataFollowPushOutput* output = m_outputs.GetAt(i);
     if (output->IsProcessing() || output->HasIncompleteData()) return 1;
@@ -98,7 +95,7 @@ void CBaseDataFollowPushSource::Start() {
   }
   bool replaying = Pipeline_IsReplaying() != 0;
   m_nextBlock = 0;
-  m_writeDelivering = 0;
+  m_inFlight = 0;
   m_resetPending = 0;
   m_state = 1;
   m_resumeEvent.Set();
@@ -159,7 +156,7 @@ void CBaseDataFollowPushSource::Stop() {
   {
     CAutoBaseLock guard(m_queueLock);
     m_unwrapper.Reset();
-    m_queue.Clear();
+    Forget(m_queue);
   }
   DbgOutputA(2, "Source<%s> Stop --- !\r\n", GetName());
 }
@@ -180,7 +177,12 @@ void CBaseDataFollowPushSource::Pause() {
   // A read thread waiting for the queue to be taken goes round once more
   // and parks at the top of its loop.
   m_readEvent.Set();
-  if (!m_readThread.IsThreadExit()) m_pauseAck.Wait();
+  // The reader may be busy in a long call (a device starting on many
+  // files): Pause does not hang on it; the thread parks when it is back.
+  uint32_t bound = m_pauseWaitMs.load();
+  if (!m_readThread.IsThreadExit() && !m_pauseAck.Wait(bound))
+    DbgOutputA(3, "Source<%s> Pause: the read thread did not park within %u ms; it parks when its call returns\r\n",
+               GetName(), bound);
   OnPause();
   DbgOutputA(2, "Source<%s> Pause --- !\r\n", GetName());
 }
@@ -213,6 +215,7 @@ void CBaseDataFollowPushSource::OnMCUDataUnwrapAvailble(int type, int subType, C
                                                         uint64_t context) {
   auto* queue = reinterpret_cast<CDataFollowBufferList*>(static_cast<uintptr_t>(context));
   queue->AddTail(DataFollowBuffer_Wrap(m_nextBlock, type, subType, payload));
+  m_inFlight.fetch_add(1);
   ++m_nextBlock;
 }
 
@@ -224,7 +227,7 @@ void CBaseDataFollowPushSource::QueueBlock(const tagRADAR_DATA_BUFFER& block, bo
     if (m_queue.IsEmpty()) {
       m_readEvent.Set();  // nothing complete yet: read on
     } else if (!replaying && m_queue.GetTotalSize() > kMaxLiveQueueBytes) {
-      m_queue.Clear();
+      Forget(m_queue);
       dropped = true;
       m_writeEvent.Set();
     } else {
@@ -235,10 +238,11 @@ void CBaseDataFollowPushSource::QueueBlock(const tagRADAR_DATA_BUFFER& block, bo
     tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(m_nextBlock, 0, -1, block.data, block.length);
     CAutoBaseLock guard(m_queueLock);
     m_queue.AddTail(item);
+    m_inFlight.fetch_add(1);
     if (replaying || m_queue.GetTotalSize() <= kMaxLiveQueueBytes) {
       m_readEvent.Reset();
     } else {
-      m_queue.Clear();
+      Forget(m_queue);
       dropped = true;
     }
     m_writeEvent.Set();
@@ -281,11 +285,16 @@ unsigned int CBaseDataFollowPushSource::ReadLoop() {
 
 // ------------------------------------------------------------ write thread
 
+void CBaseDataFollowPushSource::Forget(CDataFollowBufferList& list) {
+  m_inFlight.fetch_sub(list.GetCount());
+  list.Clear();
+}
+
 void CBaseDataFollowPushSource::DropForReset(CDataFollowBufferList& batch) {
-  batch.Clear();
+  Forget(batch);
   CAutoBaseLock guard(m_queueLock);
   m_unwrapper.Reset();
-  m_queue.Clear();
+  Forget(m_queue);
   m_readEvent.Set();
 }
 
@@ -309,7 +318,6 @@ unsigned int CBaseDataFollowPushSource::WriteLoop() {
     }
     int resets = m_resetPending.load();
     if (resets) DropForReset(batch);
-    m_writeDelivering = batch.IsEmpty() ? 0 : 1;
     while (!m_writeStop.load()) {
       // A reset during the batch drops the rest of it.
       if (!resets && (resets = m_resetPending.load()) != 0) DropForReset(batch);
@@ -330,10 +338,11 @@ unsigned int CBaseDataFollowPushSource::WriteLoop() {
         });
       }
       DataFollowBuffer_Release(item);
+      // Counted out only now: the item has reached every output.
+      m_inFlight.fetch_sub(1);
     }
     if (resets) m_resetPending.fetch_sub(resets);
-    m_writeDelivering = 0;
   }
-  batch.Clear();
+  Forget(batch);
   return 0;
 }

@@ -15,14 +15,20 @@
 // never drops.
 //
 // States: 0 stopped, 1 started, 2 paused. Pause returns once the read
-// thread is parked (it may read one more block first); the write thread
-// finishes its batch and then waits too. Resume goes on (also from 1, when
+// thread is parked (it may read one more block first), or after the pause
+// wait bound (logged; the thread parks when its call returns); the write
+// thread finishes its batch and then waits too. Resume goes on (also from 1, when
 // it only runs OnResume). Threads exist only between Start and Stop.
 //
 // Reset: ResetData makes the write thread drop what is queued and the
 // batch it is delivering, restart the unwrapper and pass PushData(null, 1)
 // to every output; the reset stays pending until it has been passed on,
 // and it re-marks the replay pacing. Data read after the reset flows on.
+//
+// HasIncompleteData: an item counts from the moment it is queued until the
+// write thread has delivered it to every output (or dropped it), then the
+// outputs answer for themselves; so an application that waits for 0 after
+// the end of a replay sees every frame.
 //
 // Replay (gRadarParameter.ReplayFlag, read at Start and by the threads):
 // nothing is recorded, the embedded pacing runs at the frame time, and
@@ -123,6 +129,10 @@ public:
   // pacing at once. Stop sets it back to -1 (the next Start takes the
   // record's value again).
   void SetReplayFrameTimeUS(double us);
+  // How long Pause waits for the read thread to park (default
+  // kDefaultPauseWaitMs).
+  static constexpr uint32_t kDefaultPauseWaitMs = 1000;
+  void SetPauseWaitMs(uint32_t ms) { m_pauseWaitMs = ms; }
   double GetReplayFrameTimeUS() const { return m_frameTimeUs.load(); }
 
 protected:
@@ -136,6 +146,8 @@ private:
   void QueueBlock(const tagRADAR_DATA_BUFFER& block, bool replaying);
   // Write thread: drops the batch and what is queued, restarts the unwrapper.
   void DropForReset(CDataFollowBufferList& batch);
+  // Releases the items of list (the queue or a batch) and counts them out.
+  void Forget(CDataFollowBufferList& list);
   // Write thread: PushData(item, reset) on every output while running.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
   // Ends the threads without calling hooks (Stop and the destructor).
@@ -151,13 +163,16 @@ private:
   CBaseThread m_readThread;            // "<name>_Read"
   CBaseEvent m_readEvent{nullptr, 1};  // manual: the read thread may read (reset and set under m_queueLock)
   CBaseEvent m_pauseAck{nullptr, 0};   // auto: the read thread is parked
+  std::atomic<uint32_t> m_pauseWaitMs{kDefaultPauseWaitMs};
   std::atomic<int> m_writeStop{1};
   CBaseThread m_writeThread;           // "<name>_Write"
   CBaseEvent m_writeEvent{nullptr, 0}; // auto: the queue has data, a reset or a flush is due
   CMCUDataUnwrapper m_unwrapper;       // guarded by m_queueLock
   CDataFollowBufferList m_queue;       // guarded by m_queueLock
   CBaseLock m_queueLock;
-  std::atomic<int> m_writeDelivering{0};  // 1 while the write loop works on a non-empty batch
+  // Items queued and not yet delivered (or dropped): raised when queued
+  // (under m_queueLock), lowered by the write thread after delivery.
+  std::atomic<int64_t> m_inFlight{0};
   uint64_t m_nextBlock = 0;            // id of the next queued item; read thread (reset by Start)
   CRadarListenerDispatcher<IRadarSourceDataListener> m_listeners;
   CReplaySpeedController m_pacing;

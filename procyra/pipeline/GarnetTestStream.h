@@ -1,5 +1,5 @@
-// Builders of Garnet chirp packets and streams for the tests, the fuzz
-// target and the benchmark.
+// Builders of chirp packets (Garnet, Quartz B, Onyx V, Quartz C) and
+// streams for the tests, the fuzz targets and the benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -23,20 +23,34 @@ inline uint32_t HeaderNew(int flag, int code, int counter, int samples) {
          (uint32_t((counter >> 8) & 1) << 11) | uint32_t((samples + 1) & 0x7FF);
 }
 
-// One packet; crcDelta spoils the checksum.
-inline Bytes Packet(uint32_t header, const Samples& s, unsigned char tailInfo, int crcDelta = 0) {
+// Header word of Quartz B and Onyx V: receive channel within the chip in
+// bits 23..22, packet kind in 21..20, chirp counter in 19..12, payload
+// words minus one in 11..0.
+inline uint32_t HeaderQuartzB(int rx, int kind, int counter, int words) {
+  return (uint32_t(rx & 3) << 22) | (uint32_t(kind & 3) << 20) | (uint32_t(counter & 0xFF) << 12) |
+         uint32_t((words - 1) & 0xFFF);
+}
+
+// Header word of Quartz C: packet kind in bits 23..22, chirp index in
+// 21..12, payload words minus one in 11..0.
+inline uint32_t HeaderQuartzC(int kind, int chirp, int words) {
+  return (uint32_t(kind & 3) << 22) | (uint32_t(chirp & 0x3FF) << 12) | uint32_t((words - 1) & 0xFFF);
+}
+
+// One packet of single values (raw samples of the Quartz and Onyx chips);
+// crcDelta spoils the checksum.
+inline Bytes PacketValues(uint32_t header, const std::vector<int16_t>& values, unsigned char tailInfo,
+                          int crcDelta = 0) {
   Bytes p;
   p.push_back(0xAA);
   p.push_back(static_cast<unsigned char>(header >> 16));
   p.push_back(static_cast<unsigned char>(header >> 8));
   p.push_back(static_cast<unsigned char>(header));
   uint16_t sum = 0;
-  for (auto [a, b] : s) {
-    for (int16_t v : {a, b}) {
-      p.push_back(static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8));
-      p.push_back(static_cast<unsigned char>(v));
-      sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(v));
-    }
+  for (int16_t v : values) {
+    p.push_back(static_cast<unsigned char>(static_cast<uint16_t>(v) >> 8));
+    p.push_back(static_cast<unsigned char>(v));
+    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(v));
   }
   sum = static_cast<uint16_t>(sum + crcDelta);
   p.push_back(static_cast<unsigned char>(sum >> 8));
@@ -44,6 +58,16 @@ inline Bytes Packet(uint32_t header, const Samples& s, unsigned char tailInfo, i
   p.push_back(tailInfo);
   p.push_back(0x55);
   return p;
+}
+
+// One packet of (I, Q) sample words; crcDelta spoils the checksum.
+inline Bytes Packet(uint32_t header, const Samples& s, unsigned char tailInfo, int crcDelta = 0) {
+  std::vector<int16_t> values;
+  for (auto [a, b] : s) {
+    values.push_back(a);
+    values.push_back(b);
+  }
+  return PacketValues(header, values, tailInfo, crcDelta);
 }
 
 inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }

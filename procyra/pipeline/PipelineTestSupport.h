@@ -36,6 +36,18 @@ public:
     for (auto& l : m_lines) n += l.second == line;
     return n;
   }
+  struct Line {
+    int level;
+    std::string text;
+  };
+  // Lines containing part, in order.
+  std::vector<Line> Find(const std::string& part) {
+    std::lock_guard<std::mutex> guard(*m_lock);
+    std::vector<Line> out;
+    for (auto& l : m_lines)
+      if (l.second.find(part) != std::string::npos) out.push_back({l.first, l.second});
+    return out;
+  }
 
 private:
   static void Hook(int level, const char* text, void* context) {

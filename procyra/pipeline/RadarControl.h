@@ -6,17 +6,38 @@
 // is opened and no thread runs until an application calls the exported
 // RadarCtrl functions. A run is: OpenDevice (optional for replay, the
 // network client and the simulator), Start, then the exports' stop (source
-// Stop and RemoveAllOutput) and CloseDevice.
+// Stop and RemoveAllOutput) and CloseDevice. CloseDevice closes the device
+// that OpenDevice opened, whatever the record names by then, and the
+// network output's servers; a Start without [NETDATA] EnableOutput closes
+// servers left from an earlier run.
 //
 // The current device: the file device while replaying, else by
 // [CHIPCONFIGINFO] SourceType (1 serial, 2 libusb, 3 Talon2, 4 Talon4,
 // 5 USB adapter, 6 network client, 7 simulator, anything else none).
 //
-// Threads: every operation runs on the controlling (GUI) thread while the
-// pipeline is stopped; OpenDevice and the register writes block for the
-// command exchanges. The pipeline threads read gRadarParameter unlocked.
-// The controller keeps no lock of its own: the enable flags and the
-// config-loaded flag are atomics.
+// Threads of a run (names as the OS shows them are cut to 15 characters):
+//
+// | thread                       | runs                                   | locks it takes                        | listener calls                                 |
+// |------------------------------|----------------------------------------|---------------------------------------|------------------------------------------------|
+// | controlling (GUI)            | OpenDevice, Start, Stop, Pause,        | device command locks, output lists,   | device connect/disconnect (open, close)        |
+// |                              | Resume, ResetData, CloseDevice,        | recorder, MOD filter lock             |                                                |
+// |                              | register writes, listener changes      |                                       |                                                |
+// | "RadarSourceFilter_Read"     | device Start/Fetch/Commit/Stop,        | source queue, recorder, device slot   | source data, device connect/disconnect/speed,  |
+// |                              | recording, unwrapping, queueing        | and fetch locks                       | file data source callbacks                     |
+// | "RadarSourceFilter_Write"    | data filter parsing (ProcessData),     | source queue, filter queues, recorder | extra data, parse results (data filters),      |
+// |                              | network output queueing, replay pacing | (receiver files)                      | listeners called under their dispatcher's lock |
+// | "<data filter>_Write"        | frames to the MOD filter and outputs   | filter queues                         | none                                           |
+// | "<process filter>_Process"   | range-Doppler steps, detection         | MOD filter lock, then its queue lock  | data process and object detect listeners       |
+// | "RadarOutputFilter_Net_Send" | sends to data clients                  | net output queue, data server clients | none                                           |
+// | "DataServer", "CmdServer"    | accepting, reading command messages    | server client lock, handler lock      | command handler                                |
+// | device receive threads       | serial and Talon4 receive rings,       | device slot lock                      | device transfer speed                          |
+// |                              | "NetDataClient", "NetCmdClient"        | net client pending lock               |                                                |
+//
+// Every wait on these threads ends when Stop asks (events set, sends
+// cancelled, fetches cancelled through CancelRead); no lock is held while
+// another filter is called. The controller itself keeps no lock: its flags
+// are atomics, and it reads gRadarParameter unlocked (the pipeline threads
+// only read it).
 #pragma once
 
 #include "commora/BaseString.h"
@@ -33,6 +54,8 @@
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
 #include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
@@ -73,7 +96,8 @@ public:
   // on gRadarParameter, names every filter and hands the data filters the
   // source's replay pacing and recorder, the result filters the pacing.
   CRadarControl();
-  // Logs, then the members go in reverse order (the source last).
+  // Closes the network output's servers, logs, then the members go in
+  // reverse order (the source last).
   virtual ~CRadarControl();
   CRadarControl(const CRadarControl&) = delete;
   CRadarControl& operator=(const CRadarControl&) = delete;
@@ -85,7 +109,8 @@ public:
   // Binds the source, copies the recording settings, starts the network
   // output when asked, builds the chain and starts the source.
   void Start();
-  // Close on the current device (none: nothing).
+  // Close on the device OpenDevice opened (none opened: the current one),
+  // then closes the network output's servers.
   void CloseDevice();
 
   // The chip and FPGA register lists of gRadarParameter, written to the
@@ -179,12 +204,12 @@ private:
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarFilterPlaceholder m_garnet2DFFT;
   CRadarFilterPlaceholder m_garnet2DFFTPeak;
-  CRadarFilterPlaceholder m_onyxV1DFFT;
+  CRadarDataFilter_OnyxV_1DFFT m_onyxV1DFFT;
   CRadarFilterPlaceholder m_onyxV2DFFT;
   CRadarFilterPlaceholder m_onyxVRaw;
-  CRadarFilterPlaceholder m_quartzB1DFFT;
+  CRadarDataFilter_QuartzB_1DFFT m_quartzB1DFFT;
   CRadarFilterPlaceholder m_quartzB2DFFT;
-  CRadarFilterPlaceholder m_quartzC1DFFT;
+  CRadarDataFilter_QuartzC_1DFFT m_quartzC1DFFT;
   CRadarFilterPlaceholder m_quartzC2DFFT;
   CRadarFilterPlaceholder m_onyxIV;
   CRadarFilterPlaceholder m_quartzA;
@@ -206,6 +231,8 @@ private:
   std::atomic<int> m_abdEnable{0};
   std::atomic<int> m_vitalSignEnable{0};
   std::atomic<int> m_configLoaded{0};
+  // The device the last successful OpenDevice opened; CloseDevice closes it.
+  std::atomic<IRadarDevice*> m_openedDevice{nullptr};
   CRadarChannelDataSaverAdapter m_channelSaver{m_source.GetDataSaver()};
 };
 

@@ -7,6 +7,7 @@
 #include "commora/FileUtil.h"
 #include "procyra/pipeline/PipelineReplayFlag.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
+#include "procyra/pipeline/ResultPacketTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void PutLe16(Bytes& b, int v) {
-  b.push_back(static_cast<unsigned char>(v & 0xFF));
-  b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-}
+using namespace result_packet_test;
 
 // Counts packets by the tag each listener call hands back.
 class Results : public IRadarVitalSignListener, public IRadarGestureRecognizeListener, public IRadarABDResultListener {
@@ -66,27 +62,6 @@ public:
   std::atomic<int> waits{0};
   CBaseEvent paced{nullptr, 1};
 };
-
-Bytes VSPacket(int tag, bool long10) {
-  Bytes b = {0xAA, 0x55};
-  PutLe16(b, tag);  // distance in cm
-  b.insert(b.end(), {0x64, 0, 0, 0, 16, 0, 72, 0});
-  if (long10) b.insert(b.end(), {5, 0, 0, 0, 0, 0});
-  return b;
-}
-Bytes GRPacket(int tag) {
-  const float value = static_cast<float>(tag);
-  Bytes b = {0xAA, 0xFF, 0x01, 0x00, 0, 0, 0, 0, 0x00, 0x00, 0x88, 0xCC};
-  std::memcpy(&b[4], &value, 4);
-  return b;
-}
-Bytes ABDPacket(int tag) {
-  Bytes b(304, 0);
-  b[0] = 0xAA;
-  b[300] = static_cast<unsigned char>(tag);
-  b[303] = 0x55;
-  return b;
-}
 
 struct RecordingCase {
   const char* name;

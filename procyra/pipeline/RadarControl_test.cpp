@@ -5,9 +5,11 @@
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
 #include "commora/SerialUtil.h"
+#include "commora/SocketUtil.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarRegisterListWrite.h"
+#include "procyra/pipeline/ResultPacketTestSupport.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/registers/RegisterGenerate.h"
 
@@ -65,11 +67,24 @@ private:
   std::vector<std::string> m_lines;
 };
 
-int ThreadCount() {
+std::string ReadLine(const std::string& path) {
+  std::string line;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buffer[64] = {};
+    if (fgets(buffer, sizeof buffer, f)) line = buffer;
+    fclose(f);
+  }
+  return line;
+}
+
+// Threads of the library: every thread it starts carries a name of its
+// own; the main thread and helpers a sanitizer runs keep the program's.
+int LibraryThreadCount() {
+  const std::string program = ReadLine("/proc/self/comm");
   int count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') ++count;
+      if (e->d_name[0] != '.' && ReadLine(std::string("/proc/self/task/") + e->d_name + "/comm") != program) ++count;
     closedir(dir);
   }
   return count;
@@ -118,7 +133,7 @@ public:
 // ---------------------------------------------------------------- load
 
 TEST(RadarControlLoad, NothingRunsAndEveryFilterCarriesItsName) {
-  EXPECT_EQ(ThreadCount(), 1);
+  EXPECT_EQ(LibraryThreadCount(), 0);
   EXPECT_EQ(VRX_Interface_RadarCtrl_IsStarted(), 0);
   EXPECT_EQ(VRX_Interface_RadarCtrl_IsConfigLoad(), 0);
   // The devices with a transport (the file, network client and simulator
@@ -325,6 +340,29 @@ TEST(RadarControlOpen, SerialWithoutConfigurationKeysOnlyOpensThePort) {
   VRX_Interface_RadarCtrl_CloseDevice();
 }
 
+TEST(RadarControlOpen, CloseDeviceClosesTheBoardThatWasOpenedWhateverTheRecordSaysNow) {
+  PortPattern pattern("/dev/pts/%d");
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+  } cases[] = {
+      {"a detection dialog chose another kind", [] { gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR; }},
+      {"a replay was set up", [] { gRadarParameter.ReplayFlag = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    NumberedPty pty;
+    SerialRecord(pty.board->Number(), 1, {0x40});
+    CBaseStringA error;
+    ASSERT_EQ(VRX_Interface_RadarCtrl_OpenDevice(&error, 0), 1) << error.GetString();
+    ASSERT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 1);
+    c.apply();
+    VRX_Interface_RadarCtrl_CloseDevice();
+    EXPECT_EQ(gRadarControl.GetSerialDevice()->IsConnected(), 0) << "the serial port stayed held";
+    gRadarParameter.ReplayFlag = 0;
+  }
+}
+
 TEST(RadarControlOpen, FailedRegisterWriteReportsAndClosesTheBoard) {
   PortPattern pattern("/dev/pts/%d");
   PtyBoard board;
@@ -380,13 +418,18 @@ TEST(RadarControlOpen, UpdateFactoryResultSendsNothingForTalon2) {
 
 // ---------------------------------------------------------------- run
 
+// The built-in simulator with one Garnet chip in the new data format.
+void SimulatorRecord(tagRADARPARAMETER* rec) {
+  VRX_Interface_RadarParameter_Init(rec);
+  rec->CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+  rec->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  rec->CHIPCONFIGINFO.ChipCount = 1;
+  rec->CHIPCONFIGINFO.NewDataFormat = 1;
+}
+
 TEST(RadarControlRun, SimulatorFramesReachTheDataFilterListenerThroughTheExports) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
   rec.CHIPCONFIGINFO.DataType = RADAR_DATA_1DFFT;
   rec.NETDATA.EnableOutput = 0;
@@ -512,11 +555,7 @@ bool IsBlockAlignedSlice(const std::vector<Bytes>& blocks, const Bytes& got) {
 
 TEST(RadarControlRun, NetworkOutputServesTheSourceBlocksToEveryClient) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   ASSERT_EQ(LoadRecord(rec), 1);
   // Port 0 takes free ports; the start keeps servers already made for the
   // ports it is asked for.
@@ -555,6 +594,48 @@ TEST(RadarControlRun, NetworkClientSourceStartsNoNetworkOutput) {
   VRX_Interface_RadarCtrl_Stop();
 }
 
+// 1 when something accepts connections on 127.0.0.1:port.
+bool Listening(int port) {
+  int fd = AsyncConnect("127.0.0.1", port, 5000, 0, nullptr);
+  SocketClose(fd);
+  return fd >= 0;
+}
+
+TEST(RadarControlRun, ServersOfAnEarlierRunCloseWithARunWithoutOutputAndWithCloseDevice) {
+  tagRADARPARAMETER rec;
+  SimulatorRecord(&rec);
+  CRadarOutputFilter_Net* net = gRadarControl.GetNetOutputFilter();
+  struct Case {
+    const char* name;
+    std::function<void()> end;  // what follows the run with output
+  } cases[] = {
+      {"a run without output", [] {
+         gRadarParameter.NETDATA.EnableOutput = 0;
+         VRX_Interface_RadarCtrl_Start();
+         VRX_Interface_RadarCtrl_Stop();
+       }},
+      {"CloseDevice", [] { VRX_Interface_RadarCtrl_CloseDevice(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(LoadRecord(rec), 1);
+    gRadarParameter.NETDATA.EnableOutput = 1;
+    gRadarParameter.NETDATA.DataPort = 0;
+    gRadarParameter.NETDATA.CmdPort = 0;
+    VRX_Interface_RadarCtrl_Start();
+    int cmdPort = net->GetCmdServerPort();
+    int dataPort = net->GetDataServerPort();
+    ASSERT_GT(cmdPort, 0);
+    EXPECT_TRUE(Listening(cmdPort));
+    VRX_Interface_RadarCtrl_Stop();
+    c.end();
+    EXPECT_EQ(net->GetCmdServerPort(), -1);
+    EXPECT_EQ(net->GetDataServerPort(), -1);
+    EXPECT_FALSE(Listening(cmdPort)) << "the command port stayed open";
+    EXPECT_FALSE(Listening(dataPort));
+  }
+}
+
 TEST(RadarControlRun, ReplayBindsTheFileDeviceWithoutCopyingTheRecordingSettings) {
   VRX_Interface_RadarParameter_Init(&gRadarParameter);
   gRadarParameter.ReplayFlag = 1;
@@ -587,11 +668,7 @@ public:
 
 TEST(RadarControlRun, ObjectDetectionLinksTheMODFilterBehindTheDataFilter) {
   tagRADARPARAMETER rec;
-  VRX_Interface_RadarParameter_Init(&rec);
-  rec.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
-  rec.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  rec.CHIPCONFIGINFO.ChipCount = 1;
-  rec.CHIPCONFIGINFO.NewDataFormat = 1;
+  SimulatorRecord(&rec);
   rec.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_TRANSFER;
   rec.OBJECTDETECT.ObjectDetectType = 1;
   ASSERT_EQ(LoadRecord(rec), 1);
@@ -697,18 +774,6 @@ public:
   CBaseEvent reached{nullptr, 1};
 };
 
-// One version-0 target-list packet: number, x, y, multiplier, divisor.
-std::vector<unsigned char> ZtgV0Packet(int number, int x, int y) {
-  std::vector<unsigned char> b = {0xAA, 0xFF, 0, 0};
-  for (int v : {number, 0, x, y, 1, 1, 0}) {
-    b.push_back(static_cast<unsigned char>(v & 0xFF));
-    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-  }
-  b.push_back(0x55);
-  b.push_back(0xCC);
-  return b;
-}
-
 }  // namespace
 
 TEST(RadarControlRun, ReplayedTargetListsReachTheZTGFilterListeners) {
@@ -718,7 +783,7 @@ TEST(RadarControlRun, ReplayedTargetListsReachTheZTGFilterListeners) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::vector<unsigned char> stream;
   for (int n = 1; n <= 3; ++n) {
-    std::vector<unsigned char> packet = ZtgV0Packet(n, 10 * n, 100 + n);
+    std::vector<unsigned char> packet = result_packet_test::ZtgV0Packet(n, 10 * n, 100 + n);
     stream.insert(stream.end(), packet.begin(), packet.end());
   }
   std::string file = std::string(folder) + "/RadarData_1.dat";

@@ -1,176 +1,71 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <cstring>
-
-static_assert(std::endian::native == std::endian::little, "frame payloads are written in host order");
-
-namespace {
-
-
-// Message groups: each is written at most once per second.
-enum LogGroup {
-  kGroupIndex = 0,    // an index from a packet or the record out of range
-  kGroupFraming = 1,  // head, tail, tail counter, channel tag
-  kGroupFrame = 2,    // frame counter jumps
-  kGroupCounter = 3,  // chirp counter out of range or sequence
-  kGroupCount = 4,    // sample count
-  kGroupCrc = 5,      // checksum
-};
-
-bool IsRawKind(int dataType) {
-  return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
-}
-
-}  // namespace
 
 CRadarDataFilter_Garnet_1DFFT::CRadarDataFilter_Garnet_1DFFT() = default;
 
-CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() {
-  // The delivery thread may still hold the base's queue; the buffers below
-  // are ours alone (queued frames own their payloads).
-  ReleaseRunState();
-}
-
-CBaseBuffer* CRadarDataFilter_Garnet_1DFFT::NewFrameBuffer() const {
-  auto* buffer = new CBaseBuffer(m_frameValues * 2);
-  if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(m_frameValues) * 2);
-  buffer->SetAvailSize(m_frameValues * 2);
-  return buffer;
-}
+CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() = default;
 
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
-  m_separator.Release();
   m_lastCounter.clear();
   m_lastChirp.clear();
-  m_background.clear();
-  m_complete.clear();
-  for (CBaseBuffer* b : m_fill) delete b;
-  for (CBaseBuffer* b : m_ready) delete b;
-  m_fill.clear();
-  m_ready.clear();
-  m_runnable = false;
+  CRadarChirpDataFilter::ReleaseRunState();
 }
 
-void CRadarDataFilter_Garnet_1DFFT::OnStop() { ReleaseRunState(); }
-
-bool CRadarDataFilter_Garnet_1DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
+bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
-  const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
-  auto refuse = [&](const char* field, long long value) { return RefuseRunConfig(field, value); };
-  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return refuse("ChipCount", chip.ChipCount);
-  if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
-    return refuse("TourmalineCount", tm.TourmalineCount);
-  if (w0.ChirpsPerFrame < 1) return refuse("ChirpsPerFrame", w0.ChirpsPerFrame);
-  if (w0.SamplesPerChirp < 1) return refuse("SamplesPerChirp", w0.SamplesPerChirp);
+  if (!ReadChipLayout(p)) return false;
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
+  if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
 
   m_chirps = w0.ChirpsPerFrame;
   m_samples = w0.SamplesPerChirp;
   m_startRow = std::clamp(w0._1DFFTOutputStartRow, 0, m_chirps - 1);
   m_rowCount = std::clamp(w0._1DFFTOutputRows, 1, m_chirps);
   if (m_startRow + m_rowCount > m_chirps) m_rowCount = m_chirps - m_startRow;
-  m_chipCount = chip.ChipCount;
-  m_chipType = chip.ChipType;
-  int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
-                            : m_chipCount * RadarParameter_GetChipTypeTxChannels(m_chipType);
-  if (tx < 1) return refuse("TX count", tx);
-  m_txCount = std::min(tx, kMaxTx);
-  m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
-  m_rxTotal = m_rxPerChip * m_chipCount;
-  m_lanes = 2 * m_rxTotal;
-  const int64_t frameBytes = int64_t{m_chirps} * m_samples * 2;
-  if (frameBytes > INT_MAX) return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
-  if (m_samples > INT_MAX / 20 - 2) return refuse("SamplesPerChirp", m_samples);
-  // Two sets of frame buffers, one per transmit row and lane.
-  if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
-    return refuse("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
-  m_frameValues = m_chirps * m_samples;
   m_packetLength = 4 * m_samples + 8;
   m_dsRate = std::max(chip.MCUDSRate, 1);
   m_groupSize = static_cast<int>(std::min<int64_t>(int64_t{m_dsRate} * m_txCount, INT_MAX / 4));
-
-  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, m_rxBits);
-
   m_newFormat = chip.NewDataFormat;
-  m_sourceType = chip.SourceType;
-  m_rawKind = IsRawKind(chip.DataType);
-  m_replaying = p.ReplayFlag != 0;
-  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
-  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
-  m_bgEnable = p.BGREMOVE.BGAccRemoveEnable != 0;
-  m_bgCount = std::max(p.BGREMOVE.BGAccAvgCount, 1);
-  return true;
-}
 
-void CRadarDataFilter_Garnet_1DFFT::OnStart() {
-  ReleaseRunState();
-  for (CRadarLogGate& gate : m_log) gate.Reset();
-  m_busy = 0;
-  m_frameCounter = 0;
-  const tagRADARPARAMETER& p = *GetParameterRecord();
-  if (!ReadRunConfig(p)) return;
+  // Receive channels that must complete a frame, in every transmit row.
+  int rxBits[RADAR_MAX_CHIP_COUNT];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
+  for (int r = 0; r < m_txCount; ++r)
+    for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
-  m_complete.assign(cells, -1);
-  if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * m_samples, 0);
-  const int buffers = m_txCount * m_lanes;
-  for (int i = 0; i < buffers; ++i) {
-    m_fill.push_back(NewFrameBuffer());
-    m_ready.push_back(NewFrameBuffer());
-  }
-
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
-  m_runnable = true;
+  return true;
 }
 
-int CRadarDataFilter_Garnet_1DFFT::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
-  if (!m_runnable || !cache || !consumed) return 0;
-  int more = 0;
-  ParseChirpPacket(m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1, cache, consumed, &more);
-  return more;
-}
-
-int CRadarDataFilter_Garnet_1DFFT::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
-
-void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int chipHint, CBaseBuffer* cache, int* consumed, int* more) {
-  const unsigned char* buf = cache->GetBuffer();
-  const int length = cache->GetAvailSize();
+void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
+  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
   const int L = m_packetLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (pos + L <= length) {
-    if (buf[pos] != RADAR_PACKET_HEAD) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
-      continue;
-    }
-    const uint32_t header = RadarPacket_Be24(buf + pos + 1);
+  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
     const int count = static_cast<int>(header & 0x7FF) - 1;
     const int compared = m_rawKind ? count : (count & 0x1FF);
     if (compared != m_samples) {
       if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
-      ++pos;
-      continue;
+      return 1;
     }
-    if (buf[pos + L - 1] != RADAR_PACKET_TAIL) {
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      ++pos;
-      continue;
+      return 1;
     }
-    TakePacket(buf + pos, header, chipHint);
-    pos += L;
-    break;
-  }
-  *consumed = pos;
-  *more = pos + L <= length ? 1 : 0;
+    TakePacket(packet, header, chipHint);
+    *end = true;
+    return L;
+  });
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
@@ -282,20 +177,12 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     if (AllowLog(kGroupFraming)) DbgOutputA(4, "RxIndex invalid\r\n");
     return;
   }
-  if (!m_replaying)
-    if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, L);
+  SaveChannelPacket(rx, packet, L);
 
   const int chirpIndex = counter % m_chirps;
   const int r = chirpIndex % m_txCount;
-  if (m_rxNeedRemap && m_remap[rx] >= 0) {
-    if (m_remap[rx] >= m_rxTotal) {
-      if (AllowLog(kGroupIndex))
-        DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
-                   m_remap[rx], m_rxTotal);
-      return;
-    }
-    rx = m_remap[rx];
-  }
+  rx = RemapRx(rx);
+  if (rx < 0) return;
   if (counter >= m_chirps) {
     if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_chirps);
     return;
@@ -315,70 +202,19 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     RestartChannel(rx);
     return;
   }
-  const int iIndex = r * m_lanes + 2 * rx;
-  if (m_fill[static_cast<size_t>(iIndex)]->GetBufferSize() < m_frameValues * 2 ||
-      m_fill[static_cast<size_t>(iIndex + 1)]->GetBufferSize() < m_frameValues * 2)
-    return;  // a replacement buffer could not be allocated
-  auto* outI = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex)]->GetBuffer()) + g * m_samples;
-  auto* outQ = reinterpret_cast<int16_t*>(m_fill[static_cast<size_t>(iIndex + 1)]->GetBuffer()) + g * m_samples;
-  int16_t* bgI = nullptr;
-  int16_t* bgQ = nullptr;
-  if (m_bgEnable) {
-    bgI = m_background.data() + static_cast<size_t>(iIndex) * m_samples;
-    bgQ = bgI + m_samples;
-  }
-  uint16_t sum = 0;
-  const unsigned char* word = packet + 4;
-  for (int k = 0; k < m_samples; ++k, word += 4) {
-    int16_t a = static_cast<int16_t>(RadarPacket_Be16(word));
-    int16_t b = static_cast<int16_t>(RadarPacket_Be16(word + 2));
-    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
-    if (bgI) {
-      const int n = m_bgCount;
-      bgI[k] = static_cast<int16_t>((int32_t{bgI[k]} * (n - 1) + a) / n);
-      bgQ[k] = static_cast<int16_t>((int32_t{bgQ[k]} * (n - 1) + b) / n);
-      a = static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(bgI[k]));
-      b = static_cast<int16_t>(static_cast<uint16_t>(b) - static_cast<uint16_t>(bgQ[k]));
-    }
-    outI[k] = a;
-    outQ[k] = b;
-  }
+  int16_t* outI = FillLane(r, 2 * rx);
+  int16_t* outQ = FillLane(r, 2 * rx + 1);
+  if (!outI || !outQ) return;
+  int16_t* bgI = m_bgEnable ? BackgroundLane(r, 2 * rx) : nullptr;
+  int16_t* bgQ = m_bgEnable ? BackgroundLane(r, 2 * rx + 1) : nullptr;
+  const size_t at = static_cast<size_t>(g) * m_samples;
+  const uint16_t sum = RadarChirp_StoreSamples(packet + 4, m_samples, outI + at, outQ + at, bgI, bgQ, m_bgCount);
   if (sum != RadarPacket_Be16(packet + L - 4) && AllowLog(kGroupCrc))
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 
   if (g >= (m_startRow + m_rowCount) / D - 1) {
-    std::swap(m_fill[static_cast<size_t>(iIndex)], m_ready[static_cast<size_t>(iIndex)]);
-    std::swap(m_fill[static_cast<size_t>(iIndex + 1)], m_ready[static_cast<size_t>(iIndex + 1)]);
+    CompleteChannel(r, rx, m_newFormat != 0 ? fc : 0);
     LastChirp(r, rx) = -1;
-    m_complete[static_cast<size_t>(r * m_rxTotal + rx)] = m_newFormat != 0 ? fc : 0;
   }
-}
-
-int CRadarDataFilter_Garnet_1DFFT::EmitFrame() {
-  for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x)
-      if (RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip) && m_complete[static_cast<size_t>(r * m_rxTotal + x)] == -1)
-        return 0;
-  std::fill(m_complete.begin(), m_complete.end(), -1);
-  ++m_frameCounter;
-  if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
-
-  const uint64_t now = MS_GetTime();
-  CDataFollowBufferList frame;
-  for (int r = 0; r < m_txCount; ++r)
-    for (int l = 0; l < m_lanes; ++l) {
-      const size_t index = static_cast<size_t>(r * m_lanes + l);
-      auto* item = new tagDATA_FOLLOW_BUFFER;
-      item->time = now;
-      item->id = m_frameCounter;
-      item->row = r;
-      item->channel = l;
-      item->payload = CSmartPtr<CBaseBuffer>(m_ready[index]);
-      m_ready[index] = NewFrameBuffer();
-      frame.AddTail(item);
-    }
-  QueueFrame(m_frameCounter, &frame);
-  frame.Clear();
-  return 1;
 }

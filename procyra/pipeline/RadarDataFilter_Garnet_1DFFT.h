@@ -29,80 +29,38 @@
 // below 1, a frame too large to allocate) is named in a level-3 line at
 // start and the filter parses nothing until the next start.
 //
-// Threads: OnStart/OnStop run while the pipeline starts or stops;
-// ProcessData and the separator callbacks on the pushing thread; frames
-// go out on the filter's own "<name>_Write" thread. IsProcessing may be
-// read from any thread.
+// Threads: as the chirp filter base (RadarChirpDataFilter.h).
 #pragma once
 
-#include "procyra/pipeline/RadarChipDataFilter.h"
+#include "procyra/pipeline/RadarChirpDataFilter.h"
 
-#include <cstdint>
-#include <vector>
-
-class CRadarDataFilter_Garnet_1DFFT : public CRadarChipDataFilter {
+class CRadarDataFilter_Garnet_1DFFT : public CRadarChirpDataFilter {
 public:
   CRadarDataFilter_Garnet_1DFFT();
   ~CRadarDataFilter_Garnet_1DFFT() override;
 
-  void OnStart() override;
-  void OnStop() override;
-
-  int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
-                    int reserved) override;
-  int OnChannelDataEnd(int reserved) override;
-
-  // Frames completed since the last start (emitted or skipped).
-  uint64_t GetFrameCounter() const { return m_frameCounter; }
-
 private:
-  enum { kLogGroups = 6 };
-  static constexpr int kMaxTx = 16;
-
-  void ReleaseRunState();
-  bool ReadRunConfig(const tagRADARPARAMETER& p);
-  void ParseChirpPacket(int chipHint, CBaseBuffer* cache, int* consumed, int* more);
+  void ReleaseRunState() override;
+  bool StartRun(const tagRADARPARAMETER& p) override;
+  // The chip hint is the lane's chip on the USB board (two lanes per chip).
+  void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint);
   int MapChannelTag(int chip, int tag) const;
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);
   void RestartChannel(int rx);
-  int EmitFrame();
-  bool AllowLog(int group) { return m_log[group].Allow(); }
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  CBaseBuffer* NewFrameBuffer() const;
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
-  CRadarLogGate m_log[kLogGroups];       // one gate per message group
   int m_chirps = 32;
   int m_samples = 64;
   int m_startRow = 0;
   int m_rowCount = 32;
-  int m_chipCount = 1;
-  int m_txCount = 1;
-  int m_rxPerChip = 2;
-  int m_rxTotal = 2;
-  int m_lanes = 4;
-  int m_frameValues = 32 * 64;
   int m_dsRate = 1;
   int m_groupSize = 1;  // D = DS rate x TX count
-  int m_rxBits[4] = {3, 3, 3, 3};
   int m_packetLength = 4 * 64 + 8;
   int m_newFormat = 0;
-  int m_chipType = 0;
-  int m_sourceType = 0;
-  bool m_rawKind = false;
-  bool m_replaying = false;
-  int m_rxNeedRemap = 0;
-  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
-  bool m_bgEnable = false;
-  int m_bgCount = 16;
-  std::vector<int> m_lastCounter;          // [TX][RX total]
-  std::vector<int> m_lastChirp;            // [TX][RX total]
-  std::vector<int16_t> m_background;       // [TX][lanes][samples], only with background removal
-  std::vector<int> m_complete;             // [TX][RX total], -1 = not finished
-  std::vector<CBaseBuffer*> m_fill;        // [TX][lanes], owned
-  std::vector<CBaseBuffer*> m_ready;       // [TX][lanes], owned
-  uint64_t m_frameCounter = 0;
+  std::vector<int> m_lastCounter;  // [TX][RX total]
+  std::vector<int> m_lastChirp;    // [TX][RX total]
 };

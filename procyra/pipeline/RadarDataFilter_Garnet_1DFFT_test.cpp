@@ -1,130 +1,21 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-#include "commora/DbgOutput.h"
-#include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/PipelineReplayFlag.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
+#include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cctype>
-#include <condition_variable>
-#include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+using namespace chirp_filter_test;
 using namespace garnet_test;
+using pipeline_test::LogCapture;
 
 namespace {
-
-struct LogLine {
-  int level;
-  std::string text;
-};
-
-class LogCapture {
-public:
-  LogCapture() { m_previous = DbgSetOutputHook(&LogCapture::Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(m_previous, nullptr); }
-  // Lines starting with prefix.
-  std::vector<LogLine> Find(const std::string& prefix) {
-    std::lock_guard<std::mutex> g(m_lock);
-    std::vector<LogLine> out;
-    for (auto& l : m_lines)
-      if (l.text.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-  }
-  int Count(const std::string& prefix) { return static_cast<int>(Find(prefix).size()); }
-
-private:
-  static void Hook(int level, const char* text, void* ctx) {
-    auto* self = static_cast<LogCapture*>(ctx);
-    std::lock_guard<std::mutex> g(self->m_lock);
-    self->m_lines.push_back({level, text});
-  }
-  DbgOutputHook m_previous;
-  std::mutex m_lock;
-  std::vector<LogLine> m_lines;
-};
-
-struct Lane {
-  uint64_t id = 0;
-  int row = 0;
-  int channel = 0;
-  std::vector<int16_t> values;
-};
-using Frame = std::vector<Lane>;
-
-// The filter's output: collects frame items as the delivery thread hands them over.
-class FrameSink : public CBaseDataFollowPushOutput {
-public:
-  FrameSink() { SetName("Sink"); }
-  void PushData(tagDATA_FOLLOW_BUFFER* item, int) override {
-    if (!item) return;
-    Lane lane;
-    lane.id = item->id;
-    lane.row = item->row;
-    lane.channel = item->channel;
-    const int n = DataFollowBuffer_GetSize(item) / 2;
-    lane.values.resize(static_cast<size_t>(n));
-    std::memcpy(lane.values.data(), DataFollowBuffer_GetData(item), static_cast<size_t>(n) * 2);
-    std::lock_guard<std::mutex> g(m_lock);
-    m_frames[item->id].push_back(std::move(lane));
-    m_changed.notify_all();
-  }
-  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
-
-  // Waits (bounded) until frame id has items lanes items.
-  bool WaitForFrame(uint64_t id, size_t lanes) {
-    std::unique_lock<std::mutex> g(m_lock);
-    return m_changed.wait_for(g, std::chrono::seconds(30), [&] {
-      auto it = m_frames.find(id);
-      return it != m_frames.end() && it->second.size() >= lanes;
-    });
-  }
-  std::map<uint64_t, Frame> Frames() {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_frames;
-  }
-
-private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::map<uint64_t, Frame> m_frames;  // guarded by m_lock
-};
-
-class SkipListener : public IRadarDataParseResultListener {
-public:
-  std::function<bool(uint64_t)> skip = [](uint64_t) { return false; };
-  std::vector<int> rawFrameCounts;
-  int rawBytes = 0;
-  void OnRadarFrameDataParseReady(uint64_t frameId, int* s, uint64_t) override { *s = skip(frameId) ? 1 : 0; }
-  void OnRadarRawDataParseResult(const unsigned char*, int length, int frameCount, uint64_t) override {
-    rawBytes += length;
-    rawFrameCounts.push_back(frameCount);
-  }
-};
-
-class ChannelRecorder : public IRadarChannelDataSaver {
-public:
-  std::vector<std::pair<int, Bytes>> saved;
-  void SaveChannelData(int rx, const void* data, int length) override {
-    auto* p = static_cast<const unsigned char*>(data);
-    saved.push_back({rx, Bytes(p, p + length)});
-  }
-};
-
-// Counts paced frames: the pacing waits once per frame with this clock.
-class CountingClock : public IReplayPacingClock {
-public:
-  uint32_t Now() override { return 0; }
-  void WaitFor(CBaseEvent&, uint32_t) override { ++waits; }
-  int waits = 0;
-};
 
 // The worked configuration: Garnet D, old layout, 1dfft, one chip,
 // receive channel 0 only, 2 chirps of 4 samples, output rows 0..1.
@@ -148,60 +39,17 @@ void WorkedRecord(tagRADARPARAMETER* p) {
   VRX_Interface_RadarParameter_OnRadarParamChanged(p);
 }
 
-Bytes Hex(const char* text) {
-  Bytes out;
-  std::string digits;
-  for (const char* t = text; *t; ++t)
-    if (std::isxdigit(static_cast<unsigned char>(*t))) digits += *t;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2)
-    out.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 const char* kWorkedStream =
     "AA 20 00 05 0001 0002 0003 0004 FFFF 0000 0000 0000 0009 00 55"
     "AA 20 08 05 0005 0006 0007 0008 0000 0000 0000 0000 001A 01 55";
 
-class GarnetFilterTest : public ::testing::Test {
+class GarnetFilterTest : public ChirpFilterHarness<CRadarDataFilter_Garnet_1DFFT> {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;  // the queue waits instead of dropping
     WorkedRecord(&param);
-    filter.SetName("RadarDataFilter_Garnet_1DFFT");
-    filter.SetParameterRecord(&param);
-    filter.AddOutput(&sink);
+    Attach("RadarDataFilter_Garnet_1DFFT");
   }
-  void TearDown() override {
-    filter.PrepareStop();
-    filter.FinishStop();
-    filter.RemoveAllOutput();
-    gRadarParameter.ReplayFlag = 0;
-  }
-  void Feed(const Bytes& bytes, int channel = -1) {
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(++block, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-  }
-  // Feeds the stream in pieces of the given sizes (cycled).
-  void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
-    size_t pos = 0;
-    for (size_t i = 0; pos < stream.size(); ++i) {
-      size_t n = std::min(sizes[i % sizes.size()], stream.size() - pos);
-      Feed(Bytes(stream.begin() + static_cast<long>(pos), stream.begin() + static_cast<long>(pos + n)));
-      pos += n;
-    }
-  }
-  int Lanes() const { return 4; }
-
-  tagRADARPARAMETER param;
-  CRadarDataFilter_Garnet_1DFFT filter;
-  FrameSink sink;
-  uint64_t block = 0;
 };
-
-std::vector<int16_t> Values(std::initializer_list<int> v) { return std::vector<int16_t>(v.begin(), v.end()); }
 
 // The values of receive channel 0 of an old-layout test frame.
 std::vector<int16_t> LaneValues(int f, int chirps, int samples, int q) {

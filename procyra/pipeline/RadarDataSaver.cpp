@@ -113,16 +113,21 @@ void CRadarDataSaver::GetCurrentFolder(CBaseStringW* out) {
 // ---------------------------------------------------------- files and list
 
 void CRadarDataSaver::CloseDataFile() {
+  // What was still buffered reaches the disk only now: a full disk shows
+  // here (at every rotation, not only at the end of the recording).
   if (m_plainFile) {
     if (fclose(m_plainFile) != 0) DbgOutputA(3, "RadarDataSaver: closing the data file failed: %s\r\n", strerror(errno));
     m_plainFile = nullptr;
   }
-  m_zipFile.Close();
+  if (m_zipFile.IsOpen() && !m_zipFile.Close())
+    DbgOutputA(3, "RadarDataSaver: closing the compressed data file failed: %s\r\n", m_zipFile.GetErrorText());
 }
 
 void CRadarDataSaver::CloseChannelFiles() {
-  for (FILE*& file : m_channelFiles) {
-    if (file) fclose(file);
+  for (int rx = 0; rx < kChannelFileCount; ++rx) {
+    FILE*& file = m_channelFiles[rx];
+    if (file && fclose(file) != 0)
+      DbgOutputA(3, "RadarDataSaver: closing the file of receiver %d failed: %s\r\n", rx, strerror(errno));
     file = nullptr;
   }
 }

@@ -304,4 +304,26 @@ TEST_F(SaverTest, AFullDiskIsReportedAndTheStreamGoesOn) {
   EXPECT_EQ(m_saver.IsSaving(), 0);
 }
 
+TEST_F(SaverTest, AFullDiskShowsAtTheRotationOfAPlainOrCompressedFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (int compress : {0, 1}) {
+    SCOPED_TRACE(compress);
+    m_saver.SetCompress(compress);
+    m_saver.SetLimitSize(1);
+    m_saver.SetLimitCount(0);
+    ASSERT_EQ(m_saver.StartSaveToFile(0), 1);
+    const std::string first = Folder() + (compress ? "/RadarData_1.gz" : "/RadarData_1.dat");
+    ASSERT_EQ(symlink("/dev/full", first.c_str()), 0);
+    LogCapture log;
+    // Small blocks stay in the file's buffers; only the close at the
+    // rotation pushes them to the full disk.
+    const auto bytes = Pattern(1000, 2);
+    for (int i = 0; i < 2200; ++i) m_saver.WriteBlock(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_EQ(DataFiles().size(), 2u);
+    EXPECT_GE(log.Count("failed", 3), 1) << "the lost file went unreported";
+    m_saver.StopSaveToFile();
+    EXPECT_FALSE(Content(compress ? "RadarData_2.gz" : "RadarData_2.dat").empty());
+  }
+}
+
 }  // namespace

@@ -7,6 +7,27 @@ namespace {
 CRadarSourceFilter* Source() { return gRadarControl.GetSource(); }
 CRadarDataSaver* Saver() { return gRadarControl.GetSource()->GetDataSaver(); }
 CRadarProcessFilter_MOD* MOD() { return gRadarControl.GetMODFilter(); }
+CRadarDataFilter_ZTG* ZTG() { return gRadarControl.GetZTGFilter(); }
+CRadarDataFilter_ABD* ABDResult() { return gRadarControl.GetABDFilter(); }
+CRadarDataFilter_GR* GestureResult() { return gRadarControl.GetGRFilter(); }
+CRadarOutputFilter_Chirp* ChannelOutput() { return gRadarControl.GetChirpOutputFilter(); }
+
+// The vital-sign result filter the record names now.
+IRadarVitalSignFilter* CurrentVitalSignDataFilter() {
+  switch (gRadarParameter.VITALSIGN.Version) {
+    case RADAR_VITALSIGN_0B: return gRadarControl.GetVS0BFilter();
+    case RADAR_VITALSIGN_1_0: return gRadarControl.GetVS10Filter();
+    default: return gRadarControl.GetVS0AFilter();
+  }
+}
+
+// Every vital-sign result filter an Add may have chosen.
+template <typename Fn>
+void ForEveryVitalSignDataFilter(Fn&& fn) {
+  IRadarVitalSignFilter* filters[] = {gRadarControl.GetVS0AFilter(), gRadarControl.GetVS0BFilter(),
+                                      gRadarControl.GetVS10Filter()};
+  for (IRadarVitalSignFilter* f : filters) fn(f);
+}
 
 // The data filter the chain runs for the current record (never null: the
 // chooser falls back to the Garnet range-FFT filter).
@@ -62,6 +83,54 @@ void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener() {
   ForEveryDataFilter([](CRadarDataFilter* f) { f->DelAllDataParseResultListener(); });
 }
 
+void VRX_Interface_RadarDataFilter_ZTG_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                uint64_t context) {
+  ZTG()->AddObjectDetectListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_ZTG_Del_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+  ZTG()->DelObjectDetectListener(listener);
+}
+void VRX_Interface_RadarDataFilter_ZTG_DelAll_ObjectDetectListener() { ZTG()->DelAllObjectDetectListener(); }
+void VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(int useComputed, double metresPerBin) {
+  ZTG()->SetCustomRadarRangeResolution(useComputed, metresPerBin);
+}
+
+void VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(IRadarVitalSignListener* listener, uint64_t context) {
+  CurrentVitalSignDataFilter()->AddVitalSignListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(IRadarVitalSignListener* listener) {
+  ForEveryVitalSignDataFilter([listener](IRadarVitalSignFilter* f) { f->DelVitalSignListener(listener); });
+}
+void VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener() {
+  ForEveryVitalSignDataFilter([](IRadarVitalSignFilter* f) { f->DelAllVitalSignListener(); });
+}
+
+void VRX_Interface_RadarDataFilter_ABD_Add_ABDResultListener(IRadarABDResultListener* listener, uint64_t context) {
+  ABDResult()->AddABDResultListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_ABD_Del_ABDResultListener(IRadarABDResultListener* listener) {
+  ABDResult()->DelABDResultListener(listener);
+}
+void VRX_Interface_RadarDataFilter_ABD_DelAll_ABDResultListener() { ABDResult()->DelAllABDResultListener(); }
+void VRX_Interface_RadarDataFilter_GR_Add_GestureRecognizeListener(IRadarGestureRecognizeListener* listener,
+                                                                   uint64_t context) {
+  GestureResult()->AddGestureRecognizeListener(listener, context);
+}
+void VRX_Interface_RadarDataFilter_GR_Del_GestureRecognizeListener(IRadarGestureRecognizeListener* listener) {
+  GestureResult()->DelGestureRecognizeListener(listener);
+}
+void VRX_Interface_RadarDataFilter_GR_DelAll_GestureRecognizeListener() {
+  GestureResult()->DelAllGestureRecognizeListener();
+}
+
+void VRX_Interface_RadarOutputFilter_Add_ChannelDataListener(IRadarChannelDataListener* listener, uint64_t context) {
+  ChannelOutput()->AddChannelDataListener(listener, context);
+}
+void VRX_Interface_RadarOutputFilter_Del_ChannelDataListener(IRadarChannelDataListener* listener) {
+  ChannelOutput()->DelChannelDataListener(listener);
+}
+void VRX_Interface_RadarOutputFilter_DelAll_ChannelDataListener() { ChannelOutput()->DelAllChannelDataListener(); }
+
 void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
                                                                    uint64_t context) {
   MOD()->Detector().ObjectDetectListeners().AddListener(listener, context);
@@ -84,6 +153,16 @@ void VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(IRadarDataProc
 void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener() {
   MOD()->DataProcessListeners().DelAllListener();
   MOD()->Detector().DataProcessListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_MOD_Add_GestureRecognizeListener(IRadarGestureRecognizeListener* listener,
+                                                                       uint64_t context) {
+  MOD()->Detector().Gesture().Listeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_MOD_Del_GestureRecognizeListener(IRadarGestureRecognizeListener* listener) {
+  MOD()->Detector().Gesture().Listeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_MOD_DelAll_GestureRecognizeListener() {
+  MOD()->Detector().Gesture().Listeners().DelAllListener();
 }
 void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count) {
   if (!points) return;

@@ -1,6 +1,6 @@
 // The filter families of the exported function interface: listeners of
-// the source, the current data filter and the MOD process filter, the
-// recorder's settings, and the MOD detection polygons.
+// the source, the data filters, the on-board result filters and the
+// process filters, the recorder's settings, and the detection polygons.
 //
 // Every function acts on a filter singleton of the library's controller
 // and never fails. A listener belongs to the caller and must stay valid
@@ -39,6 +39,44 @@ VRX_C_EXPORT void VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener
     IRadarDataParseResultListener* listener);
 VRX_C_EXPORT void VRX_Interface_RadarDataFilter_DelAll_RadarDataParseResultListener();
 
+// ---- target-list result filter ----
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ZTG_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                             uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ZTG_Del_ObjectDetectListener(IRadarObjectDetectListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ZTG_DelAll_ObjectDetectListener();
+// useComputed non-zero: each start takes the computed resolution of the
+// selected wave; 0: metresPerBin stays in use.
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(int useComputed,
+                                                                                   double metresPerBin);
+
+// ---- on-board vital-sign result filters ----
+// Add goes to the filter the record's VITALSIGN Version names now (1 VS0B,
+// 2 VS10, any other VS0A); Del and DelAll reach all three, so a listener
+// added under another version is removed too.
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(IRadarVitalSignListener* listener,
+                                                                         uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(IRadarVitalSignListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener();
+
+// ---- on-board presence (ABD) and gesture result filters ----
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ABD_Add_ABDResultListener(IRadarABDResultListener* listener,
+                                                                          uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ABD_Del_ABDResultListener(IRadarABDResultListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_ABD_DelAll_ABDResultListener();
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_GR_Add_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener, uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_GR_Del_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarDataFilter_GR_DelAll_GestureRecognizeListener();
+
+// ---- channel-data output ----
+// The chain attaches the output at a start only while its list is not
+// empty: a listener added during a run gets data from the next start on.
+VRX_C_EXPORT void VRX_Interface_RadarOutputFilter_Add_ChannelDataListener(IRadarChannelDataListener* listener,
+                                                                          uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarOutputFilter_Del_ChannelDataListener(IRadarChannelDataListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarOutputFilter_DelAll_ChannelDataListener();
+
 // ---- MOD process filter ----
 // Object-detect listeners live on the filter's detector (it makes the calls).
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
@@ -50,6 +88,12 @@ VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Add_DataProcessListener(I
                                                                                uint64_t context);
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(IRadarDataProcessListener* listener);
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_DelAll_DataProcessListener();
+// Gesture listeners live on the detector's gesture recogniser.
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Add_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener, uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_Del_GestureRecognizeListener(
+    IRadarGestureRecognizeListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_DelAll_GestureRecognizeListener();
 // One polygon of count points (two 32-bit words each); fewer than 3 add
 // nothing. Polygons apply from the next start and are deleted at each stop.
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count);

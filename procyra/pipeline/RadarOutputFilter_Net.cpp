@@ -34,9 +34,14 @@ CRadarOutputFilter_Net::~CRadarOutputFilter_Net() {
     CAutoBaseLock guard(m_queueLock);
     m_queue.Clear();
   }
-  // The servers call back into this object: close them while it is whole.
+  CloseServers();
+}
+
+void CRadarOutputFilter_Net::CloseServers() {
   m_dataServer.Close();
   m_cmdServer.Close();
+  m_dataPort = -1;
+  m_cmdPort = -1;
 }
 
 // ---------------------------------------------------------------- servers

@@ -16,7 +16,8 @@
 // own). ProcessData runs on the pushing thread and queues a share of each
 // block; the send thread "<name>_Send" sends them. The servers are made by
 // CreateServers and stay open, with their clients, across stops and
-// starts; the destructor closes them.
+// starts; CloseServers closes them (owners call it before the object's
+// parts go: the servers' threads call back into it), the destructor too.
 //
 // Back-pressure: while 4 or more queued blocks span more than 500 ms the
 // pushing thread waits in steps of 100 ms (live data logs "<name>: Process
@@ -76,6 +77,10 @@ public:
   // be made is logged at level 3 with its port (the filter then queues
   // nothing while "DataServer" is missing). Port 0 takes any free port.
   int CreateServers(uint16_t dataPort, uint16_t cmdPort, const char* bindAddress = nullptr);
+  // Closes both servers with their clients (waiting for their threads);
+  // harmless when none exists. A subclass or owner calls it before its
+  // own members go, since the servers call back into the filter.
+  void CloseServers();
   // The bound ports, -1 while a server does not exist.
   int GetDataServerPort() const { return m_dataServer.GetPort(); }
   int GetCmdServerPort() const { return m_cmdServer.GetPort(); }

@@ -98,6 +98,9 @@ public:
 // The filter with a way to wait until its servers have taken a client.
 class NetFilter : public CRadarOutputFilter_Net {
 public:
+  // The servers call the overrides below: they end before this object's
+  // members do.
+  ~NetFilter() override { CloseServers(); }
   int OnServerClientConnect(int serverId, tagCLIENTSOCKETINFO* client) override {
     int result = CRadarOutputFilter_Net::OnServerClientConnect(serverId, client);
     std::lock_guard<std::mutex> guard(m_lock);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -428,6 +429,98 @@ TEST_F(SourceTest, TheEndOfAReplayKeepsFlushingWhileDataIsOnItsWay) {
     return flushesAfterData >= 3;
   }));
   m_probe.m_busy = 0;
+}
+
+// Holds the write thread inside its first extra-data call until opened.
+class GatedExtraListener : public IRadarSourceDataListener {
+public:
+  void OnRadarSourceDataAvailble(const unsigned char*, int, uint64_t) override {}
+  void OnRadarExtraDataAvailble(int, int, const unsigned char*, int, uint64_t) override {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_inside = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [&] { return m_open; });
+  }
+  bool WaitInside() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(30), [&] { return m_inside; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_inside = false, m_open = false;
+};
+
+TEST_F(SourceTest, DataStaysIncompleteWhileATakenBatchIsStillBeingDelivered) {
+  gRadarParameter.CHIPCONFIGINFO.MCUDataWrapper = 1;
+  GatedExtraListener listener;
+  m_source.AddSourceDataListener(&listener, 0);
+  // One block: both payloads land in one batch; the write thread stops at
+  // the first (extra data) with the second still to deliver.
+  m_device.AddBlock(Frame(3, 1, "extra") + Frame(0, 0, "last-frame"));
+  m_source.Start();
+  ASSERT_TRUE(listener.WaitInside());
+  EXPECT_EQ(m_source.HasIncompleteData(), 1);
+  EXPECT_TRUE(m_probe.Items().empty());
+  listener.Open();
+  ASSERT_TRUE(m_probe.WaitItems(1));
+  EXPECT_EQ(m_probe.Items()[0].bytes, "last-frame");
+  // Once delivered, nothing is on its way any more.
+  for (int i = 0; i < 30000 && m_source.HasIncompleteData(); ++i) HQ_Sleep(1);
+  EXPECT_EQ(m_source.HasIncompleteData(), 0);
+  m_source.Stop();
+  m_source.DelSourceDataListener(&listener);
+}
+
+// A device whose Start holds the read thread until opened (a replay
+// device working through a folder, a board slow to answer).
+class SlowStartingDevice : public FakeRadarDevice {
+public:
+  void Start() override {
+    FakeRadarDevice::Start();
+    std::unique_lock<std::mutex> guard(m_gateLock);
+    m_gate.wait(guard, [&] { return m_open; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> guard(m_gateLock);
+    m_open = true;
+    m_gate.notify_all();
+  }
+
+private:
+  std::mutex m_gateLock;
+  std::condition_variable m_gate;
+  bool m_open = false;
+};
+
+TEST_F(SourceTest, PauseWaitsABoundedTimeForAReaderBusyStartingItsDevice) {
+  SlowStartingDevice slow;
+  slow.AddBlock(Block(0));
+  m_source.SetRadarDevice(&slow);
+  m_source.SetPauseWaitMs(30);
+  LogCapture log;
+  m_source.Start();
+  auto pause = std::async(std::launch::async, [&] { m_source.Pause(); });
+  bool returned = pause.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "Pause waited for the device's Start";
+  slow.Open();
+  pause.get();
+  EXPECT_EQ(m_source.GetState(), 2);
+  EXPECT_EQ(log.Count("did not park", 3), 1);
+  // Paused: the thread parks once its call returns and reads nothing.
+  EXPECT_TRUE(m_probe.Items().empty());
+  m_source.Resume();
+  ASSERT_TRUE(m_probe.WaitItems(1));
+  EXPECT_EQ(m_probe.Items()[0].bytes, Block(0));
+  m_source.Stop();
+  m_source.SetRadarDevice(&m_device);
+  m_source.SetPauseWaitMs(CBaseDataFollowPushSource::kDefaultPauseWaitMs);
 }
 
 TEST_F(SourceTest, ReplayFrameTimeComesFromTheRecordOrTheCallerForOneRun) {

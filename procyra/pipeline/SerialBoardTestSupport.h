@@ -48,13 +48,18 @@ public:
     std::lock_guard<std::mutex> guard(m_lock);
     return m_commands;
   }
-  // Commands with this id are answered with an error status.
+  // Commands with this id are answered with the status failStatus.
   std::atomic<int> failId{-1};
+  std::atomic<int> failStatus{1};
   // Chip count the board reports in its factory configuration (the other
   // words: 2 receive lanes, data kind 1dfft, 64 columns, 32 chirps, rate 1).
   std::atomic<int> factoryChipCount{1};
   // Version reads are answered "v1.2.3" unless refused.
   std::atomic<bool> refuseVersion{false};
+  // Commands are still read and recorded, but never answered.
+  std::atomic<bool> silent{false};
+  // Bytes of the board's data stream.
+  void Stream(const Bytes& bytes) { Send(bytes); }
 
 private:
   Bytes Answer(const Command& c) {
@@ -70,7 +75,7 @@ private:
       b.insert(b.end(), version.begin(), version.end());
       return Frame(0x100, b);
     }
-    uint16_t status = c.id == failId.load() ? 1 : 0;
+    uint16_t status = c.id == failId.load() ? static_cast<uint16_t>(failStatus.load()) : 0;
     return Frame(static_cast<uint16_t>(c.id + 0x100), U16s({status}));
   }
   void Send(const Bytes& bytes) {
@@ -106,7 +111,7 @@ private:
           std::lock_guard<std::mutex> guard(m_lock);
           m_commands.push_back(c);
         }
-        Send(Answer(c));
+        if (!silent) Send(Answer(c));
       }
     }
   }

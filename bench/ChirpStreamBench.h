@@ -1,0 +1,55 @@
+// Measurements shared by the chirp filter benchmarks: a recorded stream
+// held in memory, pushed through a filter or copied in blocks of
+// state.range(0) bytes, reported in bytes per second.
+#pragma once
+
+#include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/RadarDataFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+// Pushes the stream through a filter run on param, block by block, as the
+// source hands device blocks over; every pass must complete framesPerPass
+// frames.
+template <class Filter>
+void BenchParseInBlocks(benchmark::State& state, const tagRADARPARAMETER& param, const garnet_test::Bytes& stream,
+                        uint64_t framesPerPass) {
+  const size_t block = static_cast<size_t>(state.range(0));
+  Filter filter;
+  filter.SetName("Bench");
+  filter.SetParameterRecord(&param);
+  filter.Start();
+  std::vector<tagDATA_FOLLOW_BUFFER*> items;
+  for (size_t pos = 0; pos < stream.size(); pos += block) {
+    size_t n = std::min(block, stream.size() - pos);
+    items.push_back(DataFollowBuffer_Create(items.size(), 0, -1, stream.data() + pos, static_cast<int>(n)));
+  }
+  for (auto _ : state) {
+    for (tagDATA_FOLLOW_BUFFER* item : items) filter.PushData(item, 0);
+    filter.PushData(nullptr, 0);
+  }
+  const uint64_t frames = filter.GetFrameCounter();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+  state.counters["frames"] = static_cast<double>(frames);
+  for (tagDATA_FOLLOW_BUFFER* item : items) DataFollowBuffer_Release(item);
+  filter.PrepareStop();
+  filter.FinishStop();
+  if (frames < framesPerPass * state.iterations()) state.SkipWithError("frames were lost");
+}
+
+// The same bytes copied block by block into one buffer.
+inline void BenchCopyInBlocks(benchmark::State& state, const garnet_test::Bytes& stream) {
+  const size_t block = static_cast<size_t>(state.range(0));
+  garnet_test::Bytes target(stream.size());
+  for (auto _ : state) {
+    for (size_t pos = 0; pos < stream.size(); pos += block)
+      std::memcpy(target.data() + pos, stream.data() + pos, std::min(block, stream.size() - pos));
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}

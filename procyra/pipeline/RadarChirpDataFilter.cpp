@@ -1,0 +1,210 @@
+#include "procyra/pipeline/RadarChirpDataFilter.h"
+
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "frame payloads are written in host order");
+
+namespace {
+
+template <bool kPairs, bool kBackground>
+uint16_t StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI, int16_t* bgQ,
+                      int n) {
+  uint16_t sum = 0;
+  constexpr int step = kPairs ? 4 : 2;
+  for (int k = 0; k < count; ++k, src += step) {
+    auto a = static_cast<int16_t>(RadarPacket_Be16(src));
+    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a));
+    if constexpr (kBackground) {
+      bgI[k] = static_cast<int16_t>((int32_t{bgI[k]} * (n - 1) + a) / n);
+      a = static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(bgI[k]));
+    }
+    outI[k] = a;
+    if constexpr (kPairs) {
+      auto b = static_cast<int16_t>(RadarPacket_Be16(src + 2));
+      sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(b));
+      if constexpr (kBackground) {
+        bgQ[k] = static_cast<int16_t>((int32_t{bgQ[k]} * (n - 1) + b) / n);
+        b = static_cast<int16_t>(static_cast<uint16_t>(b) - static_cast<uint16_t>(bgQ[k]));
+      }
+      outQ[k] = b;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+bool RadarChirp_IsRawKind(int dataType) {
+  return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
+}
+
+uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
+                                 int16_t* bgQ, int bgCount) {
+  if (outQ) {
+    return bgI ? StoreSamples<true, true>(src, count, outI, outQ, bgI, bgQ, bgCount)
+               : StoreSamples<true, false>(src, count, outI, outQ, nullptr, nullptr, 1);
+  }
+  return bgI ? StoreSamples<false, true>(src, count, outI, nullptr, bgI, nullptr, bgCount)
+             : StoreSamples<false, false>(src, count, outI, nullptr, nullptr, nullptr, 1);
+}
+
+CRadarChirpDataFilter::CRadarChirpDataFilter() = default;
+
+CRadarChirpDataFilter::~CRadarChirpDataFilter() {
+  // The delivery thread may still hold the base's queue; the buffers below
+  // are ours alone (queued frames own their payloads).
+  ReleaseRunState();
+}
+
+CBaseBuffer* CRadarChirpDataFilter::NewFrameBuffer() const {
+  auto* buffer = new CBaseBuffer(m_frameValues * 2);
+  if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(m_frameValues) * 2);
+  buffer->SetAvailSize(m_frameValues * 2);
+  return buffer;
+}
+
+void CRadarChirpDataFilter::ReleaseRunState() {
+  m_separator.Release();
+  m_background.clear();
+  m_complete.clear();
+  m_required.clear();
+  for (CBaseBuffer* b : m_fill) delete b;
+  for (CBaseBuffer* b : m_ready) delete b;
+  m_fill.clear();
+  m_ready.clear();
+  m_runnable = false;
+}
+
+void CRadarChirpDataFilter::OnStop() { ReleaseRunState(); }
+
+void CRadarChirpDataFilter::OnStart() {
+  ReleaseRunState();
+  for (CRadarLogGate& gate : m_log) gate.Reset();
+  m_busy = 0;
+  m_frameCounter = 0;
+  if (StartRun(*GetParameterRecord()))
+    m_runnable = true;
+  else
+    ReleaseRunState();
+}
+
+bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {
+  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
+  const tagTOURMALINE_CONFIG_INFO& tm = p.TOURMALINE_CONFIG_INFO;
+  if (chip.ChipCount < 1 || chip.ChipCount > RADAR_MAX_CHIP_COUNT) return RefuseRunConfig("ChipCount", chip.ChipCount);
+  if (tm.UseTourmaline && (tm.TourmalineCount < 1 || tm.TourmalineCount > RADAR_MAX_TOURMALINE_COUNT))
+    return RefuseRunConfig("TourmalineCount", tm.TourmalineCount);
+  m_chipCount = chip.ChipCount;
+  m_chipType = chip.ChipType;
+  const int tx = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
+                                  : m_chipCount * RadarParameter_GetChipTypeTxChannels(m_chipType);
+  if (tx < 1) return RefuseRunConfig("TX count", tx);
+  m_txCount = std::min(tx, kMaxTx);
+  m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
+  m_rxTotal = m_rxPerChip * m_chipCount;
+  m_lanes = 2 * m_rxTotal;
+
+  m_sourceType = chip.SourceType;
+  m_dataType = chip.DataType;
+  m_rawKind = RadarChirp_IsRawKind(chip.DataType);
+  m_replaying = p.ReplayFlag != 0;
+  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
+  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
+  m_bgEnable = p.BGREMOVE.BGAccRemoveEnable != 0;
+  m_bgCount = std::max(p.BGREMOVE.BGAccAvgCount, 1);
+  return true;
+}
+
+bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
+  const int64_t frameBytes = int64_t{rows} * samples * 2;
+  if (frameBytes > INT_MAX) return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  // The separators' cache limits are a few packets of this many samples.
+  if (samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", samples);
+  // Two sets of frame buffers, one per transmit row and lane.
+  if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
+    return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
+  m_frameValues = rows * samples;
+
+  const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
+  m_complete.assign(cells, -1);
+  m_required.assign(cells, 0);
+  m_backgroundValues = samples;
+  if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
+  const int buffers = m_txCount * m_lanes;
+  for (int i = 0; i < buffers; ++i) {
+    m_fill.push_back(NewFrameBuffer());
+    m_ready.push_back(NewFrameBuffer());
+  }
+  return true;
+}
+
+int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
+  if (!m_runnable || !cache || !consumed) return 0;
+  int more = 0;
+  ParseChirpPacket(lane, cache, consumed, &more);
+  return more;
+}
+
+int CRadarChirpDataFilter::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
+
+void CRadarChirpDataFilter::SaveChannelPacket(int rx, const unsigned char* packet, int length) {
+  if (m_replaying) return;
+  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
+}
+
+int CRadarChirpDataFilter::RemapRx(int rx) {
+  if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return rx;
+  if (m_remap[rx] >= m_rxTotal) {
+    if (AllowLog(kGroupIndex))
+      DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
+                 m_remap[rx], m_rxTotal);
+    return -1;
+  }
+  return m_remap[rx];
+}
+
+int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
+  CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
+  // A replacement buffer whose allocation failed has no room.
+  if (buffer->GetBufferSize() < m_frameValues * 2) return nullptr;
+  return reinterpret_cast<int16_t*>(buffer->GetBuffer());
+}
+
+void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
+  const size_t i = static_cast<size_t>(row * m_lanes + 2 * rx);
+  std::swap(m_fill[i], m_ready[i]);
+  std::swap(m_fill[i + 1], m_ready[i + 1]);
+  Complete(row, rx) = mark;
+}
+
+int CRadarChirpDataFilter::EmitFrame() {
+  for (size_t i = 0; i < m_required.size(); ++i)
+    if (m_required[i] && m_complete[i] == -1) return 0;
+  std::fill(m_complete.begin(), m_complete.end(), -1);
+  ++m_frameCounter;
+  if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
+
+  const uint64_t now = MS_GetTime();
+  CDataFollowBufferList frame;
+  for (int r = 0; r < m_txCount; ++r)
+    for (int l = 0; l < m_lanes; ++l) {
+      const size_t index = static_cast<size_t>(r * m_lanes + l);
+      auto* item = new tagDATA_FOLLOW_BUFFER;
+      item->time = now;
+      item->id = m_frameCounter;
+      item->row = r;
+      item->channel = l;
+      item->payload = CSmartPtr<CBaseBuffer>(m_ready[index]);
+      m_ready[index] = NewFrameBuffer();
+      frame.AddTail(item);
+    }
+  QueueFrame(m_frameCounter, &frame);
+  frame.Clear();
+  return 1;
+}

@@ -1,0 +1,168 @@
+// The layer shared by the chip data filters that collect chirp packets
+// into frames (Garnet, Quartz B, Onyx V, Quartz C).
+//
+// A run keeps two sets of frame buffers, one buffer per transmit row and
+// lane (lane 2x the I and 2x + 1 the Q values of receive channel x), each
+// sized for the whole frame. A filter writes each packet into the fill
+// set; when a receive channel of a transmit row has its last row, its two
+// buffers move to the ready set and the channel is marked complete. After
+// every pass of the separator the frame goes out when every required
+// channel is complete: one item per transmit row and lane, each carrying
+// the ready buffer, which a new zeroed one replaces.
+//
+// Threads: as the chip data filters; frames go out on the filter's own
+// "<name>_Write" thread.
+#pragma once
+
+#include "commora/DbgOutput.h"
+#include "procyra/pipeline/RadarChipDataFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRadarChirpDataFilter : public CRadarChipDataFilter {
+public:
+  ~CRadarChirpDataFilter() override;
+
+  // Frees the previous run, opens the message gates, clears the busy
+  // flag and the frame counter, then lets the derived filter read the
+  // record; runnable when it could.
+  void OnStart() final;
+  // Frees the run state.
+  void OnStop() override;
+  // Runs the derived filter's packet parser on one lane's cache.
+  int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
+                    int reserved) final;
+  // End of a separator pass: emits the frame when it is complete; 1 then
+  // (also when a listener skipped it).
+  int OnChannelDataEnd(int reserved) final;
+
+  // Frames completed since the last start (emitted or skipped).
+  uint64_t GetFrameCounter() const { return m_frameCounter; }
+
+protected:
+  CRadarChirpDataFilter();
+
+  // Message groups: each is written at most once per 1000 ms.
+  enum LogGroup {
+    kGroupIndex = 0,    // an index from a packet or the record out of range
+    kGroupFraming = 1,  // head, tail, tail counter, channel tag
+    kGroupFrame = 2,    // frame counter jumps
+    kGroupCounter = 3,  // chirp counter or receive channel out of range or sequence
+    kGroupCount = 4,    // sample count
+    kGroupCrc = 5,      // checksum
+    kLogGroups = 6
+  };
+  static constexpr int kMaxTx = 16;
+
+  bool AllowLog(int group) { return m_log[group].Allow(); }
+
+  // Reads the record, sizes the run state and sets up the separator.
+  // False (after the refusal line) for a record that cannot be run.
+  virtual bool StartRun(const tagRADARPARAMETER& p) = 0;
+  // Frees the separator, the tables and both buffer sets; derived filters
+  // free their own tables and call this.
+  virtual void ReleaseRunState();
+  // The chip layout and the options every chirp filter reads: chip count
+  // (1..4), TX count (front-end channels or chips x TX per chip, 1..16),
+  // receive channels, lanes, data type, replay flag, source type, receive
+  // remapping, background removal. False (after the refusal line) for a
+  // record that cannot be run.
+  bool ReadChipLayout(const tagRADARPARAMETER& p);
+  // Sizes both buffer sets for rows x samples values per lane, the
+  // completion and required tables (nothing required yet) and, with
+  // background removal, samples values per row and lane. False (after
+  // the refusal line) when they would be too large.
+  bool AllocateFrames(int rows, int samples);
+
+  // Hands a whole packet to the recorder unless replaying.
+  void SaveChannelPacket(int rx, const unsigned char* packet, int length);
+  // The receive channel after remapping, or -1 (logged) when the record
+  // names one beyond the receive channels.
+  int RemapRx(int rx);
+
+  // The values of a fill buffer; null when its allocation failed.
+  int16_t* FillLane(int row, int lane);
+  // The running background of a row and lane (with background removal).
+  int16_t* BackgroundLane(int row, int lane) {
+    return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
+  }
+  // Moves both lanes of receive channel rx of a row to the ready set and
+  // marks it complete with mark (not -1).
+  void CompleteChannel(int row, int rx, int mark);
+  int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
+
+  // The chirp packet parser of the derived filter: at most one packet
+  // taken per call (lane: the separator's running lane number).
+  virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
+  // The scan of a parser over one lane's cache, from *consumed while
+  // minLength bytes (the longest packet) are left: a byte other than the
+  // head is logged and the scan moves on to the next head byte; at a head
+  // byte, examine(packet, &end) returns how far to move (1 past a byte
+  // that starts no packet, the packet's length past a taken one) and sets
+  // end when the call is over. *more: whether another call may take more.
+  template <class Examine>
+  void ScanChirpPackets(CBaseBuffer* cache, int minLength, int* consumed, int* more, Examine&& examine);
+
+  // Per-run state: written by OnStart/OnStop, used by the pushing thread.
+  CRadarLogGate m_log[kLogGroups];  // one gate per message group
+  int m_chipCount = 1;
+  int m_chipType = 0;
+  int m_txCount = 1;
+  int m_rxPerChip = 2;
+  int m_rxTotal = 2;
+  int m_lanes = 4;
+  int m_frameValues = 32 * 64;  // values per lane and frame
+  int m_sourceType = 0;
+  int m_dataType = 0;
+  bool m_rawKind = false;  // io_raw, ds_raw, has_raw
+  bool m_replaying = false;
+  int m_rxNeedRemap = 0;
+  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
+  bool m_bgEnable = false;
+  int m_bgCount = 16;
+  uint64_t m_frameCounter = 0;
+
+private:
+  int EmitFrame();
+  CBaseBuffer* NewFrameBuffer() const;
+
+  int m_backgroundValues = 0;         // per row and lane
+  std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
+  std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
+  std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
+  std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
+  std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
+};
+
+template <class Examine>
+void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, int* consumed, int* more,
+                                             Examine&& examine) {
+  const unsigned char* buf = cache->GetBuffer();
+  const int length = cache->GetAvailSize();
+  int pos = *consumed < 0 ? 0 : (*consumed > length ? length : *consumed);
+  while (pos + minLength <= length) {
+    if (buf[pos] != RADAR_PACKET_HEAD) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "invalid DATA HEADER\r\n");
+      if (!RadarPacket_NextHead(buf, length, minLength, &pos)) break;
+      continue;
+    }
+    bool end = false;
+    pos += examine(buf + pos, &end);
+    if (end) break;
+  }
+  *consumed = pos;
+  *more = pos + minLength <= length ? 1 : 0;
+}
+
+// Whether a data type carries raw samples (io_raw, ds_raw, has_raw).
+bool RadarChirp_IsRawKind(int dataType);
+
+// Stores count samples of a packet's payload (big-endian 16-bit values):
+// with outQ pairs (I to outI, Q to outQ), without it single values to
+// outI. With bgI (and bgQ for pairs) each value v is replaced by v - avg
+// after avg = (avg x (N - 1) + v) / N, N = bgCount. Returns the 16-bit
+// wrapping sum of the values as read.
+uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
+                                 int16_t* bgQ, int bgCount);

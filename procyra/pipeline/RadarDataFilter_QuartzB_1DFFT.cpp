@@ -1,0 +1,110 @@
+#include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
+
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+
+// The table of differences.
+CRadarDataFilter_QuartzB_1DFFT::CRadarDataFilter_QuartzB_1DFFT()
+    : m_variant{.dsRateDivides = 0, .waveByPosition = 0, .defaultRxBits = 15, .lvdsOneChannel = 1} {}
+
+CRadarDataFilter_QuartzB_1DFFT::CRadarDataFilter_QuartzB_1DFFT(const tagVARIANT& variant) : m_variant(variant) {}
+
+CRadarDataFilter_QuartzB_1DFFT::~CRadarDataFilter_QuartzB_1DFFT() = default;
+
+CRadarDataFilter_OnyxV_1DFFT::CRadarDataFilter_OnyxV_1DFFT()
+    : CRadarDataFilter_QuartzB_1DFFT(
+          {.dsRateDivides = 1, .waveByPosition = 1, .defaultRxBits = 3, .lvdsOneChannel = 0}) {}
+
+CRadarDataFilter_OnyxV_1DFFT::~CRadarDataFilter_OnyxV_1DFFT() = default;
+
+void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
+  m_seenCounter.clear();
+  m_position.clear();
+  CRadarQuartzChirpDataFilter::ReleaseRunState();
+}
+
+bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
+  const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
+  if (!ReadChipLayout(p)) return false;
+  if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
+  if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
+  if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
+  if (!ReadWaveLayout(p, m_variant.defaultRxBits)) return false;
+  m_chirps = w0.ChirpsPerFrame;
+  m_samples = w0.SamplesPerChirp;
+  m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
+  m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  m_restartPositions = p.CHIPCONFIGINFO.LowPowerLevel == 4;
+  m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_position.assign(static_cast<size_t>(m_rxTotal), -1);
+
+  // Five packets per lane.
+  const int cacheLimit = (m_samples + 2) * 20;
+  const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
+  if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
+      chip.SourceType != RADAR_SOURCE_SIMULATOR)
+    RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
+  else
+    RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, cacheLimit);
+  return true;
+}
+
+void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
+  const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  int startRow = 0;
+  int rowCount = 1;
+  RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
+  const int L = m_packetLength;
+  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
+    const int words = static_cast<int>(header & 0xFFF) + 1;
+    const int count = m_rawKind ? 2 * words : words;
+    if (count != m_samples) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_samples);
+      return 1;
+    }
+    if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) return 1;
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+      return 1;
+    }
+    *end = TakePacket(packet, header, selected, startRow, rowCount);
+    return L;
+  });
+}
+
+bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int selectedWave,
+                                                int startRow, int rowCount) {
+  const unsigned char tail = packet[m_packetLength - 2];
+  const int chip = std::min(tail & 3, m_chipCount - 1);
+  const int rx = static_cast<int>((header >> 22) & 3) + chip * m_rxPerChip;
+  const int fc = tail >> 4;
+  if (!CheckRxIndex(rx)) return true;
+  SaveChannelPacket(rx, packet, m_packetLength);
+
+  int& position = m_position[static_cast<size_t>(rx)];
+  int& seen = m_seenCounter[static_cast<size_t>(rx)];
+  if (fc != seen) position = -1;
+  ++position;
+  seen = fc;
+  if (position >= m_chirps) {
+    if (!m_restartPositions) return true;
+    position = 0;
+  }
+
+  const int K = position % m_chirps;
+  tagCHIRP_PLACE at;
+  at.rx = rx;
+  at.fc = fc;
+  at.chipBits = tail & 3;
+  at.counter = static_cast<int>((header >> 12) & 0xFF);
+  at.index = K;
+  at.wave = WaveOf(K, seen, m_variant.waveByPosition);
+  const ePlace place = PlaceChirp(K, seen, m_chirps, true, selectedWave, &at);
+  if (place != kPlaceTaken) return place == kPlaceRefused;
+  at.startRow = startRow;
+  at.rows = rowCount;
+  WriteChirp(packet, m_samples, m_samples, at);
+  return true;
+}

@@ -1,0 +1,90 @@
+#include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
+
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+
+CRadarDataFilter_QuartzC_1DFFT::CRadarDataFilter_QuartzC_1DFFT() = default;
+
+CRadarDataFilter_QuartzC_1DFFT::~CRadarDataFilter_QuartzC_1DFFT() = default;
+
+void CRadarDataFilter_QuartzC_1DFFT::ReleaseRunState() {
+  m_frameCount.clear();
+  CRadarQuartzChirpDataFilter::ReleaseRunState();
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
+  if (!ReadChipLayout(p)) return false;
+  tagRADAR_WAVE_INFO widest;
+  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&widest);
+  if (widest.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", widest.ChirpsPerFrame);
+  if (widest.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", widest.SamplesPerChirp);
+  if (!AllocateFrames(widest.ChirpsPerFrame, widest.SamplesPerChirp)) return false;
+  if (!ReadWaveLayout(p, 15)) return false;
+  m_chirpsMax = widest.ChirpsPerFrame;
+  m_samplesMax = widest.SamplesPerChirp;
+  m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
+  m_frameCount.assign(static_cast<size_t>(m_rxTotal), -1);
+  // One packet of the widest wave.
+  RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8);
+  return true;
+}
+
+void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
+  const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  const int Lmax = m_maxLength;
+  ScanChirpPackets(cache, Lmax, consumed, more, [&](const unsigned char* packet, bool* end) {
+    const uint32_t header = RadarPacket_Be24(packet + 1);
+    if (!AcceptsPacketKind(static_cast<int>(header >> 22))) return 1;
+    const int words = static_cast<int>(header & 0xFFF) + 1;
+    const int count = m_rawKind ? 2 * words : words;
+    const int L = (m_rawKind ? 2 : 4) * count + 8;
+    if (L > Lmax) {
+      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d > %d\r\n", count, m_samplesMax);
+      return 1;
+    }
+    if (packet[L - 1] != RADAR_PACKET_TAIL) {
+      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+      return 1;
+    }
+    *end = TakePacket(packet, header, count, selected);
+    return L;
+  });
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int count,
+                                                int selectedWave) {
+  const int L = (m_rawKind ? 2 : 4) * count + 8;
+  const unsigned char tail = packet[L - 2];
+  const int chip = std::min(tail & 3, m_chipCount - 1);
+  const int rx = ((tail >> 2) & 3) + chip * m_rxPerChip;
+  const int fc = tail >> 4;
+  const int chirp = static_cast<int>((header >> 12) & 0x3FF);
+  if (!CheckRxIndex(rx)) return true;
+  SaveChannelPacket(rx, packet, L);
+
+  int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
+  if (chirp == 0) ++frames;
+  if (chirp >= m_chirpsMax) return true;
+  // Mode 3 takes the wave from the frame count: none before the channel's
+  // first chirp 0 (the counter check would refuse the packet anyway).
+  if (m_mode == 3 && frames < 0) return true;
+
+  tagCHIRP_PLACE at;
+  at.rx = rx;
+  at.fc = fc;
+  at.chipBits = tail & 3;
+  at.counter = chirp;
+  at.index = chirp;
+  at.wave = WaveOf(chirp, frames, false);
+  const tagWAVE_ROWS& wave = m_waves[at.wave];
+  if (count != wave.samples) {
+    if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, wave.samples);
+    return false;
+  }
+  const ePlace place = PlaceChirp(chirp, frames, m_chirpsMax, false, selectedWave, &at);
+  if (place != kPlaceTaken) return place == kPlaceRefused;
+  RowRange(wave, Divisor(selectedWave, 1), &at.startRow, &at.rows);
+  WriteChirp(packet, count, m_samplesMax, at);
+  return true;
+}

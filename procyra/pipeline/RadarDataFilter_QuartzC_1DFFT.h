@@ -1,0 +1,57 @@
+// The data filter of the Quartz C chirp packets, whose waves may differ in
+// chirp and sample counts.
+//
+// Packet (multi-byte fields big-endian; B = 2 bytes a sample for the raw
+// data kinds and 4 for the others; Sw = SamplesPerChirp of the packet's
+// wave; L = B x Sw + 8):
+//   0xAA, a 24-bit header word, Sw samples (raw: one signed 16-bit value;
+//   otherwise I then Q), the 16-bit wrapping sum of the values, a tail
+//   info byte (frame counter in bits 7..4, receive channel within the
+//   chip in bits 3..2, chip index in bits 1..0), 0x55.
+// Header bits 23..22 are the packet kind (0, 1 raw, 2 range FFT, 3 2-D
+// data), 21..12 the chirp index, 11..0 the payload in 32-bit words minus
+// one.
+//
+// The frame buffers are sized for the wave with the most samples (the
+// widest), Smax values a row; a row of a shorter wave leaves the rest of
+// its row as it was. A packet is parsed only once a packet of the widest
+// wave fits in the cache. The chirp index gives the wave, transmit channel
+// and row (see RadarQuartzChirpDataFilter.h); chirp 0 starts a new frame
+// of its receive channel, and each packet must carry the sample count of
+// its own wave.
+//
+// Bad input never stops the stream: a missing head or tail byte, a packet
+// kind of another data type (silently) or a packet longer than the widest
+// wave's moves the search on by one byte; a packet of the wrong length for
+// its wave is skipped whole; a chirp index beyond the widest wave's chirps
+// is dropped silently; an index out of sequence drops the packet and
+// restarts the channel; a checksum error keeps the data. Each kind of
+// message is written at most once per 1000 ms.
+//
+// Threads: as the chirp filter base.
+#pragma once
+
+#include "procyra/pipeline/RadarQuartzChirpDataFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRadarDataFilter_QuartzC_1DFFT : public CRadarQuartzChirpDataFilter {
+public:
+  CRadarDataFilter_QuartzC_1DFFT();
+  ~CRadarDataFilter_QuartzC_1DFFT() override;
+
+private:
+  void ReleaseRunState() override;
+  bool StartRun(const tagRADARPARAMETER& p) override;
+  void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
+  // Takes a framed packet of count samples; false when the call goes on
+  // with the next packet (skipped whole).
+  bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
+
+  // Per-run state: written by OnStart/OnStop, used by the pushing thread.
+  int m_chirpsMax = 32;   // ChirpsPerFrame of the widest wave
+  int m_samplesMax = 64;  // Smax
+  int m_maxLength = 4 * 64 + 8;
+  std::vector<int64_t> m_frameCount;  // [RX total], frames started (chirp 0 seen), -1 at start
+};

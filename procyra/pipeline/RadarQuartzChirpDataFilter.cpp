@@ -1,0 +1,205 @@
+#include "procyra/pipeline/RadarQuartzChirpDataFilter.h"
+
+#include "commora/DbgOutput.h"
+
+#include <algorithm>
+#include <climits>
+
+CRadarQuartzChirpDataFilter::CRadarQuartzChirpDataFilter() = default;
+
+void CRadarQuartzChirpDataFilter::ReleaseRunState() {
+  m_checkCounter.clear();
+  m_checkChirp.clear();
+  m_enabledPhysical.clear();
+  m_rankOf.clear();
+  CRadarChirpDataFilter::ReleaseRunState();
+}
+
+bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int defaultRxBits) {
+  const tagRADAR_MULTI_WAVE_INFO& mw = p.MULTI_WAVE_INFO;
+  if (mw.WaveCount < 1 || mw.WaveCount > RADAR_MAX_WAVE_COUNT) return RefuseRunConfig("WaveCount", mw.WaveCount);
+  m_waveCount = mw.WaveCount;
+  m_mode = mw.WaveCombineMode;
+  for (int w = 0; w < RADAR_MAX_WAVE_COUNT; ++w) {
+    const tagRADAR_WAVE_INFO& wave = mw.WaveInfo[w];
+    m_waves[w] = {wave.ChirpsPerFrame, wave.SamplesPerChirp, wave._1DFFTOutputStartRow, wave._1DFFTOutputRows};
+  }
+
+  m_txPerChip = RadarParameter_GetChipTypeTxChannels(m_chipType);
+  m_enabledTx = std::max(RadarParameter_GetTxChannelCount(&p), 1);
+  int txBits[RADAR_MAX_CHIP_COUNT];
+  RadarChannelBits_Tx(p, m_txCount, m_txPerChip, txBits);
+  int rxBits[RADAR_MAX_CHIP_COUNT];
+  RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, defaultRxBits, rxBits);
+
+  // The walk: chips in order, each chip's TX channels in order.
+  const int physical = m_chipCount * m_txPerChip;
+  m_rankOf.assign(static_cast<size_t>(physical), -1);
+  for (int t = 0; t < physical; ++t)
+    if (RadarChannelBits_IsSet(txBits, t, m_txPerChip)) {
+      m_rankOf[static_cast<size_t>(t)] = static_cast<int>(m_enabledPhysical.size());
+      m_enabledPhysical.push_back(t);
+    }
+
+  for (int r = 0; r < m_txCount; ++r)
+    for (int x = 0; x < m_rxTotal; ++x)
+      Required(r, x) = RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
+  m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
+  return true;
+}
+
+bool CRadarQuartzChirpDataFilter::AcceptsPacketKind(int kind) const {
+  switch (kind) {
+    case 0:
+    case 1: return m_rawKind;
+    case 2: return m_dataType == RADAR_DATA_1DFFT || m_dataType == RADAR_DATA_HAS_FFT;
+    default:
+      return m_dataType == RADAR_DATA_2DFFT || m_dataType == RADAR_DATA_2DFFT_PEAK || m_dataType == RADAR_DATA_HAS_RDM;
+  }
+}
+
+bool CRadarQuartzChirpDataFilter::CheckRxIndex(int rx) {
+  if (rx < m_rxTotal) return true;
+  if (AllowLog(kGroupCounter)) DbgOutputA(4, "rxchannel index %d invalid\r\n", rx);
+  return false;
+}
+
+int CRadarQuartzChirpDataFilter::Divisor(int selectedWave, int txFactor) const {
+  const int64_t waves = m_waveCount > 1 && selectedWave != -1 ? m_waveCount : 1;
+  const int64_t tx = int64_t{m_enabledTx} * std::max(txFactor, 1);
+  int64_t dv;
+  switch (m_mode) {
+    case 0:
+    case 1: dv = tx * waves; break;
+    case 2: dv = waves; break;
+    default: dv = tx; break;
+  }
+  return static_cast<int>(std::min<int64_t>(dv, INT_MAX));
+}
+
+void CRadarQuartzChirpDataFilter::RowRange(const tagWAVE_ROWS& wave, int divisor, int* start, int* count) const {
+  const int f = std::max(wave.chirps / divisor, 1);
+  const int g = std::clamp(m_rawKind ? 0 : wave.startRow / divisor, 0, f - 1);
+  int h = std::clamp((m_rawKind ? wave.chirps : wave.rows) / divisor, 1, f);
+  if (g + h > f) h = f - g;
+  *start = g;
+  *count = h;
+}
+
+int CRadarQuartzChirpDataFilter::WaveOf(int position, int64_t frames, bool byPosition) const {
+  const int W = m_waveCount;
+  if (m_mode == 3) return static_cast<int>(frames % W);
+  if (byPosition) return position % W;
+  return (position / (m_mode == 0 ? m_enabledTx : 1)) % W;
+}
+
+int CRadarQuartzChirpDataFilter::TxSlot(int position, int64_t frames) const {
+  const int M = m_enabledTx;
+  if (m_mode == 1) return (position / m_waveCount) % M;
+  if (m_mode == 2) return static_cast<int>(frames % M);
+  return position % M;
+}
+
+void CRadarQuartzChirpDataFilter::PhysicalTx(int slot, int* tx, int* rank) const {
+  const int t = slot >= 0 && slot < static_cast<int>(m_enabledPhysical.size())
+                    ? m_enabledPhysical[static_cast<size_t>(slot)]
+                    : slot;
+  *tx = t;
+  *rank = t >= 0 && t < static_cast<int>(m_rankOf.size()) && m_rankOf[static_cast<size_t>(t)] >= 0
+              ? m_rankOf[static_cast<size_t>(t)]
+              : t;
+}
+
+int CRadarQuartzChirpDataFilter::RowOf(int position, int wave, int rank) const {
+  const int W = m_waveCount;
+  const int M = m_enabledTx;
+  if (m_mode == 1 && W > 1) return wave + (W * (position / W - rank)) / M;
+  if (m_mode == 2) return (position / W) * W + wave;
+  return position / M;
+}
+
+bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx, int positions, bool wrap) {
+  int& prev = m_checkCounter[static_cast<size_t>(rx)];
+  int& last = m_checkChirp[static_cast<size_t>(rx)];
+  auto startFrame = [&] {
+    if (position != 0) return false;
+    prev = fc;
+    last = position;
+    return true;
+  };
+  if (fc != prev % 16) {
+    if (fc != (prev + 1) % 16 && AllowLog(kGroupFrame))
+      DbgOutputA(4, "Channel[R%d] Invalid: frame index jump[%d->%d]\r\n", rx, prev, fc);
+    if (last >= 0 && last < positions - 1 && AllowLog(kGroupFrame))
+      DbgOutputA(4, "Last Frame[%lld] Chirp NOT complete[%d]\r\n", static_cast<long long>(prev), last);
+    return startFrame();
+  }
+  if (last == -1) return startFrame();
+  const int expect = wrap ? (last + 1) % positions : last + 1;
+  if (position == expect) {
+    last = position;
+    return true;
+  }
+  if (AllowLog(kGroupCounter))
+    DbgOutputA(4, "Frame%lld, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n", static_cast<long long>(fc), rx,
+               expect, position, last);
+  return false;
+}
+
+CRadarQuartzChirpDataFilter::ePlace CRadarQuartzChirpDataFilter::PlaceChirp(int position, int64_t frames,
+                                                                            int positions, bool wrap,
+                                                                            int selectedWave, tagCHIRP_PLACE* at) {
+  int rank = 0;
+  PhysicalTx(TxSlot(position, frames), &at->tx, &rank);
+  at->row = RowOf(position, at->wave, rank);
+  if (!CheckChirpCounter(position, at->fc, at->rx, positions, wrap)) {
+    m_checkChirp[static_cast<size_t>(at->rx)] = -1;
+    return kPlaceRefused;
+  }
+  if (selectedWave != -1) {
+    if (at->wave != selectedWave) return kPlaceOtherWave;
+    if (m_mode != 3) at->row /= m_waveCount;
+  }
+  return kPlaceTaken;
+}
+
+void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int count, int rowValues,
+                                             const tagCHIRP_PLACE& at) {
+  const int rx = RemapRx(at.rx);
+  if (rx < 0) return;
+  if (at.tx < 0 || at.tx >= m_txCount) {
+    if (AllowLog(kGroupIndex))
+      DbgOutputA(4, "%s: transmit channel %d beyond %d transmit rows, packet dropped\r\n", GetName(), at.tx,
+                 m_txCount);
+    return;
+  }
+  const int row = at.startRow + at.row;
+  const int64_t first = int64_t{row} * rowValues;
+  if (row < 0 || first + count > m_frameValues) {
+    // Surplus packets of a frame whose rows start late have no row left.
+    if (AllowLog(kGroupIndex))
+      DbgOutputA(4, "%s: row %d beyond %d rows, packet dropped\r\n", GetName(), row, m_frameValues / rowValues);
+    return;
+  }
+  int16_t* outI = FillLane(at.tx, 2 * rx);
+  int16_t* outQ = m_rawKind ? nullptr : FillLane(at.tx, 2 * rx + 1);
+  if (!outI || (!m_rawKind && !outQ)) return;
+  int16_t* bgI = m_bgEnable ? BackgroundLane(at.tx, 2 * rx) : nullptr;
+  int16_t* bgQ = m_bgEnable && !m_rawKind ? BackgroundLane(at.tx, 2 * rx + 1) : nullptr;
+  const size_t offset = static_cast<size_t>(first);
+  const uint16_t sum =
+      RadarChirp_StoreSamples(packet + 4, count, outI + offset, outQ ? outQ + offset : nullptr, bgI, bgQ, m_bgCount);
+  const int length = (m_rawKind ? 2 : 4) * count + 8;
+  if (sum != RadarPacket_Be16(packet + length - 4) && AllowLog(kGroupCrc))
+    DbgOutputA(3,
+               "CRC INVALID: ChipIndex=%d, RxIndex=%d, TxIndex=%d, ChirpCounter=%d, GlobalChirpIndex=%d, "
+               "ChirpIndex=%d, WaveIndex=%d, FrameCounter=%d\r\n",
+               at.chipBits, rx, at.tx, at.counter, at.index, at.row, at.wave, at.fc);
+
+  if (at.row >= at.rows - 1) {
+    CompleteChannel(at.tx, rx, at.fc);
+    if (m_mode == 2)
+      for (int k = 0; k < m_txCount; ++k) Complete(k, rx) = at.fc;
+  }
+}

@@ -1,0 +1,105 @@
+// The layer shared by the Quartz B, Onyx V and Quartz C chirp filters.
+//
+// These chips name neither the transmit channel nor the row of a chirp
+// packet: a filter takes the chirp's position in the frame (a packet count
+// or the chirp index of the header) and derives from it, by the record's
+// wave combine mode, the wave of a multi-wave configuration, the transmit
+// slot (the enabled transmit channel, mapped to its physical index by a
+// walk over the chips' TX bits) and the row. A receive channel's positions
+// must advance by one within a frame counter; a new frame counter starts
+// a new frame at position 0.
+//
+// A frame waits for every enabled transmit row and enabled receive channel;
+// every row and lane is emitted. Packets that would land outside the frame
+// (a remapped receive channel or a physical transmit channel beyond the
+// tables, a row past the buffers) are dropped with a line at most once a
+// second.
+//
+// Threads: as the chirp filter base.
+#pragma once
+
+#include "procyra/pipeline/RadarChirpDataFilter.h"
+
+#include <vector>
+
+class CRadarQuartzChirpDataFilter : public CRadarChirpDataFilter {
+protected:
+  CRadarQuartzChirpDataFilter();
+
+  // The sizes of one wave record.
+  struct tagWAVE_ROWS {
+    int chirps = 1;
+    int samples = 1;
+    int startRow = 0;
+    int rows = 1;
+  };
+  // Where a packet's samples go and what its checksum line names.
+  struct tagCHIRP_PLACE {
+    int tx = 0;        // physical transmit row
+    int rx = 0;        // receive channel before remapping
+    int startRow = 0;  // g, the wave's first output row
+    int row = 0;       // n, counted from the start row
+    int rows = 1;      // h, the wave's output rows
+    int wave = 0;
+    int fc = 0;        // the tail's frame counter
+    int chipBits = 0;  // the tail's chip bits
+    int counter = 0;   // the header's chirp counter
+    int index = 0;     // the chirp's position
+  };
+
+  void ReleaseRunState() override;
+  // After ReadChipLayout: WaveCount (1..4, refused otherwise), the waves'
+  // sizes, combine mode, enabled TX, the TX walk, TX and RX bits (RX bits
+  // all defaultRxBits when no receive channel is enabled), the channels a
+  // frame waits for and the counter check tables. False after the refusal
+  // line.
+  bool ReadWaveLayout(const tagRADARPARAMETER& p, int defaultRxBits);
+
+  // Whether a packet kind (0, 1 raw, 2 range FFT, 3 2-D data) belongs to
+  // the record's data type.
+  bool AcceptsPacketKind(int kind) const;
+  // Logs and returns false for a receive channel beyond the tables.
+  bool CheckRxIndex(int rx);
+
+  // Rows are divided by this: the enabled TX (scaled by the caller's
+  // factor) and, with one wave selected out of several, the wave count.
+  int Divisor(int selectedWave, int txFactor) const;
+  // The start row and row count of a wave under a divisor.
+  void RowRange(const tagWAVE_ROWS& wave, int divisor, int* start, int* count) const;
+  // The wave of a position (frames: the receive channel's frame count,
+  // used in mode 3); byPosition: position mod W in every mode but 3.
+  int WaveOf(int position, int64_t frames, bool byPosition) const;
+  // The transmit slot of a position (frames: used in mode 2).
+  int TxSlot(int position, int64_t frames) const;
+  // Physical TX t of enabled slot s (s itself when there is none) and its
+  // rank q among the enabled ones (t itself when t is not enabled).
+  void PhysicalTx(int slot, int* tx, int* rank) const;
+  // The row of a position before any wave selection.
+  int RowOf(int position, int wave, int rank) const;
+
+  // Whether position is the next of receive channel rx under frame
+  // counter fc (wrap: positions wrap at positions, else they must grow).
+  bool CheckChirpCounter(int position, int fc, int rx, int positions, bool wrap);
+  // Places a packet at position of its receive channel (at: rx, fc and
+  // wave filled in): its transmit row and row, the counter check (a
+  // refusal restarts the channel) and the selected wave (rows compressed
+  // by the wave count outside mode 3).
+  enum ePlace { kPlaceRefused, kPlaceOtherWave, kPlaceTaken };
+  ePlace PlaceChirp(int position, int64_t frames, int positions, bool wrap, int selectedWave, tagCHIRP_PLACE* at);
+  // Remaps the receive channel, stores count samples of the packet at
+  // row (start + row) of a frame with rowValues values per row, checks the
+  // checksum and completes the channel at its last row.
+  void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
+
+  int m_enabledTx = 1;  // M
+  int m_txPerChip = 2;
+  int m_waveCount = 1;  // W
+  int m_mode = 0;       // WaveCombineMode
+  tagWAVE_ROWS m_waves[RADAR_MAX_WAVE_COUNT];
+  std::vector<int> m_checkCounter;  // [RX total], frame counter of the last accepted packet, -1 none
+  std::vector<int> m_checkChirp;    // [RX total], position of the last accepted packet, -1 none
+
+private:
+  std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
+  std::vector<int> m_rankOf;           // [physical TX], enabled index or -1
+};
