@@ -70,7 +70,9 @@ TEST(RadarControlZMR, SimulatedQuartzBFramesReachTheZMRFilterInTheEightChannelLa
   EXPECT_EQ(zmr->GetState(), 0);
   zmr->DataProcessListeners().DelListener(&raw);
   VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
+  // The library as loaded, for the tests that follow in this process.
   VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarControl.SetConfigLoaded(0);
   ASSERT_EQ(reached, 1) << "raw frames: " << raw.Frames().size();
 
   const std::vector<RawFrames::Frame> frames = raw.Frames();
