@@ -139,3 +139,39 @@ private:
   std::unique_ptr<CDataFollowBufferList[]> m_lanes;  // kMaxLanes; m_lock
   uint32_t m_lastTimeoutLog = 0;                   // m_lock; 0 none
 };
+
+// The queueing half of a host process filter; Base is the filter's place in
+// the pipeline (a push output, or a data filter such as the vital-sign
+// filters). An element pushed in goes on to the filter's own outputs, then
+// into the lane LaneOf names (-1: dropped); the process thread hands whole
+// frames to ProcessQueuedFrame. The filter starts the queue in OnStart
+// (Queue().Start) and stops it in OnStop; its destructor calls OnStop so
+// the thread ends before the filter's members go.
+template <class Base>
+class CQueuedProcessFilter : public Base, protected IProcessFrameSink {
+public:
+  int IsProcessing() override { return m_queue.IsProcessing(); }
+  // Ends a wait of the upstream thread for room, then the base's stop pass.
+  void PrepareStop() override {
+    m_queue.Abort();
+    Base::PrepareStop();
+  }
+  // Queues one frame element (null, the end-of-batch flush, is ignored).
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) override {
+    if (!item) return;
+    this->PushOutputBuffer(item);
+    const int lane = LaneOf(item);
+    if (lane >= 0) m_queue.Add(item, lane);
+  }
+  // Elements the queue accepted in this run.
+  int64_t GetAcceptedElements() const { return m_queue.GetAcceptedCount(); }
+
+protected:
+  // The lane of an element, -1 to drop it; runs on the upstream delivery thread.
+  virtual int LaneOf(const tagDATA_FOLLOW_BUFFER* item) = 0;
+  CProcessFrameQueue& Queue() { return m_queue; }
+  const CProcessFrameQueue& Queue() const { return m_queue; }
+
+private:
+  CProcessFrameQueue m_queue{this};
+};

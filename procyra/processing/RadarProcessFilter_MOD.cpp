@@ -51,12 +51,10 @@ CRadarProcessFilter_MOD::~CRadarProcessFilter_MOD() {
   ClearVertDetectBound();
 }
 
-int CRadarProcessFilter_MOD::IsProcessing() { return m_queue.IsProcessing(); }
-
 void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
   if (!out) return;
   out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()),
-              m_queue.GetWaitSeconds() + m_queue.GetProcessSeconds());
+              Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
 }
 
 double CRadarProcessFilter_MOD::GetRangeResolution() {
@@ -99,19 +97,11 @@ int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
   return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_refWave);
 }
 
-void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
-  if (!item) return;
-  PushOutputBuffer(item);
+int CRadarProcessFilter_MOD::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
   const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
+  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Lanes outside the run's geometry have no frame waiting for them.
-  const int lane = ProcessFrame_Lane(item, m_txMax.load(), m_rxMax.load());
-  if (lane >= 0) m_queue.Add(item, lane);
-}
-
-void CRadarProcessFilter_MOD::PrepareStop() {
-  m_queue.Abort();
-  CBaseDataFollowPushOutput::PrepareStop();
+  return ProcessFrame_Lane(item, m_txMax.load(), m_rxMax.load());
 }
 
 // ---- process thread ----
@@ -259,14 +249,14 @@ void CRadarProcessFilter_MOD::OnStart() {
   BuildPlans();
   m_detector.Setup(m_horzPairs, m_vertPairs, &m_horzBounds, &m_vertBounds);
 
-  m_queue.Start(GetName(), 2 * m_virtualChannels);
+  Queue().Start(GetName(), 2 * m_virtualChannels);
 }
 
 void CRadarProcessFilter_MOD::OnStop() {
-  if (m_queue.IsThreadRunning())
+  if (Queue().IsThreadRunning())
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
-               m_queue.GetWaitSeconds() + m_queue.GetProcessSeconds());
-  m_queue.Stop();
+               Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
+  Queue().Stop();
 
   CAutoBaseLock guard(m_filterLock);
   m_detector.Reset();

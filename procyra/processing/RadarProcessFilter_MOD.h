@@ -55,7 +55,7 @@
 void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CComplexMat& memA, CComplexMat& memB,
                            double alpha, double beta, CComplexMat& out);
 
-class CRadarProcessFilter_MOD : public CBaseDataFollowPushOutput, private IProcessFrameSink {
+class CRadarProcessFilter_MOD : public CQueuedProcessFilter<CBaseDataFollowPushOutput> {
 public:
   static constexpr int kQueueCount = CProcessFrameQueue::kMaxLanes;
   static constexpr int kCalibrationFactors = 16;
@@ -64,13 +64,8 @@ public:
   // Ends a running process thread and frees the run and the bounds.
   ~CRadarProcessFilter_MOD() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
-  // Ends a wait of the upstream thread for room, then the base's stop pass.
-  void PrepareStop() override;
-  // Queues one frame element (null, the end-of-batch flush, is ignored).
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
   // "Process: Frames=<n>, Time=<s>s".
   void GetStatusText(CBaseStringA* out) override;
 
@@ -102,6 +97,7 @@ public:
   double GetVelocityResolution();
 
 private:
+  int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
   int ExpectedElementBytes() const;
 
@@ -145,7 +141,6 @@ private:
   std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_vertPairs;  // filter lock
   tagComplex m_calibration[kCalibrationFactors]{};  // filter lock
-  CProcessFrameQueue m_queue{this};
   CRadarListenerDispatcher<IRadarDataProcessListener> m_processListeners;
   CObjectDetect m_detector;  // filter lock (its dispatchers have their own)
   CPtrListCtrl m_horzBounds;  // CPtrListCtrl* polygons, owned; filter lock

@@ -51,11 +51,9 @@ CRadarProcessFilter_ZMR::~CRadarProcessFilter_ZMR() {
   ClearDetectBound();
 }
 
-int CRadarProcessFilter_ZMR::IsProcessing() { return m_queue.IsProcessing(); }
-
 void CRadarProcessFilter_ZMR::GetStatusText(CBaseStringA* out) {
   if (!out) return;
-  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), m_queue.GetProcessSeconds());
+  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), Queue().GetProcessSeconds());
 }
 
 const tagRADAR_WAVE_INFO& CRadarProcessFilter_ZMR::Wave0() const { return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]; }
@@ -90,21 +88,13 @@ int CRadarProcessFilter_ZMR::ExpectedElementBytes() const {
   return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, Wave0());
 }
 
-void CRadarProcessFilter_ZMR::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
-  if (!item) return;
-  PushOutputBuffer(item);
+int CRadarProcessFilter_ZMR::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
   const int tx = m_txCount.load(), rx = m_rxCount.load();
-  if (tx * rx != kChannels) return;
+  if (tx * rx != kChannels) return -1;
   const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
+  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Rows past the transmitters have no frame waiting for them.
-  const int lane = ProcessFrame_Lane(item, tx, rx);
-  if (lane >= 0) m_queue.Add(item, lane);
-}
-
-void CRadarProcessFilter_ZMR::PrepareStop() {
-  m_queue.Abort();
-  CBaseDataFollowPushOutput::PrepareStop();
+  return ProcessFrame_Lane(item, tx, rx);
 }
 
 void CRadarProcessFilter_ZMR::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessFrame(items); }
@@ -259,14 +249,14 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_energyAreas.SetRangeScale(m_gridResolution);
     m_angle8.Prepare();
   }
-  m_queue.Start(GetName(), m_ready ? 2 * tx * rx : 0);
+  Queue().Start(GetName(), m_ready ? 2 * tx * rx : 0);
 }
 
 void CRadarProcessFilter_ZMR::OnStop() {
-  if (m_queue.IsThreadRunning())
+  if (Queue().IsThreadRunning())
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
-               m_queue.GetProcessSeconds());
-  m_queue.Stop();
+               Queue().GetProcessSeconds());
+  Queue().Stop();
   CAutoBaseLock guard(m_filterLock);
   FreeRun();
   // Bounds last one run: a caller gives them again before each start.

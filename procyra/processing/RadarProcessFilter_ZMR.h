@@ -54,7 +54,7 @@
 #include <cstdint>
 #include <vector>
 
-class CRadarProcessFilter_ZMR : public CBaseDataFollowPushOutput, private IProcessFrameSink {
+class CRadarProcessFilter_ZMR : public CQueuedProcessFilter<CBaseDataFollowPushOutput> {
 public:
   // The angle estimator and the clutter filter work on this many channels.
   static constexpr int kChannels = 8;
@@ -63,12 +63,8 @@ public:
   // Ends a running process thread and frees the run and the bounds.
   ~CRadarProcessFilter_ZMR() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
-  void PrepareStop() override;
-  // Queues one frame element (null, the end-of-batch flush, is ignored).
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
   // "Frames=<n>, Time=<s>s".
   void GetStatusText(CBaseStringA* out) override;
 
@@ -92,8 +88,6 @@ public:
   // Seconds the frame steps of this run spent in each stage (for benchmarks).
   enum eStage { kTransforms, kCfar, kGrid, kCycle, kListeners, kStageCount };
   double GetStageSeconds(int stage);
-  // Elements the queue accepted in this run.
-  int64_t GetAcceptedElements() const { return m_queue.GetAcceptedCount(); }
   // Run geometry (valid after OnStart).
   tagZMR_GRID_BOUNDS GetGridBounds() const { return m_bounds; }
   double GetGridResolution() const { return m_gridResolution; }
@@ -102,6 +96,7 @@ public:
   const CZmrTracker& Tracker() const { return m_tracker; }
 
 private:
+  int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
   int ExpectedElementBytes() const;
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
@@ -184,5 +179,4 @@ private:
   CPtrListCtrl m_detectBounds;  // CPtrListCtrl* polygons, owned; filter lock
   CRadarListenerDispatcher<IRadarObjectDetectListener> m_objectListeners;
   CRadarListenerDispatcher<IRadarDataProcessListener> m_processListeners;
-  CProcessFrameQueue m_queue{this};
 };
