@@ -30,11 +30,6 @@ const CResultPacketLayout& LayoutVS0() {
   return layout;
 }
 
-const CVitalSignWaves::tagBAND_PASS kBandVS0A = {
-    {1, -3.545176149409333, 4.730382424030191, -2.823032327684235, 0.637854138346737}, 0.020533357026306};
-const CVitalSignWaves::tagBAND_PASS kBandVS0B = {
-    {1, -3.543926344015114, 4.728592991264092, -2.822824764819922, 0.638196418261526}, 0.0205};
-
 // Held once per process, never reset (see the header).
 double gVS0AMaxPhase = 0;
 double gVS0BAccumulatedPhase = 0;
@@ -87,20 +82,28 @@ void CVitalSignWaves::ClearHistory() { std::fill(std::begin(m_history), std::end
 
 void CVitalSignWaves::Append(double value) { ShiftIn(m_history, value); }
 
-void CVitalSignWaves::Filter(const tagBAND_PASS& band) {
+const CVitalSignWaves::tagBAND_PASS CVitalSignWaves::kBandVS0A = {
+    {1, -3.545176149409333, 4.730382424030191, -2.823032327684235, 0.637854138346737}, 0.020533357026306};
+const CVitalSignWaves::tagBAND_PASS CVitalSignWaves::kBandVS0B = {
+    {1, -3.543926344015114, 4.728592991264092, -2.822824764819922, 0.638196418261526}, 0.0205};
+
+void CVitalSignWaves::FilterBands(const double* x, int count, const tagBAND_PASS& band, double* breath,
+                                  double* heart) {
   // IIRFilter may write its coefficient arrays: pass copies.
   double breathA[5], breathB[5] = {1, 0, -2, 0, 1};
   std::copy(std::begin(band.breathA), std::end(band.breathA), breathA);
   double heartA[7] = {1, -4.663332797490738, 9.395291741059907, -10.474457166909653,
                       6.821115558881548, -2.461193315803389, 0.385010362687355};
   double heartB[7] = {1, 0, -3, 0, 3, 0, -1};
-  IIRFilter(m_history, m_breath, kSamples, breathA, breathB, 5);
-  IIRFilter(m_history, m_heart, kSamples, heartA, heartB, 7);
-  for (int i = 0; i < kSamples; ++i) {
-    m_breath[i] *= band.breathScale;
-    m_heart[i] *= 0.0087;
+  IIRFilter(x, breath, count, breathA, breathB, 5);
+  IIRFilter(x, heart, count, heartA, heartB, 7);
+  for (int i = 0; i < count; ++i) {
+    breath[i] *= band.breathScale;
+    heart[i] *= 0.0087;
   }
 }
+
+void CVitalSignWaves::Filter(const tagBAND_PASS& band) { FilterBands(m_history, kSamples, band, m_breath, m_heart); }
 
 // ---------------------------------------------------------------- VS10
 
@@ -175,7 +178,7 @@ void CRadarDataFilter_VS0A::OnResultPacket(const unsigned char* p, int, uint64_t
   // (a first phase of 0) the phase is 0.
   const double normalised = gVS0AMaxPhase > 0 ? q / (gVS0AMaxPhase * 0.3183098861837907) : 0.0;
   m_waves.Append(normalised);
-  DeliverTargetAndWaves(CalcAverageValue(m_gates, kGates), distance, normalised, m_accumulatedPhase, kBandVS0A);
+  DeliverTargetAndWaves(CalcAverageValue(m_gates, kGates), distance, normalised, m_accumulatedPhase, CVitalSignWaves::kBandVS0A);
 
   if (second) {
     const double previous = m_gates[kGates - 1];
@@ -218,7 +221,7 @@ void CRadarDataFilter_VS0B::OnResultPacket(const unsigned char* p, int, uint64_t
   ShiftIn(m_gates, distance / m_rangeResolution);
   double gateSum = 0;
   for (double g : m_gates) gateSum += g;
-  DeliverTargetAndWaves(gateSum * 0.01, distance, difference, gVS0BAccumulatedPhase, kBandVS0B);
+  DeliverTargetAndWaves(gateSum * 0.01, distance, difference, gVS0BAccumulatedPhase, CVitalSignWaves::kBandVS0B);
 
   if (!second) return;
   ++m_secondsCounter;

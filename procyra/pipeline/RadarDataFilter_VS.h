@@ -55,6 +55,13 @@ public:
     double breathScale;
   };
 
+  // The bands of the two vital-sign versions (also the host filters').
+  static const tagBAND_PASS kBandVS0A;
+  static const tagBAND_PASS kBandVS0B;
+  // The breathing and heart band-passes of count samples x, each from a
+  // zero state and scaled by its band's factor.
+  static void FilterBands(const double* x, int count, const tagBAND_PASS& band, double* breath, double* heart);
+
   void ClearHistory();
   // Drops the oldest sample and appends value.
   void Append(double value);
