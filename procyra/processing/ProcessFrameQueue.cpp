@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -36,6 +37,20 @@ int ProcessFrame_ElementBytes(int dataType, const tagRADAR_WAVE_INFO& wave) {
     rows = wave._2DFFTCalcSize;
   const int64_t bytes = rows * wave.SamplesPerChirp * 2;
   return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+}
+
+double ProcessFrame_RangeScaleDivisor(const tagRADARPARAMETER& record, const tagRADAR_WAVE_INFO& firstWave) {
+  const int chip = record.CHIPCONFIGINFO.ChipType;
+  if (chip == 0x000 || chip == 0x100 || chip == 0x200) {
+    const int size0 = record.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
+    return size0 >= 16 ? size0 * 0.0625 : 0.0;
+  }
+  if (chip == 0x202 || chip == 0x302 || chip == 0x303) {
+    double divisor = std::ldexp(1.0, ((firstWave._1DFFTOutputCutbitCount % 32) + 32) % 32);
+    if (firstWave._1DFFTCalcSize > 256) divisor *= firstWave._1DFFTCalcSize / 256;
+    return divisor;
+  }
+  return 0.0;
 }
 
 int ProcessFrame_Lane(const tagDATA_FOLLOW_BUFFER* item, int txCount, int rxCount) {

@@ -50,6 +50,13 @@ inline bool ProcessFrame_IsRawKind(int dataType) { return dataType == 0 || dataT
 inline bool ProcessFrame_IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
 inline bool ProcessFrame_IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
 
+// The divisor of the range spectra when 1DFFTScaleEnable asks for scaling:
+// the Garnet chips 1DFFTCalcSize / 16 of wave 0 (from 16 points on), the
+// real-sample chips (Quartz B, Quartz C, Onyx V) 2^(cut bits mod 32) of
+// firstWave, times its 1DFFTCalcSize / 256 above 256 points; 0 (no
+// scaling) for any other chip.
+double ProcessFrame_RangeScaleDivisor(const tagRADARPARAMETER& record, const tagRADAR_WAVE_INFO& firstWave);
+
 // The payload of a frame element as signed 16-bit samples.
 inline const short* ProcessFrame_Samples(const tagDATA_FOLLOW_BUFFER* item) {
   return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));

@@ -429,7 +429,6 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const tagRADAR_WAVE_INFO& w0 = FirstWave();
-  const int chip = p.CHIPCONFIGINFO.ChipType;
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   const int c0 = w._1DFFTOutputStartCol;
   tagMATRIX_OPERATOR_RANGE rows = Rows(0, w._1DFFTOutputRows / perTx - 1);
@@ -437,14 +436,7 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   if (rows.end < 0 || w._1DFFTOutputCols <= 0) return;
   CComplexMat& spectrum = m_spectrum[size_t(v)];
   if (w._1DFFTScaleEnable) {
-    double divisor = 0.0;
-    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
-    if (IsGarnetFamily(chip) && size0 >= 16) {
-      divisor = size0 * 0.0625;
-    } else if (IsRealSampleChip(chip)) {
-      divisor = std::ldexp(1.0, ((w0._1DFFTOutputCutbitCount % 32) + 32) % 32);
-      if (w0._1DFFTCalcSize > 256) divisor *= w0._1DFFTCalcSize / 256;
-    }
+    const double divisor = ProcessFrame_RangeScaleDivisor(p, w0);
     if (divisor > 0.0) {
       tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
       spectrum.DivValue(divisor, divisor, &r, &c);
