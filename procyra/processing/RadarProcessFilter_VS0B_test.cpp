@@ -122,4 +122,20 @@ TEST_F(VS0BFilterTest, AStillSceneKeepsTheStartingValues) {
   for (double a : recorder.angles) ASSERT_TRUE(std::isfinite(a));
 }
 
+TEST_F(VS0BFilterTest, GatesAndAnglesStayWithinTheirRanges) {
+  // Gates past both ends of the 32 bins and an angle coefficient that puts
+  // the sine beyond 1.
+  gRadarParameter.OBJECTDETECT.RangeGateMin = -3;
+  gRadarParameter.OBJECTDETECT.RangeGateMax = 99;
+  gRadarParameter.OBJECTDETECT.HorzAngleInfo[0].Coefficient = 5.0;
+  filter.PrepareStop();
+  filter.FinishStop();
+  filter.Start();
+  Run(1, 320);
+  for (double g : recorder.gates) ASSERT_TRUE(g >= 0 && g <= 31) << g;
+  for (double a : recorder.angles) ASSERT_TRUE(std::isfinite(a) && std::fabs(a) <= 135.0 + 1e-9) << a;
+  for (const VitalRecorder::Value& v : recorder.values) ASSERT_TRUE(std::isfinite(v.breath) && std::isfinite(v.heart));
+  EXPECT_EQ(recorder.gates.back(), 10.0);
+}
+
 }  // namespace
