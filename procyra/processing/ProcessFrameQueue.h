@@ -149,11 +149,14 @@ private:
 
 // The queueing half of a host process filter; Base is the filter's place in
 // the pipeline (a push output, or a data filter such as the vital-sign
-// filters). An element pushed in goes on to the filter's own outputs, then
-// into the lane LaneOf names (-1: dropped); the process thread hands whole
-// frames to ProcessQueuedFrame. The filter starts the queue in OnStart
+// filters). An element pushed in goes on to the filter's own outputs, then,
+// when it has the size of the current data kind, into the lane LaneOf
+// names (-1: dropped); the process thread hands whole frames to
+// ProcessQueuedFrame. The filter starts the queue in OnStart
 // (Queue().Start) and stops it in OnStop; its destructor calls OnStop so
-// the thread ends before the filter's members go.
+// the thread ends before the filter's members go. The filter lock is the
+// filter's: OnStart, OnStop and every frame step take it (before the
+// queue's own lock).
 template <class Base>
 class CQueuedProcessFilter : public Base, protected IProcessFrameSink {
 public:
@@ -167,18 +170,42 @@ public:
   void ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) override {
     if (!item) return;
     this->PushOutputBuffer(item);
+    const int expected = ExpectedElementBytes();
+    if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
     const int lane = LaneOf(item);
     if (lane >= 0) m_queue.Add(item, lane);
+  }
+  // One frame step on the calling thread with the elements of one frame in
+  // lane order (benchmarks and tools that drive the filter without its
+  // queue). 0 when the filter is not set up for a run, count is not the
+  // run's lane count or an element has another size; the items stay the
+  // caller's. Serialised with the process thread by the filter lock.
+  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
+    CAutoBaseLock guard(m_filterLock);
+    if (!items || count <= 0 || count != FrameLanes()) return 0;
+    const int expected = ExpectedElementBytes();
+    for (int i = 0; i < count; ++i)
+      if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
+    ProcessQueuedFrame(items, count);
+    return 1;
   }
   // Elements the queue accepted in this run.
   int64_t GetAcceptedElements() const { return m_queue.GetAcceptedCount(); }
 
 protected:
-  // The lane of an element, -1 to drop it; runs on the upstream delivery thread.
+  // Bytes of one element of the current data kind; -1 for a kind not taken.
+  virtual int ExpectedElementBytes() const = 0;
+  // The lane of an element of the right size, -1 to drop it; runs on the
+  // upstream delivery thread.
   virtual int LaneOf(const tagDATA_FOLLOW_BUFFER* item) = 0;
+  // Lanes of one frame in this run, 0 when the filter is not set up; the
+  // filter lock is held.
+  virtual int FrameLanes() const = 0;
+  CBaseLock& FilterLock() { return m_filterLock; }
   CProcessFrameQueue& Queue() { return m_queue; }
   const CProcessFrameQueue& Queue() const { return m_queue; }
 
 private:
+  CBaseLock m_filterLock;
   CProcessFrameQueue m_queue{this};
 };

@@ -28,8 +28,6 @@ int CRadarProcessFilter_ABD::ExpectedElementBytes() const {
 }
 
 int CRadarProcessFilter_ABD::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Receive channel 0 of transmit row 0: lanes 0 (I) and 1 (Q).
   return ProcessFrame_Lane(item, 1, 1);
 }
@@ -45,7 +43,7 @@ void CRadarProcessFilter_ABD::FreeRun() {
 }
 
 void CRadarProcessFilter_ABD::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = Wave0();
@@ -69,18 +67,8 @@ void CRadarProcessFilter_ABD::OnStart() {
 
 void CRadarProcessFilter_ABD::OnStop() {
   Queue().Stop();
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
-}
-
-int CRadarProcessFilter_ABD::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || !m_ready || count != 2) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessFrame(items);
-  return 1;
 }
 
 void CRadarProcessFilter_ABD::LoadRawSamples(const short* i, const short* q, int64_t available) {
@@ -101,7 +89,7 @@ void CRadarProcessFilter_ABD::LoadRawSamples(const short* i, const short* q, int
 }
 
 void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   const uint64_t frame = uint64_t(++m_frames);
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;

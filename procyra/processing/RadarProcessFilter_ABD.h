@@ -45,22 +45,17 @@ public:
 
   CRadarListenerDispatcher<IRadarABDResultListener>& ABDListeners() { return m_listeners; }
 
-  // One frame step on the calling thread with the I and Q element of one
-  // frame. 0 when the filter is not started, count is not 2 or an element
-  // has the wrong size; the items stay the caller's.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
   int64_t GetProcessedFrames() const { return m_frames.load(); }
 
 private:
+  int ExpectedElementBytes() const override;
   int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return m_ready ? 2 : 0; }
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  int ExpectedElementBytes() const;
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
   void LoadRawSamples(const short* i, const short* q, int64_t available);
   void FreeRun();
 
-  CBaseLock m_filterLock;
   std::atomic<int64_t> m_frames{0};
   // Run state (filter lock).
   bool m_ready = false;

@@ -58,12 +58,12 @@ void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
 }
 
 double CRadarProcessFilter_MOD::GetRangeResolution() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_rangeResolution;
 }
 
 double CRadarProcessFilter_MOD::GetVelocityResolution() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_velocityResolution;
 }
 
@@ -72,22 +72,22 @@ double CRadarProcessFilter_MOD::GetVelocityResolution() {
 void CRadarProcessFilter_MOD::AddHorzDetectBound(const void* points, int count) {
   CPtrListCtrl* polygon = DetectMaps_NewBoundPolygon(points, count);
   if (!polygon) return;
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   m_horzBounds.AddData(polygon);
 }
 
 void CRadarProcessFilter_MOD::ClearHorzDetectBound() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   DetectMaps_ClearBounds(&m_horzBounds);
 }
 
 void CRadarProcessFilter_MOD::ClearVertDetectBound() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   DetectMaps_ClearBounds(&m_vertBounds);
 }
 
 int CRadarProcessFilter_MOD::GetHorzDetectBoundCount() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_horzBounds.GetCount();
 }
 
@@ -98,8 +98,6 @@ int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
 }
 
 int CRadarProcessFilter_MOD::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Lanes outside the run's geometry have no frame waiting for them.
   return ProcessFrame_Lane(item, m_txMax.load(), m_rxMax.load());
 }
@@ -210,7 +208,7 @@ void CRadarProcessFilter_MOD::BuildPlans() {
 }
 
 void CRadarProcessFilter_MOD::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   const tagRADARPARAMETER& p = gRadarParameter;
   int txMax, rxMax;
   RadarProcess_GetChannelSlots(&p, &txMax, &rxMax);
@@ -258,7 +256,7 @@ void CRadarProcessFilter_MOD::OnStop() {
                Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
   Queue().Stop();
 
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   m_detector.Reset();
   FreeWin(m_rangeWindow);
   FreeWin(m_dopplerWindow);
@@ -277,7 +275,7 @@ void CRadarProcessFilter_MOD::OnStop() {
 }
 
 void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   m_waveIndex = index < 0 ? -1 : std::min(index, RADAR_MAX_WAVE_COUNT - 1);
   BuildWindows();
   if (m_virtualChannels > 0) BuildPlans();
@@ -286,18 +284,8 @@ void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
 
 // ---- the frame step ----
 
-int CRadarProcessFilter_MOD::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || m_virtualChannels <= 0 || count != 2 * m_virtualChannels) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessFrame(items);
-  return 1;
-}
-
 void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   const int64_t frame = ++m_frames;
   const tagRADARPARAMETER& p = gRadarParameter;
   const int dataType = p.CHIPCONFIGINFO.DataType;

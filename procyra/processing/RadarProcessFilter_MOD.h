@@ -84,22 +84,16 @@ public:
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
   CObjectDetect& Detector() { return m_detector; }
 
-  // Runs one frame step on the calling thread with the 2V elements of one
-  // frame in lane order (benchmarks and tools that drive the filter
-  // without its queues). 0 when the filter is not set up for a run or count
-  // is not 2V; the items stay the caller's. Serialised with the process
-  // thread by the filter lock.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
   // The processed-frame counter of the run.
   int64_t GetProcessedFrames() const { return m_frames.load(); }
   double GetRangeResolution();
   double GetVelocityResolution();
 
 private:
+  int ExpectedElementBytes() const override;
   int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return 2 * m_virtualChannels; }
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  int ExpectedElementBytes() const;
 
   // Filter lock held.
   void UpdateParameters();
@@ -129,7 +123,6 @@ private:
   const tagRADAR_WAVE_INFO& WorkingWave() const;
   const tagRADAR_WAVE_INFO& FirstWave() const;
 
-  CBaseLock m_filterLock;
   // Run geometry, written under the filter lock by OnStart; read by the
   // process thread and (m_rxMax, m_txMax) by ProcessData while running.
   std::atomic<int> m_txMax{1};

@@ -79,12 +79,12 @@ void CRadarProcessFilter_VS0A::GetStatusText(CBaseStringA* out) {
 }
 
 int CRadarProcessFilter_VS0A::GetVitalFrames() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_vitalFrames;
 }
 
 int CRadarProcessFilter_VS0A::GetGate() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_gate;
 }
 
@@ -93,8 +93,6 @@ int CRadarProcessFilter_VS0A::ExpectedElementBytes() const {
 }
 
 int CRadarProcessFilter_VS0A::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Receive channel 0 of transmit row 0: lanes 0 (I) and 1 (Q).
   return ProcessFrame_Lane(item, 1, 1);
 }
@@ -116,7 +114,7 @@ void CRadarProcessFilter_VS0A::FreeRun() {
 }
 
 void CRadarProcessFilter_VS0A::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
   const tagRADARPARAMETER& p = gRadarParameter;
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
@@ -159,24 +157,14 @@ void CRadarProcessFilter_VS0A::OnStop() {
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
                Queue().GetProcessSeconds());
   Queue().Stop();
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
 }
 
 // ---- the frame step ----
 
-int CRadarProcessFilter_VS0A::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || !m_ready || count != 2) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessVitalFrame(items);
-  return 1;
-}
-
 void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   ++m_frames;
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;

@@ -59,20 +59,16 @@ public:
   // "Frames=<n>, Time=<s>s".
   void GetStatusText(CBaseStringA* out) override;
 
-  // One frame step on the calling thread with the I and Q element of one
-  // frame. 0 when the filter is not started, count is not 2 or an element
-  // has the wrong size; the items stay the caller's.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
   int64_t GetProcessedFrames() const { return m_frames.load(); }
   // The measurement's frame count (0 after a restart) and the chosen gate (-1 none).
   int GetVitalFrames();
   int GetGate();
 
 private:
+  int ExpectedElementBytes() const override;
   int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return m_ready ? 2 : 0; }
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  int ExpectedElementBytes() const;
   void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items);
   // Histories, reports and (every 20 frames) the gate and the rates.
   void UpdateVitalSigns(int bins);
@@ -86,7 +82,6 @@ private:
   void EstimateRates(const double* signal);
   void FreeRun();
 
-  CBaseLock m_filterLock;
   std::atomic<int64_t> m_frames{0};
   tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; filter lock (read by LaneOf while running)
 

@@ -78,7 +78,7 @@ void CRadarProcessFilter_VS0B::GetStatusText(CBaseStringA* out) {
 }
 
 double CRadarProcessFilter_VS0B::GetTrackedGate() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_gate;
 }
 
@@ -87,8 +87,6 @@ int CRadarProcessFilter_VS0B::ExpectedElementBytes() const {
 }
 
 int CRadarProcessFilter_VS0B::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Receive channels 0 and 1 of transmit row 0: lanes 0 .. 3.
   return ProcessFrame_Lane(item, 1, 2);
 }
@@ -113,7 +111,7 @@ void CRadarProcessFilter_VS0B::FreeRun() {
 }
 
 void CRadarProcessFilter_VS0B::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
   const tagRADARPARAMETER& p = gRadarParameter;
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
@@ -166,24 +164,14 @@ void CRadarProcessFilter_VS0B::OnStop() {
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
                Queue().GetProcessSeconds());
   Queue().Stop();
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
 }
 
 // ---- the frame ----
 
-int CRadarProcessFilter_VS0B::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || !m_ready || count != 4) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessVitalFrame(items);
-  return 1;
-}
-
 void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   ++m_frames;
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;

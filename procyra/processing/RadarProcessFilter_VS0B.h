@@ -62,19 +62,15 @@ public:
   // "Frames=<n>, Time=<s>s".
   void GetStatusText(CBaseStringA* out) override;
 
-  // One frame step on the calling thread with the four elements of one
-  // frame (I and Q of channel A, then of B). 0 when the filter is not
-  // started, count is not 4 or an element has the wrong size.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
   int64_t GetProcessedFrames() const { return m_frames.load(); }
   // The smoothed gate of the strongest reflector (-1 before the first frame).
   double GetTrackedGate();
 
 private:
+  int ExpectedElementBytes() const override;
   int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return m_ready ? 4 : 0; }
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  int ExpectedElementBytes() const;
   void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items);
   void AccumulateChirp(int chirp, int lastChirp);
   void TrackGate();
@@ -97,7 +93,6 @@ private:
     double specLow[kSamples], specBreath[kSamples];
   };
 
-  CBaseLock m_filterLock;
   std::atomic<int64_t> m_frames{0};
   tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; filter lock
 

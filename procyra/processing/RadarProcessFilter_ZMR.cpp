@@ -59,7 +59,7 @@ void CRadarProcessFilter_ZMR::GetStatusText(CBaseStringA* out) {
 const tagRADAR_WAVE_INFO& CRadarProcessFilter_ZMR::Wave0() const { return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]; }
 
 double CRadarProcessFilter_ZMR::GetStageSeconds(int stage) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return stage >= 0 && stage < kStageCount ? m_stageSeconds[stage] : 0.0;
 }
 
@@ -68,17 +68,17 @@ double CRadarProcessFilter_ZMR::GetStageSeconds(int stage) {
 void CRadarProcessFilter_ZMR::AddDetectBound(const void* points, int count) {
   CPtrListCtrl* polygon = DetectMaps_NewBoundPolygon(points, count);
   if (!polygon) return;
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   m_detectBounds.AddData(polygon);
 }
 
 void CRadarProcessFilter_ZMR::ClearDetectBound() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   DetectMaps_ClearBounds(&m_detectBounds);
 }
 
 int CRadarProcessFilter_ZMR::GetDetectBoundCount() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_detectBounds.GetCount();
 }
 
@@ -91,8 +91,6 @@ int CRadarProcessFilter_ZMR::ExpectedElementBytes() const {
 int CRadarProcessFilter_ZMR::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
   const int tx = m_txCount.load(), rx = m_rxCount.load();
   if (tx * rx != kChannels) return -1;
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return -1;
   // Rows past the transmitters have no frame waiting for them.
   return ProcessFrame_Lane(item, tx, rx);
 }
@@ -121,7 +119,7 @@ void CRadarProcessFilter_ZMR::FreeRun() {
 }
 
 void CRadarProcessFilter_ZMR::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_OBJECT_DETECT_INFO& od = p.OBJECTDETECT;
@@ -257,7 +255,7 @@ void CRadarProcessFilter_ZMR::OnStop() {
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
                Queue().GetProcessSeconds());
   Queue().Stop();
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   FreeRun();
   // Bounds last one run: a caller gives them again before each start.
   DetectMaps_ClearBounds(&m_detectBounds);
@@ -265,18 +263,8 @@ void CRadarProcessFilter_ZMR::OnStop() {
 
 // ---- the frame step ----
 
-int CRadarProcessFilter_ZMR::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || !m_ready || count != 2 * kChannels) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (!items[i] || DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessFrame(items);
-  return 1;
-}
-
 void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   const uint64_t frame = uint64_t(++m_frames);
   if (!m_ready || !ProcessFrame_IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;

@@ -77,13 +77,6 @@ public:
   CRadarListenerDispatcher<IRadarObjectDetectListener>& ObjectDetectListeners() { return m_objectListeners; }
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
 
-  // Runs one frame step on the calling thread with the 16 elements of one
-  // frame in lane order (benchmarks and tools that drive the filter without
-  // its queues). 0 when the filter is not set up for a run, the layout is
-  // not eight channels, count is not 16 or an element has the wrong size;
-  // the items stay the caller's.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
   int64_t GetProcessedFrames() const { return m_frames.load(); }
   // Seconds the frame steps of this run spent in each stage (for benchmarks).
   enum eStage { kTransforms, kCfar, kGrid, kCycle, kListeners, kStageCount };
@@ -96,9 +89,10 @@ public:
   const CZmrTracker& Tracker() const { return m_tracker; }
 
 private:
+  int ExpectedElementBytes() const override;
   int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return m_ready ? 2 * kChannels : 0; }
   void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  int ExpectedElementBytes() const;
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
   // The transforms of one channel, start to end while its data is in the
   // cache: unpacking (into the raw matrix too when keepRaw), the windowed
@@ -120,7 +114,6 @@ private:
   void FreeRun();
   const tagRADAR_WAVE_INFO& Wave0() const;
 
-  CBaseLock m_filterLock;
   double m_stageSeconds[kStageCount] = {};  // filter lock
   std::atomic<int> m_txCount{1};  // run layout, written by OnStart
   std::atomic<int> m_rxCount{1};
