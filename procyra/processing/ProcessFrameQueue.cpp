@@ -39,6 +39,16 @@ int ProcessFrame_ElementBytes(int dataType, const tagRADAR_WAVE_INFO& wave) {
   return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
 }
 
+int ProcessFrame_ChirpDivisor(const tagRADARPARAMETER& record) {
+  return std::max(RadarParameter_GetTxChannelCount(&record), 1) * std::max(record.CHIPCONFIGINFO.MCUDSRate, 1);
+}
+
+const tagRADAR_WAVE_INFO& ProcessFrame_WorkingWave(const tagRADARPARAMETER& record,
+                                                    const tagRADAR_WAVE_INFO& reference) {
+  const int index = RadarParameter_GetSelectWaveIndex(&record);
+  return index < 0 ? reference : record.MULTI_WAVE_INFO.WaveInfo[std::min(index, RADAR_MAX_WAVE_COUNT - 1)];
+}
+
 double ProcessFrame_RangeScaleDivisor(const tagRADARPARAMETER& record, const tagRADAR_WAVE_INFO& firstWave) {
   const int chip = record.CHIPCONFIGINFO.ChipType;
   if (chip == 0x000 || chip == 0x100 || chip == 0x200) {

@@ -50,6 +50,14 @@ inline bool ProcessFrame_IsRawKind(int dataType) { return dataType == 0 || dataT
 inline bool ProcessFrame_IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
 inline bool ProcessFrame_IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
 
+// Chirps of a frame per transmitter are ChirpsPerFrame divided by this:
+// the enabled transmitters (at least 1) times MCUDSRate (at least 1).
+int ProcessFrame_ChirpDivisor(const tagRADARPARAMETER& record);
+// The wave the frame step reads: the record's selected wave, or reference
+// (the wave the run was sized for) while none is selected (-1).
+const tagRADAR_WAVE_INFO& ProcessFrame_WorkingWave(const tagRADARPARAMETER& record,
+                                                    const tagRADAR_WAVE_INFO& reference);
+
 // The divisor of the range spectra when 1DFFTScaleEnable asks for scaling:
 // the Garnet chips 1DFFTCalcSize / 16 of wave 0 (from 16 points on), the
 // real-sample chips (Quartz B, Quartz C, Onyx V) 2^(cut bits mod 32) of

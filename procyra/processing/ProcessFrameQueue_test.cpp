@@ -57,17 +57,6 @@ private:
   std::vector<Frame> m_frames;
 };
 
-// Waits (generously) until pred holds.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 class ProcessFrameQueueTest : public ::testing::Test {
 protected:
   void TearDown() override {

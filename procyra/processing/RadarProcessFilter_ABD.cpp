@@ -49,7 +49,7 @@ void CRadarProcessFilter_ABD::OnStart() {
   const tagRADAR_WAVE_INFO& w = Wave0();
   m_frames = 0;
   const int rawSize = std::max(w.RawSampleSize, 0), calc = std::max(w._1DFFTCalcSize, 0);
-  const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int perTx = ProcessFrame_ChirpDivisor(p);
   m_chirps = std::max(w.ChirpsPerFrame / perTx, 1);
   m_ready = calc > 0;
   if (m_ready) {
@@ -104,7 +104,7 @@ void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
     if (w._1DFFTScaleEnable) {
       const int index = std::clamp(RadarParameter_GetSelectWaveIndex(&p), 0, RADAR_MAX_WAVE_COUNT - 1);
       const double divisor = ProcessFrame_RangeScaleDivisor(p, p.MULTI_WAVE_INFO.WaveInfo[index]);
-      const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+      const int perTx = ProcessFrame_ChirpDivisor(p);
       tagMATRIX_OPERATOR_RANGE rows{0, w._1DFFTOutputRows / perTx - 1, 1};
       tagMATRIX_OPERATOR_RANGE cols{w._1DFFTOutputStartCol, w._1DFFTOutputStartCol + w._1DFFTOutputCols - 1, 1};
       if (divisor > 0.0 && rows.end >= 0 && w._1DFFTOutputCols > 0) m_spectrum.DivValue(divisor, divisor, &rows, &cols);

@@ -168,10 +168,9 @@ void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   ++m_frames;
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;
-  const int index = RadarParameter_GetSelectWaveIndex(&p);
-  const tagRADAR_WAVE_INFO& w = index < 0 ? m_wave : p.MULTI_WAVE_INFO.WaveInfo[std::min(index, RADAR_MAX_WAVE_COUNT - 1)];
+  const tagRADAR_WAVE_INFO& w = ProcessFrame_WorkingWave(p, m_wave);
   const int stride = std::max(w.SamplesPerChirp, 0);
-  const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int perTx = ProcessFrame_ChirpDivisor(p);
   const int chirps = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 1);
   // A larger wave than the run's is read only as far as the matrices go.
   const int bins = std::clamp(w._1DFFTOutputCols, 0, std::min(m_historyCols, m_rangeSpectrum.GetCols()));

@@ -130,7 +130,7 @@ void CRadarProcessFilter_VS0B::OnStart() {
     m_last = std::clamp(p.OBJECTDETECT.RangeGateMax, m_first, bins - 1);
     if (rawSize > 0 && hanningWin(rawSize, &m_rangeWindow)) m_rangeWindowLength = rawSize;
     hanningWin(kSamples, &m_specWindow);
-    const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+    const int perTx = ProcessFrame_ChirpDivisor(p);
     m_chirps = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 1);
     for (Channel* c : {&m_a, &m_b}) {
       c->raw.Init(1, std::max(rawSize, calc), 1);
@@ -175,10 +175,9 @@ void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   ++m_frames;
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;
-  const int index = RadarParameter_GetSelectWaveIndex(&p);
-  const tagRADAR_WAVE_INFO& w = index < 0 ? m_wave : p.MULTI_WAVE_INFO.WaveInfo[std::min(index, RADAR_MAX_WAVE_COUNT - 1)];
+  const tagRADAR_WAVE_INFO& w = ProcessFrame_WorkingWave(p, m_wave);
   const int stride = std::max(w.SamplesPerChirp, 0);
-  const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int perTx = ProcessFrame_ChirpDivisor(p);
   // The last chirp counts without the lower bound of 1: with no whole chirp
   // per transmitter no chirp is the last.
   const int lastChirp = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 0) - 1;

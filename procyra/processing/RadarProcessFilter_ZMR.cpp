@@ -163,7 +163,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
   m_ready = tx * rx == kChannels && m_chirps > 0 && m_fftSize > 0 && m_blockRows > 0 && m_cols > 0 &&
             m_dopplerRows > 0;
   if (m_ready) {
-    const int perTx = std::max(RadarParameter_GetTxChannelCount(&p), 1) * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+    const int perTx = ProcessFrame_ChirpDivisor(p);
     // Chirps past the unpacked ones stay zero: their transforms are skipped.
     m_unpackRows = std::min(std::max(m_chirps / perTx, 1), m_chirps);
     // Only the block rows need the range transform; the others are never read.

@@ -54,16 +54,6 @@ void Push(CBaseDataFollowPushOutput* filter, tagDATA_FOLLOW_BUFFER* item) {
   DataFollowBuffer_Release(item);
 }
 
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
 class VitalProcessFiltersTest : public ::testing::Test {
 protected:
   void SetUp() override { VitalTestRecord(); }

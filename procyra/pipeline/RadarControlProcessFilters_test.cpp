@@ -1,7 +1,9 @@
-// The vital-sign and presence process filters in the controller's chain:
-// the enable exports attach them behind the data filter and simulated
-// frames reach their listeners.
+// The host process filters in the controller's chain: the enable exports
+// and the record attach them behind the data filter, and simulated frames
+// reach their listeners (ZMR behind the Quartz B chirp filter, the
+// vital-sign and presence filters behind the Garnet one).
 #include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/pipeline/RadarControl.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/processing/ProcessingTestUtil.h"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +21,70 @@ int LoadRecord(const tagRADARPARAMETER& rec) {
   CBaseStringA text;
   VRX_Interface_RadarParameter_SaveToBuffer(&text, &rec);
   return VRX_Interface_RadarCtrl_LoadConfigFromBuffer(text.GetString(), text.GetLength());
+}
+
+class RawFrames : public IRadarDataProcessListener {
+public:
+  struct Frame {
+    uint64_t frame;
+    int tx, rx;
+  };
+  void OnRadarDataRawInfo(uint64_t frame, int tx, int rx, const CComplexMat*, uint64_t) override {
+    std::lock_guard<std::mutex> guard(lock);
+    frames.push_back(Frame{frame, tx, rx});
+    if (frames.size() >= 3) reached.Set();
+  }
+  std::vector<Frame> Frames() {
+    std::lock_guard<std::mutex> guard(lock);
+    return frames;
+  }
+  CBaseEvent reached{nullptr, 1};
+
+private:
+  std::mutex lock;
+  std::vector<Frame> frames;
+};
+
+TEST(RadarControlProcessFilters, SimulatedQuartzBFramesReachTheZMRFilterInTheEightChannelLayout) {
+  if (dynamic_cast<CRadarFilterPlaceholder*>(gRadarControl.GetDataFilter(RADAR_DATA_FILTER_QUARTZB_1DFFT)))
+    GTEST_SKIP() << "this build has no Quartz B chirp data filter";
+  tagRADARPARAMETER rec;
+  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&rec, 60000, 64000, 1);
+  tagRADAR_CHIP_CONFIG_INFO& chip = rec.CHIPCONFIGINFO;
+  chip.SourceType = RADAR_SOURCE_SIMULATOR;
+  chip.DriverType = RADAR_DRIVER_TRANSFER;
+  chip.DataType = RADAR_DATA_DS_RAW;
+  chip.TxChannelBit[0] = 3;
+  chip.RxChannelBit[0] = 15;
+  rec.MULTI_WAVE_INFO.WaveCount = 1;
+  rec.OBJECTDETECT.ObjectDetectType = RADAR_OBJECT_DETECT_ZMR;
+  rec.NETDATA.EnableOutput = 0;
+  rec.DATASAVE.SaveData = 0;
+  ASSERT_EQ(LoadRecord(rec), 1);
+
+  RawFrames raw;
+  CRadarProcessFilter_ZMR* zmr = gRadarControl.GetZMRFilter();
+  zmr->DataProcessListeners().AddListener(&raw, 0);
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
+  VRX_Interface_RadarCtrl_Start();
+  EXPECT_EQ(zmr->GetState(), 1);
+  EXPECT_EQ(gRadarControl.GetMODFilter()->GetState(), 0);
+  const int reached = raw.reached.Wait(20000);
+  VRX_Interface_RadarCtrl_Stop();
+  EXPECT_EQ(zmr->GetState(), 0);
+  zmr->DataProcessListeners().DelListener(&raw);
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
+  // The library as loaded, for the tests that follow in this process.
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarControl.SetConfigLoaded(0);
+  ASSERT_EQ(reached, 1) << "raw frames: " << raw.Frames().size();
+
+  const std::vector<RawFrames::Frame> frames = raw.Frames();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].frame, i + 1);
+    EXPECT_EQ(frames[i].tx, 2);
+    EXPECT_EQ(frames[i].rx, 4);
+  }
 }
 
 class ABDResults : public IRadarABDResultListener {
@@ -29,7 +97,7 @@ public:
   CBaseEvent reached{nullptr, 1};
 };
 
-TEST(RadarControlVital, TheEnableExportsAttachTheProcessFiltersAndSimulatedFramesReachThem) {
+TEST(RadarControlProcessFilters, TheEnableExportsAttachTheProcessFiltersAndSimulatedFramesReachThem) {
   struct Case {
     const char* name;
     int version;  // -1: presence detection instead of vital signs
