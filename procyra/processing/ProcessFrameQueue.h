@@ -197,10 +197,20 @@ public:
     ProcessQueuedFrame(items, count);
     return 1;
   }
+  // "Frames=<n>, Time=<s>s": the frames of this run and the seconds of
+  // their steps on the process thread.
+  void GetStatusText(CBaseStringA* out) override {
+    if (out) out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), m_queue.GetProcessSeconds());
+  }
   // Elements the queue accepted in this run.
   int64_t GetAcceptedElements() const { return m_queue.GetAcceptedCount(); }
+  // Frames stepped in this run (those of only counted data kinds too).
+  int64_t GetProcessedFrames() const { return m_frames.load(); }
 
 protected:
+  // Counts one more frame of the run and returns its number (from 1).
+  int64_t CountFrame() { return ++m_frames; }
+  void ResetFrames() { m_frames = 0; }
   // Bytes of one element of the current data kind; -1 for a kind not taken.
   virtual int ExpectedElementBytes() const = 0;
   // The lane of an element of the right size, -1 to drop it; runs on the
@@ -215,5 +225,6 @@ protected:
 
 private:
   CBaseLock m_filterLock;
+  std::atomic<int64_t> m_frames{0};
   CProcessFrameQueue m_queue{this};
 };

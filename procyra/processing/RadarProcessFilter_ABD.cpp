@@ -18,11 +18,6 @@ CRadarProcessFilter_ABD::CRadarProcessFilter_ABD() = default;
 
 CRadarProcessFilter_ABD::~CRadarProcessFilter_ABD() { OnStop(); }
 
-void CRadarProcessFilter_ABD::GetStatusText(CBaseStringA* out) {
-  if (!out) return;
-  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), Queue().GetProcessSeconds());
-}
-
 int CRadarProcessFilter_ABD::ExpectedElementBytes() const {
   return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, Wave0());
 }
@@ -47,7 +42,7 @@ void CRadarProcessFilter_ABD::OnStart() {
   FreeRun();
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = Wave0();
-  m_frames = 0;
+  ResetFrames();
   const int rawSize = std::max(w.RawSampleSize, 0), calc = std::max(w._1DFFTCalcSize, 0);
   const int perTx = ProcessFrame_ChirpDivisor(p);
   m_chirps = std::max(w.ChirpsPerFrame / perTx, 1);
@@ -90,7 +85,7 @@ void CRadarProcessFilter_ABD::LoadRawSamples(const short* i, const short* q, int
 
 void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
-  const uint64_t frame = uint64_t(++m_frames);
+  const uint64_t frame = uint64_t(CountFrame());
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = Wave0();

@@ -40,12 +40,9 @@ public:
 
   void OnStart() override;
   void OnStop() override;
-  // "Frames=<n>, Time=<s>s".
-  void GetStatusText(CBaseStringA* out) override;
 
   CRadarListenerDispatcher<IRadarABDResultListener>& ABDListeners() { return m_listeners; }
 
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
 
 private:
   int ExpectedElementBytes() const override;
@@ -56,7 +53,6 @@ private:
   void LoadRawSamples(const short* i, const short* q, int64_t available);
   void FreeRun();
 
-  std::atomic<int64_t> m_frames{0};
   // Run state (filter lock).
   bool m_ready = false;
   int m_chirps = 1;  // Nc

@@ -53,7 +53,7 @@ CRadarProcessFilter_MOD::~CRadarProcessFilter_MOD() {
 
 void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
   if (!out) return;
-  out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()),
+  out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(GetProcessedFrames()),
               Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
 }
 
@@ -219,7 +219,7 @@ void CRadarProcessFilter_MOD::OnStart() {
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
   UpdateParameters();
   UpdateDetectorResolutions();
-  m_frames = 0;
+  ResetFrames();
 
   BuildWindows();
   const int ds = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
@@ -252,7 +252,7 @@ void CRadarProcessFilter_MOD::OnStart() {
 
 void CRadarProcessFilter_MOD::OnStop() {
   if (Queue().IsThreadRunning())
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(GetProcessedFrames()),
                Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
   Queue().Stop();
 
@@ -286,7 +286,7 @@ void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
 
 void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
-  const int64_t frame = ++m_frames;
+  const int64_t frame = CountFrame();
   const tagRADARPARAMETER& p = gRadarParameter;
   const int dataType = p.CHIPCONFIGINFO.DataType;
   const int v = m_virtualChannels;

@@ -84,8 +84,6 @@ public:
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
   CObjectDetect& Detector() { return m_detector; }
 
-  // The processed-frame counter of the run.
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
   double GetRangeResolution();
   double GetVelocityResolution();
 
@@ -128,7 +126,6 @@ private:
   std::atomic<int> m_txMax{1};
   int m_txEnabled = 1;
   std::atomic<int> m_rxMax{1};
-  std::atomic<int64_t> m_frames{0};        // processed frames of the run
   double m_rangeResolution = 0.0;     // filter lock
   double m_velocityResolution = 0.0;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;  // filter lock

@@ -73,11 +73,6 @@ CRadarProcessFilter_VS0A::CRadarProcessFilter_VS0A() {
 
 CRadarProcessFilter_VS0A::~CRadarProcessFilter_VS0A() { OnStop(); }
 
-void CRadarProcessFilter_VS0A::GetStatusText(CBaseStringA* out) {
-  if (!out) return;
-  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), Queue().GetProcessSeconds());
-}
-
 int CRadarProcessFilter_VS0A::GetVitalFrames() {
   CAutoBaseLock guard(FilterLock());
   return m_vitalFrames;
@@ -120,7 +115,7 @@ void CRadarProcessFilter_VS0A::OnStart() {
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
   m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
   m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  m_frames = 0;
+  ResetFrames();
 
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_historyCols = std::max(m_wave._1DFFTOutputCols, 0);
@@ -165,7 +160,7 @@ void CRadarProcessFilter_VS0A::OnStop() {
 
 void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
-  ++m_frames;
+  CountFrame();
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = ProcessFrame_WorkingWave(p, m_wave);

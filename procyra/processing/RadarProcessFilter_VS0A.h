@@ -56,10 +56,7 @@ public:
 
   void OnStart() override;
   void OnStop() override;
-  // "Frames=<n>, Time=<s>s".
-  void GetStatusText(CBaseStringA* out) override;
 
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
   // The measurement's frame count (0 after a restart) and the chosen gate (-1 none).
   int GetVitalFrames();
   int GetGate();
@@ -82,8 +79,7 @@ private:
   void EstimateRates(const double* signal);
   void FreeRun();
 
-  std::atomic<int64_t> m_frames{0};
-  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; filter lock (read by LaneOf while running)
+  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; set while stopped, read by every thread
 
   // Run state (filter lock).
   bool m_ready = false;

@@ -72,11 +72,6 @@ CRadarProcessFilter_VS0B::CRadarProcessFilter_VS0B() {
 
 CRadarProcessFilter_VS0B::~CRadarProcessFilter_VS0B() { OnStop(); }
 
-void CRadarProcessFilter_VS0B::GetStatusText(CBaseStringA* out) {
-  if (!out) return;
-  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), Queue().GetProcessSeconds());
-}
-
 double CRadarProcessFilter_VS0B::GetTrackedGate() {
   CAutoBaseLock guard(FilterLock());
   return m_gate;
@@ -117,7 +112,7 @@ void CRadarProcessFilter_VS0B::OnStart() {
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
   m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
   m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  m_frames = 0;
+  ResetFrames();
 
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_gateBins = std::max(p.OBJECTDETECT.RangeGateCount, 0);
@@ -172,7 +167,7 @@ void CRadarProcessFilter_VS0B::OnStop() {
 
 void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
-  ++m_frames;
+  CountFrame();
   if (!m_ready) return;
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = ProcessFrame_WorkingWave(p, m_wave);

@@ -59,10 +59,7 @@ public:
 
   void OnStart() override;
   void OnStop() override;
-  // "Frames=<n>, Time=<s>s".
-  void GetStatusText(CBaseStringA* out) override;
 
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
   // The smoothed gate of the strongest reflector (-1 before the first frame).
   double GetTrackedGate();
 
@@ -93,8 +90,7 @@ private:
     double specLow[kSamples], specBreath[kSamples];
   };
 
-  std::atomic<int64_t> m_frames{0};
-  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; filter lock
+  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; set while stopped, read by every thread
 
   // Run state (filter lock).
   bool m_ready = false;

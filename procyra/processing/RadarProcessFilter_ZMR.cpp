@@ -51,11 +51,6 @@ CRadarProcessFilter_ZMR::~CRadarProcessFilter_ZMR() {
   ClearDetectBound();
 }
 
-void CRadarProcessFilter_ZMR::GetStatusText(CBaseStringA* out) {
-  if (!out) return;
-  out->Format("Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()), Queue().GetProcessSeconds());
-}
-
 const tagRADAR_WAVE_INFO& CRadarProcessFilter_ZMR::Wave0() const { return gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0]; }
 
 double CRadarProcessFilter_ZMR::GetStageSeconds(int stage) {
@@ -149,7 +144,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
     const double phi = p.CALIBRATIONINFO.PhaseCalibration_Result[k];
     m_calibration[k] = tagComplex{std::cos(phi), std::sin(phi)};
   }
-  m_frames = 0;
+  ResetFrames();
   std::fill(std::begin(m_stageSeconds), std::end(m_stageSeconds), 0.0);
 
   const tagRADAR_WAVE_INFO& w = Wave0();
@@ -252,7 +247,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
 
 void CRadarProcessFilter_ZMR::OnStop() {
   if (Queue().IsThreadRunning())
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(GetProcessedFrames()),
                Queue().GetProcessSeconds());
   Queue().Stop();
   CAutoBaseLock guard(FilterLock());
@@ -265,7 +260,7 @@ void CRadarProcessFilter_ZMR::OnStop() {
 
 void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
-  const uint64_t frame = uint64_t(++m_frames);
+  const uint64_t frame = uint64_t(CountFrame());
   if (!m_ready || !ProcessFrame_IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const int tx = m_txCount.load(), rx = m_rxCount.load();
@@ -454,7 +449,7 @@ void CRadarProcessFilter_ZMR::ReportTargets() {
   }
   CPtrCtrl list;
   for (tagRADAR_OBJECT_DISPLAY_INFO& r : records) list.AddData(&r);
-  const uint64_t frame = uint64_t(m_frames.load());
+  const uint64_t frame = uint64_t(GetProcessedFrames());
   m_objectListeners.ForEach(
       [&](IRadarObjectDetectListener* l, uint64_t ctx) { l->OnRadarObjectDisplayInfoList(frame, &list, ctx); });
 }
@@ -468,7 +463,7 @@ void CRadarProcessFilter_ZMR::EnergyOutput() {
   DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), m_mtiDoppler.data(), kChannels, all,
                                   std::pow(10.0, 0.1 * od.ObjectMinEnergy), &m_angleRow, &m_angleScratch);
   m_energyAreas.Update(m_angleRow, m_energyRow, od.ObjectMinEnergy, m_energyAux, m_energyMask.data(), nullptr);
-  const uint64_t frame = uint64_t(m_frames.load());
+  const uint64_t frame = uint64_t(GetProcessedFrames());
   const int tx = m_txCount.load(), rx = m_rxCount.load();
   m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
     l->OnRadarDataEnergyInfo(frame, tx, rx, m_db.data(), m_energyAreas.GetAreaList(), ctx);

@@ -65,8 +65,6 @@ public:
 
   void OnStart() override;
   void OnStop() override;
-  // "Frames=<n>, Time=<s>s".
-  void GetStatusText(CBaseStringA* out) override;
 
   // One detection polygon of count points {forward row, lateral cells} (two
   // 32-bit words each); fewer than 3 points add nothing.
@@ -77,7 +75,6 @@ public:
   CRadarListenerDispatcher<IRadarObjectDetectListener>& ObjectDetectListeners() { return m_objectListeners; }
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
 
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
   // Seconds the frame steps of this run spent in each stage (for benchmarks).
   enum eStage { kTransforms, kCfar, kGrid, kCycle, kListeners, kStageCount };
   double GetStageSeconds(int stage);
@@ -117,7 +114,6 @@ private:
   double m_stageSeconds[kStageCount] = {};  // filter lock
   std::atomic<int> m_txCount{1};  // run layout, written by OnStart
   std::atomic<int> m_rxCount{1};
-  std::atomic<int64_t> m_frames{0};
 
   // Run set-up (filter lock).
   bool m_ready = false;  // sized for a run of eight channels
