@@ -9,13 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
-constexpr int kExtraInfoHost = static_cast<int>(0xF0000000u);
-// The angle of the phase at the gate, turned the other way and spread by 1.5.
-constexpr double kPhaseAngleDegrees = -85.94366926962348;
 // Every estimate, the gate choice and the checks run every this many frames.
 constexpr int kEstimatePeriod = 20;
 // A gate jump of more than this restarts the measurement.
@@ -31,25 +27,6 @@ constexpr double kLowPassA[5] = {1.0, -1.360886909083341, 1.077076648353222, -0.
 constexpr double kHarmonicWeights[36] = {0.8,  0.82, 0.84, 0.86, 0.88, 0.9,  0.92, 0.94, 0.96, 0.98, 1.0,  1.0,
                                          1.0,  1.0,  1.0,  1.0,  0.98, 0.96, 0.94, 0.92, 0.9,  0.88, 0.86, 0.84,
                                          0.82, 0.8,  0.78, 0.76, 0.74, 0.72, 0.7,  0.69, 0.68, 0.66, 0.64, 0.62};
-
-// Weighted mean of rates; false for a zero or non-finite sum of weights
-// (an empty spectrum has no centroid).
-bool Centroid(const double* weights, const double* rates, int count, double* out) {
-  double sum = 0.0, weighted = 0.0;
-  for (int i = 0; i < count; ++i) {
-    sum += weights[i];
-    weighted += weights[i] * rates[i];
-  }
-  if (sum == 0.0 || !std::isfinite(sum) || !std::isfinite(weighted)) return false;
-  *out = weighted / sum;
-  return true;
-}
-
-template <int N>
-void ShiftIn(double (&values)[N], double value) {
-  std::memmove(values, values + 1, sizeof(double) * (N - 1));
-  values[N - 1] = value;
-}
 
 double MeanOf(const double* v, int n) {
   double s = 0.0;
@@ -203,7 +180,7 @@ void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   const double distance = (CurrentGate(bins) + 1) * m_rangeResolution;
   const int progress = m_vitalFrames >= kFramesToRates ? 100 : m_vitalFrames * 100 / kFramesToRates;
   VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
-    l->OnRadarVitalSignResultUpdateValue(distance, m_breathRate, m_heartRate, kExtraInfoHost, progress, ctx);
+    l->OnRadarVitalSignResultUpdateValue(distance, m_breathRate, m_heartRate, kVitalSignExtraInfoHost, progress, ctx);
   });
 }
 
@@ -237,8 +214,7 @@ void CRadarProcessFilter_VS0A::UpdateVitalSigns(int bins) {
 
   const int gate = CurrentGate(bins);
   if (VitalSignListeners().GetCount() > 0) {
-    const double sine = std::clamp(m_phaseRow.GetData()[gate].re * m_angleCoef, -1.0, 1.0);
-    const double angle = std::asin(sine) * kPhaseAngleDegrees;
+    const double angle = VitalSign_AsinDegrees(m_phaseRow.GetData()[gate].re * m_angleCoef, kVitalSignPhaseAngleDegrees);
     VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
       l->OnRadarVitalSignResultTargetInfo(gate, (gate + 1) * m_rangeResolution, angle, ctx);
     });
@@ -325,7 +301,7 @@ void CRadarProcessFilter_VS0A::EstimateRates(const double* signal) {
   const double weights[3] = {g[below], g[peak], g[peak + 1]};
   const double rates[3] = {RateOfBin(below), RateOfBin(peak), RateOfBin(peak + 1)};
   double breath;
-  if (Centroid(weights, rates, 3, &breath)) ShiftIn(m_breathHistory, breath);
+  if (VitalSign_Centroid(weights, rates, 3, &breath)) VitalSign_ShiftIn(m_breathHistory, breath);
 
   // Heart: the breathing harmonics and the band edges damped, then the
   // product of each heart bin with its half-frequency bin, in dB.
@@ -347,7 +323,7 @@ void CRadarProcessFilter_VS0A::EstimateRates(const double* signal) {
   double heartRates[3];
   for (int i = from; i <= to; ++i) heartRates[i - from] = RateOfBin(25 + i);
   double heart;
-  if (Centroid(product + from, heartRates, to - from + 1, &heart)) ShiftIn(m_heartHistory, 0.5 * heart);
+  if (VitalSign_Centroid(product + from, heartRates, to - from + 1, &heart)) VitalSign_ShiftIn(m_heartHistory, 0.5 * heart);
 
   if (m_vitalFrames < kFramesToRates) return;
   // Trimmed means of the middle 30 of 60 (the average sorts in place: copies).

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kExtraInfoHost = static_cast<int>(0xF0000000u);
-// The angle of the phase at the gate, turned the other way and spread by 1.5.
-constexpr double kPhaseAngleDegrees = -85.94366926962348;
 // Low-pass of the rate spectra, and its gain.
 constexpr double kLowPassB[5] = {1.0, 4.0, 6.0, 4.0, 1.0};
 constexpr double kLowPassA[5] = {1.0, -0.547124978450359, 0.580792048866654, -0.121100564980978, 0.023598391099603};
@@ -27,23 +24,11 @@ constexpr double kMovementAmplitude = 8.0;
 // Rate per minute of bin k of a 300-point spectrum at 20 frames per second.
 inline double RateOfBin(int k) { return 4.0 * k; }
 
-template <int N>
-void ShiftIn(double (&values)[N], double value) {
-  std::memmove(values, values + 1, sizeof(double) * (N - 1));
-  values[N - 1] = value;
-}
-
-// Weighted mean of the rates of bins first .. first + count - 1; false for
-// a zero or non-finite sum (an empty spectrum has no centroid).
+// The weighted mean of the rates of bins first .. first + count - 1 (count <= 3).
 bool CentroidOfBins(const double* weights, int first, int count, double* out) {
-  double sum = 0.0, weighted = 0.0;
-  for (int i = 0; i < count; ++i) {
-    sum += weights[i];
-    weighted += weights[i] * RateOfBin(first + i);
-  }
-  if (sum == 0.0 || !std::isfinite(sum) || !std::isfinite(weighted)) return false;
-  *out = weighted / sum;
-  return true;
+  double rates[3];
+  for (int i = 0; i < count; ++i) rates[i] = RateOfBin(first + i);
+  return VitalSign_Centroid(weights, rates, count, out);
 }
 
 // Multiplies bins k - 2 .. k + 1 (k = multiple x peak).
@@ -303,7 +288,7 @@ void CRadarProcessFilter_VS0B::UpdateVitalSigns() {
     CComplexMat phase(1, 1, 1);
     tagMATRIX_OPERATOR_RANGE row{m_chirps - 1, m_chirps - 1, 1}, col{gate, gate, 1};
     m_a.chirps.PhaseTo(phase, nullptr, nullptr, &row, &col);
-    const double angle = std::asin(std::clamp(phase.GetData()[0].re * m_angleCoef, -1.0, 1.0)) * kPhaseAngleDegrees;
+    const double angle = VitalSign_AsinDegrees(phase.GetData()[0].re * m_angleCoef, kVitalSignPhaseAngleDegrees);
     VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
       l->OnRadarVitalSignResultTargetInfo(gate, (gate + 1) * m_rangeResolution, angle, ctx);
       l->OnRadarVitalSignResultUpdateWave(kSamples, m_a.breath, m_a.heart, ctx);
@@ -319,7 +304,7 @@ void CRadarProcessFilter_VS0B::UpdateVitalSigns() {
   const double distance = (gate + 1) * m_rangeResolution;
   VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
     l->OnRadarVitalSignResultUpdateValue(distance, m_breathOut[kEstimates - 1], m_heartOut[kEstimates - 1],
-                                         kExtraInfoHost, progress, ctx);
+                                         kVitalSignExtraInfoHost, progress, ctx);
   });
 }
 
@@ -359,13 +344,13 @@ void CRadarProcessFilter_VS0B::EstimateVitalRates() {
   const int peak = static_cast<int>(std::max_element(breathProduct + 1, breathProduct + 11) - breathProduct);
   double breathRate;
   if (CentroidOfBins(breathProduct + peak - 1, peak - 1, 3, &breathRate)) {
-    ShiftIn(m_breathRaw, breathRate);
+    VitalSign_ShiftIn(m_breathRaw, breathRate);
     double reported = breathRate;
     if (m_detectSeconds >= kPeriodsToMeans) {
       reported = MeanOfNewest(m_breathRaw, kEstimates, 5);
       if (!(reported > 5.0)) reported = 0.0;
     }
-    ShiftIn(m_breathOut, reported);
+    VitalSign_ShiftIn(m_breathOut, reported);
   }
 
   // Heart: the breathing harmonics damped, then each heart bin scored with
@@ -390,7 +375,7 @@ void CRadarProcessFilter_VS0B::EstimateVitalRates() {
   double heart;
   if (CentroidOfBins(score + from, 24 + from, to - from + 1, &heart)) {
     heart *= 0.5;
-    ShiftIn(m_heartRaw, heart);
-    ShiftIn(m_heartOut, m_detectSeconds >= kPeriodsToMeans ? MeanOfNewest(m_heartRaw, kEstimates, 5) : heart);
+    VitalSign_ShiftIn(m_heartRaw, heart);
+    VitalSign_ShiftIn(m_heartOut, m_detectSeconds >= kPeriodsToMeans ? MeanOfNewest(m_heartRaw, kEstimates, 5) : heart);
   }
 }
