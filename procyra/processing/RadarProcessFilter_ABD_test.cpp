@@ -146,6 +146,8 @@ TEST_F(ABDFilterTest, RawSamplesTakeTheRealPartFromTheQElement) {
 }
 
 TEST_F(ABDFilterTest, ALostQElementCostsOnlyItsFrame) {
+  // Replay: however slow the machine, no backlog is dropped.
+  gRadarParameter.ReplayFlag = 1;
   // Frame k carries 100 k in both parts at bin 3; frame 1 loses its Q element.
   std::vector<tagDATA_FOLLOW_BUFFER*> first = SpectrumFrame(1, 3, 100, 100);
   filter.PushData(first[0], 0);

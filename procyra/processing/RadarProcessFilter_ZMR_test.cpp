@@ -1,5 +1,6 @@
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
+#include "commora/BaseTime.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
@@ -428,8 +429,11 @@ TEST_F(ZmrFilterTest, LiveBacklogIsDropped) {
   LogCapture log;
   Start();
   // The first element of frames 1 .. 8 fills its lane; frame 9 drops them.
+  // One time stamp for all: only the lane's size decides.
+  const uint32_t now = MS_GetTime();
   for (uint64_t id = 1; id <= CProcessFrameQueue::kMaxFrames + 1; ++id) {
     std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(id);
+    items[0]->time = now;
     filter.PushData(items[0], 0);
     Release(items);
   }

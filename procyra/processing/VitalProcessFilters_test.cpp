@@ -1,5 +1,6 @@
 // What the vital-sign and presence process filters share: the elements
 // they take, the data kinds they only count and the queue's back-pressure.
+#include "commora/BaseTime.h"
 #include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 #include "procyra/processing/RadarProcessFilter_ABD.h"
@@ -114,8 +115,14 @@ TEST_F(VitalProcessFiltersTest, LiveBacklogIsDroppedReplayLosesNothing) {
       LogCapture log;
       gRadarParameter.ReplayFlag = 0;
       s.filter->Start();
-      // Lane 0 alone fills up; the next element drops the backlog.
-      for (uint64_t id = 1; id <= CProcessFrameQueue::kMaxFrames + 1; ++id) Push(s.filter.get(), Element(id, 0, 0, chirps));
+      // Lane 0 alone fills up; the next element drops the backlog. One time
+      // stamp for all: only the lane's size decides.
+      const uint32_t now = MS_GetTime();
+      for (uint64_t id = 1; id <= CProcessFrameQueue::kMaxFrames + 1; ++id) {
+        tagDATA_FOLLOW_BUFFER* item = Element(id, 0, 0, chirps);
+        item->time = now;
+        Push(s.filter.get(), item);
+      }
       EXPECT_EQ(log.Count(std::string(s.name) + ": Process timeout"), 1);
       s.filter->PrepareStop();
       s.filter->FinishStop();
