@@ -125,11 +125,13 @@ void CRadarProcessFilter_VS0A::OnStart() {
 }
 
 void CRadarProcessFilter_VS0A::OnStop() {
-  if (Queue().IsThreadRunning())
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
-               Queue().GetProcessSeconds());
+  const bool ran = Queue().IsThreadRunning();
   Queue().Stop();
   CAutoBaseLock guard(FilterLock());
+  // The count belongs to the process thread: read once it has ended.
+  if (ran)
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
+               Queue().GetProcessSeconds());
   FreeRun();
 }
 
