@@ -94,24 +94,20 @@ void RunSteps(benchmark::State& state, F& filter, int lanes, int warmUp, int blo
   filter.FinishStop();
 }
 
+template <class Filter>
+void RunVital(benchmark::State& state, Listeners& listeners, const char* name, int lanes) {
+  Filter filter;
+  filter.SetName(name);
+  filter.AddVitalSignListener(&listeners, 0);
+  RunSteps(state, filter, lanes, 600, 20);
+}
+
 void BM_FrameStep(benchmark::State& state) {
   sse_envinit();
   Listeners listeners;
   switch (Kind(state.range(0))) {
-    case kVS0A: {
-      CRadarProcessFilter_VS0A filter;
-      filter.SetName("RadarProcessFilter_VS0A");
-      filter.AddVitalSignListener(&listeners, 0);
-      RunSteps(state, filter, 2, 600, 20);
-      break;
-    }
-    case kVS0B: {
-      CRadarProcessFilter_VS0B filter;
-      filter.SetName("RadarProcessFilter_VS0B");
-      filter.AddVitalSignListener(&listeners, 0);
-      RunSteps(state, filter, 4, 600, 20);
-      break;
-    }
+    case kVS0A: RunVital<CRadarProcessFilter_VS0A>(state, listeners, "RadarProcessFilter_VS0A", 2); break;
+    case kVS0B: RunVital<CRadarProcessFilter_VS0B>(state, listeners, "RadarProcessFilter_VS0B", 4); break;
     case kABD: {
       CRadarProcessFilter_ABD filter;
       filter.SetName("RadarProcessFilter_ABD");
