@@ -23,8 +23,32 @@ void CRadarChipDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
 }
 
 bool CRadarChipDataFilter::RefuseRunConfig(const char* field, long long value) {
-  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
+  return RadarDataFilter_RefuseRunConfig(GetName(), field, value);
+}
+
+bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long long value) {
+  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", name, field, value);
   return false;
+}
+
+void CRadarChipDataFilter::ReadChannelOptions(const tagRADARPARAMETER& p) {
+  m_replaying = p.ReplayFlag != 0;
+  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
+  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
+}
+
+void CRadarChipDataFilter::SaveChannelPacket(int rx, const unsigned char* packet, int length) {
+  if (m_replaying) return;
+  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
+}
+
+int CRadarChipDataFilter::RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate) {
+  if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return offset + rx;
+  if (offset + m_remap[rx] < channels) return offset + m_remap[rx];
+  if (gate.Allow())
+    DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
+               m_remap[rx], channels - offset);
+  return -1;
 }
 
 bool CRadarLogGate::Allow() {
@@ -35,10 +59,10 @@ bool CRadarLogGate::Allow() {
   return true;
 }
 
-bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos) {
+bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos, unsigned char head) {
   ++*pos;
   if (*pos + minLength > length) return false;
-  const void* found = std::memchr(buf + *pos, RADAR_PACKET_HEAD, static_cast<size_t>(length - *pos - minLength));
+  const void* found = std::memchr(buf + *pos, head, static_cast<size_t>(length - *pos - minLength));
   if (!found) {
     *pos = length - minLength;
     return false;
