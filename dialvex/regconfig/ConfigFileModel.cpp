@@ -66,6 +66,11 @@ const int kDetectRadios[] = {IDC_CFG_DETECT_PEAK, IDC_CFG_DETECT_MOD, IDC_CFG_DE
 // The protocol steps a source can be asked for.
 const int kProtocolChecks[] = {IDC_CFG_READ_VERSION, IDC_CFG_SET_DRIVER_TYPE, IDC_CFG_CONFIG_SYS_PARAM};
 
+// Characters, as DataPath holds them (not UTF-8 bytes).
+bool FitsDataPath(const std::string& path) {
+  return Utf8ToWide(path.c_str()).size() <= static_cast<size_t>(CConfigFileModel::kMaxDataPathChars);
+}
+
 int DetectRadioOf(int type) {
   if (type == RADAR_OBJECT_DETECT_MOD) return IDC_CFG_DETECT_MOD;
   if (type == RADAR_OBJECT_DETECT_ZMR) return IDC_CFG_DETECT_ZMR;
@@ -107,18 +112,20 @@ std::string CConfigFileModel::BrowseStart() const {
 }
 
 bool CConfigFileModel::SetChosenFolder(const std::string& folder) {
-  if (Utf8ToWide(folder.c_str()).size() > static_cast<size_t>(kMaxDataPathChars)) return false;
+  if (!FitsDataPath(folder)) return false;
   SetText(IDC_CFG_DATA_PATH, folder);
   return true;
 }
+
+bool CConfigFileModel::DataPathFits() const { return FitsDataPath(Text(IDC_CFG_DATA_PATH)); }
 
 void CConfigFileModel::Save() {
   P& p = *m_record;
   for (const auto& f : kChecks) *f.field(p) = Check(f.id);
   for (const auto& f : kInts) *f.field(p) = RegParseInt(Text(f.id));
   for (const auto& f : kDoubles) *f.field(p) = RegParseDouble(Text(f.id));
-  const std::wstring path = Utf8ToWide(Text(IDC_CFG_DATA_PATH).c_str());
-  if (path.size() <= static_cast<size_t>(kMaxDataPathChars)) {
+  if (DataPathFits()) {
+    const std::wstring path = Utf8ToWide(Text(IDC_CFG_DATA_PATH).c_str());
     std::fill(std::begin(p.DATASAVE.DataPath), std::end(p.DATASAVE.DataPath), L'\0');
     std::copy(path.begin(), path.end(), p.DATASAVE.DataPath);
   }

@@ -77,6 +77,8 @@ public:
   // A folder the browser returned goes into the path text; one longer than
   // DataPath holds is refused (false, text unchanged), never cut.
   bool SetChosenFolder(const std::string& folder);
+  // The path text fits DataPath.
+  bool DataPathFits() const;
   // Every control into the record. A path text longer than DataPath holds
   // leaves DataPath as it was.
   void Save();

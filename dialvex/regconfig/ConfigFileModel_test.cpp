@@ -213,7 +213,9 @@ TEST_F(ConfigFileModelTest, ChosenFolderMustFitDataPath) {
 
 TEST_F(ConfigFileModelTest, OverlongPathTextIsNeverCut) {
   CConfigFileModel& m = Open();
+  EXPECT_TRUE(m.DataPathFits());
   m.SetText(IDC_CFG_DATA_PATH, std::string(300, 'x'));
+  EXPECT_FALSE(m.DataPathFits());
   m.Save();
   EXPECT_STREQ(record.DATASAVE.DataPath, L"/data/radar");
 }
