@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 19> kStrings{{
+constexpr std::array<tagUI_STRING, 23> kStrings{{
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},
@@ -26,6 +26,10 @@ constexpr std::array<tagUI_STRING, 19> kStrings{{
     {60400, "When selected, it will be saved to RadarData_Update folder, and previous data will be overridden.",
      "选中后，数据将保存到RadarData_Update文件夹，并覆盖之前的数据。"},
     {60401, "The folder path is longer than 259 characters.", "文件夹路径超过259个字符。"},
+    {60500, "Base noise:%.1f", "底噪:%.1f"},
+    {60501, "Avg", "平均"},
+    {60502, "Avg", "平均"},
+    {60503, "Gate", "距离门"},
 }};
 
 }  // namespace
