@@ -1,0 +1,300 @@
+#include "scoutra/ObjectSectorDraw.h"
+
+#include "commora/DrawBuffer.h"
+#include "ui/UiDialogTemplate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+// Trail points nearer than this to the last one kept are left out.
+constexpr double kTrailPointSpacing = 4.0;
+
+uint32_t* Pixels(QImage& image) { return reinterpret_cast<uint32_t*>(image.bits()); }
+
+QColor Opaque(uint32_t argb) { return QColor::fromRgba(argb | 0xFF000000u); }
+
+}  // namespace
+
+uint32_t SectorBlendOver(uint32_t dst, uint32_t src, double sa) {
+  const double da = (dst >> 24) / 255.0;
+  const double oa = 1.0 - (1.0 - da) * (1.0 - sa);
+  if (!(oa > 0.0)) return dst;
+  auto channel = [&](int shift) {
+    const double d = (dst >> shift) & 0xFFu, s = (src >> shift) & 0xFFu;
+    const double v = d * (1.0 - sa) * da / oa + s * sa / oa;
+    return static_cast<uint32_t>(std::clamp(v, 0.0, 255.0)) << shift;
+  };
+  const auto alpha = static_cast<uint32_t>(std::clamp(oa * 255.0, 0.0, 255.0));
+  return alpha << 24 | channel(16) | channel(8) | channel(0);
+}
+
+uint32_t SectorTrackAlpha(uint32_t age, uint32_t displayTime) {
+  if (age >= displayTime) return kSectorTrackAlpha;
+  return static_cast<uint32_t>(uint64_t{displayTime - age} * kSectorTrackAlpha / displayTime);
+}
+
+void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, const tagSECTOR_SETTINGS& settings,
+                         double gateMin, double gateMax) {
+  const double radius = geometry.radius;
+  if (!geometry.Valid() || !(radius > 0.0)) return;
+  const double inner = geometry.pixelsPerGate * gateMin;
+  const double outer = (gateMax + 1.0) * geometry.pixelsPerGate;
+  // Start equal to stop leaves only the radial fade: the angular term would
+  // divide by zero.
+  const double halfSpan = std::fabs((settings.angleStop - settings.angleStart) * 0.5);
+  const RECT& r = geometry.sector;
+  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, geometry.height); ++y) {
+    uint32_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(geometry.width);
+    const double dy = y - geometry.originY;
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, geometry.width); ++x) {
+      const double dx = x - geometry.originX;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d > radius) continue;
+      const double theta = geometry.PixelAngle(x, y);
+      if (theta < settings.angleStart || theta > settings.angleStop) continue;
+      const uint32_t h = inner < d && d < outer ? kSectorInsideShade : kSectorOutsideShade;
+      const int64_t t1 = halfSpan > 0.0 ? static_cast<int64_t>(std::min(std::fabs(theta + 90.0) * 255.0 / halfSpan, 1e12)) : 0;
+      const int64_t t2 = static_cast<int64_t>((radius - d) * -255.0 / radius);
+      int64_t a = (t1 - t2) / 2;
+      a = a * (h >> 24) / 255;
+      a = std::min<int64_t>(a, 255);
+      const int64_t k = a - (a * 128) / 255 + 128;
+      const uint32_t p = line[x];
+      uint32_t out = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, 255)) << 24;
+      for (int shift : {16, 8, 0}) {
+        const int64_t pc = (p >> shift) & 0xFFu, hc = (h >> shift) & 0xFFu;
+        out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + (hc - pc) * a / k, 0, 255)) << shift;
+      }
+      line[x] = out;
+    }
+  }
+}
+
+CObjectSectorDraw::CObjectSectorDraw() { Resize(0, 0, 1.0); }
+
+void CObjectSectorDraw::Resize(int width, int height, double radiusScale) {
+  if (width > 0 && height > 0) {
+    m_background = QImage(width, height, QImage::Format_ARGB32);
+    m_frame = QImage(width, height, QImage::Format_ARGB32);
+    m_background.fill(0u);
+    m_frame.fill(0u);
+    m_trail.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  } else {
+    m_background = QImage();
+    m_frame = QImage();
+    m_trail.clear();
+  }
+  UiInstallFontSubstitutes();
+  m_labelFont = QFont(QString::fromUtf8("黑体"));
+  if (8.0 * radiusScale > 0.0) m_labelFont.setPointSizeF(8.0 * radiusScale);
+  m_labelFont.setBold(true);
+}
+
+void CObjectSectorDraw::DrawLabel(uint32_t* pixels, int side, const std::wstring& label) const {
+  QImage view(reinterpret_cast<uchar*>(pixels), side, side, side * 4, QImage::Format_ARGB32);
+  QPainter painter(&view);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(m_labelFont);
+  painter.setPen(QColor(255, 255, 255));
+  painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString::fromStdWString(label));
+}
+
+void CObjectSectorDraw::RebuildBackground(const CObjectSectorModel& model) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  if (m_background.isNull() || m_background.width() != g.width || m_background.height() != g.height) return;
+  if (m_plotBackground.isNull()) {
+    DrawColorOnBuffer(m_background.bits(), g.width, g.height, 4, kSectorBackgroundColour);
+  } else {
+    m_background.fill(0u);
+    QPainter painter(&m_background);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, g.width, g.height), m_plotBackground);
+  }
+  if (model.Settings().drawGrid) DrawGrid(model);
+  ShadeSectorGateBand(Pixels(m_background), g, model.Settings(), model.GateMin(), model.GateMax());
+}
+
+void CObjectSectorDraw::DrawGrid(const CObjectSectorModel& model) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  const tagSECTOR_SETTINGS& s = model.Settings();
+  QPainter painter(&m_background);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // Integer coordinates name pixel centres, as on the system the settings
+  // were made for.
+  painter.translate(0.5, 0.5);
+  QPen grid(Opaque(kSectorGridColour), s.gridPenWidth);
+  if (s.dashLength > 0.0 && s.gapLength > 0.0) {
+    grid.setCapStyle(Qt::FlatCap);
+    grid.setDashPattern({s.dashLength, s.gapLength});
+  }
+  const QPen outer(Opaque(kSectorOuterColour), s.outerPenWidth);
+  const QPointF origin(g.originX, g.originY);
+
+  painter.setPen(outer);
+  painter.drawLine(QPointF(g.sector.left, g.originY), QPointF(g.sector.right - 1, g.originY));
+
+  const int rings = s.ringCount >= 1 ? s.ringCount : model.GateCount();
+  // Qt counts angles counter-clockwise: the upper half for the bottom view,
+  // the lower half for the top view.
+  const int start = s.topViewMode == 0 ? -180 * 16 : 180 * 16;
+  for (int k = 1; k <= rings; ++k) {
+    const double rho = k * g.radius / rings;
+    painter.setPen(k == rings ? outer : grid);
+    painter.drawArc(QRectF(g.originX - rho, g.originY - rho, 2 * rho, 2 * rho), start, start);
+  }
+
+  if (!(s.angleStep > 0.0)) return;
+  const long lines = std::lround(180.0 / s.angleStep);
+  painter.setPen(grid);
+  for (long i = 1; i < lines; ++i) {
+    double a = i * s.angleStep - 180.0;
+    if (s.topViewMode != 0) a = -360.0 - a;
+    a *= kDegreesToRadians;
+    painter.drawLine(origin, QPointF(g.originX + std::cos(a) * g.radius, g.originY + std::sin(a) * g.radius));
+  }
+}
+
+void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  if (m_frame.isNull() || m_frame.width() != g.width || m_frame.height() != g.height ||
+      model.GateMask().size() != m_trail.size())
+    return;
+  DrawBufferOnBuffer(m_frame.bits(), g.width, g.height, 0, 0, m_background.constBits(), g.width, g.height, 4);
+  const uint32_t now = model.Now();
+  {
+    CAutoBaseLock lock(model.TargetLock());
+    uint32_t active[2] = {0, 0};
+    for (const auto& track : model.Tracks()) {
+      if (track->detectAreaIndex >= 0 && track->detectAreaIndex < kSectorAreaSlots)
+        active[SECTOR_DETECTION_AREAS] |= 1u << track->detectAreaIndex;
+      if (track->monitorAreaIndex >= 0 && track->monitorAreaIndex < kSectorAreaSlots)
+        active[SECTOR_MONITOR_AREAS] |= 1u << track->monitorAreaIndex;
+    }
+    for (eSECTOR_AREA_TABLE table : {SECTOR_DETECTION_AREAS, SECTOR_MONITOR_AREAS})
+      if (model.UsedSlots(table)) FillAreas(model, table, active[table]);
+    const tagSECTOR_SETTINGS& s = model.Settings();
+    if (s.drawObject) {
+      for (const auto& track : model.Tracks()) {
+        if (track->points.empty()) continue;
+        const uint32_t alpha = SectorTrackAlpha(now - track->points.front().timeStamp, s.displayTime);
+        if (s.drawLocus) DrawTrail(model, *track, alpha);
+        DrawMarker(model, *track, alpha);
+      }
+    }
+  }
+  DrawMonitorPoints(model);
+}
+
+void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots) {
+  QPainter painter(&m_frame);
+  painter.translate(0.5, 0.5);
+  painter.setPen(Qt::NoPen);
+  for (int slot = 0; slot < kSectorAreaSlots; ++slot) {
+    const tagSECTOR_AREA* area = model.Area(table, slot);
+    if (!area->used) continue;
+    const uint32_t colour = (activeSlots >> slot) & 1u ? area->activeColour : area->inactiveColour;
+    painter.setBrush(QColor::fromRgba((colour & 0x00FFFFFFu) | uint32_t{kSectorAreaAlpha} << 24));
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(area->displayPolygon.size()));
+    for (const tagPOLYGON_POINT& p : area->displayPolygon) polygon << QPointF(p.y, p.x);
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
+  }
+}
+
+void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track,
+                                  uint32_t alpha) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  m_trailPoints.clear();
+  double lastX = 0.0, lastY = 0.0;
+  for (const tagSECTOR_OBJECT_INFO& point : track.points) {
+    int x, y;
+    double fx, fy;
+    g.Position(point.smoothRange, point.smoothAngle, &x, &y, &fx, &fy);
+    if (!m_trailPoints.empty() && std::hypot(fx - lastX, fy - lastY) <= kTrailPointSpacing) continue;
+    m_trailPoints.push_back({x, y});
+    lastX = fx;
+    lastY = fy;
+  }
+  const double width = g.markerHalf * model.Settings().locusRadiusScale;
+  // The line's coverage stays within its half width (at least half a
+  // pixel) of the points' box, plus a pixel of rounding.
+  const int64_t grow = static_cast<int64_t>(std::ceil(std::max(width * 0.5, 0.5))) + 1;
+  int64_t left = m_trailPoints[0].x, right = left, top = m_trailPoints[0].y, bottom = top;
+  for (const tagPOLYGON_POINT& p : m_trailPoints) {
+    left = std::min<int64_t>(left, p.x);
+    right = std::max<int64_t>(right, p.x);
+    top = std::min<int64_t>(top, p.y);
+    bottom = std::max<int64_t>(bottom, p.y);
+  }
+  left = std::max<int64_t>(left - grow, 0);
+  top = std::max<int64_t>(top - grow, 0);
+  right = std::min<int64_t>(right + grow, g.width - 1);
+  bottom = std::min<int64_t>(bottom + grow, g.height - 1);
+  if (left > right || top > bottom) return;
+  const size_t span = static_cast<size_t>(right - left + 1);
+  for (int64_t y = top; y <= bottom; ++y)
+    std::memset(m_trail.data() + y * g.width + left, 0, span);
+  DrawGradualMultiLine(g.width, g.height, m_trailPoints.data(), static_cast<int>(m_trailPoints.size()), width, 0.0,
+                       alpha / 255.0, 0.0, m_trail.data());
+  uint32_t* frame = Pixels(m_frame);
+  const uint8_t* gate = model.GateMask().data();
+  for (int64_t y = top; y <= bottom; ++y) {
+    const size_t row = static_cast<size_t>(y * g.width);
+    for (int64_t x = left; x <= right; ++x) {
+      const uint8_t v = m_trail[row + x];
+      if (v && gate[row + x]) frame[row + x] = SectorBlendOver(frame[row + x], kSectorTrailColour, v / 255.0);
+    }
+  }
+}
+
+void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track,
+                                   uint32_t alpha) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  const tagSECTOR_IMAGE& image = track.marker;
+  const tagSECTOR_OBJECT_INFO& newest = track.points.front();
+  int cx, cy;
+  g.Position(newest.smoothRange, newest.smoothAngle, &cx, &cy);
+  const int half = image.side / 2;
+  uint32_t* frame = Pixels(m_frame);
+  const uint8_t* gate = model.GateMask().data();
+  for (int iy = 0; iy < image.side; ++iy) {
+    const int y = cy - half + iy;
+    for (int ix = 0; ix < image.side; ++ix) {
+      const int x = cx - half + ix;
+      const uint32_t p = image.pixels[static_cast<size_t>(iy * image.side + ix)];
+      if (!(p >> 24) || !g.Contains(x, y)) continue;
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x);
+      if (!gate[at]) continue;
+      frame[at] = SectorBlendOver(frame[at], p, (((p >> 24) * alpha) >> 8) / 255.0);
+    }
+  }
+}
+
+void CObjectSectorDraw::DrawMonitorPoints(CObjectSectorModel& model) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  uint32_t* frame = Pixels(m_frame);
+  const uint8_t* gate = model.GateMask().data();
+  CAutoBaseLock lock(model.MonitorPointLock());
+  for (const auto& point : model.MonitorPoints()) {
+    const tagSECTOR_IMAGE& image = point->hit ? point->hitImage : point->normalImage;
+    int cx, cy;
+    g.Position(point->range, point->angle, &cx, &cy);
+    const int half = image.side / 2;
+    for (int iy = 0; iy < image.side; ++iy)
+      for (int ix = 0; ix < image.side; ++ix) {
+        const int x = cx - half + ix, y = cy - half + iy;
+        const uint32_t p = image.pixels[static_cast<size_t>(iy * image.side + ix)];
+        if (!(p >> 24) || !g.Contains(x, y)) continue;
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x);
+        if (gate[at]) frame[at] = p;
+      }
+  }
+}

@@ -1,0 +1,79 @@
+// Pixels of the sector display (model in ObjectSectorModel.h): a cached
+// background layer with the grid and the shaded gate band, and a frame
+// recomposed at every paint from the layer, the areas, the target trails
+// and markers and the monitor points. Both are 32-bit ARGB images of the
+// client size (0xAARRGGBB, not premultiplied); the frame's colour channels
+// are what the window shows.
+//
+// GUI thread only. ComposeFrame takes the model's target lock while it
+// reads tracks and areas, and its monitor-point lock only after releasing
+// the target lock.
+#pragma once
+
+#include "scoutra/ObjectSectorModel.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+// Fixed colours, ARGB.
+constexpr uint32_t kSectorBackgroundColour = 0xFF2A323C;
+constexpr uint32_t kSectorGridColour = 0xFF6393AF;
+constexpr uint32_t kSectorOuterColour = 0xFF7CBEE3;
+constexpr uint32_t kSectorInsideShade = 0xFF71ABCC;
+constexpr uint32_t kSectorOutsideShade = 0xFFE55778;
+constexpr uint32_t kSectorTrailColour = 0xFFFCB0FD;
+constexpr uint8_t kSectorAreaAlpha = 0x7F;
+// Strongest alpha of a marker and its trail.
+constexpr uint32_t kSectorTrackAlpha = 223;
+
+// src (its colour channels) over dst with source alpha sa (0..1), colours
+// not premultiplied; dst keeps its value when both alphas are 0.
+uint32_t SectorBlendOver(uint32_t dst, uint32_t src, double sa);
+// Alpha of a track whose newest point is age ms old: fading over the
+// display time, back to the full 223 once the point is past it (the track
+// then waits for the next list to expire).
+uint32_t SectorTrackAlpha(uint32_t age, uint32_t displayTime);
+// Tints every pixel of the sector rectangle inside the angle span and the
+// radius: the gate band in the inside colour, the rest in the outside
+// colour, strongest at the span's sides and near the radar. pixels is the
+// geometry's width x height.
+void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, const tagSECTOR_SETTINGS& settings,
+                         double gateMin, double gateMax);
+
+class CObjectSectorDraw {
+public:
+  CObjectSectorDraw();
+
+  // Images and trail buffer of a new client size, and the label font of
+  // the radius scale (a layout).
+  void Resize(int width, int height, double radiusScale);
+  // Replaces the picture stretched under the grid (null: the background
+  // colour).
+  void SetPlotBackground(const QImage& picture) { m_plotBackground = picture; }
+  // Draws a label on a disc image, for the model's label painter.
+  void DrawLabel(uint32_t* pixels, int side, const std::wstring& label) const;
+
+  bool HasFrame() const { return !m_frame.isNull(); }
+  void RebuildBackground(const CObjectSectorModel& model);
+  void ComposeFrame(CObjectSectorModel& model);
+
+  const QImage& Background() const { return m_background; }
+  const QImage& Frame() const { return m_frame; }
+
+private:
+  void DrawGrid(const CObjectSectorModel& model);
+  void FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots);
+  void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
+  void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
+  void DrawMonitorPoints(CObjectSectorModel& model);
+
+  QImage m_background;
+  QImage m_frame;
+  std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
+  std::vector<tagPOLYGON_POINT> m_trailPoints;
+  QImage m_plotBackground;
+  QFont m_labelFont;
+};
