@@ -4,7 +4,6 @@
 #include "ui/UiDialogTemplate.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -21,20 +20,20 @@ uint32_t* Pixels(QImage& image) { return reinterpret_cast<uint32_t*>(image.bits(
 
 QColor Opaque(uint32_t argb) { return QColor::fromRgba(argb | 0xFF000000u); }
 
-}  // namespace
+// Markers and trails touch a few dozen pixels of many rows of a frame that
+// the background copy has just pushed out of the caches: rows are asked
+// for some way ahead so that their loads overlap.
+constexpr int kPrefetchRows = 8;
 
-uint32_t SectorBlendOver(uint32_t dst, uint32_t src, double sa) {
-  const double da = (dst >> 24) / 255.0;
-  const double oa = 1.0 - (1.0 - da) * (1.0 - sa);
-  if (!(oa > 0.0)) return dst;
-  auto channel = [&](int shift) {
-    const double d = (dst >> shift) & 0xFFu, s = (src >> shift) & 0xFFu;
-    const double v = d * (1.0 - sa) * da / oa + s * sa / oa;
-    return static_cast<uint32_t>(std::clamp(v, 0.0, 255.0)) << shift;
-  };
-  const auto alpha = static_cast<uint32_t>(std::clamp(oa * 255.0, 0.0, 255.0));
-  return alpha << 24 | channel(16) | channel(8) | channel(0);
+void PrefetchRow(const uint32_t* frame, const uint8_t* gate, size_t at, int64_t count) {
+  for (int64_t x = 0; x < count; x += 16)
+    __builtin_prefetch(frame + at + x, 1);
+  __builtin_prefetch(frame + at + count - 1, 1);
+  __builtin_prefetch(gate + at);
+  __builtin_prefetch(gate + at + count - 1);
 }
+
+}  // namespace
 
 uint32_t SectorTrackAlpha(uint32_t age, uint32_t displayTime) {
   if (age >= displayTime) return kSectorTrackAlpha;
@@ -214,44 +213,58 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
   const tagSECTOR_GEOMETRY& g = model.Geometry();
   m_trailPoints.clear();
   double lastX = 0.0, lastY = 0.0;
-  for (const tagSECTOR_OBJECT_INFO& point : track.points) {
-    int x, y;
-    double fx, fy;
-    g.Position(point.smoothRange, point.smoothAngle, &x, &y, &fx, &fy);
-    if (!m_trailPoints.empty() && std::hypot(fx - lastX, fy - lastY) <= kTrailPointSpacing) continue;
-    m_trailPoints.push_back({x, y});
-    lastX = fx;
-    lastY = fy;
+  for (const tagSECTOR_TRAIL_POINT& point : track.points) {
+    if (!m_trailPoints.empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
+    m_trailPoints.push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
+    lastX = point.x;
+    lastY = point.y;
   }
   const double width = g.markerHalf * model.Settings().locusRadiusScale;
-  // The line's coverage stays within its half width (at least half a
-  // pixel) of the points' box, plus a pixel of rounding.
+  // DrawGradualMultiLine writes only near each side's box (its half width,
+  // at least half a pixel, plus a pixel of rounding): clear and blend just
+  // those columns of each row.
   const int64_t grow = static_cast<int64_t>(std::ceil(std::max(width * 0.5, 0.5))) + 1;
-  int64_t left = m_trailPoints[0].x, right = left, top = m_trailPoints[0].y, bottom = top;
+  int64_t top = m_trailPoints[0].y, bottom = top;
   for (const tagPOLYGON_POINT& p : m_trailPoints) {
-    left = std::min<int64_t>(left, p.x);
-    right = std::max<int64_t>(right, p.x);
     top = std::min<int64_t>(top, p.y);
     bottom = std::max<int64_t>(bottom, p.y);
   }
-  left = std::max<int64_t>(left - grow, 0);
   top = std::max<int64_t>(top - grow, 0);
-  right = std::min<int64_t>(right + grow, g.width - 1);
   bottom = std::min<int64_t>(bottom + grow, g.height - 1);
-  if (left > right || top > bottom) return;
-  const size_t span = static_cast<size_t>(right - left + 1);
+  if (top > bottom) return;
+  m_rowFrom.assign(static_cast<size_t>(bottom - top + 1), g.width);
+  m_rowTo.assign(static_cast<size_t>(bottom - top + 1), -1);
+  const size_t count = m_trailPoints.size();
+  for (size_t i = 0; i + 1 < count || i == 0; ++i) {
+    const tagPOLYGON_POINT& a = m_trailPoints[i];
+    const tagPOLYGON_POINT& b = m_trailPoints[i + 1 < count ? i + 1 : i];
+    const int64_t x0 = std::max<int64_t>(std::min(a.x, b.x) - grow, 0);
+    const int64_t x1 = std::min<int64_t>(std::max(a.x, b.x) + grow, g.width - 1);
+    const int64_t y0 = std::max<int64_t>(std::min(a.y, b.y) - grow, top);
+    const int64_t y1 = std::min<int64_t>(std::max(a.y, b.y) + grow, bottom);
+    if (x0 > x1) continue;
+    for (int64_t y = y0; y <= y1; ++y) {
+      m_rowFrom[y - top] = std::min(m_rowFrom[y - top], x0);
+      m_rowTo[y - top] = std::max(m_rowTo[y - top], x1);
+    }
+  }
   for (int64_t y = top; y <= bottom; ++y)
-    std::memset(m_trail.data() + y * g.width + left, 0, span);
-  DrawGradualMultiLine(g.width, g.height, m_trailPoints.data(), static_cast<int>(m_trailPoints.size()), width, 0.0,
-                       alpha / 255.0, 0.0, m_trail.data());
+    if (m_rowFrom[y - top] <= m_rowTo[y - top])
+      std::memset(m_trail.data() + y * g.width + m_rowFrom[y - top], 0,
+                  static_cast<size_t>(m_rowTo[y - top] - m_rowFrom[y - top] + 1));
+  DrawGradualMultiLine(g.width, g.height, m_trailPoints.data(), static_cast<int>(count), width, 0.0, alpha / 255.0,
+                       0.0, m_trail.data());
+
   uint32_t* frame = Pixels(m_frame);
   const uint8_t* gate = model.GateMask().data();
   for (int64_t y = top; y <= bottom; ++y) {
-    const size_t row = static_cast<size_t>(y * g.width);
-    for (int64_t x = left; x <= right; ++x) {
-      const uint8_t v = m_trail[row + x];
-      if (v && gate[row + x]) frame[row + x] = SectorBlendOver(frame[row + x], kSectorTrailColour, v / 255.0);
-    }
+    if (y + kPrefetchRows <= bottom && m_rowFrom[y + kPrefetchRows - top] <= m_rowTo[y + kPrefetchRows - top])
+      PrefetchRow(frame, gate, static_cast<size_t>((y + kPrefetchRows) * g.width + m_rowFrom[y + kPrefetchRows - top]),
+                  m_rowTo[y + kPrefetchRows - top] - m_rowFrom[y + kPrefetchRows - top] + 1);
+    const int64_t from = m_rowFrom[y - top], to = m_rowTo[y - top];
+    if (from > to) continue;
+    const size_t at = static_cast<size_t>(y * g.width + from);
+    SectorBlendCoverageRow(frame + at, kSectorTrailColour, m_trail.data() + at, gate + at, static_cast<int>(to - from + 1));
   }
 }
 
@@ -259,22 +272,20 @@ void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSEC
                                    uint32_t alpha) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
   const tagSECTOR_IMAGE& image = track.marker;
-  const tagSECTOR_OBJECT_INFO& newest = track.points.front();
-  int cx, cy;
-  g.Position(newest.smoothRange, newest.smoothAngle, &cx, &cy);
+  const tagSECTOR_TRAIL_POINT& newest = track.points.front();
+  const int cx = tagSECTOR_GEOMETRY::Round(newest.x), cy = tagSECTOR_GEOMETRY::Round(newest.y);
   const int half = image.side / 2;
   uint32_t* frame = Pixels(m_frame);
   const uint8_t* gate = model.GateMask().data();
-  for (int iy = 0; iy < image.side; ++iy) {
-    const int y = cy - half + iy;
-    for (int ix = 0; ix < image.side; ++ix) {
-      const int x = cx - half + ix;
-      const uint32_t p = image.pixels[static_cast<size_t>(iy * image.side + ix)];
-      if (!(p >> 24) || !g.Contains(x, y)) continue;
-      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x);
-      if (!gate[at]) continue;
-      frame[at] = SectorBlendOver(frame[at], p, (((p >> 24) * alpha) >> 8) / 255.0);
-    }
+  // The part of the image inside the client area.
+  const int fromX = std::max(0, half - cx), toX = std::min(image.side, g.width - cx + half);
+  const int fromY = std::max(0, half - cy), toY = std::min(image.side, g.height - cy + half);
+  if (fromX >= toX) return;
+  for (int iy = fromY; iy < toY; ++iy) {
+    const size_t at = static_cast<size_t>(cy - half + iy) * static_cast<size_t>(g.width) + static_cast<size_t>(cx - half + fromX);
+    if (iy + kPrefetchRows < toY) PrefetchRow(frame, gate, at + kPrefetchRows * size_t(g.width), toX - fromX);
+    SectorBlendImageRow(frame + at, image.pixels.data() + static_cast<size_t>(iy * image.side + fromX), alpha, gate + at,
+                        toX - fromX);
   }
 }
 

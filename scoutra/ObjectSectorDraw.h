@@ -10,6 +10,7 @@
 // the target lock.
 #pragma once
 
+#include "scoutra/ObjectSectorBlend.h"
 #include "scoutra/ObjectSectorModel.h"
 
 #include <QFont>
@@ -29,9 +30,6 @@ constexpr uint8_t kSectorAreaAlpha = 0x7F;
 // Strongest alpha of a marker and its trail.
 constexpr uint32_t kSectorTrackAlpha = 223;
 
-// src (its colour channels) over dst with source alpha sa (0..1), colours
-// not premultiplied; dst keeps its value when both alphas are 0.
-uint32_t SectorBlendOver(uint32_t dst, uint32_t src, double sa);
 // Alpha of a track whose newest point is age ms old: fading over the
 // display time, back to the full 223 once the point is past it (the track
 // then waits for the next list to expire).
@@ -74,6 +72,7 @@ private:
   QImage m_frame;
   std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;
+  std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
   QImage m_plotBackground;
   QFont m_labelFont;
 };

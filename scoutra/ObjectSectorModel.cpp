@@ -94,10 +94,12 @@ void tagSECTOR_GEOMETRY::Position(double range, double angle, int* x, int* y, do
   const double py = std::sin(phi) * pixelsPerGate * range + originY;
   if (fx) *fx = px;
   if (fy) *fy = py;
-  // Far outside any client area; keeps the conversion defined.
-  *x = static_cast<int>(std::clamp(std::round(px), -1e9, 1e9));
-  *y = static_cast<int>(std::clamp(std::round(py), -1e9, 1e9));
+  *x = Round(px);
+  *y = Round(py);
 }
+
+// Far outside any client area stays far outside; keeps the conversion defined.
+int tagSECTOR_GEOMETRY::Round(double v) { return static_cast<int>(std::clamp(std::round(v), -1e9, 1e9)); }
 
 double tagSECTOR_GEOMETRY::PixelAngle(int x, int y) const {
   double theta = std::atan2(double(y - originY), double(x - originX)) * kRadiansToDegrees;
@@ -218,6 +220,7 @@ void CObjectSectorModel::UpdateLayout() {
     const int side = 2 * m_geometry.markerHalf + 1;
     for (auto& track : m_tracks)
       if (track->marker.side != side) track->marker = RenderSectorDisc(side, track->colour);
+    PlaceTrailPoints();
   }
   {
     CAutoBaseLock lock(m_monitorPointLock);
@@ -245,6 +248,7 @@ bool CObjectSectorModel::SetGateRange(double gateMin, double gateMax, int gateCo
     m_gateMax = gateMax;
     m_gateCount = gateCount;
     SetGateScale(&m_geometry);
+    PlaceTrailPoints();
   }
   m_rebuildBackground = true;
   m_rebuildGateMask = true;
@@ -393,6 +397,13 @@ void CObjectSectorModel::ClearMonitorPoints() {
   m_monitorPoints.clear();
 }
 
+void CObjectSectorModel::PlaceTrailPoints() {
+  int x, y;
+  for (auto& track : m_tracks)
+    for (tagSECTOR_TRAIL_POINT& p : track->points)
+      m_geometry.Position(p.smoothRange, p.smoothAngle, &x, &y, &p.x, &p.y);
+}
+
 void CObjectSectorModel::ClearObjects() {
   CAutoBaseLock lock(m_targetLock);
   m_tracks.clear();
@@ -424,7 +435,7 @@ void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
     for (auto& track : m_tracks) {
       auto& trail = track->points;
       trail.erase(std::remove_if(trail.begin(), trail.end(),
-                                 [&](const tagSECTOR_OBJECT_INFO& p) { return now - p.timeStamp >= s.displayTime; }),
+                                 [&](const tagSECTOR_TRAIL_POINT& p) { return now - p.timeStamp >= s.displayTime; }),
                   trail.end());
     }
     m_tracks.erase(std::remove_if(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->points.empty(); }),
@@ -457,7 +468,7 @@ void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
           std::rotate(m_tracks.begin(), found, found + 1);
         }
         track = m_tracks.front().get();
-        tagSECTOR_OBJECT_INFO point;
+        tagSECTOR_TRAIL_POINT point;
         point.id = record->id;
         point.range = record->range;
         point.angle = record->angle;
@@ -469,7 +480,7 @@ void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
         continue;
       }
 
-      tagSECTOR_OBJECT_INFO& newest = track->points.front();
+      tagSECTOR_TRAIL_POINT& newest = track->points.front();
       const size_t k = std::min<size_t>(std::max(s.smoothCount, 1), track->points.size());
       double rangeSum = 0.0, angleSum = 0.0;
       for (size_t p = 0; p < k; ++p) {
@@ -480,7 +491,7 @@ void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
       newest.smoothAngle = angleSum / double(k);
 
       int x, y;
-      m_geometry.Position(newest.smoothRange, newest.smoothAngle, &x, &y);
+      m_geometry.Position(newest.smoothRange, newest.smoothAngle, &x, &y, &newest.x, &newest.y);
       track->detectAreaIndex = record->detectAreaIndex >= 0
                                    ? record->detectAreaIndex
                                    : AssignArea(SECTOR_DETECTION_AREAS, track->detectAreaIndex, x, y);

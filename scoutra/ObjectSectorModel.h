@@ -59,13 +59,20 @@ struct tagSECTOR_IMAGE {
   std::vector<uint32_t> pixels;
 };
 
+// A trail point: the record as kept, with the pixel of its smoothed range
+// and angle (unrounded) in the current geometry.
+struct tagSECTOR_TRAIL_POINT : tagSECTOR_OBJECT_INFO {
+  double x = 0.0;
+  double y = 0.0;
+};
+
 struct tagSECTOR_OBJECT_TRACK {
   int64_t id = 0;
   int32_t detectAreaIndex = -1;
   int32_t monitorAreaIndex = -1;
   uint32_t colour = 0;  // ARGB
   tagSECTOR_IMAGE marker;
-  std::deque<tagSECTOR_OBJECT_INFO> points;  // newest first
+  std::deque<tagSECTOR_TRAIL_POINT> points;  // newest first
 };
 
 struct tagSECTOR_AREA {
@@ -127,6 +134,8 @@ struct tagSECTOR_GEOMETRY {
   // Pixel of range (gates) and display angle (degrees), halves rounded away
   // from zero; unrounded in fx, fy when asked.
   void Position(double range, double angle, int* x, int* y, double* fx = nullptr, double* fy = nullptr) const;
+  // An unrounded position as a pixel, halves away from zero.
+  static int Round(double v);
   // Display angle of a pixel: -180..0 over the sector's half disc.
   double PixelAngle(int x, int y) const;
   // Half-size of a disc of the given size scale (markers: the radius scale).
@@ -252,6 +261,8 @@ private:
   uint32_t HitBits(eSECTOR_AREA_TABLE table, int x, int y) const;
   int AssignArea(eSECTOR_AREA_TABLE table, int current, int x, int y) const;
   void RenderMonitorPointImages(tagSECTOR_MONITOR_POINT* point) const;
+  // Under the target lock, after the geometry changed.
+  void PlaceTrailPoints();
 
   std::function<uint32_t()> m_clock;
   std::function<void()> m_repaintHook;

@@ -34,8 +34,9 @@ COMMORA_API void DrawBufferOnBuffer(void* dst, int dstWidth, int dstHeight, int 
 // headValue at the first point, tailValue at the last, linear in the length
 // walked along the line between them (values are fractions of 255, clamped
 // to 0..1). edgeWidth pixels beyond the half width the coverage falls
-// linearly to 0 (0: a hard edge). Only pixels within lineWidth / 2 +
-// edgeWidth + 1 of the points' bounding box are written.
+// linearly to 0 (0: a hard edge). Only pixels within max(lineWidth / 2,
+// 0.5) + edgeWidth + 1 of the bounding box of a side (two consecutive
+// points, or the one point) are written.
 // Nothing happens for a null buffer or points, a count below 1 or a size
 // below 1.
 COMMORA_API void DrawGradualMultiLine(int width, int height, const tagPOLYGON_POINT* points, int count,

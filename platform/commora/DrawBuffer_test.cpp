@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 TEST(DrawColorOnBuffer, StoresTheLowBytesOfTheColourInEveryPixel) {
@@ -144,4 +148,45 @@ TEST(DrawGradualMultiLine, KeepsTheStrongerCoverageAndStaysInsideTheBuffer) {
   DrawGradualMultiLine(far.width, far.height, away, 0, 3.0, 1.0, 1.0, 0.0, far.bytes.data());
   DrawGradualMultiLine(far.width, far.height, nullptr, 2, 3.0, 1.0, 1.0, 0.0, far.bytes.data());
   EXPECT_EQ(far.covered(), 0);
+}
+
+// Against the plain definition, pixel by pixel: the most over the sides of
+// the value at the nearest point of the side, times the edge factor.
+TEST(DrawGradualMultiLine, EqualsTheDistanceToTheNearestSideEverywhere) {
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> coordinate(-6, 45), count(1, 7);
+  const int width = 40, height = 32;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<tagPOLYGON_POINT> points(static_cast<size_t>(count(random)));
+    for (auto& p : points) p = {coordinate(random), coordinate(random)};
+    const double lineWidth = round % 3 == 0 ? 0.7 : 5.3 + round % 4, edge = round % 2 ? 1.7 : 0.0;
+    const double head = 0.9, tail = round % 5 == 0 ? 1.0 : 0.1;
+    Coverage c(width, height);
+    DrawGradualMultiLine(width, height, points.data(), int(points.size()), lineWidth, tail, head, edge, c.bytes.data());
+
+    const double half = std::max(lineWidth / 2, 0.5), reach = half + edge;
+    std::vector<double> walked(points.size(), 0.0);
+    for (size_t i = 1; i < points.size(); ++i)
+      walked[i] = walked[i - 1] + std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        double best = 0;
+        // Sides from each point to the next; one point is a side of its own.
+        for (size_t i = 0; i + 1 < points.size() || i == 0; ++i) {
+          const auto& a = points[i];
+          const auto& b = points[i + 1 < points.size() ? i + 1 : i];
+          const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+          const double t = l2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+          const double d = std::hypot(x - a.x - t * dx, y - a.y - t * dy);
+          if (d > reach) continue;
+          const double along = walked.back() > 0 ? (walked[i] + t * std::sqrt(l2)) / walked.back() : 0.0;
+          const double side = d <= half ? 1.0 : (reach - d) / edge;
+          best = std::max(best, (head + (tail - head) * along) * side);
+        }
+        ASSERT_NEAR(c.at(x, y), std::lround(best * 255), 1) << "seed " << seed << " round " << round << " at " << x
+                                                            << ", " << y;
+      }
+  }
 }
