@@ -40,14 +40,20 @@ function(vrx_folder_sources out folder)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# vrx_add_export_test(<test> <library target> <allow file>)
+# vrx_add_export_test(<test> <library target> <allow file> [REQUIRED <dynamic list>])
 # Fails when the shared library exports a name that no pattern of the
-# allow file admits (see CheckExports.cmake).
+# allow file admits, or lacks a name of the dynamic list (see
+# CheckExports.cmake).
 function(vrx_add_export_test name target allow)
   if(NOT VRX_BUILD_TESTS)
     return()
   endif()
+  cmake_parse_arguments(ARG "" "REQUIRED" "" ${ARGN})
+  set(required)
+  if(ARG_REQUIRED)
+    set(required -DREQUIRED=${ARG_REQUIRED})
+  endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DALLOW=${allow}
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> -DALLOW=${allow} ${required}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
 endfunction()

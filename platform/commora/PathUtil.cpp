@@ -76,3 +76,32 @@ const wchar_t* GetFileRelativePathW(CBaseStringW* out, const wchar_t* path, cons
   out->Set(relative.c_str());
   return out->GetString();
 }
+
+namespace {
+
+// Start of the extension of a name ending at end: just past the last dot
+// after the last separator; end when there is none.
+template <class Char>
+const Char* ExtensionStart(const Char* path, const Char* end) {
+  for (const Char* p = end; p != path; --p) {
+    Char c = p[-1];
+    if (c == '.') return p;
+    if (c == '/' || c == '\\') break;
+  }
+  return end;
+}
+
+template <class Char, class String>
+int ExtensionOf(const Char* path, String* out) {
+  if (!path || !out) return 0;
+  const Char* end = path + std::char_traits<Char>::length(path);
+  const Char* ext = ExtensionStart(path, end);
+  out->Set(ext, static_cast<int>(end - ext));
+  return out->GetLength();
+}
+
+}  // namespace
+
+int GetFileExtNameA(const char* path, CBaseStringA* out) { return ExtensionOf(path, out); }
+
+int GetFileExtNameW(const wchar_t* path, CBaseStringW* out) { return ExtensionOf(path, out); }

@@ -29,5 +29,12 @@ COMMORA_API const wchar_t* GetFileRelativePathW(CBaseStringW* out, const wchar_t
 // Returns 1 (0 for a null out).
 COMMORA_API int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const char* folder);
 
+// The extension of the file name at the end of path, without the dot
+// ("a/b.tar.GZ" -> "GZ"); empty when the name has no dot. Both separators
+// end a folder name. Returns the extension's length in characters, 0 for
+// a null path or out (out is then left alone).
+COMMORA_API int GetFileExtNameA(const char* path, CBaseStringA* out);
+COMMORA_API int GetFileExtNameW(const wchar_t* path, CBaseStringW* out);
+
 // Backslashes to '/'.
 COMMORA_API std::string PathWithForwardSlashes(const char* path);

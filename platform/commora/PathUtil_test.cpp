@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct PathCase {
@@ -72,6 +74,33 @@ TEST(PathUtil, RelativePathFromAFolder) {
     }
   }
   EXPECT_EQ(GetFileRelativePathW(nullptr, L"/a", L"/"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathUtil, FileExtensionWithoutTheDot) {
+  const struct {
+    const char* path;
+    const char* ext;
+  } cases[] = {
+      {"picture.BMP", "BMP"},        {"/a/b.c/name.tar.gz", "gz"}, {"/a/b.c/name", ""},
+      {"C:\\x.dir\\file.jpeg", "jpeg"}, {"trailing.", ""},          {"", ""},
+      {"图片.png", "png"},
+  };
+  for (const auto& c : cases) {
+    CBaseStringA narrow;
+    EXPECT_EQ(GetFileExtNameA(c.path, &narrow), static_cast<int>(std::strlen(c.ext))) << c.path;
+    EXPECT_STREQ(narrow.GetString(), c.ext) << c.path;
+    CBaseStringW wide;
+    std::wstring path = Utf8ToWide(c.path);
+    GetFileExtNameW(path.c_str(), &wide);
+    EXPECT_EQ(WideToUtf8(wide.GetString()), c.ext) << c.path;
+  }
+  CBaseStringA untouched("keep");
+  EXPECT_EQ(GetFileExtNameA(nullptr, &untouched), 0);
+  EXPECT_STREQ(untouched.GetString(), "keep");
 }
 
 }  // namespace

@@ -16,6 +16,16 @@ int g_stringCount = 0;
 
 }  // namespace
 
+struct tagUI_MODULE_INSTANCE {
+  const char* name;
+};
+
+namespace {
+
+const tagUI_MODULE_INSTANCE g_instance{g_moduleName};
+
+}  // namespace
+
 void UiInitModule(const char* name, const tagUI_STRING* strings, int count) {
   std::snprintf(g_moduleName, sizeof g_moduleName, "%s", name ? name : "");
   g_strings = strings;
@@ -56,6 +66,16 @@ QString UiLoadString(UINT id, int language) {
 
 QString UiResourcePath(const QString& name) {
   return QStringLiteral(":/") + QString::fromUtf8(g_moduleName) + QLatin1Char('/') + name;
+}
+
+HINSTANCE UiGetModuleInstance() { return &g_instance; }
+
+QByteArray UiLoadResource(HINSTANCE module, const QString& type, int id) {
+  if (!module) module = &g_instance;
+  QString folder = type.toLower();
+  QFile file(QStringLiteral(":/%1/%2/%3.%2").arg(QString::fromUtf8(module->name), folder).arg(id));
+  if (folder.isEmpty() || !file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
 }
 
 QImage UiLoadPng(int id) { return QImage(UiResourcePath(QStringLiteral("png/%1.png").arg(id))); }

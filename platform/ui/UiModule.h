@@ -13,7 +13,8 @@
 // reads the Chinese table, every other locale the English one.
 //
 // Resources are Qt resources under ":/<module>/": pictures as
-// "png/<id>.png", icons as "icon/<id>.png".
+// "png/<id>.png", icons as "icon/<id>.png"; a resource of another type
+// "<type>/<id>.<type>" (type in lower case).
 //
 // Threads: UiInitModule and UiSetPreferredLanguage on the GUI thread before
 // windows exist; the look-ups from any thread.
@@ -55,6 +56,15 @@ QString UiLoadString(UINT id);
 QString UiLoadString(UINT id, int language);
 
 QString UiResourcePath(const QString& name);
+
+// A module's handle for resource look-ups; UiGetModuleInstance gives the
+// calling module's own (each module its own copy of this layer).
+struct tagUI_MODULE_INSTANCE;
+using HINSTANCE = const tagUI_MODULE_INSTANCE*;
+HINSTANCE UiGetModuleInstance();
+// The bytes of resource id of type ("PNG") of module (null: the calling
+// module); empty when it has none.
+QByteArray UiLoadResource(HINSTANCE module, const QString& type, int id);
 // PNG picture id of the module; a null image when it has none.
 QImage UiLoadPng(int id);
 // Icon id of the module; a null icon when it has none.

@@ -58,6 +58,15 @@ TEST_F(UiModuleTest, ResourcesComeFromTheModulesOwnFolder) {
   EXPECT_EQ(picture.pixelColor(3, 2), QColor(0x2A, 0x32, 0x3C));
   EXPECT_TRUE(UiLoadPng(141).isNull());
   EXPECT_TRUE(UiLoadIcon(128).isNull());
+
+  // The same picture as bytes of a resource type, by the module's handle.
+  QByteArray data = UiLoadResource(UiGetModuleInstance(), "PNG", 140);
+  ASSERT_GT(data.size(), 8);
+  EXPECT_EQ(data.left(4), QByteArray("\x89PNG"));
+  EXPECT_EQ(UiLoadResource(nullptr, "png", 140), data) << "null is the calling module";
+  EXPECT_TRUE(UiLoadResource(nullptr, "PNG", 141).isEmpty());
+  EXPECT_TRUE(UiLoadResource(nullptr, "", 140).isEmpty());
+  EXPECT_TRUE(UiLoadResource(nullptr, "ICON", 140).isEmpty());
 }
 
 TEST(UiStrings, ATableMissingALanguageOrOutOfOrderIsCaught) {

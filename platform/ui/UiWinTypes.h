@@ -6,6 +6,8 @@
 // the same here.
 #pragma once
 
+#include "commora/RectUtil.h"
+
 #include <cstdint>
 
 class QEvent;
@@ -17,13 +19,6 @@ using BOOL = int;
 // A colour as 0x00BBGGRR (red in the low byte).
 using COLORREF = DWORD;
 
-struct RECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-
 // One input event offered to the pre-translation chain: the widget it is
 // meant for (the focus widget for keys, the widget under the pointer for
 // the mouse) and the event itself. Both belong to the caller.
@@ -31,6 +26,9 @@ struct MSG {
   QWidget* hwnd;
   QEvent* event;
 };
+
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
 
 constexpr UINT WM_USER = 0x0400;
 

@@ -76,6 +76,16 @@ uint32_t GarnetKind(int dataType) {
   }
 }
 
+// The channel tag of the older Garnet layout: the tag the Garnet data
+// filter derives from the newer layout's kind and receive fields (2 or 3,
+// plus 4 for the second receive channel of a chip), moved to the second
+// chip's tags (plus 2) for receive channels 2 and 3. Kinds other than raw
+// and range FFT have no tag in either layout.
+uint32_t GarnetOlderTag(uint32_t kind, int rx) {
+  if (kind != 2 && kind != 3) return 0;
+  return kind + ((rx & 1) ? 4 : 0) + ((rx & 2) ? 2 : 0);
+}
+
 void PutBigEndian32(unsigned char* at, uint32_t word) {
   at[0] = static_cast<unsigned char>(word >> 24);
   at[1] = static_cast<unsigned char>(word >> 16);
@@ -115,6 +125,7 @@ void CRadarDevice_Simulator::Start() {
   m_wrap = chip.MCUDataWrapper ? 1 : 0;
   m_frameTimeUs = wave.FrameTimeUS;
   m_dataType = chip.DataType;
+  m_newFormat = chip.NewDataFormat ? 1 : 0;
   m_widthCode = IsFftData(chip.DataType) ? 2 : 0;
   // The chip index of a tail divides by receive channels per chip.
   m_chipCount = std::clamp(chip.ChipCount, 1, RADAR_MAX_CHIP_COUNT);
@@ -210,11 +221,24 @@ uint32_t CRadarDevice_Simulator::TailWord(uint16_t checksum) const {
 
 void CRadarDevice_Simulator::StampGarnetPacket(unsigned char* packet, int packetSize, uint16_t checksum) {
   const auto chirp = static_cast<uint32_t>(m_chirpIndex);
-  const uint32_t head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 23) | (GarnetKind(m_dataType) << 20) |
-                        ((chirp & 0xFF) << 12) | ((chirp & 0x100) << 3) |
-                        (static_cast<uint32_t>(m_samplesPerChirp + 1) & 0x7FF);
+  const uint32_t count = static_cast<uint32_t>(m_samplesPerChirp + 1) & 0x7FF;
+  uint32_t head;
+  uint32_t tail;
+  if (m_newFormat) {
+    head = (0xAAu << 24) | (static_cast<uint32_t>(m_rxIndex & 3) << 23) | (GarnetKind(m_dataType) << 20) |
+           ((chirp & 0xFF) << 12) | ((chirp & 0x100) << 3) | count;
+    tail = TailWord(checksum);
+  } else {
+    // The older layout the Garnet data filter reads with NewDataFormat 0:
+    // the channel tag names the receive channel (and with it the chip), and
+    // the tail's low nibble repeats the chirp counter instead of the
+    // transmit and chip fields.
+    head = (0xAAu << 24) | (GarnetOlderTag(GarnetKind(m_dataType), m_rxIndex) << 20) | ((chirp & 0x1FF) << 11) | count;
+    tail = (static_cast<uint32_t>(checksum) << 16) | (static_cast<uint32_t>(m_frameCounter & 0xF) << 12) |
+           ((chirp & 0xF) << 8) | 0x55u;
+  }
   PutBigEndian32(packet, head);
-  PutBigEndian32(packet + packetSize - 4, TailWord(checksum));
+  PutBigEndian32(packet + packetSize - 4, tail);
   AdvanceCounters();
 }
 

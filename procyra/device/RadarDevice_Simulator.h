@@ -9,7 +9,11 @@
 // samples, and the counters run as a board's do (receive channels
 // innermost, then transmit channels, then chirps). Supported: the Garnet
 // family (chip codes 0x000, 0x100, 0x200) and Quartz B and C (0x202,
-// 0x302); any other chip gives empty blocks. Quartz C packets carry the
+// 0x302); any other chip gives empty blocks. Garnet packets follow the
+// record's NewDataFormat: the newer head (receive channel and kind fields;
+// frame, transmit and chip in the tail) or the older one (a channel tag
+// and a 9-bit chirp counter, the counter's low nibble repeated in the
+// tail), as the Garnet data filter reads them. Quartz C packets carry the
 // packet kind in head bits 23..22 and the chirp as chirp x transmit count
 // + transmit channel in bits 21..12, and their tail names the receive
 // channel within its chip where the others name the transmit channel, as
@@ -122,6 +126,7 @@ private:
   int m_wrap = 0;
   double m_frameTimeUs = 0;
   int m_dataType = 0;
+  int m_newFormat = 0;  // Garnet packet layout: NewDataFormat of the record
   int m_widthCode = 0;  // 2 for FFT data, 0 for raw data
   int m_chipCount = 1;
   int m_txCount = 1;

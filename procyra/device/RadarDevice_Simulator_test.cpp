@@ -22,6 +22,7 @@ struct SimSettings {
   int chipCount = 1;
   int wrap = 0;
   double frameTimeUs = 0;  // 0: unpaced
+  int newFormat = 1;       // Garnet packet layout (the record's default is the older one, 0)
 };
 
 // A record holding defaults with the settings the simulator reads.
@@ -33,6 +34,7 @@ public:
     param.CHIPCONFIGINFO.DataType = s.dataType;
     param.CHIPCONFIGINFO.ChipCount = s.chipCount;
     param.CHIPCONFIGINFO.MCUDataWrapper = s.wrap;
+    param.CHIPCONFIGINFO.NewDataFormat = s.newFormat;
     for (int c = 0; c < RADAR_MAX_CHIP_COUNT; ++c) param.CHIPCONFIGINFO.TxChannelBit[c] = s.txBits;
     param.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
     param.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = s.samples;
@@ -138,6 +140,64 @@ TEST(Simulator, BlockSizeAndHeadFieldsPerChipAndDataKind) {
     EXPECT_EQ(first.back(), 0x55);
     sim.Stop();
   }
+}
+
+// The older Garnet layout (NewDataFormat 0, the record's default): a
+// channel tag in bits 23-20 and a 9-bit chirp counter in 19-11 of the head;
+// the tail's low nibble repeats the counter, its high nibble is the frame.
+TEST(Simulator, OlderGarnetLayoutTagsEachReceiveChannelAndRepeatsTheCounterInTheTail) {
+  struct Case {
+    const char* name;
+    int chipType, dataType, chipCount;
+    std::vector<int> tags;  // per receive channel
+  } cases[] = {
+      {"Garnet D 1dfft, one chip", RADAR_CHIP_GARNET_D, RADAR_DATA_1DFFT, 1, {3, 7}},
+      {"Garnet E io_raw, two chips", RADAR_CHIP_GARNET_E, RADAR_DATA_IO_RAW, 2, {2, 6, 4, 8}},
+      {"Garnet EH has_fft, two chips", RADAR_CHIP_GARNET_EH, RADAR_DATA_HAS_FFT, 2, {3, 7, 5, 9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimSettings s;
+    s.chipType = c.chipType;
+    s.dataType = c.dataType;
+    s.chipCount = c.chipCount;
+    s.samples = 16;
+    s.chirps = 300;  // beyond eight bits
+    s.newFormat = 0;
+    Record record(s);
+    CRadarDevice_Simulator sim;
+    sim.SetParameterRecord(&record.param);
+    sim.Start();
+    const int rx = static_cast<int>(c.tags.size());
+    const int tx = RadarParameter_GetTxChannelCount(&record.param);
+    const int chirps = s.chirps / tx;
+    for (int frame = 0; frame < 2; ++frame)
+      for (int chirp = 0; chirp < chirps; ++chirp)
+        for (int i = 0; i < rx * tx; ++i) {
+          const Bytes b = Fetch(sim);
+          ASSERT_EQ(b.size(), 72u);
+          const uint32_t head = Word(b, 0), tail = Word(b, b.size() - 4);
+          ASSERT_EQ(head >> 24, 0xAAu);
+          ASSERT_EQ(static_cast<int>((head >> 20) & 0xF), c.tags[static_cast<size_t>(i % rx)]) << chirp << "/" << i;
+          ASSERT_EQ(static_cast<int>((head >> 11) & 0x1FF), chirp) << chirp << "/" << i;
+          ASSERT_EQ(head & 0x7FF, 17u);
+          ASSERT_EQ((tail >> 8) & 0xFF, static_cast<uint32_t>((frame << 4) | (chirp & 0xF))) << chirp << "/" << i;
+          ASSERT_EQ(tail & 0xFF, 0x55u);
+        }
+    EXPECT_EQ(sim.GetFinishedFrameCount(), 2u);
+    sim.Stop();
+  }
+
+  // The Init record as it stands: the first two blocks of chirp 0.
+  tagRADARPARAMETER defaults;
+  VRX_Interface_RadarParameter_Init(&defaults);
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&defaults);
+  sim.Start();
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA300041u);
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA700041u);
+  EXPECT_EQ(Word(Fetch(sim), 0), 0xAA300841u);  // chirp 1
+  sim.Stop();
 }
 
 // Collects what the unwrapper hands out.

@@ -7,7 +7,11 @@
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -1140,6 +1144,17 @@ std::string ResolveAgainstProgramFolder(const wchar_t* path) {
   return absolute.GetString();
 }
 
+// Why a file gave no bytes, for the log.
+std::string ReadFailureReason(const std::string& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size == 0) return "the file is empty";
+  if (access(file.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "nothing could be read";
+}
+
 }  // namespace
 
 void VRX_Interface_RadarParameter_SaveToBuffer(CBaseStringA* out, const tagRADARPARAMETER* p) {
@@ -1206,7 +1221,15 @@ int VRX_Interface_RadarParameter_LoadFromFile(const wchar_t* path, tagRADARPARAM
   if (!p) return 0;
   unsigned char* data = nullptr;
   int length = 0;
-  if (path && *path) length = ReadFileDataA(ResolveAgainstProgramFolder(path).c_str(), &data);
+  if (!path || !*path) {
+    DbgOutputA(3, "VRX_Interface_RadarParameter_LoadFromFile: no file name given\r\n");
+  } else {
+    const std::string file = ResolveAgainstProgramFolder(path);
+    length = ReadFileDataA(file.c_str(), &data);
+    if (length <= 0)
+      DbgOutputA(3, "VRX_Interface_RadarParameter_LoadFromFile: reading %s failed: %s\r\n", file.c_str(),
+                 ReadFailureReason(file).c_str());
+  }
   if (length <= 0) {
     VRX_Interface_RadarParameter_Init(p);
     if (data) ReleaseFileData(data);

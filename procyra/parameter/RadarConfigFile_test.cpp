@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -730,6 +731,49 @@ TEST_F(RadarConfigFile, Files) {
   unlink(file.c_str());
   unlink((std::string(folder) + "/empty.ini").c_str());
   unlink((std::string(folder) + "/old.ini").c_str());
+  rmdir(folder);
+}
+
+// A load that reads nothing still gives the defaults, and says which file
+// and why in one failure line.
+TEST_F(RadarConfigFile, FileThatGivesNothingIsLoggedWithItsPathAndTheReason) {
+  char folder[] = "/tmp/vrx-config-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base = folder;
+  ASSERT_EQ(WriteFileDataA((base + "/empty.ini").c_str(), "", 0, 0), 1);
+  ASSERT_EQ(mkdir((base + "/sub.ini").c_str(), 0755), 0);
+  const char* text = "[VERSION]\r\nVer=1.1.6\r\n\r\n";
+  ASSERT_EQ(WriteFileDataA((base + "/locked.ini").c_str(), text, static_cast<int>(std::strlen(text)), 0), 1);
+  ASSERT_EQ(chmod((base + "/locked.ini").c_str(), 0), 0);
+
+  struct Case {
+    std::string file;  // empty: no name given
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {base + "/missing.ini", "No such file or directory"},
+      {base + "/empty.ini", "the file is empty"},
+      {base + "/sub.ini", "Is a directory"},
+      {"", "no file name given"},
+  };
+  if (geteuid() != 0) cases.push_back({base + "/locked.ini", "Permission denied"});  // root reads anything
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Record p = InitRecord();
+    p->CHIPCONFIGINFO.ChipType = RADAR_CHIP_ONYX_IV;
+    LogCapture log;
+    const std::wstring wide(c.file.begin(), c.file.end());
+    EXPECT_EQ(VRX_Interface_RadarParameter_LoadFromFile(c.file.empty() ? nullptr : wide.c_str(), p.get()), 0);
+    EXPECT_EQ(p->CHIPCONFIGINFO.ChipType, RADAR_CHIP_GARNET_D);
+    const std::string line = c.file.empty() ? "VRX_Interface_RadarParameter_LoadFromFile: no file name given\r\n"
+                                            : "VRX_Interface_RadarParameter_LoadFromFile: reading " + c.file +
+                                                  " failed: " + c.reason + "\r\n";
+    EXPECT_EQ(log.Count(line), 1);
+    EXPECT_TRUE(log.Contains(3, line));
+  }
+  unlink((base + "/empty.ini").c_str());
+  unlink((base + "/locked.ini").c_str());
+  rmdir((base + "/sub.ini").c_str());
   rmdir(folder);
 }
 

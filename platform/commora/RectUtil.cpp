@@ -1,0 +1,15 @@
+#include "commora/RectUtil.h"
+
+#include <algorithm>
+
+int BoundRect(RECT* rect, const RECT* bounds) {
+  if (!rect || !bounds) return 0;
+  rect->left = std::max(rect->left, bounds->left);
+  rect->top = std::max(rect->top, bounds->top);
+  rect->right = std::min(rect->right, bounds->right);
+  rect->bottom = std::min(rect->bottom, bounds->bottom);
+  if (rect->right > rect->left && rect->bottom > rect->top) return 1;
+  rect->right = rect->left;
+  rect->bottom = rect->top;
+  return 0;
+}
