@@ -1,7 +1,6 @@
 #include "scoutra/ObjectSectorDraw.h"
 
 #include "commora/DrawBuffer.h"
-#include "ui/UiDialogTemplate.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -15,8 +14,6 @@ namespace {
 constexpr double kDegreesToRadians = 0.017453292519943295;
 // Trail points nearer than this to the last one kept are left out.
 constexpr double kTrailPointSpacing = 4.0;
-
-uint32_t* Pixels(QImage& image) { return reinterpret_cast<uint32_t*>(image.bits()); }
 
 QColor Opaque(uint32_t argb) { return QColor::fromRgba(argb | 0xFF000000u); }
 
@@ -77,55 +74,67 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
   }
 }
 
-CObjectSectorDraw::CObjectSectorDraw() { Resize(0, 0, 1.0); }
+CObjectSectorDraw::CObjectSectorDraw() {
+  m_labelFormat.SetAlignment(Gdiplus::StringAlignmentCenter);
+  m_labelFormat.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+  Resize(0, 0, 1.0);
+}
 
 void CObjectSectorDraw::Resize(int width, int height, double radiusScale) {
-  if (width > 0 && height > 0) {
-    m_background = QImage(width, height, QImage::Format_ARGB32);
-    m_frame = QImage(width, height, QImage::Format_ARGB32);
-    m_background.fill(0u);
-    m_frame.fill(0u);
-    m_trail.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  } else {
-    m_background = QImage();
-    m_frame = QImage();
+  void* bits = nullptr;
+  m_background.reset(CreateHBitmap(&bits, width, height, 32, 0, 0));
+  m_backgroundPixels = static_cast<uint32_t*>(bits);
+  bits = nullptr;
+  m_frame.reset(CreateHBitmap(&bits, width, height, 32, 0, 0));
+  m_framePixels = static_cast<uint32_t*>(bits);
+  if (!m_background || !m_frame) {
+    m_background.reset();
+    m_frame.reset();
     m_trail.clear();
+  } else {
+    m_trail.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   }
-  UiInstallFontSubstitutes();
-  m_labelFont = QFont(QString::fromUtf8("黑体"));
-  if (8.0 * radiusScale > 0.0) m_labelFont.setPointSizeF(8.0 * radiusScale);
-  m_labelFont.setBold(true);
+  // 8 points at a radius scale of 1; no size, no font of its own.
+  const double points = 8.0 * radiusScale;
+  m_labelFont = points > 0.0 ? std::make_unique<Gdiplus::Font>(L"黑体", static_cast<Gdiplus::REAL>(points),
+                                                               Gdiplus::FontStyleBold)
+                             : nullptr;
+}
+
+bool CObjectSectorDraw::Fits(const tagSECTOR_GEOMETRY& g) const {
+  return m_frame && m_frame->memory.width() == g.width && m_frame->memory.height() == g.height;
 }
 
 void CObjectSectorDraw::DrawLabel(uint32_t* pixels, int side, const std::wstring& label) const {
-  QImage view(reinterpret_cast<uchar*>(pixels), side, side, side * 4, QImage::Format_ARGB32);
-  QPainter painter(&view);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(m_labelFont);
-  painter.setPen(QColor(255, 255, 255));
-  painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString::fromStdWString(label));
+  Gdiplus::Bitmap disc(side, side, side * 4, Gdiplus::PixelFormat32bppARGB, reinterpret_cast<Gdiplus::BYTE*>(pixels));
+  Gdiplus::Graphics graphics(&disc);
+  graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+  const Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+  graphics.DrawString(QString::fromStdWString(label), m_labelFont.get(),
+                      Gdiplus::RectF(0, 0, Gdiplus::REAL(side), Gdiplus::REAL(side)), &m_labelFormat, &white);
 }
 
 void CObjectSectorDraw::RebuildBackground(const CObjectSectorModel& model) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  if (m_background.isNull() || m_background.width() != g.width || m_background.height() != g.height) return;
-  if (m_plotBackground.isNull()) {
-    DrawColorOnBuffer(m_background.bits(), g.width, g.height, 4, kSectorBackgroundColour);
+  if (!Fits(g)) return;
+  if (!m_plotBackground) {
+    DrawColorOnBuffer(m_backgroundPixels, g.width, g.height, 4, kSectorBackgroundColour);
   } else {
-    m_background.fill(0u);
-    QPainter painter(&m_background);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, g.width, g.height), m_plotBackground);
+    DrawColorOnBuffer(m_backgroundPixels, g.width, g.height, 4, 0);
+    Gdiplus::Graphics graphics(m_background.get());
+    graphics.DrawImage(m_plotBackground.get(), Gdiplus::RectF(0, 0, Gdiplus::REAL(g.width), Gdiplus::REAL(g.height)));
   }
   if (model.Settings().drawGrid) DrawGrid(model);
-  ShadeSectorGateBand(Pixels(m_background), g, model.Settings(), model.GateMin(), model.GateMax());
+  ShadeSectorGateBand(m_backgroundPixels, g, model.Settings(), model.GateMin(), model.GateMax());
 }
 
 void CObjectSectorDraw::DrawGrid(const CObjectSectorModel& model) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
   const tagSECTOR_SETTINGS& s = model.Settings();
-  QPainter painter(&m_background);
-  painter.setRenderHint(QPainter::Antialiasing);
+  Gdiplus::Graphics graphics(m_background.get());
+  graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  if (!graphics.GetPainter()) return;
+  QPainter& painter = *graphics.GetPainter();
   // Integer coordinates name pixel centres, as on the system the settings
   // were made for.
   painter.translate(0.5, 0.5);
@@ -163,10 +172,8 @@ void CObjectSectorDraw::DrawGrid(const CObjectSectorModel& model) {
 
 void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  if (m_frame.isNull() || m_frame.width() != g.width || m_frame.height() != g.height ||
-      model.GateMask().size() != m_trail.size())
-    return;
-  DrawBufferOnBuffer(m_frame.bits(), g.width, g.height, 0, 0, m_background.constBits(), g.width, g.height, 4);
+  if (!Fits(g) || model.GateMask().size() != m_trail.size()) return;
+  DrawBufferOnBuffer(m_framePixels, g.width, g.height, 0, 0, m_backgroundPixels, g.width, g.height, 4);
   const uint32_t now = model.Now();
   {
     CAutoBaseLock lock(model.TargetLock());
@@ -193,7 +200,9 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
 }
 
 void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots) {
-  QPainter painter(&m_frame);
+  Gdiplus::Graphics graphics(m_frame.get());
+  if (!graphics.GetPainter()) return;
+  QPainter& painter = *graphics.GetPainter();
   painter.translate(0.5, 0.5);
   painter.setPen(Qt::NoPen);
   for (int slot = 0; slot < kSectorAreaSlots; ++slot) {
@@ -255,7 +264,7 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
   DrawGradualMultiLine(g.width, g.height, m_trailPoints.data(), static_cast<int>(count), width, 0.0, alpha / 255.0,
                        0.0, m_trail.data());
 
-  uint32_t* frame = Pixels(m_frame);
+  uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   for (int64_t y = top; y <= bottom; ++y) {
     if (y + kPrefetchRows <= bottom && m_rowFrom[y + kPrefetchRows - top] <= m_rowTo[y + kPrefetchRows - top])
@@ -275,7 +284,7 @@ void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSEC
   const tagSECTOR_TRAIL_POINT& newest = track.points.front();
   const int cx = tagSECTOR_GEOMETRY::Round(newest.x), cy = tagSECTOR_GEOMETRY::Round(newest.y);
   const int half = image.side / 2;
-  uint32_t* frame = Pixels(m_frame);
+  uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   // The part of the image inside the client area.
   const int fromX = std::max(0, half - cx), toX = std::min(image.side, g.width - cx + half);
@@ -291,7 +300,7 @@ void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSEC
 
 void CObjectSectorDraw::DrawMonitorPoints(CObjectSectorModel& model) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  uint32_t* frame = Pixels(m_frame);
+  uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   CAutoBaseLock lock(model.MonitorPointLock());
   for (const auto& point : model.MonitorPoints()) {

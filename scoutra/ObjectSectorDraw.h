@@ -1,9 +1,9 @@
 // Pixels of the sector display (model in ObjectSectorModel.h): a cached
 // background layer with the grid and the shaded gate band, and a frame
 // recomposed at every paint from the layer, the areas, the target trails
-// and markers and the monitor points. Both are 32-bit ARGB images of the
-// client size (0xAARRGGBB, not premultiplied); the frame's colour channels
-// are what the window shows.
+// and markers and the monitor points. Both are top-down 32-bit device
+// bitmaps of the client size (0xAARRGGBB, not premultiplied); the frame's
+// colour channels are what the window shows.
 //
 // GUI thread only. ComposeFrame takes the model's target lock while it
 // reads tracks and areas, and its monitor-point lock only after releasing
@@ -12,11 +12,13 @@
 
 #include "scoutra/ObjectSectorBlend.h"
 #include "scoutra/ObjectSectorModel.h"
+#include "ui/UiGdi.h"
+#include "ui/UiGdiplus.h"
 
-#include <QFont>
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Fixed colours, ARGB.
@@ -48,18 +50,19 @@ public:
   // Images and trail buffer of a new client size, and the label font of
   // the radius scale (a layout).
   void Resize(int width, int height, double radiusScale);
-  // Replaces the picture stretched under the grid (null: the background
-  // colour).
-  void SetPlotBackground(const QImage& picture) { m_plotBackground = picture; }
+  // Takes the picture stretched under the grid at the next background
+  // rebuild (null: the background colour).
+  void SetPlotBackground(std::unique_ptr<Gdiplus::Bitmap> picture) { m_plotBackground = std::move(picture); }
   // Draws a label on a disc image, for the model's label painter.
   void DrawLabel(uint32_t* pixels, int side, const std::wstring& label) const;
 
-  bool HasFrame() const { return !m_frame.isNull(); }
+  bool HasFrame() const { return m_frame != nullptr; }
   void RebuildBackground(const CObjectSectorModel& model);
   void ComposeFrame(CObjectSectorModel& model);
 
-  const QImage& Background() const { return m_background; }
-  const QImage& Frame() const { return m_frame; }
+  // The images of the two bitmaps (null images before a layout).
+  const QImage& Background() const { return m_background ? m_background->memory : m_none; }
+  const QImage& Frame() const { return m_frame ? m_frame->memory : m_none; }
 
 private:
   void DrawGrid(const CObjectSectorModel& model);
@@ -68,11 +71,22 @@ private:
   void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMonitorPoints(CObjectSectorModel& model);
 
-  QImage m_background;
-  QImage m_frame;
+  struct BitmapDeleter {
+    void operator()(CUiBitmapObject* bitmap) const { DeleteObject(bitmap); }
+  };
+  using BitmapPtr = std::unique_ptr<CUiBitmapObject, BitmapDeleter>;
+  // Same size as the client area; null before a layout.
+  bool Fits(const tagSECTOR_GEOMETRY& geometry) const;
+
+  BitmapPtr m_background;
+  BitmapPtr m_frame;
+  uint32_t* m_framePixels = nullptr;
+  uint32_t* m_backgroundPixels = nullptr;
+  QImage m_none;
   std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;
   std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
-  QImage m_plotBackground;
-  QFont m_labelFont;
+  std::unique_ptr<Gdiplus::Bitmap> m_plotBackground;
+  std::unique_ptr<Gdiplus::Font> m_labelFont;
+  Gdiplus::StringFormat m_labelFormat;
 };

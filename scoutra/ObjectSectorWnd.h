@@ -31,9 +31,10 @@ public:
 
   tagSECTOR_SETTINGS GetSettings() const { return m_model.GetSettings(); }
   void SetSettings(const tagSECTOR_SETTINGS& settings) { m_model.SetSettings(settings); }
-  // The picture stretched under the grid from the next background rebuild
-  // (a null image: the background colour).
-  void SetPlotBackground(const QImage& picture) { m_draw.SetPlotBackground(picture); }
+  // Takes the picture stretched under the grid from the next background
+  // rebuild (null: the background colour); the owner gives a copy of its
+  // own picture (Gdiplus_CopyBitmap).
+  void SetPlotBackground(std::unique_ptr<Gdiplus::Bitmap> picture) { m_draw.SetPlotBackground(std::move(picture)); }
 
   void SetClientSize(int width, int height) { m_model.SetClientSize(width, height); }
   void UpdateLayout();

@@ -239,7 +239,7 @@ TEST_F(SectorWndTest, PlotBackgroundIsStretchedOverTheWholeWindow) {
   QImage picture(2, 1, QImage::Format_ARGB32);
   picture.setPixel(0, 0, 0xFF800000);
   picture.setPixel(1, 0, 0xFF000080);
-  wnd.SetPlotBackground(picture);
+  wnd.SetPlotBackground(std::make_unique<Gdiplus::Bitmap>(picture));
   wnd.resize(300, 100);  // sector from column 50 to 250
   Apply([](tagSECTOR_SETTINGS&) {});
   const QImage shown = Shown();
