@@ -2,7 +2,8 @@
 // (100 tracks of 40 trail points, 4 detection and 4 monitor areas, 8
 // monitor points, background built), a background rebuild and a rebuild of
 // the hit mask of 32 areas, each reported as a ratio to an empty paint (the
-// background copied into the frame, nothing else) measured in the same run.
+// background copied into the frame, nothing else) measured in the same run,
+// in processor time. Run it on one core (taskset -c N).
 // Goals: a paint at most 8 x, the mask at most 10 x the empty paint.
 #include "scoutra/ObjectSectorDraw.h"
 
@@ -86,10 +87,11 @@ struct Sector {
   }
 };
 
-// Processor time of this thread: other work on the machine does not count.
-double ThreadSeconds() {
+// Processor time of this process (Qt fills large spans on helper threads,
+// which count too); other work on the machine does not.
+double ProcessSeconds() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
@@ -98,9 +100,9 @@ template <class F>
 double SecondsPerCall(F&& call, int n) {
   double best = 1e30;
   for (int round = 0; round < 5; ++round) {
-    const double start = ThreadSeconds();
+    const double start = ProcessSeconds();
     for (int i = 0; i < n; ++i) call();
-    best = std::min(best, (ThreadSeconds() - start) / n);
+    best = std::min(best, (ProcessSeconds() - start) / n);
   }
   return best;
 }
@@ -118,12 +120,12 @@ template <class F>
 void RunAgainstEmptyPaint(benchmark::State& state, F&& call) {
   const double empty = EmptyPaintSeconds();
   int64_t calls = 0;
-  const double start = ThreadSeconds();
+  const double start = ProcessSeconds();
   for (auto _ : state) {
     call();
     ++calls;
   }
-  const double each = (ThreadSeconds() - start) / double(calls);
+  const double each = (ProcessSeconds() - start) / double(calls);
   state.counters["x_empty_paint"] = each / empty;
   state.counters["empty_paint_ms"] = empty * 1e3;
 }
