@@ -292,6 +292,18 @@ TEST_F(SectorWndTest, AreasLightUpWhileATrackIsInThem) {
   EXPECT_LT(At(Shown(), 150, 55).r, 150) << "gone with its slot";
 }
 
+TEST_F(SectorWndTest, AreasFillAlternateWithoutOutline) {
+  // A five-pointed star drawn in one stroke: its inner pentagon is crossed
+  // twice and stays unfilled.
+  const tagPOLYGON_POINT star[] = {{10, 100}, {82, 124}, {38, 62}, {38, 138}, {82, 77}};
+  const QImage plain = Shown();
+  ASSERT_EQ(wnd.AddAlgorithmArea(star, 5, 0x0000FF, 0x00FF00), 0);
+  const QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 50), At(plain, 100, 50)) << "the inner pentagon";
+  EXPECT_GT(At(shown, 100, 20).r, At(plain, 100, 20).r) << "a point of the star";
+  EXPECT_EQ(At(shown, 100, 8), At(plain, 100, 8)) << "beyond the tip";
+}
+
 TEST_F(SectorWndTest, MonitorPointsReplaceThePixelsAndShowTheirNumber) {
   auto add = [&](double range, double angle, double size, const wchar_t* label) {
     auto point = std::make_unique<tagSECTOR_MONITOR_POINT>();
