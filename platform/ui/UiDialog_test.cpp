@@ -1,5 +1,6 @@
 #include "ui/UiDialog.h"
 #include "ui/UiHandles.h"
+#include "ui/UiTestSupport.h"
 
 #include "commora/DelayPostMsg.h"
 
@@ -62,18 +63,6 @@ protected:
   void OnTimer(UINT id) override { timers.push_back(id); }
 };
 int CTestDlg::s_live = 0;
-
-// Runs the event loop until done() or a generous deadline.
-template <class F>
-bool ProcessUntil(F done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 30000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 TEST(UiDialog, CreateMakesTheControlsOnceAndStaysHidden) {
   CTestDlg dlg;
@@ -153,6 +142,32 @@ TEST(UiHandles, AHandleWhoseParentWentIsDeadAndDestroyStillForgetsIt) {
   EXPECT_EQ(UiHandleCount(), before);
 }
 
+TEST(UiHandles, DisablingAWindowLeavesTheDialogsItOwnsAsTheyWere) {
+  QWidget owner;
+  auto* control = new QLineEdit(&owner);
+  auto* shown = new CTestDlg(&owner);
+  auto* disabled = new CTestDlg(&owner);
+  shown->Create();
+  disabled->Create();
+  owner.show();
+  shown->show();
+  disabled->setEnabled(false);
+
+  UiEnableWindow(&owner, FALSE);
+  EXPECT_FALSE(owner.isEnabled());
+  EXPECT_FALSE(control->isEnabled()) << "its controls go with it";
+  EXPECT_TRUE(shown->isEnabled()) << "an owned dialog stays usable";
+  EXPECT_TRUE(shown->GetDlgItem(100)->isEnabled());
+  EXPECT_FALSE(disabled->isEnabled());
+
+  UiEnableWindow(&owner, TRUE);
+  EXPECT_TRUE(owner.isEnabled());
+  EXPECT_TRUE(control->isEnabled());
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_FALSE(disabled->isEnabled()) << "disabled on its own, it stays so";
+  UiEnableWindow(nullptr, TRUE);
+}
+
 // The keys that a modeless dialog handles through the chain, and what
 // each leaves behind.
 TEST(UiPreTranslate, AVisibleDialogTakesTabEnterAndEscAndHostWidgetsNothing) {
@@ -199,7 +214,7 @@ TEST(UiPreTranslate, TabMovesTheFocusThroughTheChain) {
   dlg.show();
   QApplication::setActiveWindow(&dlg);
   dlg.GetDlgItem(100)->setFocus();
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.GetDlgItem(100)->hasFocus(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.GetDlgItem(100)->hasFocus(); }));
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
   MSG msg{dlg.GetDlgItem(100), &tab};
   EXPECT_EQ(UiPreTranslateMessage(&msg), 1);
@@ -221,7 +236,7 @@ TEST(UiPreTranslate, TheHostFilterOffersEachKeyOnceWithItsFocusWidget) {
   window.show();
   QApplication::setActiveWindow(&window);
   edit->setFocus();
-  ASSERT_TRUE(ProcessUntil([&] { return edit->hasFocus(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return edit->hasFocus(); }));
   CUiPreTranslateFilter filter({&ConsumeEscape});
   qApp->installEventFilter(&filter);
   g_offered = 0;
@@ -244,7 +259,7 @@ TEST(UiMessages, PostedMessagesArriveInOrderFromAnyThreadAndDrainById) {
   worker.join();
   dlg.PostMessage(WM_USER + 261, 0, 0);
   UiRemovePostedMessages(&dlg, WM_USER + 260, WM_USER + 260);
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.messages.size() >= 5; }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.messages.size() >= 5; }));
   QCoreApplication::processEvents();
   ASSERT_EQ(dlg.messages.size(), 5u);
   for (uint64_t i = 0; i < 4; ++i) {
@@ -265,7 +280,7 @@ TEST(UiMessages, ADelayedMessageArrivesAfterItsDelayUnlessRemoved) {
   EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 1);
   UiRemovePostedMessages(&dlg, WM_USER + 259, WM_USER + 259);
   EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 0);
-  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return !dlg.messages.empty(); }));
   EXPECT_GE(clock.elapsed(), 100);
   EXPECT_EQ(dlg.messages[0].msg, WM_USER + 260);
   EXPECT_EQ(dlg.messages[0].wParam, 5u);
@@ -286,7 +301,7 @@ TEST(UiMessages, TheEnginesDefaultPosterReachesQtObjects) {
   UiInstallDefaultPoster();
   CTestDlg dlg;
   gDelayPostMsgEngine.DelayPostMsg(0, &dlg, &dlg, WM_USER + 300, 3, 4, nullptr, 0);
-  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return !dlg.messages.empty(); }));
   EXPECT_EQ(dlg.messages[0].msg, WM_USER + 300);
 }
 
@@ -295,7 +310,7 @@ TEST(UiTimers, TimersFireByIdUntilKilled) {
   dlg.SetTimer(2, 10);
   dlg.SetTimer(7, 10);
   dlg.SetTimer(7, 10);  // restarts, still one timer
-  ASSERT_TRUE(ProcessUntil([&] {
+  ASSERT_TRUE(UiProcessUntil([&] {
     return std::count(dlg.timers.begin(), dlg.timers.end(), 2u) >= 2 &&
            std::count(dlg.timers.begin(), dlg.timers.end(), 7u) >= 2;
   }));
@@ -303,7 +318,7 @@ TEST(UiTimers, TimersFireByIdUntilKilled) {
   EXPECT_EQ(dlg.KillTimer(2), 1);
   EXPECT_EQ(dlg.KillTimer(2), 0);
   dlg.timers.clear();
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.timers.size() >= 3; }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.timers.size() >= 3; }));
   for (UINT id : dlg.timers) EXPECT_EQ(id, 7u);
 }
 

@@ -3,7 +3,7 @@
 // CUiTestChooser records every question and gives the answers queued
 // before; install it with CUiTestChooserScope, which puts the previous
 // chooser back when it ends. UiStringTableIsComplete checks a module's
-// string table.
+// string table. UiProcessUntil waits for a condition.
 #pragma once
 
 #include "ui/UiChooser.h"
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
 #include <vector>
@@ -18,8 +20,8 @@
 class CUiTestChooser : public IUiChooser {
 public:
   struct Question {
-    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER } kind;
-    QString text;     // message text; for the choosers their start folder or file
+    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER, OPEN_URL } kind;
+    QString text;     // message text; for the choosers their start folder or file; the URL
     QString caption;
     UINT type;        // message box flags; 0 for the choosers
   };
@@ -28,6 +30,8 @@ public:
   // answer a message box answers IDCANCEL and a chooser cancels.
   std::deque<int> boxAnswers;
   std::deque<QString> pathAnswers;
+  // What OpenUrl answers (the desktop took the URL).
+  bool urlAnswer = true;
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
@@ -45,6 +49,10 @@ public:
   }
   bool ChooseFolder(QWidget*, const QString& caption, const QString& start, QString* path) override {
     return Answer(Question::FOLDER, caption, start, path);
+  }
+  bool OpenUrl(QWidget*, const QString& url) override {
+    questions.push_back({Question::OPEN_URL, url, QString(), 0});
+    return urlAnswer;
   }
 
 private:
@@ -79,4 +87,17 @@ inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* st
       return ::testing::AssertionFailure() << "string " << strings[i].id << " out of order or twice";
   }
   return ::testing::AssertionSuccess();
+}
+
+// Runs the event loop until done() or a generous deadline; false when the
+// deadline came first.
+template <class F>
+bool UiProcessUntil(F done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 30000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
