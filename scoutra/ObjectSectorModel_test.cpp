@@ -2,6 +2,7 @@
 // tracks, areas and masks, monitor points, repaint requests and the locking
 // between a list thread and the GUI thread.
 #include "scoutra/ObjectSectorModel.h"
+#include "scoutra/ObjectSectorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -539,20 +540,7 @@ TEST(SectorModelThreads, ListsFromAnotherThreadWhileTheGuiThreadChangesTheModel)
   point->angle = -90;
   model.AddMonitorPoint(std::move(point), L"1", 0, 0);
 
-  std::atomic<bool> stop{false};
-  std::thread lists([&] {
-    std::vector<tagSECTOR_OBJECT_INFO> infos(8);
-    for (int n = 0; !stop.load(); ++n) {
-      CPtrListCtrl list;
-      for (int i = 0; i < 8; ++i) {
-        infos[i].id = (n + i) % 150;
-        infos[i].range = (n + 3 * i) % 30;
-        infos[i].angle = -10.0 - (n * 7 + i * 13) % 160;
-        list.AddData(&infos[i]);
-      }
-      model.SetObjectList(n % 5 ? &list : nullptr);
-    }
-  });
+  CSectorListThread lists([&](const CPtrListCtrl* list) { model.SetObjectList(list); });
   const tagPOLYGON_POINT area[] = {{10, 10}, {10, 150}, {80, 80}};
   for (int i = 0; i < 30; ++i) {
     model.SetClientSize(160 + i % 3 * 20, 90 + i % 2 * 10);
@@ -576,7 +564,5 @@ TEST(SectorModelThreads, ListsFromAnotherThreadWhileTheGuiThreadChangesTheModel)
       model.ClearObjects();
     }
   }
-  stop = true;
-  lists.join();
   EXPECT_GT(requests.load(), 0);
 }

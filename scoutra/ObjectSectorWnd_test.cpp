@@ -1,6 +1,7 @@
 // The sector display as a user sees it: the frame and the grabbed window
 // of a small window, with a clock the test sets.
 #include "scoutra/ObjectSectorWnd.h"
+#include "scoutra/ObjectSectorTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -383,20 +384,7 @@ TEST_F(SectorWndTest, ABurstOfListsFromAnotherThreadGivesOnePaint) {
 
 TEST_F(SectorWndTest, ListsFromAnotherThreadWhileTheGuiThreadChangesAreasAndLayout) {
   wnd.show();
-  std::atomic<bool> stop{false};
-  std::thread lists([&] {
-    std::vector<tagSECTOR_OBJECT_INFO> infos(6);
-    for (int n = 0; !stop.load(); ++n) {
-      CPtrListCtrl list;
-      for (int i = 0; i < 6; ++i) {
-        infos[i].id = (n + i) % 120;
-        infos[i].range = (n + 5 * i) % 30;
-        infos[i].angle = -5.0 - (n * 11 + i * 17) % 170;
-        list.AddData(&infos[i]);
-      }
-      wnd.SetObjectList(&list);
-    }
-  });
+  CSectorListThread lists([&](const CPtrListCtrl* list) { wnd.SetObjectList(list); });
   const tagPOLYGON_POINT area[] = {{5, 5}, {5, 150}, {90, 90}};
   for (int i = 0; i < 12; ++i) {
     wnd.resize(200 + i % 3 * 30, 100 + i % 2 * 20);
@@ -414,7 +402,5 @@ TEST_F(SectorWndTest, ListsFromAnotherThreadWhileTheGuiThreadChangesAreasAndLayo
       wnd.ClearObjects();
     }
   }
-  stop = true;
-  lists.join();
   EXPECT_EQ(wnd.Drawing().Frame().width(), wnd.width());
 }
