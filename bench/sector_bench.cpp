@@ -70,8 +70,13 @@ struct Sector {
   void AddAreasAndPoints() {
     for (int k = 0; k < 4; ++k) {
       const int row = 100 + 180 * k, column = 150 + 420 * k;
-      const tagPOLYGON_POINT detect[] = {{row, column}, {row, column + 260}, {row + 170, column + 300}, {row + 190, column - 20}};
-      const tagPOLYGON_POINT monitor[] = {{row + 40, column + 120}, {row + 30, column + 330}, {row + 200, column + 380}, {row + 230, column + 160}, {row + 120, column + 90}};
+      const tagPOLYGON_POINT detect[] = {
+          {row, column}, {row, column + 260}, {row + 170, column + 300}, {row + 190, column - 20}};
+      const tagPOLYGON_POINT monitor[] = {{row + 40, column + 120},
+                                          {row + 30, column + 330},
+                                          {row + 200, column + 380},
+                                          {row + 230, column + 160},
+                                          {row + 120, column + 90}};
       model.AddAlgorithmArea(detect, 4, 0xFFFF00, 0x54DC);
       model.AddMonitorArea(monitor, 5, nullptr, 0, 0x00FF00, 0x0000FF);
     }

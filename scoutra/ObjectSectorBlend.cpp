@@ -17,7 +17,9 @@ uint32_t SectorBlendOver(uint32_t dst, uint32_t src, uint32_t k) {
   const uint32_t d = dst >> 24;
   const uint32_t keep = (255 - k) * d, take = 255 * k, n = keep + take;
   if (k == 0 || n == 0) return dst;  // what the formula gives for k = 0
-  auto channel = [&](int shift) { return (((dst >> shift) & 0xFFu) * keep + ((src >> shift) & 0xFFu) * take) / n << shift; };
+  auto channel = [&](int shift) {
+    return (((dst >> shift) & 0xFFu) * keep + ((src >> shift) & 0xFFu) * take) / n << shift;
+  };
   return (n / 255) << 24 | channel(16) | channel(8) | channel(0);
 }
 
@@ -48,8 +50,8 @@ namespace {
 // One colour channel of eight pixels, shifted into place: x / n, with x =
 // dst keep + src take.
 template <int Shift>
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m256i src, __m256i keep, __m256i take, __m256i n,
-                                       __m256 reciprocal) {
+VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m256i src, __m256i keep, __m256i take,
+                                                              __m256i n, __m256 reciprocal) {
   const __m256i c255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
   const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(dst, Shift), c255);
   const __m256i sc = _mm256_and_si256(_mm256_srli_epi32(src, Shift), c255);

@@ -17,19 +17,6 @@ constexpr double kTrailPointSpacing = 4.0;
 
 QColor Opaque(uint32_t argb) { return QColor::fromRgba(argb | 0xFF000000u); }
 
-// Markers and trails touch a few dozen pixels of many rows of a frame that
-// the background copy has just pushed out of the caches: rows are asked
-// for some way ahead so that their loads overlap.
-constexpr int kPrefetchRows = 8;
-
-void PrefetchRow(const uint32_t* frame, const uint8_t* gate, size_t at, int64_t count) {
-  for (int64_t x = 0; x < count; x += 16)
-    __builtin_prefetch(frame + at + x, 1);
-  __builtin_prefetch(frame + at + count - 1, 1);
-  __builtin_prefetch(gate + at);
-  __builtin_prefetch(gate + at + count - 1);
-}
-
 }  // namespace
 
 uint32_t SectorTrackAlpha(uint32_t age, uint32_t displayTime) {
@@ -57,7 +44,8 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
       const double theta = geometry.PixelAngle(x, y);
       if (theta < settings.angleStart || theta > settings.angleStop) continue;
       const uint32_t h = inner < d && d < outer ? kSectorInsideShade : kSectorOutsideShade;
-      const int64_t t1 = halfSpan > 0.0 ? static_cast<int64_t>(std::min(std::fabs(theta + 90.0) * 255.0 / halfSpan, 1e12)) : 0;
+      const int64_t t1 =
+          halfSpan > 0.0 ? static_cast<int64_t>(std::min(std::fabs(theta + 90.0) * 255.0 / halfSpan, 1e12)) : 0;
       const int64_t t2 = static_cast<int64_t>((radius - d) * -255.0 / radius);
       int64_t a = (t1 - t2) / 2;
       a = a * (h >> 24) / 255;
@@ -267,13 +255,11 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
   uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   for (int64_t y = top; y <= bottom; ++y) {
-    if (y + kPrefetchRows <= bottom && m_rowFrom[y + kPrefetchRows - top] <= m_rowTo[y + kPrefetchRows - top])
-      PrefetchRow(frame, gate, static_cast<size_t>((y + kPrefetchRows) * g.width + m_rowFrom[y + kPrefetchRows - top]),
-                  m_rowTo[y + kPrefetchRows - top] - m_rowFrom[y + kPrefetchRows - top] + 1);
     const int64_t from = m_rowFrom[y - top], to = m_rowTo[y - top];
     if (from > to) continue;
     const size_t at = static_cast<size_t>(y * g.width + from);
-    SectorBlendCoverageRow(frame + at, kSectorTrailColour, m_trail.data() + at, gate + at, static_cast<int>(to - from + 1));
+    SectorBlendCoverageRow(frame + at, kSectorTrailColour, m_trail.data() + at, gate + at,
+                           static_cast<int>(to - from + 1));
   }
 }
 
@@ -291,10 +277,10 @@ void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSEC
   const int fromY = std::max(0, half - cy), toY = std::min(image.side, g.height - cy + half);
   if (fromX >= toX) return;
   for (int iy = fromY; iy < toY; ++iy) {
-    const size_t at = static_cast<size_t>(cy - half + iy) * static_cast<size_t>(g.width) + static_cast<size_t>(cx - half + fromX);
-    if (iy + kPrefetchRows < toY) PrefetchRow(frame, gate, at + kPrefetchRows * size_t(g.width), toX - fromX);
-    SectorBlendImageRow(frame + at, image.pixels.data() + static_cast<size_t>(iy * image.side + fromX), alpha, gate + at,
-                        toX - fromX);
+    const size_t at =
+        static_cast<size_t>(cy - half + iy) * static_cast<size_t>(g.width) + static_cast<size_t>(cx - half + fromX);
+    SectorBlendImageRow(frame + at, image.pixels.data() + static_cast<size_t>(iy * image.side + fromX), alpha,
+                        gate + at, toX - fromX);
   }
 }
 

@@ -186,7 +186,8 @@ TEST_F(SectorWndTest, GridHasHalfRingsAndRadialLines) {
     for (int d = 33; d <= 194; ++d) straight.push_back({g.originX + 3, g.originY + ahead * d});
     for (double a = -178; a <= -2; a += 0.05) {
       const double phi = (c.topView ? -360 - a : a) * 0.017453292519943295;
-      arc.push_back({int(std::lround(g.originX + std::cos(phi) * 155)), int(std::lround(g.originY + std::sin(phi) * 155))});
+      arc.push_back(
+          {int(std::lround(g.originX + std::cos(phi) * 155)), int(std::lround(g.originY + std::sin(phi) * 155))});
     }
     EXPECT_EQ(GridRuns(shown, straight), c.rings);
     EXPECT_EQ(GridRuns(shown, arc), c.radials);

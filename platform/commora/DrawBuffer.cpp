@@ -41,8 +41,10 @@ void DrawBufferOnBuffer(void* dst, int dstWidth, int dstHeight, int x, int y, co
     return;
   }
   for (int64_t row = top; row < bottom; ++row) {
-    const uint8_t* from = in + (static_cast<size_t>(row) * static_cast<size_t>(srcWidth) + static_cast<size_t>(left)) * bpp;
-    uint8_t* to = out + (static_cast<size_t>(row + y) * static_cast<size_t>(dstWidth) + static_cast<size_t>(left + x)) * bpp;
+    const uint8_t* from =
+        in + (static_cast<size_t>(row) * static_cast<size_t>(srcWidth) + static_cast<size_t>(left)) * bpp;
+    uint8_t* to =
+        out + (static_cast<size_t>(row + y) * static_cast<size_t>(dstWidth) + static_cast<size_t>(left + x)) * bpp;
     std::memcpy(to, from, rowBytes);
   }
 }
@@ -93,7 +95,8 @@ struct LineCanvas {
     // side when it lies on p's side of the side's perpendicular through p.
     const double bx = previous ? double(previous->x) - cx : 0.0, by = previous ? double(previous->y) - cy : 0.0;
     const double fx = next ? double(next->x) - cx : 0.0, fy = next ? double(next->y) - cy : 0.0;
-    const bool always = (!previous && !next) || (previous && bx == 0.0 && by == 0.0) || (next && fx == 0.0 && fy == 0.0);
+    const bool always =
+        (!previous && !next) || (previous && bx == 0.0 && by == 0.0) || (next && fx == 0.0 && fy == 0.0);
     for (int y = first; y <= last; ++y) {
       const double py = y - cy;
       if (py * py > reach2) continue;
@@ -172,7 +175,8 @@ void DrawGradualMultiLine(int width, int height, const tagPOLYGON_POINT* points,
   // Length walked from the first point to each point.
   std::vector<double> walked(static_cast<size_t>(count), 0.0);
   for (int i = 1; i < count; ++i)
-    walked[i] = walked[i - 1] + std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
+    walked[i] =
+        walked[i - 1] + std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
   const double total = walked[static_cast<size_t>(count) - 1];
   auto valueAt = [&](int i) { return total > 0.0 ? head + (tail - head) * walked[i] / total : head; };
 
