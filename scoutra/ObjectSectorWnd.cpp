@@ -17,6 +17,8 @@ CObjectSectorWnd::CObjectSectorWnd(QWidget* parent) : QWidget(parent) {
 
 CObjectSectorWnd::~CObjectSectorWnd() = default;
 
+QWidget* CObjectSectorWnd::Create(QWidget* parent, const tagUI_DLG_ITEM&) { return new CObjectSectorWnd(parent); }
+
 void CObjectSectorWnd::UpdateLayout() {
   m_draw.Resize(m_model.ClientWidth(), m_model.ClientHeight(), m_model.Settings().radiusScale);
   m_model.UpdateLayout();

@@ -16,6 +16,7 @@
 
 #include "scoutra/ObjectSectorDraw.h"
 #include "scoutra/ObjectSectorModel.h"
+#include "ui/UiDialogTemplate.h"
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ class CObjectSectorWnd : public QWidget {
 public:
   explicit CObjectSectorWnd(QWidget* parent = nullptr);
   ~CObjectSectorWnd() override;
+  // The factory of a UI_CUSTOM template item (the main window's 1200).
+  static QWidget* Create(QWidget* parent, const tagUI_DLG_ITEM& item);
 
   CObjectSectorModel& Model() { return m_model; }
   const CObjectSectorDraw& Drawing() const { return m_draw; }

@@ -2,6 +2,7 @@
 // of a small window, with a clock the test sets.
 #include "scoutra/ObjectSectorWnd.h"
 #include "scoutra/ObjectSectorTestSupport.h"
+#include "ui/UiDialog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,16 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
 }
 
 }  // namespace
+
+TEST(SectorWndTemplate, ATemplateItemMakesTheWindow) {
+  const tagUI_DLG_ITEM items[] = {{1200, UI_CUSTOM, nullptr, nullptr, 10, 10, 120, 60, 0, &CObjectSectorWnd::Create}};
+  const tagUI_DLG_TEMPLATE tpl{59100, "Sector", "Sector", 140, 80, "黑体", 9, 0, items, 1};
+  CUiDialog dialog(&tpl, nullptr);
+  dialog.Create();
+  auto* wnd = dialog.findChild<CObjectSectorWnd*>("1200");
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_GT(wnd->width(), 0);
+}
 
 TEST_F(SectorWndTest, NothingIsDrawnBeforeTheFirstLayout) {
   CObjectSectorWnd fresh;
