@@ -3,7 +3,6 @@
 #include "commora/DrawBuffer.h"
 
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +80,7 @@ void CObjectSectorDraw::Resize(int width, int height, double radiusScale) {
     m_trail.clear();
   } else {
     m_trail.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    m_areaAlpha.assign(static_cast<size_t>(width), kSectorAreaAlpha);
   }
   // 8 points at a radius scale of 1; no size, no font of its own.
   const double points = 8.0 * radiusScale;
@@ -188,20 +188,15 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
 }
 
 void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots) {
-  Gdiplus::Graphics graphics(m_frame.get());
-  if (!graphics.GetPainter()) return;
-  QPainter& painter = *graphics.GetPainter();
-  painter.translate(0.5, 0.5);
-  painter.setPen(Qt::NoPen);
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
   for (int slot = 0; slot < kSectorAreaSlots; ++slot) {
     const tagSECTOR_AREA* area = model.Area(table, slot);
     if (!area->used) continue;
     const uint32_t colour = (activeSlots >> slot) & 1u ? area->activeColour : area->inactiveColour;
-    painter.setBrush(QColor::fromRgba((colour & 0x00FFFFFFu) | uint32_t{kSectorAreaAlpha} << 24));
-    QPolygonF polygon;
-    polygon.reserve(static_cast<qsizetype>(area->displayPolygon.size()));
-    for (const tagPOLYGON_POINT& p : area->displayPolygon) polygon << QPointF(p.y, p.x);
-    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    SectorPolygonSpans(area->displayPolygon, g.width, g.height, [&](int row, int from, int to) {
+      const size_t at = static_cast<size_t>(row) * static_cast<size_t>(g.width) + static_cast<size_t>(from);
+      SectorBlendCoverageRow(m_framePixels + at, colour, m_areaAlpha.data(), m_areaAlpha.data(), to - from + 1);
+    });
   }
 }
 

@@ -86,6 +86,7 @@ private:
   std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;
   std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
+  std::vector<uint8_t> m_areaAlpha;         // a row of the areas' alpha (also their gate: all set)
   std::unique_ptr<Gdiplus::Bitmap> m_plotBackground;
   std::unique_ptr<Gdiplus::Font> m_labelFont;
   Gdiplus::StringFormat m_labelFormat;

@@ -34,8 +34,11 @@ struct Crossing {
   }
 };
 
-void FillRowInside(const std::vector<tagPOLYGON_POINT>& polygon, int row, int width, uint32_t bit, uint32_t* line,
-                   std::vector<Crossing>* crossings) {
+// The columns of row inside the polygon (odd-even), crossings included, as
+// spans [from, to] within 0..width - 1.
+template <class Span>
+void RowInside(const std::vector<tagPOLYGON_POINT>& polygon, int row, int width, std::vector<Crossing>* crossings,
+               Span span) {
   crossings->clear();
   const size_t n = polygon.size();
   for (size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -56,9 +59,19 @@ void FillRowInside(const std::vector<tagPOLYGON_POINT>& polygon, int row, int wi
     const int64_t from = std::max<int64_t>(CeilDiv((*crossings)[k].numerator, (*crossings)[k].denominator), 0);
     const int64_t to =
         std::min<int64_t>(FloorDiv((*crossings)[k + 1].numerator, (*crossings)[k + 1].denominator), width - 1);
-    for (int64_t v = from; v <= to; ++v)
-      line[v] |= bit;
+    if (from <= to) span(static_cast<int>(from), static_cast<int>(to));
   }
+}
+
+// Rows of the polygon within 0..height - 1.
+void PolygonRows(const std::vector<tagPOLYGON_POINT>& polygon, int height, int64_t* first, int64_t* last) {
+  int64_t top = polygon[0].x, bottom = polygon[0].x;
+  for (const tagPOLYGON_POINT& p : polygon) {
+    top = std::min<int64_t>(top, p.x);
+    bottom = std::max<int64_t>(bottom, p.x);
+  }
+  *first = std::max<int64_t>(top, 0);
+  *last = std::min<int64_t>(bottom, height - 1);
 }
 
 // Every lattice point of the side from a to b that lies in the mask.
@@ -143,16 +156,29 @@ void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, std:
     const std::vector<tagPOLYGON_POINT>& polygon = areas[j].hitPolygon;
     if (!areas[j].used || polygon.size() < 3) continue;
     const uint32_t bit = 1u << j;
-    int64_t top = polygon[0].x, bottom = polygon[0].x;
-    for (const tagPOLYGON_POINT& p : polygon) {
-      top = std::min<int64_t>(top, p.x);
-      bottom = std::max<int64_t>(bottom, p.x);
+    int64_t first, last;
+    PolygonRows(polygon, height, &first, &last);
+    for (int64_t row = first; row <= last; ++row) {
+      uint32_t* line = mask->data() + row * width;
+      RowInside(polygon, static_cast<int>(row), width, &crossings, [&](int from, int to) {
+        for (int v = from; v <= to; ++v)
+          line[v] |= bit;
+      });
     }
-    for (int64_t row = std::max<int64_t>(top, 0); row <= std::min<int64_t>(bottom, height - 1); ++row)
-      FillRowInside(polygon, static_cast<int>(row), width, bit, mask->data() + row * width, &crossings);
     for (size_t i = 0, k = polygon.size() - 1; i < polygon.size(); k = i++)
       MarkSide(polygon[k], polygon[i], width, height, bit, mask->data());
   }
+}
+
+void SectorPolygonSpans(const std::vector<tagPOLYGON_POINT>& polygon, int width, int height,
+                        const std::function<void(int row, int from, int to)>& span) {
+  if (polygon.size() < 3 || width < 1 || height < 1) return;
+  std::vector<Crossing> crossings;
+  int64_t first, last;
+  PolygonRows(polygon, height, &first, &last);
+  for (int64_t row = first; row <= last; ++row)
+    RowInside(polygon, static_cast<int>(row), width, &crossings,
+              [&](int from, int to) { span(static_cast<int>(row), from, to); });
 }
 
 CObjectSectorModel::CObjectSectorModel() : m_clock(&MS_GetTime) {}

@@ -159,6 +159,11 @@ tagSECTOR_IMAGE RenderSectorDisc(int side, uint32_t colour, const std::wstring& 
 // polygons' crossings; equal to testing each pixel with
 // IsPointInPolygonSides(row, column) >= 0.
 void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, std::vector<uint32_t>* mask);
+// The inside of a polygon of (row, column) points (odd-even) as spans of
+// columns from..to of each row, within width x height; pixels on a side
+// that crosses the row included.
+void SectorPolygonSpans(const std::vector<tagPOLYGON_POINT>& polygon, int width, int height,
+                        const std::function<void(int row, int from, int to)>& span);
 
 class CObjectSectorModel {
 public:
