@@ -28,12 +28,7 @@ protected:
   QString Text(int id) const { return dlg.GetDlgItemText(id); }
   QAbstractButton* Button(int id) const { return Item<QAbstractButton>(dlg, id); }
   bool Enabled(int id) const { return dlg.GetDlgItem(id)->isEnabled(); }
-  void Type(int id, const char* text) {
-    auto* edit = Item<QLineEdit>(dlg, id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
+  void Type(int id, const char* text) { TypeInto(dlg, id, text); }
 
   tagRADARPARAMETER record;
   CConfigFileDlg dlg{nullptr, &record};

@@ -21,12 +21,7 @@ protected:
   }
   QString Gate(int k) const { return dlg.GetDlgItemText(IDC_PEAK_THRESHOLD_0 + k); }
   void Click(int id) { Item<QAbstractButton>(dlg, id)->click(); }
-  void Type(int id, const char* text) {
-    auto* edit = Item<QLineEdit>(dlg, id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-  }
+  void Type(int id, const char* text) { TypeInto(dlg, id, text); }
 
   tagRADARPARAMETER record;
   CDFFTPeakSettingDlg dlg{nullptr, &record};

@@ -104,9 +104,7 @@ TEST_F(MultiWaveSettingDlgTest, FrequencyOutsideTheSuggestionWarnsAndIsStored) {
   Open();
   auto* idle = Item<CDigitalEdit>(*dlg, IDC_WAVE_A_IDLE);
   ASSERT_NE(idle, nullptr);
-  idle->setFocus();
-  idle->selectAll();
-  QTest::keyClicks(idle, "26000");
+  TypeInto(*dlg, IDC_WAVE_A_IDLE, "26000");
   Item<QWidget>(*dlg, IDC_WAVE_A_TOP)->setFocus();
   EXPECT_EQ(idle->text(), "26000");
   ASSERT_EQ(BalloonCount(idle), 1);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 // Makes dlg's controls, shows it and makes it the active window, so that
@@ -24,6 +25,14 @@ inline void ShowActive(CUiDialog& dlg) {
 template <class T>
 T* Item(const CUiDialog& dlg, int id) {
   return dynamic_cast<T*>(dlg.GetDlgItem(id));
+}
+
+// The user selects the whole text of edit id and types text.
+inline void TypeInto(const CUiDialog& dlg, int id, const char* text) {
+  auto* edit = Item<QLineEdit>(dlg, id);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
 }
 
 // Escape as the host's pre-translation hands it to the dialog.

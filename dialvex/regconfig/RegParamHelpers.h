@@ -15,5 +15,5 @@ int GetActiveTxChannelCount(const tagRADARPARAMETER* param);
 double GetChipClockMHz(const tagRADARPARAMETER* param);
 
 // One chirp (start + up + down + stop time) of wave in chip clock ticks; a
-// negative wave means wave 0, one past the wave records the last record.
+// negative wave means wave 0, one past the four wave records the last one.
 double GetChirpPeriodTicks(const tagRADARPARAMETER* param, int wave);
