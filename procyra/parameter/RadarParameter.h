@@ -440,7 +440,8 @@ VRX_C_EXPORT int VRX_Interface_RadarParameter_CalcFrameSuspendTime(const tagRADA
 VRX_C_EXPORT double VRX_Interface_RadarParameter_GetFFTProcessMaxTimeUS(const tagRADARPARAMETER* param, int chip,
                                                                         int wave);
 
-// Internal helpers shared by the library's subsystems.
+// Helpers shared by the library's subsystems; those marked VRX_EXPORT
+// serve the dialog library too.
 int RadarParameter_GetMaxTxChannelCount(const tagRADARPARAMETER* param);
 int RadarParameter_GetChipRxChannelNum(const tagRADARPARAMETER* param);
 int RadarParameter_GetMaxRxChannelCount(const tagRADARPARAMETER* param);
