@@ -5,7 +5,14 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 23> kStrings{{
+constexpr std::array<tagUI_STRING, 36> kStrings{{
+    {60100, "Suggest:PLL loop BW 65kHz", "建议:PLL环路带宽 65kHz"},
+    {60101, "Suggest:PLL loop BW 110kHz", "建议:PLL环路带宽 110kHz"},
+    {60102, "Suggest:PLL loop BW 250kHz", "建议:PLL环路带宽 250kHz"},
+    {60103, "Suggest:Tx/Rx ISO > %.2fdB", "建议:收发隔离度 > %.2fdB"},
+    {60104, "SPI speed:%.2fMb/s", "SPI速率:%.2fMb/s"},
+    {60105, "LVDS %.1f DivClock(MHz)", "LVDS %.1f 分频时钟(MHz)"},
+    {60106, "LVDS speed:%.2fMb/s", "LVDS速率:%.2fMb/s"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},
@@ -26,6 +33,12 @@ constexpr std::array<tagUI_STRING, 23> kStrings{{
     {60400, "When selected, it will be saved to RadarData_Update folder, and previous data will be overridden.",
      "选中后，数据将保存到RadarData_Update文件夹，并覆盖之前的数据。"},
     {60401, "The folder path is longer than 259 characters.", "文件夹路径超过259个字符。"},
+    {60450, "COM(VCP)", "COM(VCP)"},
+    {60451, "libUSB", "libUSB"},
+    {60452, "Talon2", "Talon2"},
+    {60453, "Talon4", "Talon4"},
+    {60454, "USB Adapter", "USB转接板"},
+    {60455, "Simulator", "模拟器"},
     {60500, "Base noise:%.1f", "底噪:%.1f"},
     {60501, "Avg", "平均"},
     {60502, "Avg", "平均"},

@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/FirmwareConfigController.h"
 
+#include "dialvex/regconfig/RegFormModel.h"
 #include "dialvex/regconfig/RegPanesNeeds.h"
 
 #include "commora/NumberText.h"

@@ -7,13 +7,8 @@
 
 #include "ui/UiWinTypes.h"
 
-#include <QSize>
-#include <QString>
-
 #include <string>
 
-class CImageList;
-class CXListCtrl;
 struct tagRADARPARAMETER;
 
 // The window's private messages (wParam as given, lParam 0). 1281 is
@@ -47,25 +42,6 @@ public:
 // The item format of RegisterBitType: 1 "%04X=%04X\r\n", 2 "%08X=%08X\r\n",
 // any other "%02X=%04X\r\n".
 const char* RegSettingItemFormat(int registerBitType);
-
-// TX channels in use, never below 1.
-int GetActiveTxChannelCount(const tagRADARPARAMETER* param);
-// The chip clock of the record's chip type, in MHz.
-double GetChipClockMHz(const tagRADARPARAMETER* param);
-
-// The list's client area: inside the frame, the header included, left of
-// the vertical scroll bar when that is always shown.
-QSize RegListClientSize(const CXListCtrl* list);
-// Rows rowHeight pixels high (through rowImages, kept alive by the
-// dialog), the header headerHeight high, single selection, grid lines,
-// full-row drawing, rows that cannot be selected.
-void RegListSetUp(CXListCtrl* list, CImageList* rowImages, int rowHeight, int headerHeight);
-// Appends a column of title, share x (client width - 5) pixels wide.
-void RegListAddColumn(CXListCtrl* list, const QString& title, double share, int format);
-
-// A signed decimal integer that fills the whole text (blanks around it
-// allowed); 0 for any other text or a value outside 32 bits.
-int RegParseInt(const std::string& text);
 
 // Removes every "}," then every blank, tab, '{' and '}', and turns every
 // ',' into '='.

@@ -1,6 +1,8 @@
 #include "dialvex/regconfig/SignalConfigController.h"
 
 #include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/regconfig/RegFormModel.h"
+#include "dialvex/regconfig/RegParamHelpers.h"
 #include "dialvex/regconfig/RegPanesNeeds.h"
 
 #include "commora/BaseString.h"
@@ -194,7 +196,7 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
 
   m_view->ResetList(IDC_SIG_LVDS_CLOCK);
   for (double divider : kLVDSDividers)
-    m_view->AddListItem(IDC_SIG_LVDS_CLOCK, QString::asprintf("%.2f", kLVDSBaseMHz / divider), 0);
+    m_view->AddListItem(IDC_SIG_LVDS_CLOCK, QString::fromStdString(RegFormatFixed(kLVDSBaseMHz / divider, 2)), 0);
   m_view->ResetList(IDC_SIG_LVDS_LANES);
   if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
     m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("1 Chan"), 1);
@@ -260,7 +262,7 @@ void CSignalConfigController::FillSPIClockList() {
   const tagSPI_CLOCKS clocks = SPIClocksOf(m_record->CHIPCONFIGINFO.ChipType);
   m_view->ResetList(IDC_SIG_SPI_CLOCK);
   for (double divider : clocks.dividers)
-    m_view->AddListItem(IDC_SIG_SPI_CLOCK, QString::asprintf("%.3f", clocks.base / divider), 0);
+    m_view->AddListItem(IDC_SIG_SPI_CLOCK, QString::fromStdString(RegFormatFixed(clocks.base / divider, 3)), 0);
 }
 
 int CSignalConfigController::SelectSPILanes(int lanes) {

@@ -17,9 +17,14 @@ using Message = CFakeRegPaneView::Message;
 class SignalConfigControllerTest : public ::testing::Test {
 protected:
   void SetUp() override { VRX_Interface_RadarParameter_Init(record.get()); }
-  // A controller on the record, refreshed for chip index chip and wave.
+  // The controller on the record, refreshed for chip index chip and wave;
+  // one made earlier with the same read-only flag is initialised again, so
+  // a test may keep the reference across several openings.
   CSignalConfigController& Open(int chip = -1, int wave = 0, int readOnly = 0) {
-    controller = std::make_unique<CSignalConfigController>(readOnly, record.get());
+    if (!controller || readOnly != controllerReadOnly) {
+      controller = std::make_unique<CSignalConfigController>(readOnly, record.get());
+      controllerReadOnly = readOnly;
+    }
     controller->SetView(&view);
     controller->Init();
     view.focus = -1;
@@ -48,6 +53,7 @@ protected:
   std::unique_ptr<tagRADARPARAMETER> record = std::make_unique<tagRADARPARAMETER>();
   CFakeRegPaneView view;
   std::unique_ptr<CSignalConfigController> controller;
+  int controllerReadOnly = 0;
 };
 
 TEST_F(SignalConfigControllerTest, SPIClockTakesTheNearestItemOfTheChipsList) {
@@ -87,7 +93,7 @@ TEST_F(SignalConfigControllerTest, LVDSClockIsExactlyThreeThousandOverItsDivider
   EXPECT_EQ(view.SelectedText(IDC_SIG_LVDS_CLOCK), "428.57");
   EXPECT_DOUBLE_EQ(Chip().LVDSClockMHz[0], 3000.0 / 7);
   EXPECT_EQ(view.texts[IDC_SIG_LVDS_DIVIDER], "LVDS 7.0 DivClock(MHz)");
-  EXPECT_EQ(view.texts[IDC_SIG_LVDS_SPEED], "LVDS speed:408.71Mb/s");
+  EXPECT_EQ(view.texts[IDC_SIG_LVDS_SPEED], "LVDS speed:408.72Mb/s");
   // Lanes: only Quartz C offers 1 and 2; a stored count not offered
   // becomes the first item's.
   EXPECT_EQ(view.lists[IDC_SIG_LVDS_LANES].texts, QStringList{"4 Chan"});
@@ -275,23 +281,25 @@ TEST_F(SignalConfigControllerTest, ReadOnlyEnablesOnlyTheChannelSelectors) {
 TEST_F(SignalConfigControllerTest, AllShowsAndEditsTheLowestEnabledChannel) {
   Chip().ChipType = RADAR_CHIP_ONYX_V;
   Chip().TxChannelBit[0] = 0b100;
-  for (double& p : Chip().TxPOutdBm[0]) p = TxRowPower(0);
-  Chip().TxPOutdBm[0][2] = TxRowPower(2);
+  // Onyx V has two rows; channels 0 and 1 hold a power of neither.
+  ASSERT_EQ(GetTxGainConfigCount(RadarChipType(Chip().ChipType), RadarPackageType(Chip().PackageType)), 2);
+  for (double& p : Chip().TxPOutdBm[0]) p = 99.0;
+  Chip().TxPOutdBm[0][2] = TxRowPower(1);
   auto& c = Open();
   EXPECT_EQ(view.checkLists[IDC_SIG_TX].texts, (QStringList{"Tx1", "Tx2", "Tx3"}));
   EXPECT_EQ(view.checkLists[IDC_SIG_TX].checks, (std::vector<int>{0, 0, 1}));
-  EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(2));
-  EXPECT_EQ(view.texts[IDC_SIG_TX_POWER], QString::asprintf("%.1f dBm", TxRowPower(2)));
+  EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(1));
+  EXPECT_EQ(view.texts[IDC_SIG_TX_POWER], QString::asprintf("%.1f dBm", TxRowPower(1)));
   // The user moves the slider under "All": every channel of the chip.
   view.focus = IDC_SIG_TX_SLIDER;
-  c.OnSliderPosChanged(IDC_SIG_TX_SLIDER, TxPos(1));
-  for (double p : Chip().TxPOutdBm[0]) EXPECT_DOUBLE_EQ(p, TxRowPower(1));
+  c.OnSliderPosChanged(IDC_SIG_TX_SLIDER, TxPos(0));
+  for (double p : Chip().TxPOutdBm[0]) EXPECT_DOUBLE_EQ(p, TxRowPower(0));
   EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_PARAM_CHANGED, 1}}));
   // No bit set: channel 0.
   Chip().TxChannelBit[0] = 0;
-  Chip().TxPOutdBm[0][0] = TxRowPower(3);
+  Chip().TxPOutdBm[0][0] = TxRowPower(1);
   Open();
-  EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(3));
+  EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(1));
   // Chip 1 of Onyx V follows chip 0's channels and cannot change them.
   Chip().ChipCount = 2;
   Chip().TxChannelBit[0] = 0b011;
@@ -431,6 +439,8 @@ TEST_F(SignalConfigControllerTest, QuartzCTakesItsPowerFromTheWave) {
   record->MULTI_WAVE_INFO.WaveCount = 2;
   Chip().TxPOutdBm[0][0] = TxRowPower(0);
   Wave(1).TxPOutdBm[0][0] = TxRowPower(2);
+  const double otherChannel = Wave(1).TxPOutdBm[0][1];
+  const double otherWave = Wave(0).TxPOutdBm[0][0];
   auto& c = Open(-1, 1);
   EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(2));
   EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], TxRowPower(2));
@@ -441,8 +451,9 @@ TEST_F(SignalConfigControllerTest, QuartzCTakesItsPowerFromTheWave) {
   c.OnSliderPosChanged(IDC_SIG_TX_SLIDER, TxPos(3));
   EXPECT_DOUBLE_EQ(Wave(1).TxPOutdBm[0][0], TxRowPower(3));
   EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], TxRowPower(3));
-  EXPECT_DOUBLE_EQ(Wave(1).TxPOutdBm[0][1], 0);
-  EXPECT_DOUBLE_EQ(Wave(0).TxPOutdBm[0][0], 0);
+  // Only the selected channel of the shown wave.
+  EXPECT_DOUBLE_EQ(Wave(1).TxPOutdBm[0][1], otherChannel);
+  EXPECT_DOUBLE_EQ(Wave(0).TxPOutdBm[0][0], otherWave);
 }
 
 }  // namespace

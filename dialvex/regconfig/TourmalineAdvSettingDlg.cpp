@@ -1,6 +1,6 @@
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegListSetUp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 
+#include "dialvex/regconfig/RegDlgTestSupport.h"
+
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/TourmalineTable.h"
 
@@ -56,12 +58,11 @@ TEST_F(TourmalineAdvSettingDlgTest, ListsStepsAsDropDownCellsUnderChannelColumns
 }
 
 TEST_F(TourmalineAdvSettingDlgTest, DropDownOpensOnTheNearestPhaseAndTheChoiceIsStoredOnOk) {
-  ASSERT_EQ(list->ShowCellCombo(0, 3), 1);
-  QComboBox* combo = list->GetComboBox();
+  QComboBox* combo = OpenDropDown(list, 0, 3);
+  ASSERT_NE(combo, nullptr);
   ASSERT_EQ(combo->count(), 64);
   EXPECT_EQ(combo->currentText(), "47.41");
-  QAbstractItemView* popup = combo->view();
-  QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(popup->model()->index(0, 0)).center());
+  PickItem(combo, 0);
   EXPECT_EQ(list->GetItemText(0, 3), "-56.27");
   Click(IDC_TMADV_ADD);
   EXPECT_EQ(Row(1), (QStringList{"1.62", "1.62", "1.62", "1.62"}));

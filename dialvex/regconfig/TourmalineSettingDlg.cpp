@@ -1,7 +1,7 @@
 #include "dialvex/regconfig/TourmalineSettingDlg.h"
 
 #include "dialvex/controls/DigitalEdit.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegListSetUp.h"
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 
 #include "ui/UiChooser.h"

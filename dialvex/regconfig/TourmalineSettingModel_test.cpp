@@ -40,6 +40,7 @@ TEST_F(TourmalineSettingModelTest, ResetGivesTheDefaultsOfOneOrTwoFrontEnds) {
   EXPECT_TRUE(one->GlobalEditable(3));
 
   record->TOURMALINE_CONFIG_INFO.TourmalineCount = 2;
+  const uint16_t stored = FrontEnd(1).GlobalRegister[2];
   auto two = Model();
   two->Reset();
   EXPECT_EQ(two->GlobalText(2), "0102");
@@ -48,7 +49,7 @@ TEST_F(TourmalineSettingModelTest, ResetGivesTheDefaultsOfOneOrTwoFrontEnds) {
   EXPECT_EQ(two->GlobalText(2), "1020");
   EXPECT_EQ(two->GlobalText(3), "4080");
   // Reset writes only the working copy.
-  EXPECT_EQ(FrontEnd(1).GlobalRegister[2], uint16_t{0});
+  EXPECT_EQ(FrontEnd(1).GlobalRegister[2], stored);
 }
 
 TEST_F(TourmalineSettingModelTest, EnableBoxesSetTheirBitsOfTheGlobalRegisters) {
@@ -148,9 +149,15 @@ TEST_F(TourmalineSettingModelTest, OkWritesEveryFrontEndButNotThePhaseShiftProgr
 
 TEST_F(TourmalineSettingModelTest, EnablesComeFromTheRegistersNotTheStoredFlags) {
   uint16_t on[5];
+  uint16_t off[5];
   TourmalineTable_GetEnableRegisterInfo(1, on);
-  for (int i = 0; i < 5; ++i) FrontEnd(0).ChannelRegister[1][gEnableRegisterIndex[i]] = on[i];
+  TourmalineTable_GetEnableRegisterInfo(0, off);
+  for (int i = 0; i < 5; ++i) {
+    FrontEnd(0).ChannelRegister[0][gEnableRegisterIndex[i]] = off[i];
+    FrontEnd(0).ChannelRegister[1][gEnableRegisterIndex[i]] = on[i];
+  }
   FrontEnd(0).ChannelEnable[0] = 1;
+  FrontEnd(0).ChannelEnable[1] = 0;
   auto model = Model();
   EXPECT_EQ(model->ChannelEnabled(0), 0);
   EXPECT_EQ(model->ChannelEnabled(1), 1);

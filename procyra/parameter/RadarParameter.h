@@ -457,8 +457,8 @@ double RadarParameter_GetVelocityResolution(const tagRADARPARAMETER* param, int 
 // The chip clock in MHz (ticks per microsecond) of a chip type.
 VRX_EXPORT double RadarParameter_GetChipClockMHz(int chipType);
 // The waves in use, bounded by the four wave records (0 when WaveCount < 1).
-int RadarParameter_GetUsedWaveCount(const tagRADARPARAMETER* param);
+VRX_EXPORT int RadarParameter_GetUsedWaveCount(const tagRADARPARAMETER* param);
 // The chips in use, bounded by the four chip slots.
-int RadarParameter_GetUsedChipCount(const tagRADARPARAMETER* param);
+VRX_EXPORT int RadarParameter_GetUsedChipCount(const tagRADARPARAMETER* param);
 // The front-end records in use, bounded by the two records.
 int RadarParameter_GetUsedTourmalineCount(const tagRADARPARAMETER* param);
