@@ -5,7 +5,19 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 36> kStrings{{
+constexpr std::array<tagUI_STRING, 45> kStrings{{
+    {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
+     "采样频率:%.2fMHz\r\n点频频率:%.2fG\r\n速度:%.2fm/s, 分辨率:%.2fm/s\r\n"},
+    {60052, "Sample freq.:%.2fMHz\r\nUsed Bandwidth:%.2fG\r\nSpeed:%.2fm/s, S_res.:%.2fm/s\r\nRange:%.2fm, R_res.:%.2fm\r\n",
+     "采样频率:%.2fMHz\r\n使用带宽:%.2fG\r\n速度:%.2fm/s, 速度分辨率:%.2fm/s\r\n距离:%.2fm, 距离分辨率:%.2fm\r\n"},
+    {60053, "Chirps # per sec.:%d\r\nTotal chirp time:%.1f us\r\nSampling time:%.1f us\r\nFrame period:%.3f ms\r\nT1-%d, Used-%d\r\n",
+     "每秒Chirp数:%d\r\nChirp总时间:%.1f us\r\n采样时间:%.1f us\r\n帧周期:%.3f ms\r\nT1-%d, 使用-%d\r\n"},
+    {60054, "%s max speed:%sb/s\r\n", "%s最大速率:%sb/s\r\n"},
+    {60055, "%s trans time:%.1fus\r\n", "%s传输时间:%.1fus\r\n"},
+    {60056, "SPI", "SPI"},
+    {60057, "LVDS", "LVDS"},
+    {60058, "UART", "UART"},
+    {60059, "PC max speed:%sB/s\r\nPC avg speed:%sB/s\r\n", "PC最大速率:%sB/s\r\nPC平均速率:%sB/s\r\n"},
     {60100, "Suggest:PLL loop BW 65kHz", "建议:PLL环路带宽 65kHz"},
     {60101, "Suggest:PLL loop BW 110kHz", "建议:PLL环路带宽 110kHz"},
     {60102, "Suggest:PLL loop BW 250kHz", "建议:PLL环路带宽 250kHz"},
