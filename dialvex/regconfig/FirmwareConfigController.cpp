@@ -64,6 +64,7 @@ void CFirmwareConfigController::Init() {
 }
 
 void CFirmwareConfigController::RefreshPane() {
+  const CRefreshing refreshing(&m_refreshing);
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i)
     m_view->SetText(IDC_FW_CHIP0_ADDR + i, QString::asprintf("%x", ci.ChipAddr[i]));

@@ -79,7 +79,8 @@ public:
   static std::string ServerAddrBytes(const QString& text);
 
 private:
-  bool IsUser(int id) const { return m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
+  // A refresh runs the handlers too, wherever the focus is: never the user's.
+  bool IsUser(int id) const { return !m_refreshing && m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
   void EnableControl(int id, bool enable) { m_view->EnableControl(id, enable && !m_readOnly); }
   void ShowSubPane(int templateId);
   void FixSampleStep();
@@ -87,4 +88,5 @@ private:
   int m_readOnly;
   tagRADARPARAMETER* m_record;
   IRegPaneView* m_view = nullptr;
+  int m_refreshing = 0;
 };

@@ -149,6 +149,21 @@ TEST_F(FirmwareConfigControllerTest, TheSimulatorFixesTheStepAndWrapsOnlyWhenThe
   EXPECT_EQ(view.GetCheck(IDC_FW_MCU_WRAPPER), 1);
 }
 
+TEST_F(FirmwareConfigControllerTest, ARefreshIsNeverTheUsersEvenWithTheFocusOnTheList) {
+  Chip().SourceType = RADAR_SOURCE_SIMULATOR;
+  Chip().MCUDataWrapper = 0;
+  Chip().DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+  auto& c = Open();
+  view.focus = IDC_FW_SOURCE;
+  c.RefreshPane();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Chip().MCUDataWrapper, 0);
+  Chip().SourceType = RADAR_SOURCE_USB_ADAPTER;
+  c.RefreshPane();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Chip().DspOutputType, RADAR_DSP_OUTPUT_ADC_LVDS);
+}
+
 TEST_F(FirmwareConfigControllerTest, TheUSBBoardSwitchesWrappingOff) {
   Chip().SourceType = RADAR_SOURCE_TALON2;
   Chip().MCUDataWrapper = 1;

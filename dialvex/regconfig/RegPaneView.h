@@ -65,3 +65,15 @@ public:
   virtual long long RunMultiWaveSetting() { return IDCANCEL; }
   virtual long long RunTourmalineSetting() { return IDCANCEL; }
 };
+
+// Counts a pane controller's refresh while it runs.
+class CRefreshing {
+public:
+  explicit CRefreshing(int* depth) : m_depth(depth) { ++*m_depth; }
+  ~CRefreshing() { --*m_depth; }
+  CRefreshing(const CRefreshing&) = delete;
+  CRefreshing& operator=(const CRefreshing&) = delete;
+
+private:
+  int* m_depth;
+};

@@ -142,10 +142,14 @@ int CSignalConfigController::UsedChips() const { return RadarParameter_GetUsedCh
 
 int CSignalConfigController::UsedWaves() const { return RadarParameter_GetUsedWaveCount(m_record); }
 
-bool CSignalConfigController::IsUser(int id) const { return m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
+// A refresh runs the handlers too, wherever the focus is: never the user's.
+bool CSignalConfigController::IsUser(int id) const {
+  return !m_refreshing && m_view->IsPaneVisible() && m_view->HasFocusIn(id);
+}
 
 bool CSignalConfigController::IsUser(int id, int alsoA, int alsoB) const {
-  return m_view->IsPaneVisible() && (m_view->HasFocusIn(id) || m_view->HasFocusIn(alsoA) || m_view->HasFocusIn(alsoB));
+  return !m_refreshing && m_view->IsPaneVisible() &&
+         (m_view->HasFocusIn(id) || m_view->HasFocusIn(alsoA) || m_view->HasFocusIn(alsoB));
 }
 
 void CSignalConfigController::EnableControl(int id, bool enable) {
@@ -164,6 +168,7 @@ void CSignalConfigController::Init() {
 }
 
 void CSignalConfigController::RefreshPane(int chip, int wave) {
+  const CRefreshing refreshing(&m_refreshing);
   m_chip = std::clamp(chip, -1, RADAR_MAX_CHIP_COUNT - 1);
   m_wave = wave;
   const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;

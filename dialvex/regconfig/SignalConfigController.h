@@ -140,4 +140,5 @@ private:
   int m_wave = 0;
   int m_selectedTx = -1;
   int m_selectedRx = -1;
+  int m_refreshing = 0;
 };

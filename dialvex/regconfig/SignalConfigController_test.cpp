@@ -85,6 +85,19 @@ TEST_F(SignalConfigControllerTest, SPIClockTakesTheNearestItemOfTheChipsList) {
   }
 }
 
+TEST_F(SignalConfigControllerTest, ARefreshIsNeverTheUsersEvenWithTheFocusOnAList) {
+  Chip().ChipType = RADAR_CHIP_GARNET_D;
+  Chip().ChipCount = 2;
+  Chip().SPIClockMHz[0] = 11.0;
+  Chip().SPIClockMHz[1] = 5.0;
+  Open();
+  view.focus = IDC_SIG_SPI_CLOCK;
+  Chip().SPIClockMHz[0] = 11.0;
+  controller->RefreshPane(-1, 0);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_DOUBLE_EQ(Chip().SPIClockMHz[1], 5.0);
+}
+
 TEST_F(SignalConfigControllerTest, LVDSClockIsExactlyThreeThousandOverItsDivider) {
   Chip().LVDSClockMHz[0] = 450;
   Open();

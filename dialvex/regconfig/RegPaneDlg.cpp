@@ -1,0 +1,219 @@
+#include "dialvex/regconfig/RegPaneDlg.h"
+
+#include "dialvex/controls/CheckComboBox.h"
+#include "dialvex/controls/DigitalEdit.h"
+
+#include "ui/UiMessages.h"
+#include "ui/UiNotify.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+// The controller's changes to controls, counted while they run.
+class CRegPaneUpdating {
+public:
+  explicit CRegPaneUpdating(const CRegPaneDlg* pane) : m_depth(&const_cast<CRegPaneDlg*>(pane)->m_updating) {
+    ++*m_depth;
+  }
+  ~CRegPaneUpdating() { --*m_depth; }
+  CRegPaneUpdating(const CRegPaneUpdating&) = delete;
+  CRegPaneUpdating& operator=(const CRegPaneUpdating&) = delete;
+
+private:
+  int* m_depth;
+};
+
+CRegPaneDlg::CRegPaneDlg(const tagUI_DLG_TEMPLATE* tpl, QWidget* parent) : CUiDialog(tpl, parent) {}
+
+CRegPaneDlg::~CRegPaneDlg() = default;
+
+QWidget* CRegPaneDlg::Item(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+CDigitalEdit* CRegPaneDlg::Edit(int id) const { return dynamic_cast<CDigitalEdit*>(Item(id)); }
+
+QComboBox* CRegPaneDlg::List(int id) const { return qobject_cast<QComboBox*>(Item(id)); }
+
+CCheckComboBox* CRegPaneDlg::CheckList(int id) const { return dynamic_cast<CCheckComboBox*>(Item(id)); }
+
+void CRegPaneDlg::OnUserList(int id, std::function<void()> handler) {
+  // activated: the user's pick only.
+  if (QComboBox* combo = List(id))
+    connect(combo, &QComboBox::activated, this, [this, handler](int) {
+      if (!Updating()) handler();
+    });
+}
+
+void CRegPaneDlg::OnUserEdit(int id, std::function<void()> handler) {
+  if (QWidget* edit = Item(id))
+    connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, this, [this, handler](int, UINT code) {
+      if (code == EN_CHANGE && !Updating()) handler();
+    });
+}
+
+void CRegPaneDlg::OnUserCheckList(int id, std::function<void()> handler) {
+  if (CCheckComboBox* combo = CheckList(id))
+    connect(CUiNotifier::Of(combo), &CUiNotifier::Notified, this, [this, handler](int, UINT code) {
+      if (code == CBN_SELCHANGE && !Updating()) handler();
+    });
+}
+
+void CRegPaneDlg::DisableAllButLabels() {
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(child) || child->objectName().isEmpty()) continue;
+    if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child) ||
+        qobject_cast<QSlider*>(child))
+      child->setEnabled(false);
+  }
+}
+
+void CRegPaneDlg::SetText(int id, const QString& text) {
+  CRegPaneUpdating updating(this);
+  QWidget* item = Item(id);
+  if (auto* label = qobject_cast<QLabel*>(item)) label->setText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(text);
+  else if (item) item->setWindowTitle(text);
+}
+
+QString CRegPaneDlg::GetText(int id) const {
+  QWidget* item = Item(id);
+  if (auto* label = qobject_cast<QLabel*>(item)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(item)) return edit->text();
+  if (auto* combo = qobject_cast<QComboBox*>(item)) return combo->currentText();
+  return item ? item->windowTitle() : QString();
+}
+
+void CRegPaneDlg::SetCheck(int id, int checked) {
+  CRegPaneUpdating updating(this);
+  if (auto* box = qobject_cast<QAbstractButton*>(Item(id))) box->setChecked(checked != 0);
+}
+
+int CRegPaneDlg::GetCheck(int id) const {
+  auto* box = qobject_cast<QAbstractButton*>(Item(id));
+  return box && box->isChecked() ? 1 : 0;
+}
+
+void CRegPaneDlg::EnableControl(int id, bool enable) {
+  if (QWidget* item = Item(id)) item->setEnabled(enable);
+}
+
+void CRegPaneDlg::ShowControl(int id, bool show) {
+  if (QWidget* item = Item(id)) item->setVisible(show);
+}
+
+void CRegPaneDlg::ResetList(int id) {
+  CRegPaneUpdating updating(this);
+  if (QComboBox* combo = List(id)) combo->clear();
+}
+
+void CRegPaneDlg::AddListItem(int id, const QString& text, int data) {
+  CRegPaneUpdating updating(this);
+  if (QComboBox* combo = List(id)) {
+    combo->addItem(text, data);
+    combo->setCurrentIndex(-1);
+  }
+}
+
+int CRegPaneDlg::GetListCount(int id) const {
+  QComboBox* combo = List(id);
+  return combo ? combo->count() : 0;
+}
+
+QString CRegPaneDlg::GetListText(int id, int index) const {
+  QComboBox* combo = List(id);
+  return combo ? combo->itemText(index) : QString();
+}
+
+int CRegPaneDlg::GetListData(int id, int index) const {
+  QComboBox* combo = List(id);
+  return combo && index >= 0 && index < combo->count() ? combo->itemData(index).toInt() : 0;
+}
+
+int CRegPaneDlg::GetListSelection(int id) const {
+  QComboBox* combo = List(id);
+  return combo ? combo->currentIndex() : -1;
+}
+
+void CRegPaneDlg::SetListSelection(int id, int index) {
+  CRegPaneUpdating updating(this);
+  if (QComboBox* combo = List(id)) combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+void CRegPaneDlg::ResetCheckList(int id) {
+  CRegPaneUpdating updating(this);
+  if (CCheckComboBox* combo = CheckList(id)) combo->ResetContent();
+}
+
+void CRegPaneDlg::AddCheckItem(int id, const QString& text) {
+  CRegPaneUpdating updating(this);
+  if (CCheckComboBox* combo = CheckList(id)) combo->AddString(text);
+}
+
+int CRegPaneDlg::GetCheckItemCount(int id) const {
+  CCheckComboBox* combo = CheckList(id);
+  return combo ? combo->count() : 0;
+}
+
+void CRegPaneDlg::SetItemCheck(int id, int index, int checked) {
+  CRegPaneUpdating updating(this);
+  if (CCheckComboBox* combo = CheckList(id)) combo->SetCheck(index, checked);
+}
+
+int CRegPaneDlg::GetItemCheck(int id, int index) const {
+  CCheckComboBox* combo = CheckList(id);
+  return combo ? combo->GetCheck(index) : 0;
+}
+
+void CRegPaneDlg::DisableCheckItem(int id, int index) {
+  CRegPaneUpdating updating(this);
+  if (CCheckComboBox* combo = CheckList(id)) combo->DisableItem(index);
+}
+
+void CRegPaneDlg::SetSliderRange(int id, int min, int max) {
+  CRegPaneUpdating updating(this);
+  if (auto* slider = qobject_cast<QSlider*>(Item(id))) slider->setRange(min, max);
+}
+
+void CRegPaneDlg::SetSliderPos(int id, int pos) {
+  CRegPaneUpdating updating(this);
+  if (auto* slider = qobject_cast<QSlider*>(Item(id))) slider->setValue(pos);
+}
+
+int CRegPaneDlg::GetSliderPos(int id) const {
+  auto* slider = qobject_cast<QSlider*>(Item(id));
+  return slider ? slider->value() : 0;
+}
+
+void CRegPaneDlg::ClearSuggestBounds(int id) {
+  if (CDigitalEdit* edit = Edit(id)) {
+    edit->ClearSuggestMinValue();
+    edit->ClearSuggestMaxValue();
+  }
+}
+
+void CRegPaneDlg::SetSuggestBounds(int id, double min, double max) {
+  if (CDigitalEdit* edit = Edit(id)) {
+    edit->SetSuggestMinValue(TRUE, DigitalBoundOf(min), QStringLiteral("MinValue"));
+    edit->SetSuggestMaxValue(DigitalBoundOf(max), QStringLiteral("MaxValue"));
+  }
+}
+
+bool CRegPaneDlg::IsPaneVisible() const { return isVisible(); }
+
+bool CRegPaneDlg::HasFocusIn(int id) const {
+  const QWidget* control = Item(id);
+  for (const QWidget* w = QApplication::focusWidget(); w && control; w = w->parentWidget())
+    if (w == control) return true;
+  return false;
+}
+
+void CRegPaneDlg::SendToWindow(UINT msg, uint64_t wParam) {
+  if (auto* window = dynamic_cast<CUiDialog*>(parentWidget())) window->SendMessage(msg, wParam, 0);
+}
+
+void CRegPaneDlg::PostToWindow(UINT msg, uint64_t wParam) {
+  if (parentWidget()) UiPostMessage(parentWidget(), msg, wParam, 0);
+}

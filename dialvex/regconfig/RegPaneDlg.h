@@ -1,0 +1,79 @@
+// CRegPaneDlg: the widgets under a pane controller (IRegPaneView) for the
+// Signal and Firmware Setting panes of the register configuration window.
+// Controls are found by id anywhere below the pane (sub-panes included):
+// line edits and numeric edits, labels, check boxes, drop-down lists
+// (QComboBox, item data an int), check lists (CCheckComboBox) and sliders.
+//
+// What the controller writes is never reported back: every change it
+// makes runs under a depth counter, and the panes drop notifications while
+// it is above 0. Messages go to the parent window: SendToWindow calls its
+// OnMessage, PostToWindow posts.
+//
+// GUI thread only.
+#pragma once
+
+#include "dialvex/regconfig/RegPaneView.h"
+#include "dialvex/regconfig/RegPanesNeeds.h"
+
+#include "ui/UiDialog.h"
+
+#include <functional>
+
+class CCheckComboBox;
+class CDigitalEdit;
+class QComboBox;
+
+class CRegPaneDlg : public CUiDialog, public IRegPaneView, public IRegSettingPane {
+public:
+  CRegPaneDlg(const tagUI_DLG_TEMPLATE* tpl, QWidget* parent);
+  ~CRegPaneDlg() override;
+
+  // ---- IRegPaneView
+  void SetText(int id, const QString& text) override;
+  QString GetText(int id) const override;
+  void SetCheck(int id, int checked) override;
+  int GetCheck(int id) const override;
+  void EnableControl(int id, bool enable) override;
+  void ShowControl(int id, bool show) override;
+  void ResetList(int id) override;
+  void AddListItem(int id, const QString& text, int data) override;
+  int GetListCount(int id) const override;
+  QString GetListText(int id, int index) const override;
+  int GetListData(int id, int index) const override;
+  int GetListSelection(int id) const override;
+  void SetListSelection(int id, int index) override;
+  void ResetCheckList(int id) override;
+  void AddCheckItem(int id, const QString& text) override;
+  int GetCheckItemCount(int id) const override;
+  void SetItemCheck(int id, int index, int checked) override;
+  int GetItemCheck(int id, int index) const override;
+  void DisableCheckItem(int id, int index) override;
+  void SetSliderRange(int id, int min, int max) override;
+  void SetSliderPos(int id, int pos) override;
+  int GetSliderPos(int id) const override;
+  void ClearSuggestBounds(int id) override;
+  void SetSuggestBounds(int id, double min, double max) override;
+  bool IsPaneVisible() const override;
+  bool HasFocusIn(int id) const override;
+  void SendToWindow(UINT msg, uint64_t wParam) override;
+  void PostToWindow(UINT msg, uint64_t wParam) override;
+
+protected:
+  QWidget* Item(int id) const;
+  CDigitalEdit* Edit(int id) const;
+  QComboBox* List(int id) const;
+  CCheckComboBox* CheckList(int id) const;
+  // True while the controller changes controls.
+  bool Updating() const { return m_updating > 0; }
+  // Calls handler when the user picks an item of list id, commits numeric
+  // edit id (EN_CHANGE), or toggles an item of check list id.
+  void OnUserList(int id, std::function<void()> handler);
+  void OnUserEdit(int id, std::function<void()> handler);
+  void OnUserCheckList(int id, std::function<void()> handler);
+  // Disables every control below the pane that is not a label.
+  void DisableAllButLabels();
+
+private:
+  friend class CRegPaneUpdating;
+  int m_updating = 0;
+};
