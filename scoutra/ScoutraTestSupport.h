@@ -1,6 +1,13 @@
-// Helpers of the program's tests: whole files as text. Header only.
+// Helpers of the program's tests: whole files as text, a program folder of
+// the test's own, and the program's strings in English. Header only.
 #pragma once
 
+#include "scoutra/ScoutraStrings.h"
+
+#include "commora/FileOps.h"
+#include "ui/UiModule.h"
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,3 +23,31 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// The program's module with its strings, in English (what the program's
+// start-up sets up).
+inline void ScoutraUseEnglishStrings() {
+  int count = 0;
+  const tagUI_STRING* strings = ScoutraStrings(&count);
+  UiInitModule("scoutra", strings, count);
+  UiSetPreferredLanguage("en-US");
+}
+
+// A fresh folder "/tmp/vrx_<name>_XXXXXX/" (with the slash), removed at the
+// end.
+class CScoutraTempFolder {
+public:
+  explicit CScoutraTempFolder(const char* name) {
+    std::string pattern = std::string("/tmp/vrx_") + name + "_XXXXXX";
+    if (mkdtemp(pattern.data())) m_path = pattern + "/";
+  }
+  ~CScoutraTempFolder() {
+    if (!m_path.empty()) RemoveFileA(m_path.c_str());
+  }
+  CScoutraTempFolder(const CScoutraTempFolder&) = delete;
+  CScoutraTempFolder& operator=(const CScoutraTempFolder&) = delete;
+  const std::string& Path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
