@@ -10,6 +10,8 @@
 #include "ui/UiDialog.h"
 #include "ui/UiHandles.h"
 
+#include <QString>
+
 #include <utility>
 
 // Makes a T (a CUiDialog) with its controls, hidden, and returns its handle.
@@ -34,3 +36,5 @@ T* DialvexFindDlg(VRX_DLG_HANDLE handle, const char* invalidText = nullptr) {
 inline void DialvexShowDlg(VRX_DLG_HANDLE handle, int nCmdShow) { UiShowHandle(handle, nCmdShow); }
 // The Destroy body of every VRX_*_Destroy.
 inline void DialvexDestroyDlg(VRX_DLG_HANDLE handle) { UiHandleDestroy(handle); }
+// A text of an export: a null text counts as empty.
+inline QString DialvexText(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }

@@ -2,7 +2,7 @@
 #include "dialvex/controls/DialvexInterface.h"
 #include "dialvex/controls/DialvexStrings.h"
 
-#include "commora/DbgOutput.h"
+#include "commora/DbgOutputTestSupport.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,24 +33,15 @@ public:
 };
 int CTestDlg::s_live = 0;
 
-// Collects the library's log lines.
-struct LogCapture {
-  std::vector<std::string> lines;
-  DbgOutputHook previous;
-  LogCapture() { previous = DbgSetOutputHook(&Hook, this); }
-  ~LogCapture() { DbgSetOutputHook(previous, nullptr); }
-  static void Hook(int, const char* text, void* self) { static_cast<LogCapture*>(self)->lines.push_back(text); }
-};
-
 TEST(DialvexHandles, TheSharedBodiesIgnoreDeadHandlesAndDestroyFrees) {
   int before = UiHandleCount();
   // Null handles: nothing happens, the waiting and progress texts are logged.
-  LogCapture log;
+  CDbgLogCapture log;
   DialvexShowDlg(nullptr, SW_SHOW);
   DialvexDestroyDlg(nullptr);
   EXPECT_EQ(DialvexFindDlg<CTestDlg>(nullptr, "Invalid Waiting Dlg Handle\r\n"), nullptr);
   EXPECT_EQ(DialvexFindDlg<CTestDlg>(nullptr), nullptr);
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Invalid Waiting Dlg Handle\r\n"});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Invalid Waiting Dlg Handle\r\n"});
 
   // Live, then destroyed.
   VRX_DLG_HANDLE handle = DialvexCreateDlg<CTestDlg>(nullptr);

@@ -1,7 +1,9 @@
 #include "ui/UiChooser.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 #include <vector>
 
 namespace {
@@ -57,6 +59,10 @@ public:
   bool ChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) override {
     return Take(QFileDialog::getExistingDirectory(parent, caption, start), path);
   }
+  bool OpenUrl(QWidget*, const QString& url) override {
+    QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.scheme().isEmpty() && QDesktopServices::openUrl(parsed);
+  }
 
 private:
   static bool Take(const QString& chosen, QString* path) {
@@ -93,3 +99,4 @@ bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& st
 bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) {
   return g_chooser->ChooseFolder(parent, caption, start, path);
 }
+bool UiOpenUrl(QWidget* parent, const QString& url) { return g_chooser->OpenUrl(parent, url); }

@@ -1,10 +1,11 @@
-// Message boxes and the open, save and folder choosers behind one
-// interface, so that tests answer them instead of a user.
+// Message boxes, the open, save and folder choosers and the opening of
+// links behind one interface, so that tests answer them instead of a user.
 //
-// Code asks through UiMessageBox, UiChooseOpenFile, UiChooseSaveFile and
-// UiChooseFolder. They go to the module's current chooser: the Qt dialogs
-// by default, or the object a test installed with UiSetChooser (see
-// UiTestSupport.h); no modal dialog ever blocks a test.
+// Code asks through UiMessageBox, UiChooseOpenFile, UiChooseSaveFile,
+// UiChooseFolder and UiOpenUrl. They go to the module's current chooser:
+// the Qt dialogs and the desktop's URL handler by default, or the object a
+// test installed with UiSetChooser (see UiTestSupport.h); no modal dialog
+// ever blocks a test and no test starts a browser.
 //
 // Each module that links the UI layer has its own current chooser. GUI
 // thread only.
@@ -29,6 +30,9 @@ public:
   virtual bool ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                               QString* path) = 0;
   virtual bool ChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) = 0;
+  // Hands url to the desktop's handler for its scheme (never a shell).
+  // False when it is not a valid URL or nothing took it.
+  virtual bool OpenUrl(QWidget* parent, const QString& url) = 0;
 };
 
 // Installs chooser (null: the Qt dialogs again); returns the previous one.
@@ -42,3 +46,4 @@ bool UiChooseOpenFile(QWidget* parent, const QString& caption, const QString& st
 bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                       QString* path);
 bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path);
+bool UiOpenUrl(QWidget* parent, const QString& url);

@@ -153,6 +153,32 @@ TEST(UiHandles, AHandleWhoseParentWentIsDeadAndDestroyStillForgetsIt) {
   EXPECT_EQ(UiHandleCount(), before);
 }
 
+TEST(UiHandles, DisablingAWindowLeavesTheDialogsItOwnsAsTheyWere) {
+  QWidget owner;
+  auto* control = new QLineEdit(&owner);
+  auto* shown = new CTestDlg(&owner);
+  auto* disabled = new CTestDlg(&owner);
+  shown->Create();
+  disabled->Create();
+  owner.show();
+  shown->show();
+  disabled->setEnabled(false);
+
+  UiEnableWindow(&owner, FALSE);
+  EXPECT_FALSE(owner.isEnabled());
+  EXPECT_FALSE(control->isEnabled()) << "its controls go with it";
+  EXPECT_TRUE(shown->isEnabled()) << "an owned dialog stays usable";
+  EXPECT_TRUE(shown->GetDlgItem(100)->isEnabled());
+  EXPECT_FALSE(disabled->isEnabled());
+
+  UiEnableWindow(&owner, TRUE);
+  EXPECT_TRUE(owner.isEnabled());
+  EXPECT_TRUE(control->isEnabled());
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_FALSE(disabled->isEnabled()) << "disabled on its own, it stays so";
+  UiEnableWindow(nullptr, TRUE);
+}
+
 // The keys that a modeless dialog handles through the chain, and what
 // each leaves behind.
 TEST(UiPreTranslate, AVisibleDialogTakesTabEnterAndEscAndHostWidgetsNothing) {

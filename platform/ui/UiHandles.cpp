@@ -56,6 +56,19 @@ void UiShowWindow(QWidget* window, int nCmdShow) {
   }
 }
 
+void UiEnableWindow(QWidget* window, BOOL enable) {
+  if (!window) return;
+  // Qt disables a widget's windows along with it; put back those that were
+  // enabled.
+  QList<QWidget*> owned;
+  for (QObject* child : window->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget->isWindow() && widget->isEnabled()) owned.push_back(widget);
+  }
+  window->setEnabled(enable != 0);
+  for (QWidget* widget : owned) widget->setEnabled(true);
+}
+
 int UiShowHandle(UI_HANDLE handle, int nCmdShow) {
   QWidget* window = UiHandleWindow(handle);
   if (!window) return 0;

@@ -12,6 +12,8 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "ui/UiWinTypes.h"
+
 #include <QWidget>
 
 using UI_HANDLE = void*;
@@ -35,5 +37,9 @@ void UiHandleDestroy(UI_HANDLE handle);
 int UiShowHandle(UI_HANDLE handle, int nCmdShow);
 // Applies a ShowWindow command to a widget.
 void UiShowWindow(QWidget* window, int nCmdShow);
+// Enables or disables a widget for the user's input. Its own windows (the
+// dialogs it owns) keep their state, so a dialog can disable its owner and
+// stay usable itself.
+void UiEnableWindow(QWidget* window, BOOL enable);
 // The number of handles not destroyed yet, live or dead (leak checks).
 int UiHandleCount();

@@ -18,8 +18,8 @@
 class CUiTestChooser : public IUiChooser {
 public:
   struct Question {
-    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER } kind;
-    QString text;     // message text; for the choosers their start folder or file
+    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER, OPEN_URL } kind;
+    QString text;     // message text; for the choosers their start folder or file; the URL
     QString caption;
     UINT type;        // message box flags; 0 for the choosers
   };
@@ -28,6 +28,8 @@ public:
   // answer a message box answers IDCANCEL and a chooser cancels.
   std::deque<int> boxAnswers;
   std::deque<QString> pathAnswers;
+  // What OpenUrl answers (the desktop took the URL).
+  bool urlAnswer = true;
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
@@ -45,6 +47,10 @@ public:
   }
   bool ChooseFolder(QWidget*, const QString& caption, const QString& start, QString* path) override {
     return Answer(Question::FOLDER, caption, start, path);
+  }
+  bool OpenUrl(QWidget*, const QString& url) override {
+    questions.push_back({Question::OPEN_URL, url, QString(), 0});
+    return urlAnswer;
   }
 
 private:
