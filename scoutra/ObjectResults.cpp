@@ -1,5 +1,7 @@
 #include "scoutra/ObjectResults.h"
 
+#include "scoutra/SerialLightCtrl_QPN.h"
+
 #include "commora/BaseString.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
@@ -107,10 +109,10 @@ CObjectResults::tagREFRESH CObjectResults::Refresh(uint32_t now, int lightState)
     result.shown = m_slots;
   }
   if (present) {
-    if (lightState != kObjectLightTarget) result.light = kObjectLightTarget;
+    if (lightState != CSerialLightCtrl_QPN::LIGHT_TARGET) result.light = CSerialLightCtrl_QPN::LIGHT_TARGET;
     m_lastTargetTime = now;
-  } else if (now - m_lastTargetTime > kObjectInfoExpireMs && lightState != kObjectLightIdle) {
-    result.light = kObjectLightIdle;
+  } else if (now - m_lastTargetTime > kObjectInfoExpireMs && lightState != CSerialLightCtrl_QPN::LIGHT_IDLE) {
+    result.light = CSerialLightCtrl_QPN::LIGHT_IDLE;
   }
   return result;
 }

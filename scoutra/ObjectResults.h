@@ -43,9 +43,6 @@ constexpr int kObjectInfoSlotCount = 10;
 // Slots older than this are relabelled, and cleared after the longer age.
 constexpr uint32_t kObjectInfoRelabelMs = 100;
 constexpr uint32_t kObjectInfoExpireMs = 2000;
-// Light states a refresh asks for (those of the alarm light).
-constexpr int kObjectLightIdle = 1;
-constexpr int kObjectLightTarget = 3;
 
 struct tagOBJECT_INFO_SLOT {
   int32_t id = -1;  // -1: empty
@@ -94,9 +91,10 @@ public:
   struct tagREFRESH {
     bool relabel = false;   // the labels show the slots below
     ObjectInfoSlots shown;  // the slots after this refresh
-    int light = 0;          // 0: leave the light, else the state to switch to
+    int light = 0;          // 0: leave the light, else the light state to switch to
   };
-  // One refresh at now (ms of MS_GetTime) with the light in lightState.
+  // One refresh at now (ms of MS_GetTime) with the alarm light in
+  // lightState (CSerialLightCtrl_QPN's states).
   tagREFRESH Refresh(uint32_t now, int lightState);
   uint32_t LastTargetTime() const { return m_lastTargetTime; }
 

@@ -1,8 +1,9 @@
 #include "scoutra/ObjectResults.h"
 
-#include "commora/DbgOutput.h"
+#include "commora/DbgOutputTestSupport.h"
 #include "commora/FileUtil.h"
 #include "scoutra/ScoutraTestSupport.h"
+#include "scoutra/SerialLightCtrl_QPN.h"
 
 #include <gtest/gtest.h>
 
@@ -155,18 +156,10 @@ TEST_F(ObjectResultsTest, TwoLogsOpenedInOneSecondAreTwoFiles) {
 
 TEST_F(ObjectResultsTest, AFileNamedLogMeansNoLogButListsAreHandled) {
   WriteAll(m_folder.Path() + "Log", "not a folder");
-  std::vector<std::string> errors;
-  DbgOutputHook previous = DbgSetOutputHook(
-      [](int level, const char* text, void* seen) {
-        if (level >= 3) static_cast<std::vector<std::string>*>(seen)->push_back(text);
-      },
-      &errors);
-  int opened = m_results.OpenResultLog(m_folder.Path());
-  DbgSetOutputHook(previous, nullptr);
-  EXPECT_EQ(opened, 0);
+  CDbgLogCapture log;
+  EXPECT_EQ(m_results.OpenResultLog(m_folder.Path()), 0);
   EXPECT_FALSE(m_results.IsResultLogOpen());
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(m_folder.Path() + "Log"), std::string::npos) << errors[0];
+  EXPECT_EQ(log.Count("Result log: cannot create the folder " + m_folder.Path() + "Log\r\n"), 1);
 
   CTargetList list;
   list.Add(Target(4, 2, 0, 0));
@@ -225,31 +218,31 @@ TEST_F(ObjectRefreshTest, OnlyARefreshOver2000MsAfterThePreviousClearsASlot) {
 TEST_F(ObjectRefreshTest, TheLightGoesToTargetAtOnceAndToIdleOnceAfter2000MsWithout) {
   const uint32_t t0 = 100000;
   Refresh(t0);
-  EXPECT_EQ(m_light, kObjectLightIdle) << "no target seen yet";
+  EXPECT_EQ(m_light, CSerialLightCtrl_QPN::LIGHT_IDLE) << "no target seen yet";
   EXPECT_EQ(m_switches, 1);
   See(1, 3.0);
   Refresh(t0 + 500);
-  EXPECT_EQ(m_light, kObjectLightTarget);
+  EXPECT_EQ(m_light, CSerialLightCtrl_QPN::LIGHT_TARGET);
   EXPECT_EQ(m_results.LastTargetTime(), t0 + 500);
   Refresh(t0 + 1000);
   EXPECT_EQ(m_switches, 2) << "already in the target state";
   See(1, -1);  // the detector empties the slot
   Refresh(t0 + 2500);
   Refresh(t0 + 3000);
-  EXPECT_EQ(m_light, kObjectLightTarget) << "2000 ms after the last target";
+  EXPECT_EQ(m_light, CSerialLightCtrl_QPN::LIGHT_TARGET) << "2000 ms after the last target";
   Refresh(t0 + 3001);
-  EXPECT_EQ(m_light, kObjectLightIdle);
+  EXPECT_EQ(m_light, CSerialLightCtrl_QPN::LIGHT_IDLE);
   Refresh(t0 + 4000);
   EXPECT_EQ(m_switches, 3) << "idle once";
   See(2, 1.0);
   Refresh(t0 + 4001);
-  EXPECT_EQ(m_light, kObjectLightTarget);
+  EXPECT_EQ(m_light, CSerialLightCtrl_QPN::LIGHT_TARGET);
 }
 
 TEST_F(ObjectRefreshTest, ALightThatStaysOffIsAskedAgain) {
   // A closed port keeps the light off; each refresh asks for idle again
   // (the light sends nothing while closed).
-  for (uint32_t t = 3000; t < 6000; t += 1000) EXPECT_EQ(m_results.Refresh(t, 0).light, kObjectLightIdle);
+  for (uint32_t t = 3000; t < 6000; t += 1000) EXPECT_EQ(m_results.Refresh(t, 0).light, CSerialLightCtrl_QPN::LIGHT_IDLE);
 }
 
 // Lists from a delivering thread while the GUI thread refreshes: every

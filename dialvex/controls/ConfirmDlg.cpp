@@ -35,8 +35,6 @@ const tagUI_DLG_ITEM kNoticeItems[] = {
 };
 const tagUI_DLG_TEMPLATE kNoticeTemplate{50450, "Notice", "提示", 137, 60, "黑体", 9, 0, kNoticeItems, 3};
 
-QString Text(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
-
 // The text as the colour static measures it: (0, 0, width, height).
 RECT Measure(const CColorStatic* control, const QString& text) {
   std::wstring wide = text.toStdWString();
@@ -209,7 +207,7 @@ long long VRX_ConfirmDlg_DoModal(QWidget* parent, const wchar_t* caption, const 
                                  Gdiplus::StringAlignment align, Gdiplus::StringAlignment lineAlign, UINT backColour,
                                  RECT* textRect, DWORD textColour) {
   tagCONFIRM_TEXT_STYLE look;
-  look.face = Text(fontFace);
+  look.face = DialvexText(fontFace);
   look.points = fontSize;
   look.lineGap = lineGap;
   look.style = style;
@@ -218,7 +216,7 @@ long long VRX_ConfirmDlg_DoModal(QWidget* parent, const wchar_t* caption, const 
   look.backColour = backColour;
   if (textRect) look.textRect = *textRect;
   look.textColour = textColour;
-  CConfirmDlg dlg(parent, Text(caption), Text(text), buttons, look);
+  CConfirmDlg dlg(parent, DialvexText(caption), DialvexText(text), buttons, look);
   return dlg.DoModal();
 }
 
@@ -228,13 +226,13 @@ void VRX_AutoDisappearMB_Show(VRX_DLG_HANDLE handle, const wchar_t* text, const 
                               UINT seconds) {
   auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
   if (!dlg) return;
-  dlg->ShowNotice(Text(text), Text(caption), icon, seconds);
+  dlg->ShowNotice(DialvexText(text), DialvexText(caption), icon, seconds);
 }
 
 long long VRX_AutoDisappearMB_DoModal(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT icon,
                                       UINT seconds) {
   CAutoDisappearMB dlg(parent);
-  dlg.SetNotice(Text(text), Text(caption), icon, seconds);
+  dlg.SetNotice(DialvexText(text), DialvexText(caption), icon, seconds);
   return dlg.DoModal();
 }
 
