@@ -1,4 +1,4 @@
-// Measurements shared by the chirp filter benchmarks: a recorded stream
+// Measurements shared by the data filter benchmarks: a recorded stream
 // held in memory, pushed through a filter or copied in blocks of
 // state.range(0) bytes, reported in bytes per second.
 #pragma once
@@ -14,7 +14,7 @@
 
 // Pushes the stream through a filter run on param, block by block, as the
 // source hands device blocks over; every pass must complete framesPerPass
-// frames.
+// frames (the last one may wait for the first bytes of the next pass).
 template <class Filter>
 void BenchParseInBlocks(benchmark::State& state, const tagRADARPARAMETER& param, const garnet_test::Bytes& stream,
                         uint64_t framesPerPass) {
@@ -38,7 +38,7 @@ void BenchParseInBlocks(benchmark::State& state, const tagRADARPARAMETER& param,
   for (tagDATA_FOLLOW_BUFFER* item : items) DataFollowBuffer_Release(item);
   filter.PrepareStop();
   filter.FinishStop();
-  if (frames < framesPerPass * state.iterations()) state.SkipWithError("frames were lost");
+  if (frames + 1 < framesPerPass * state.iterations()) state.SkipWithError("frames were lost");
 }
 
 // The same bytes copied block by block into one buffer.

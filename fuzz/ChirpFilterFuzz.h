@@ -1,6 +1,7 @@
-// What the chirp filter fuzz targets share: a parse-result listener that
+// What the data filter fuzz targets share: a parse-result listener that
 // checks the frame numbers and the pass reports (and skips some frames),
-// and the feeding of the input's stream bytes in blocks.
+// the feeding of the input's stream bytes in blocks, and a whole run of a
+// filter over them.
 #pragma once
 
 #include "procyra/pipeline/RadarDataFilter.h"
@@ -46,4 +47,28 @@ inline void ChirpFuzz_Feed(CBaseDataFollowPushOutput& filter, const uint8_t* dat
     pos += take;
     n = 1 + (n * 7 + data[pos - 1]) % 61;
   }
+}
+
+// A stage that takes the frames (so they are built and queued).
+struct ChirpFuzzSink : CBaseDataFollowPushOutput {
+  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
+};
+
+// Starts filter (named name) on param with sink as its output and a
+// checker skipping every skipEvery-th frame, feeds data[from..size) as
+// ChirpFuzz_Feed does, then stops the filter and detaches both.
+inline void ChirpFuzz_Run(CRadarDataFilter& filter, const char* name, const tagRADARPARAMETER& param,
+                          CBaseDataFollowPushOutput& sink, uint64_t skipEvery, const uint8_t* data, size_t size,
+                          size_t from, unsigned first, bool flushAll) {
+  filter.SetName(name);
+  filter.SetParameterRecord(&param);
+  ChirpFuzzChecker checker(skipEvery);
+  filter.AddDataParseResultListener(&checker, 0);
+  filter.AddOutput(&sink);
+  filter.Start();
+  ChirpFuzz_Feed(filter, data, size, from, first, flushAll);
+  filter.PrepareStop();
+  filter.FinishStop();
+  filter.RemoveAllOutput();
+  filter.DelAllDataParseResultListener();
 }

@@ -5,15 +5,6 @@
 #include "fuzz/ChirpFilterFuzz.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
-namespace {
-
-// A stage that takes the frames (so they are built and queued).
-struct Sink : CBaseDataFollowPushOutput {
-  void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   static tagRADARPARAMETER param;
@@ -39,17 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w._1DFFTOutputRows = data[5] >> 2;
 
   CRadarDataFilter_Garnet_1DFFT filter;
-  filter.SetName("RadarDataFilter_Garnet_1DFFT");
-  filter.SetParameterRecord(&param);
-  ChirpFuzzChecker checker(3);
-  Sink sink;
-  filter.AddDataParseResultListener(&checker, 0);
-  filter.AddOutput(&sink);
-  filter.Start();
-  ChirpFuzz_Feed(filter, data, size, 6, 1 + data[5] % 31, true);
-  filter.PrepareStop();
-  filter.FinishStop();
-  filter.RemoveAllOutput();
-  filter.DelAllDataParseResultListener();
+  ChirpFuzzSink sink;
+  ChirpFuzz_Run(filter, "RadarDataFilter_Garnet_1DFFT", param, sink, 3, data, size, 6, 1 + data[5] % 31, true);
   return 0;
 }

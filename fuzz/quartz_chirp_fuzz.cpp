@@ -80,10 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     filter = std::make_unique<CRadarDataFilter_OnyxV_1DFFT>();
   else
     filter = std::make_unique<CRadarDataFilter_QuartzB_1DFFT>();
-  filter->SetName(c.ChipType == RADAR_CHIP_QUARTZ_C ? "RadarDataFilter_QuartzC_1DFFT"
-                   : c.ChipType == RADAR_CHIP_ONYX_V ? "RadarDataFilter_OnyxV_1DFFT"
-                                                     : "RadarDataFilter_QuartzB_1DFFT");
-  filter->SetParameterRecord(&param);
 
   // The sizes every emitted item must have.
   tagRADAR_WAVE_INFO sized = mw.WaveInfo[0];
@@ -94,14 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sink.rows = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT
                                : c.ChipCount * RadarParameter_GetChipTypeTxChannels(c.ChipType);
   sink.lanes = 2 * RadarParameter_GetChipTypeRxChannels(c.ChipType) * c.ChipCount;
-  ChirpFuzzChecker checker(5);
-  filter->AddDataParseResultListener(&checker, 0);
-  filter->AddOutput(&sink);
-  filter->Start();
-  ChirpFuzz_Feed(*filter, data, size, kRecordBytes, 1 + data[5] % 31, false);
-  filter->PrepareStop();
-  filter->FinishStop();
-  filter->RemoveAllOutput();
-  filter->DelAllDataParseResultListener();
+  const char* name = c.ChipType == RADAR_CHIP_QUARTZ_C ? "RadarDataFilter_QuartzC_1DFFT"
+                     : c.ChipType == RADAR_CHIP_ONYX_V ? "RadarDataFilter_OnyxV_1DFFT"
+                                                       : "RadarDataFilter_QuartzB_1DFFT";
+  ChirpFuzz_Run(*filter, name, param, sink, 5, data, size, kRecordBytes, 1 + data[5] % 31, false);
   return 0;
 }

@@ -68,8 +68,7 @@ CColorStatic::~CColorStatic() = default;
 
 QWidget* CColorStatic::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
   auto* control = new CColorStatic(parent);
-  const char* text = UiGetLanguage() == UI_LANG_CHINESE && item.textChinese ? item.textChinese : item.text;
-  if (text) control->SetWindowText(QString::fromUtf8(text));
+  control->SetWindowText(UiDlgItemText(item, UiGetLanguage()));
   return control;
 }
 

@@ -17,3 +17,5 @@ struct RECT {
 // left; 0 when nothing is (rect is then empty: right = left,
 // bottom = top) or an argument is null.
 COMMORA_API int BoundRect(RECT* rect, const RECT* bounds);
+// 1 when a and b have the same four edges; 0 otherwise or when one is null.
+COMMORA_API int IsRectEqual(const RECT* a, const RECT* b);

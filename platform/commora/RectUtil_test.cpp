@@ -31,4 +31,14 @@ TEST(RectUtil, BoundRectClipsToTheIntersection) {
   EXPECT_EQ(BoundRect(nullptr, &bounds), 0);
 }
 
+TEST(RectUtil, IsRectEqualComparesEveryEdge) {
+  const RECT r{1, 2, 3, 4};
+  const RECT same{1, 2, 3, 4};
+  EXPECT_EQ(IsRectEqual(&r, &same), 1);
+  for (const RECT& other : {RECT{0, 2, 3, 4}, RECT{1, 0, 3, 4}, RECT{1, 2, 0, 4}, RECT{1, 2, 3, 0}})
+    EXPECT_EQ(IsRectEqual(&r, &other), 0) << other.left << "," << other.top << "," << other.right << "," << other.bottom;
+  EXPECT_EQ(IsRectEqual(&r, nullptr), 0);
+  EXPECT_EQ(IsRectEqual(nullptr, &r), 0);
+}
+
 }  // namespace

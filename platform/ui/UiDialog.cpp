@@ -2,12 +2,14 @@
 
 #include "ui/UiHandles.h"
 #include "ui/UiModule.h"
+#include "ui/UiNotify.h"
 
 #include "commora/DelayPostMsg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,9 @@ CUiDialog::CUiDialog(const tagUI_DLG_TEMPLATE* tpl, QWidget* parent) : QDialog(p
 }
 
 CUiDialog::~CUiDialog() {
+  // The controls lose the focus while the window goes; the handlers of the
+  // derived dialog are gone by now, so nobody is told.
+  for (CUiNotifier* notifier : findChildren<CUiNotifier*>()) notifier->blockSignals(true);
   UiSetPreTranslateHook(this, nullptr);
   m_timers.KillAll(this);
   gDelayPostMsgEngine.RemoveDelayPostMsg(this);
@@ -52,23 +57,33 @@ long long CUiDialog::DoModal() {
 
 void CUiDialog::EndDialog(int code) { QDialog::done(code); }
 
-QWidget* CUiDialog::GetDlgItem(int id) const { return findChild<QWidget*>(QString::number(id)); }
+QWidget* CUiDialog::GetDlgItem(int id) const { return UiGetDlgItem(this, id); }
 
-void CUiDialog::SetDlgItemText(int id, const QString& text) {
-  QWidget* item = GetDlgItem(id);
+void CUiDialog::SetDlgItemText(int id, const QString& text) { UiSetDlgItemText(this, id, text); }
+
+QString CUiDialog::GetDlgItemText(int id) const { return UiGetDlgItemText(this, id); }
+
+QWidget* UiGetDlgItem(const QWidget* dialog, int id) {
+  return dialog ? dialog->findChild<QWidget*>(QString::number(id)) : nullptr;
+}
+
+void UiSetDlgItemText(QWidget* dialog, int id, const QString& text) {
+  QWidget* item = UiGetDlgItem(dialog, id);
   if (auto* label = qobject_cast<QLabel*>(item)) label->setText(text);
   else if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(text);
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) plain->setPlainText(text);
   else if (auto* button = qobject_cast<QAbstractButton*>(item)) button->setText(text);
+  else if (auto* combo = qobject_cast<QComboBox*>(item)) combo->setEditText(text);
   else if (item) item->setWindowTitle(text);
 }
 
-QString CUiDialog::GetDlgItemText(int id) const {
-  QWidget* item = GetDlgItem(id);
+QString UiGetDlgItemText(const QWidget* dialog, int id) {
+  QWidget* item = UiGetDlgItem(dialog, id);
   if (auto* label = qobject_cast<QLabel*>(item)) return label->text();
   if (auto* edit = qobject_cast<QLineEdit*>(item)) return edit->text();
   if (auto* plain = qobject_cast<QPlainTextEdit*>(item)) return plain->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(item)) return button->text();
+  if (auto* combo = qobject_cast<QComboBox*>(item)) return combo->currentText();
   return item ? item->windowTitle() : QString();
 }
 

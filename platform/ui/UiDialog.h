@@ -89,3 +89,12 @@ private:
   bool m_created = false;
   bool m_inModalLoop = false;
 };
+
+// The control id of dialog (any widget holding template controls); null
+// when there is none.
+QWidget* UiGetDlgItem(const QWidget* dialog, int id);
+// A control's text: a static's, an edit's, a button's caption, a combo
+// box's current text (an editable one's edit text); other widgets' window
+// title. Setting a combo box's text changes only an editable one's edit.
+void UiSetDlgItemText(QWidget* dialog, int id, const QString& text);
+QString UiGetDlgItemText(const QWidget* dialog, int id);

@@ -116,6 +116,8 @@ QWidget* MakeControl(QWidget* parent, const tagUI_DLG_ITEM& item, const QString&
 
 }  // namespace
 
+QString UiDlgItemText(const tagUI_DLG_ITEM& item, int language) { return Text(item.text, item.textChinese, language); }
+
 int UiCreateTemplateControls(QWidget* dialog, const tagUI_DLG_TEMPLATE& tpl, int language) {
   if (!dialog) return 0;
   QFont font = UiTemplateFont(tpl);
@@ -127,7 +129,7 @@ int UiCreateTemplateControls(QWidget* dialog, const tagUI_DLG_TEMPLATE& tpl, int
   int made = 0;
   for (int i = 0; i < tpl.itemCount; ++i) {
     const tagUI_DLG_ITEM& item = tpl.items[i];
-    QWidget* control = MakeControl(dialog, item, Text(item.text, item.textChinese, language));
+    QWidget* control = MakeControl(dialog, item, UiDlgItemText(item, language));
     if (!control) continue;
     if (item.id >= 0) control->setObjectName(QString::number(item.id));
     control->setFont(font);

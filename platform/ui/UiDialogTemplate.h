@@ -18,6 +18,7 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QWidget;
 struct tagUI_DLG_ITEM;
@@ -78,6 +79,11 @@ struct tagUI_DLG_TEMPLATE {
   const tagUI_DLG_ITEM* items;
   int itemCount;
 };
+
+// An item's text in language (1033 or 2052): the Chinese text when asked
+// for and given, else the English one; empty when there is none. Custom
+// control factories pass UiGetLanguage().
+QString UiDlgItemText(const tagUI_DLG_ITEM& item, int language);
 
 // Registers the CJK substitutes of "黑体" and "SimHei" (once per process).
 void UiInstallFontSubstitutes();

@@ -1,5 +1,6 @@
 #include "ui/UiDialog.h"
 #include "ui/UiHandles.h"
+#include "ui/UiTestSupport.h"
 
 #include "commora/DelayPostMsg.h"
 
@@ -62,18 +63,6 @@ protected:
   void OnTimer(UINT id) override { timers.push_back(id); }
 };
 int CTestDlg::s_live = 0;
-
-// Runs the event loop until done() or a generous deadline.
-template <class F>
-bool ProcessUntil(F done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 30000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 TEST(UiDialog, CreateMakesTheControlsOnceAndStaysHidden) {
   CTestDlg dlg;
@@ -225,7 +214,7 @@ TEST(UiPreTranslate, TabMovesTheFocusThroughTheChain) {
   dlg.show();
   QApplication::setActiveWindow(&dlg);
   dlg.GetDlgItem(100)->setFocus();
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.GetDlgItem(100)->hasFocus(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.GetDlgItem(100)->hasFocus(); }));
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
   MSG msg{dlg.GetDlgItem(100), &tab};
   EXPECT_EQ(UiPreTranslateMessage(&msg), 1);
@@ -247,7 +236,7 @@ TEST(UiPreTranslate, TheHostFilterOffersEachKeyOnceWithItsFocusWidget) {
   window.show();
   QApplication::setActiveWindow(&window);
   edit->setFocus();
-  ASSERT_TRUE(ProcessUntil([&] { return edit->hasFocus(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return edit->hasFocus(); }));
   CUiPreTranslateFilter filter({&ConsumeEscape});
   qApp->installEventFilter(&filter);
   g_offered = 0;
@@ -270,7 +259,7 @@ TEST(UiMessages, PostedMessagesArriveInOrderFromAnyThreadAndDrainById) {
   worker.join();
   dlg.PostMessage(WM_USER + 261, 0, 0);
   UiRemovePostedMessages(&dlg, WM_USER + 260, WM_USER + 260);
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.messages.size() >= 5; }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.messages.size() >= 5; }));
   QCoreApplication::processEvents();
   ASSERT_EQ(dlg.messages.size(), 5u);
   for (uint64_t i = 0; i < 4; ++i) {
@@ -291,7 +280,7 @@ TEST(UiMessages, ADelayedMessageArrivesAfterItsDelayUnlessRemoved) {
   EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 1);
   UiRemovePostedMessages(&dlg, WM_USER + 259, WM_USER + 259);
   EXPECT_EQ(gDelayPostMsgEngine.HasDelayPostMsg(&dlg, &dlg, WM_USER + 259, 0, 0), 0);
-  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return !dlg.messages.empty(); }));
   EXPECT_GE(clock.elapsed(), 100);
   EXPECT_EQ(dlg.messages[0].msg, WM_USER + 260);
   EXPECT_EQ(dlg.messages[0].wParam, 5u);
@@ -312,7 +301,7 @@ TEST(UiMessages, TheEnginesDefaultPosterReachesQtObjects) {
   UiInstallDefaultPoster();
   CTestDlg dlg;
   gDelayPostMsgEngine.DelayPostMsg(0, &dlg, &dlg, WM_USER + 300, 3, 4, nullptr, 0);
-  ASSERT_TRUE(ProcessUntil([&] { return !dlg.messages.empty(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return !dlg.messages.empty(); }));
   EXPECT_EQ(dlg.messages[0].msg, WM_USER + 300);
 }
 
@@ -321,7 +310,7 @@ TEST(UiTimers, TimersFireByIdUntilKilled) {
   dlg.SetTimer(2, 10);
   dlg.SetTimer(7, 10);
   dlg.SetTimer(7, 10);  // restarts, still one timer
-  ASSERT_TRUE(ProcessUntil([&] {
+  ASSERT_TRUE(UiProcessUntil([&] {
     return std::count(dlg.timers.begin(), dlg.timers.end(), 2u) >= 2 &&
            std::count(dlg.timers.begin(), dlg.timers.end(), 7u) >= 2;
   }));
@@ -329,7 +318,7 @@ TEST(UiTimers, TimersFireByIdUntilKilled) {
   EXPECT_EQ(dlg.KillTimer(2), 1);
   EXPECT_EQ(dlg.KillTimer(2), 0);
   dlg.timers.clear();
-  ASSERT_TRUE(ProcessUntil([&] { return dlg.timers.size() >= 3; }));
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.timers.size() >= 3; }));
   for (UINT id : dlg.timers) EXPECT_EQ(id, 7u);
 }
 

@@ -3,7 +3,7 @@
 // CUiTestChooser records every question and gives the answers queued
 // before; install it with CUiTestChooserScope, which puts the previous
 // chooser back when it ends. UiStringTableIsComplete checks a module's
-// string table.
+// string table. UiProcessUntil waits for a condition.
 #pragma once
 
 #include "ui/UiChooser.h"
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
 #include <vector>
@@ -85,4 +87,17 @@ inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* st
       return ::testing::AssertionFailure() << "string " << strings[i].id << " out of order or twice";
   }
   return ::testing::AssertionSuccess();
+}
+
+// Runs the event loop until done() or a generous deadline; false when the
+// deadline came first.
+template <class F>
+bool UiProcessUntil(F done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 30000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }

@@ -33,6 +33,7 @@ struct Lane {
   int row = 0;
   int channel = 0;
   std::vector<int16_t> values;
+  uint64_t time = 0;  // the item's tick (frame sinks only)
 };
 using Frame = std::vector<Lane>;
 
@@ -71,7 +72,7 @@ public:
     if (!item) return;
     std::vector<int16_t> values(static_cast<size_t>(DataFollowBuffer_GetSize(item) / 2));
     std::memcpy(values.data(), DataFollowBuffer_GetData(item), values.size() * 2);
-    Add({item->id, item->row, item->channel, std::move(values)});
+    Add({item->id, item->row, item->channel, std::move(values), item->time});
   }
   void ProcessData(tagDATA_FOLLOW_BUFFER*, int) override {}
 };

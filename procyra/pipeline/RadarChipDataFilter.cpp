@@ -23,7 +23,11 @@ void CRadarChipDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
 }
 
 bool CRadarChipDataFilter::RefuseRunConfig(const char* field, long long value) {
-  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", GetName(), field, value);
+  return RadarDataFilter_RefuseRunConfig(GetName(), field, value);
+}
+
+bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long long value) {
+  DbgOutputA(3, "%s: cannot run this configuration, %s = %lld\r\n", name, field, value);
   return false;
 }
 
@@ -35,10 +39,10 @@ bool CRadarLogGate::Allow() {
   return true;
 }
 
-bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos) {
+bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos, unsigned char head) {
   ++*pos;
   if (*pos + minLength > length) return false;
-  const void* found = std::memchr(buf + *pos, RADAR_PACKET_HEAD, static_cast<size_t>(length - *pos - minLength));
+  const void* found = std::memchr(buf + *pos, head, static_cast<size_t>(length - *pos - minLength));
   if (!found) {
     *pos = length - minLength;
     return false;

@@ -47,6 +47,9 @@ protected:
   std::atomic<int> m_busy{0};
 };
 
+// The refusal line of a filter named name (level 3); returns false.
+bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long long value);
+
 // Lets a kind of message through at most once per 1000 ms (always the
 // first one after Reset).
 class CRadarLogGate {
@@ -64,6 +67,7 @@ inline uint32_t RadarPacket_Be24(const unsigned char* p) {
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 inline uint32_t RadarPacket_Be32(const unsigned char* p) { return (uint32_t{p[0]} << 24) | RadarPacket_Be24(p + 1); }
+inline uint16_t RadarPacket_Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The head byte every chip packet starts with, and the tail byte.
 constexpr unsigned char RADAR_PACKET_HEAD = 0xAA;
@@ -73,7 +77,8 @@ constexpr unsigned char RADAR_PACKET_TAIL = 0x55;
 // head byte that leaves minLength bytes before the end of buf. true: *pos
 // is that byte. false: there is none yet and *pos is where the next search
 // starts (the bytes before it can never start a packet).
-bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos);
+bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos,
+                          unsigned char head = RADAR_PACKET_HEAD);
 
 // Separator layouts. Every stream gets one lane unless said otherwise.
 // ports ports of channels[p] streams in unit-byte units.

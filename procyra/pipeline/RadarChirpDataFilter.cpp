@@ -2,6 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "procyra/pipeline/RadarDataFilterCommon.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,18 +21,12 @@ uint16_t StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_
   for (int k = 0; k < count; ++k, src += step) {
     auto a = static_cast<int16_t>(RadarPacket_Be16(src));
     sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(a));
-    if constexpr (kBackground) {
-      bgI[k] = static_cast<int16_t>((int32_t{bgI[k]} * (n - 1) + a) / n);
-      a = static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(bgI[k]));
-    }
+    if constexpr (kBackground) a = RadarDataFilter_RemoveBackground(&bgI[k], a, n);
     outI[k] = a;
     if constexpr (kPairs) {
       auto b = static_cast<int16_t>(RadarPacket_Be16(src + 2));
       sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(b));
-      if constexpr (kBackground) {
-        bgQ[k] = static_cast<int16_t>((int32_t{bgQ[k]} * (n - 1) + b) / n);
-        b = static_cast<int16_t>(static_cast<uint16_t>(b) - static_cast<uint16_t>(bgQ[k]));
-      }
+      if constexpr (kBackground) b = RadarDataFilter_RemoveBackground(&bgQ[k], b, n);
       outQ[k] = b;
     }
   }
@@ -60,13 +55,6 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
   // The delivery thread may still hold the base's queue; the buffers below
   // are ours alone (queued frames own their payloads).
   ReleaseRunState();
-}
-
-CBaseBuffer* CRadarChirpDataFilter::NewFrameBuffer() const {
-  auto* buffer = new CBaseBuffer(m_frameValues * 2);
-  if (buffer->GetBufferSize() > 0) std::memset(buffer->GetBuffer(), 0, static_cast<size_t>(m_frameValues) * 2);
-  buffer->SetAvailSize(m_frameValues * 2);
-  return buffer;
 }
 
 void CRadarChirpDataFilter::ReleaseRunState() {
@@ -138,8 +126,8 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
   const int buffers = m_txCount * m_lanes;
   for (int i = 0; i < buffers; ++i) {
-    m_fill.push_back(NewFrameBuffer());
-    m_ready.push_back(NewFrameBuffer());
+    m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
+    m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
   }
   return true;
 }
@@ -190,20 +178,9 @@ int CRadarChirpDataFilter::EmitFrame() {
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
 
-  const uint64_t now = MS_GetTime();
   CDataFollowBufferList frame;
-  for (int r = 0; r < m_txCount; ++r)
-    for (int l = 0; l < m_lanes; ++l) {
-      const size_t index = static_cast<size_t>(r * m_lanes + l);
-      auto* item = new tagDATA_FOLLOW_BUFFER;
-      item->time = now;
-      item->id = m_frameCounter;
-      item->row = r;
-      item->channel = l;
-      item->payload = CSmartPtr<CBaseBuffer>(m_ready[index]);
-      m_ready[index] = NewFrameBuffer();
-      frame.AddTail(item);
-    }
+  RadarDataFilter_HandOverFrame(&m_ready, m_txCount, m_lanes, m_frameValues * 2, MS_GetTime(), m_frameCounter,
+                                &frame);
   QueueFrame(m_frameCounter, &frame);
   frame.Clear();
   return 1;

@@ -126,7 +126,6 @@ protected:
 
 private:
   int EmitFrame();
-  CBaseBuffer* NewFrameBuffer() const;
 
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal

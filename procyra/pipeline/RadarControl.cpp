@@ -150,6 +150,11 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.dataFilters[RADAR_DATA_FILTER_ONYXV_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXV_1DFFT);
   m.dataFilters[RADAR_DATA_FILTER_QUARTZC_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZC_1DFFT);
   m.dataFilters[RADAR_DATA_FILTER_ZTG] = ctrl->GetZTGFilter();
+  m.dataFilters[RADAR_DATA_FILTER_QUARTZA] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZA);
+  m.dataFilters[RADAR_DATA_FILTER_ONYXIV] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXIV);
+  m.dataFilters[RADAR_DATA_FILTER_RAW] = ctrl->GetDataFilter(RADAR_DATA_FILTER_RAW);
+  m.dataFilters[RADAR_DATA_FILTER_ONYXV_RAW] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXV_RAW);
+  m.dataFilters[RADAR_DATA_FILTER_BIST] = ctrl->GetDataFilter(RADAR_DATA_FILTER_BIST);
   m.dataFilters[RADAR_DATA_FILTER_VS0A] = ctrl->GetVS0AFilter();
   m.dataFilters[RADAR_DATA_FILTER_VS0B] = ctrl->GetVS0BFilter();
   m.dataFilters[RADAR_DATA_FILTER_VS10] = ctrl->GetVS10Filter();

@@ -52,10 +52,14 @@
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
+#include "procyra/pipeline/RadarDataFilter_Bist.h"
 #include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
+#include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_Raw.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 #include "procyra/pipeline/RadarFilterChain.h"
@@ -198,20 +202,20 @@ private:
   CRadarDevice_USBAdapter m_usbAdapterDevice;
   CRadarDevice_NetClient m_netClientDevice;
   CRadarDevice_Simulator m_simulatorDevice;
-  CRadarFilterPlaceholder m_raw;
+  CRadarDataFilter_Raw m_raw;
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarFilterPlaceholder m_garnet2DFFT;
   CRadarFilterPlaceholder m_garnet2DFFTPeak;
   CRadarDataFilter_OnyxV_1DFFT m_onyxV1DFFT;
   CRadarFilterPlaceholder m_onyxV2DFFT;
-  CRadarFilterPlaceholder m_onyxVRaw;
+  CRadarDataFilter_OnyxV_Raw m_onyxVRaw;
   CRadarDataFilter_QuartzB_1DFFT m_quartzB1DFFT;
   CRadarFilterPlaceholder m_quartzB2DFFT;
   CRadarDataFilter_QuartzC_1DFFT m_quartzC1DFFT;
   CRadarFilterPlaceholder m_quartzC2DFFT;
-  CRadarFilterPlaceholder m_onyxIV;
-  CRadarFilterPlaceholder m_quartzA;
-  CRadarFilterPlaceholder m_bist;
+  CRadarDataFilter_OnyxIV m_onyxIV;
+  CRadarDataFilter_QuartzA m_quartzA;
+  CRadarDataFilter_Bist m_bist;
   CRadarDataFilter_ZTG m_ztg;
   CRadarDataFilter_VS0A m_vs0a;
   CRadarDataFilter_VS0B m_vs0b;

@@ -1,0 +1,340 @@
+#include "dialvex/controls/DigitalEdit.h"
+
+#include "ui/UiDialog.h"
+#include "ui/UiMessages.h"
+#include "ui/UiModule.h"
+#include "ui/UiNotify.h"
+
+#include "commora/BaseString.h"
+#include "commora/DelayPostMsg.h"
+#include "commora/NumberText.h"
+
+#include <QFocusEvent>
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr UINT kIdeographicFullStop = 0x3002;
+
+bool IsFloating(int valueType) { return valueType == DIGITAL_EDIT_FLOAT || valueType == DIGITAL_EDIT_DOUBLE; }
+
+// The bound word as a number of valueType; false for an unknown type.
+bool BoundValue(UINT64 bound, int valueType, double* value) {
+  switch (valueType) {
+    case DIGITAL_EDIT_INT32:
+      *value = static_cast<int32_t>(static_cast<uint32_t>(bound));
+      return true;
+    case DIGITAL_EDIT_UINT32:
+      *value = static_cast<uint32_t>(bound);
+      return true;
+    case DIGITAL_EDIT_INT64:
+      *value = static_cast<double>(static_cast<int64_t>(bound));
+      return true;
+    case DIGITAL_EDIT_UINT64:
+      *value = static_cast<double>(bound);
+      return true;
+    case DIGITAL_EDIT_FLOAT:
+      *value = std::bit_cast<float>(static_cast<uint32_t>(bound));
+      return true;
+    case DIGITAL_EDIT_DOUBLE:
+      *value = std::bit_cast<double>(bound);
+      return true;
+    default:
+      return false;
+  }
+}
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// value printed with a printf format of one double conversion, with '.'
+// whatever the process's locale.
+QString FormatDouble(const wchar_t* format, double value) {
+  const QByteArray narrow = QString::fromWCharArray(format).toUtf8();
+  char text[512];
+  const locale_t previous = uselocale(CLocale());
+  std::snprintf(text, sizeof text, narrow.constData(), value);
+  uselocale(previous);
+  return QString::fromUtf8(text);
+}
+
+QString SuitableDoubleText(double value, int maxDecimals) {
+  CBaseStringW format;
+  return FormatDouble(GetDoubleSuitableDisplayFormatW(value, maxDecimals, &format), value);
+}
+
+enum class Side { LOWER, UPPER };
+
+// The first violated item of list for x, or null.
+const tagDIGITAL_RANGE_ITEM* FirstViolated(const std::vector<tagDIGITAL_RANGE_ITEM>& list, double x, int valueType,
+                                           Side side) {
+  for (const tagDIGITAL_RANGE_ITEM& item : list) {
+    double bound = 0;
+    if (!BoundValue(item.bound, valueType, &bound)) continue;
+    const double slack = IsFloating(valueType) ? item.tolerance : 0.5;
+    if (side == Side::LOWER ? x < bound - slack : x > bound + slack) return &item;
+  }
+  return nullptr;
+}
+
+QString RangeText(const tagDIGITAL_RANGE_ITEM& item, const char* relation, int valueType) {
+  return QStringLiteral("%1 %2 %3").arg(item.label, QLatin1String(relation), DigitalBoundText(item.bound, valueType));
+}
+
+}  // namespace
+
+bool CDigitalRanges::Check(double x, int valueType, std::vector<tagDIGITAL_RANGE_BALLOON>* balloons,
+                           QString* boundText) const {
+  auto show = [&](int id, int icon, const QString& text) {
+    if (balloons) balloons->push_back({id, icon, text});
+  };
+  if (const auto* item = FirstViolated(suggestMin, x, valueType, Side::LOWER))
+    show(DIGITAL_BALLOON_SUGGEST_MIN, TTI_WARNING, RangeText(*item, "Suggest >=", valueType));
+  else if (const auto* item = FirstViolated(suggestMax, x, valueType, Side::UPPER))
+    show(DIGITAL_BALLOON_SUGGEST_MAX, TTI_WARNING, RangeText(*item, "Suggest <=", valueType));
+
+  const tagDIGITAL_RANGE_ITEM* violated = FirstViolated(mustMin, x, valueType, Side::LOWER);
+  if (violated) {
+    show(DIGITAL_BALLOON_MUST_MIN, TTI_ERROR, RangeText(*violated, "Must >=", valueType));
+  } else if ((violated = FirstViolated(mustMax, x, valueType, Side::UPPER))) {
+    show(DIGITAL_BALLOON_MUST_MAX, TTI_ERROR, RangeText(*violated, "Must <=", valueType));
+  }
+  if (!violated) return true;
+  if (boundText) *boundText = DigitalBoundText(violated->bound, valueType);
+  return false;
+}
+
+void CDigitalRanges::ClearAll() {
+  mustMin.clear();
+  mustMax.clear();
+  suggestMin.clear();
+  suggestMax.clear();
+}
+
+bool DigitalRangeItemEquals(const tagDIGITAL_RANGE_ITEM& item, UINT64 bound) {
+  switch (item.valueType) {
+    case DIGITAL_EDIT_INT32:
+    case DIGITAL_EDIT_UINT32:
+      return static_cast<uint32_t>(item.bound) == static_cast<uint32_t>(bound);
+    case DIGITAL_EDIT_INT64:
+    case DIGITAL_EDIT_UINT64:
+      return item.bound == bound;
+    case DIGITAL_EDIT_FLOAT:
+    case DIGITAL_EDIT_DOUBLE: {
+      double a = 0, b = 0;
+      BoundValue(item.bound, item.valueType, &a);
+      BoundValue(bound, item.valueType, &b);
+      return std::fabs(a - b) < item.tolerance;
+    }
+    default:
+      return false;
+  }
+}
+
+QString DigitalBoundText(UINT64 bound, int valueType) {
+  switch (valueType) {
+    case DIGITAL_EDIT_INT32:
+      return QString::number(static_cast<int32_t>(static_cast<uint32_t>(bound)));
+    case DIGITAL_EDIT_UINT32:
+      return QString::number(static_cast<uint32_t>(bound));
+    case DIGITAL_EDIT_INT64:
+      return QString::number(static_cast<qlonglong>(static_cast<int64_t>(bound)));
+    case DIGITAL_EDIT_UINT64:
+      return QString::number(static_cast<qulonglong>(bound));
+    case DIGITAL_EDIT_FLOAT:
+    case DIGITAL_EDIT_DOUBLE: {
+      double value = 0;
+      BoundValue(bound, valueType, &value);
+      return SuitableDoubleText(value, 10);
+    }
+    default:
+      return QString();
+  }
+}
+
+double DigitalTextToDouble(const QString& text) {
+  // The longest decimal number at the start, in ASCII for the C reader.
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n && text[i].isSpace()) ++i;
+  std::string number;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++].unicode());
+  auto digits = [&] {
+    int count = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++count) number += static_cast<char>(text[i].unicode());
+    return count;
+  };
+  int mantissa = digits();
+  if (i < n && text[i] == u'.') {
+    number += '.';
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    const int mark = i;
+    const size_t kept = number.size();
+    number += 'e';
+    ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++].unicode());
+    if (digits() == 0) {
+      i = mark;
+      number.resize(kept);
+    }
+  }
+  return strtod_l(number.c_str(), nullptr, CLocale());
+}
+
+// ---------------------------------------------------------------------------
+
+CDigitalEdit::CDigitalEdit(QWidget* parent) : CXEdit(parent) {}
+
+CDigitalEdit::~CDigitalEdit() { m_ranges.ClearAll(); }
+
+QWidget* CDigitalEdit::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
+  auto* edit = new CDigitalEdit(parent);
+  edit->InitFromItem(item);
+  return edit;
+}
+
+void CDigitalEdit::SetOnly(std::vector<tagDIGITAL_RANGE_ITEM>* list, UINT64 bound, const QString& label,
+                           double tolerance) {
+  list->assign(1, tagDIGITAL_RANGE_ITEM{m_valueType, bound, tolerance, label, QString()});
+}
+
+void CDigitalEdit::SetMustMinValue(UINT64 bound, const QString& label) {
+  SetOnly(&m_ranges.mustMin, bound, label, DIGITAL_DEFAULT_TOLERANCE);
+}
+
+void CDigitalEdit::SetMustMaxValue(UINT64 bound, const QString& label) {
+  SetOnly(&m_ranges.mustMax, bound, label, DIGITAL_DEFAULT_TOLERANCE);
+}
+
+void CDigitalEdit::SetSuggestMaxValue(UINT64 bound, const QString& label) {
+  SetOnly(&m_ranges.suggestMax, bound, label, DIGITAL_DEFAULT_TOLERANCE);
+}
+
+void CDigitalEdit::SetSuggestMinValue(BOOL replace, UINT64 bound, const QString& label) {
+  if (replace) m_ranges.suggestMin.clear();
+  for (tagDIGITAL_RANGE_ITEM& item : m_ranges.suggestMin) {
+    if (!DigitalRangeItemEquals(item, bound)) continue;
+    item.tolerance = DIGITAL_DEFAULT_TOLERANCE;
+    item.label = label;
+    item.format.clear();
+    return;
+  }
+  m_ranges.suggestMin.push_back({m_valueType, bound, DIGITAL_DEFAULT_TOLERANCE, label, QString()});
+}
+
+void CDigitalEdit::SetMustMinValue(UINT64 bound, double tolerance) {
+  SetOnly(&m_ranges.mustMin, bound, QStringLiteral("MinValue"), tolerance);
+}
+
+void CDigitalEdit::SetMustMaxValue(UINT64 bound, double tolerance) {
+  SetOnly(&m_ranges.mustMax, bound, QStringLiteral("MaxValue"), tolerance);
+}
+
+int CDigitalEdit::CheckValue() {
+  QString bound;
+  if (CheckRange(text(), &bound)) return 1;
+  // The parent sees the written bound as a change.
+  SetSuppressChange(0);
+  setText(bound);
+  SetSuppressChange(GetNotifyOnCommit());
+  return 0;
+}
+
+BOOL CDigitalEdit::CheckRange(const QString& text, QString* pBoundText) {
+  std::vector<tagDIGITAL_RANGE_BALLOON> balloons;
+  const bool ok = m_ranges.Check(DigitalTextToDouble(text), m_valueType, &balloons, pBoundText);
+  for (const tagDIGITAL_RANGE_BALLOON& b : balloons)
+    ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
+  return ok ? 1 : 0;
+}
+
+BOOL CDigitalEdit::FilterChar(UINT* pChar, UINT, UINT, QString* pMessage) {
+  const UINT c = *pChar;
+  auto refuse = [&](const QString& message) {
+    if (pMessage) *pMessage = message;
+    return 0;
+  };
+  if (c == kIdeographicFullStop) return 0;
+  if (c == '.') {
+    if (IsFloating(m_valueType) && !text().contains(u'.')) return 1;
+    return refuse(QStringLiteral("Invalid character '.'"));
+  }
+  if (c == '-') {
+    if (m_valueType == DIGITAL_EDIT_UINT32 || m_valueType == DIGITAL_EDIT_UINT64 || text().contains(u'-'))
+      return refuse(QStringLiteral("Invalid character '-'"));
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    if (start != 0) return refuse(QStringLiteral("'-' can only the first character"));
+    return 1;
+  }
+  if ((c >= 32 && c <= 47) || c >= 58) {
+    if (m_hexEntry && IsHexCharW(static_cast<wchar_t>(c))) return 1;
+    const char32_t ch = c;
+    return refuse(QStringLiteral("Invalid character '%1'").arg(QString::fromUcs4(&ch, 1)));
+  }
+  return 1;
+}
+
+BOOL CDigitalEdit::FilterKeyUp(UINT* pKey, UINT, UINT) {
+  // A period key that typed '.' needs nothing; one that an input method
+  // turned into another character types '.' a moment later.
+  if (*pKey != VK_OEM_PERIOD || GetLastTypedChar() == '.') return 1;
+  if (!gDelayPostMsgEngine.HasDelayPostMsg(this, this, WM_CHAR, '.', 0))
+    UiDelayPostMessage(m_periodKeyDelayMs, this, WM_CHAR, '.', 0);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CDigitalEditComboBox::CDigitalEditComboBox(QWidget* parent) : QComboBox(parent), m_edit(new CDigitalEdit) {
+  setEditable(true);
+  setLineEdit(m_edit);
+  // The list's entries are not typed by the user.
+  setInsertPolicy(QComboBox::NoInsert);
+}
+
+QWidget* CDigitalEditComboBox::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {
+  auto* combo = new CDigitalEditComboBox(parent);
+  combo->setEditText(UiDlgItemText(item, UiGetLanguage()));
+  return combo;
+}
+
+void CDigitalEditComboBox::focusOutEvent(QFocusEvent* event) {
+  // Hands the focus loss to the edit too, which commits there.
+  QComboBox::focusOutEvent(event);
+  if (event->reason() == Qt::PopupFocusReason) return;
+  m_edit->CommitInput();
+  UiSendNotify(this, CBN_KILLFOCUS);
+}
+
+// ---------------------------------------------------------------------------
+
+UINT32 GetDlgItemHex(QWidget* dialog, int id) {
+  return HexStringToUint32W(UiGetDlgItemText(dialog, id).toStdWString().c_str(), -1);
+}
+
+void SetDlgItemDouble(QWidget* dialog, int id, double value, const wchar_t* format) {
+  std::wstring used = (format && *format) ? format : L"%.10f";
+  if (used.back() == L'f' || used.back() == L'F') {
+    int decimals = 0;
+    const size_t dot = used.find(L'.');
+    if (dot != std::wstring::npos) decimals = static_cast<int>(std::wcstol(used.c_str() + dot + 1, nullptr, 10));
+    CBaseStringW suitable;
+    used = GetDoubleSuitableDisplayFormatW(value, decimals, &suitable);
+  }
+  UiSetDlgItemText(dialog, id, FormatDouble(used.c_str(), value));
+}
+
+double GetDlgItemDouble(QWidget* dialog, int id) { return DigitalTextToDouble(UiGetDlgItemText(dialog, id)); }

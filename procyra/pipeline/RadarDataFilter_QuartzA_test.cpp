@@ -1,0 +1,330 @@
+#include "procyra/pipeline/RadarDataFilter_QuartzA.h"
+
+#include "procyra/pipeline/ChipTestStream.h"
+#include "procyra/pipeline/ChirpFilterTestSupport.h"
+
+using namespace chirp_filter_test;
+using garnet_test::Append;
+using chip_test::QuartzAPacket;
+using pipeline_test::LogCapture;
+
+namespace {
+
+// Quartz A, one chip, "ds_raw", receive channel 0 only, 2 chirps of 2 samples.
+void RawRecord(tagRADARPARAMETER* p) {
+  VRX_Interface_RadarParameter_Init(p);
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  c.ChipType = RADAR_CHIP_QUARTZ_A;
+  c.DataType = RADAR_DATA_DS_RAW;
+  c.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
+  c.ChipCount = 1;
+  c.RxChannelBit[0] = 1;
+  c.MCUDSRate = 1;
+  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  p->MULTI_WAVE_INFO.WaveCount = 1;
+  p->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 2;
+  p->MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 2;
+}
+
+const char* kRawStream = "FF 00 00 01 00000FFF 12340800 000000AA"
+                         "FF 00 01 01 000007FF 00000005 000000AA";
+const char* kAdcIoStream = "FF 00 00 01 FF0F0000 00083412 000000AA"
+                           "FF 00 01 01 FF070000 05000000 000000AA";
+
+// One frame of raw samples for receive channel rx: sample k of chirp c is base + 10c + k.
+chip_test::Bytes RawFrame(int frameCounter, int chirps, int samples, int base, int rx = 0, int chip = 0) {
+  chip_test::Bytes out;
+  for (int c = 0; c < chirps; ++c) {
+    std::vector<std::pair<int, int>> words;
+    for (int k = 0; k < samples; ++k) words.push_back({0, (base + 10 * c + k) & 0xFFF});
+    Append(out, QuartzAPacket(rx, chip, c, frameCounter, words));
+  }
+  return out;
+}
+
+std::vector<int16_t> RawValues(int chirps, int samples, int base) {
+  std::vector<int16_t> v;
+  for (int c = 0; c < chirps; ++c)
+    for (int k = 0; k < samples; ++k) v.push_back(static_cast<int16_t>(base + 10 * c + k));
+  return v;
+}
+
+class QuartzAFilterTest : public ChirpFilterHarness<CRadarDataFilter_QuartzA> {
+protected:
+  void SetUp() override {
+    RawRecord(&param);
+    Attach("RadarDataFilter_QuartzA");
+  }
+};
+
+}  // namespace
+
+TEST_F(QuartzAFilterTest, RawPacketsInEitherByteOrderGiveOneFrameOfSignExtendedSamples) {
+  struct Case {
+    const char* name;
+    int dspOutput;
+    const char* stream;
+  };
+  for (const Case& c : {Case{"big-endian", RADAR_DSP_OUTPUT_DSP_SPI, kRawStream},
+                        Case{"adc_io", RADAR_DSP_OUTPUT_ADC_IO, kAdcIoStream}}) {
+    SCOPED_TRACE(c.name);
+    param.CHIPCONFIGINFO.DspOutputType = c.dspOutput;
+    SkipListener listener;
+    filter.AddDataParseResultListener(&listener, 0);
+    FrameSink& local = Restart();
+    ASSERT_TRUE(filter.IsRunnable());
+    // Garbage before, between and after the packets costs no packet.
+    chip_test::Bytes stream = Hex("00 FF 13 AA");
+    chip_test::Bytes packets = Hex(c.stream);
+    stream.insert(stream.end(), packets.begin(), packets.begin() + 16);
+    Append(stream, Hex("FF FF 00"));
+    stream.insert(stream.end(), packets.begin() + 16, packets.end());
+    Append(stream, Hex("AA 55"));
+    FeedInPieces(stream, {5, 11, 3});
+    ASSERT_TRUE(local.WaitForFrame(1, 8));
+    Frame f = local.Frames().at(1);
+    ASSERT_EQ(f.size(), 8u);
+    for (int l = 0; l < 8; ++l) {
+      EXPECT_EQ(f[l].id, 1u);
+      EXPECT_EQ(f[l].row, 0);
+      EXPECT_EQ(f[l].channel, l);
+      EXPECT_EQ(f[l].values, l == 0 ? Values({-1, -2048, 2047, 5}) : Values({0, 0, 0, 0})) << "lane " << l;
+    }
+    EXPECT_EQ(filter.GetFrameCounter(), 1u);
+    EXPECT_EQ(listener.rawBytes, static_cast<int>(stream.size()));
+    filter.DelAllDataParseResultListener();
+  }
+}
+
+TEST_F(QuartzAFilterTest, StreamSplitAtEveryByteBoundaryGivesTheSameFrames) {
+  chip_test::Bytes stream;
+  for (int f = 1; f <= 3; ++f) Append(stream, RawFrame(f, 2, 2, 100 * f));
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    FrameSink& local = Restart();
+    Feed(chip_test::Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
+    Feed(chip_test::Bytes(stream.begin() + static_cast<long>(cut), stream.end()));
+    ASSERT_TRUE(local.WaitForFrame(3, 8));
+    auto frames = local.Frames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (int f = 1; f <= 3; ++f) EXPECT_EQ(frames[f][0].values, RawValues(2, 2, 100 * f)) << f;
+  }
+}
+
+// After a start the saved counter is 0, so a first frame numbered 0 looks
+// like a jump inside frame 0 and is lost; the 8-bit counter then wraps
+// into the extended one without a loss.
+TEST_F(QuartzAFilterTest, FirstFrameNumberedZeroIsLostAndTheCounterWraps) {
+  LogCapture log;
+  filter.Start();
+  Feed(RawFrame(0, 2, 2, 1));
+  EXPECT_EQ(filter.GetFrameCounter(), 0u);
+  auto lines = log.Find("Channel[");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 2);
+  EXPECT_EQ(lines[0].text, "Channel[T0]: frame[0] chirp index jump[1->0]\r\n");
+
+  const int counters[] = {254, 255, 0, 1};
+  for (int i = 0; i < 4; ++i) Feed(RawFrame(counters[i], 2, 2, 100 * (i + 1)));
+  EXPECT_EQ(filter.GetFrameCounter(), 4u);
+  ASSERT_TRUE(sink.WaitForFrame(4, 8));
+  auto frames = sink.Frames();
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(frames[i][0].values, RawValues(2, 2, 100 * i)) << i;
+}
+
+TEST_F(QuartzAFilterTest, OtherDataKindsPassThroughUnchangedWithoutParseResults) {
+  for (int kind : {RADAR_DATA_HAS_RDM, RADAR_DATA_1DFFT, RADAR_DATA_IO_RAW}) {
+    SCOPED_TRACE("data type " + std::to_string(kind));
+    param.CHIPCONFIGINFO.DataType = kind;
+    param.CHIPCONFIGINFO.ChipCount = 0;  // not read when passing through
+    SkipListener listener;
+    filter.AddDataParseResultListener(&listener, 0);
+    FrameSink& local = Restart();
+    chip_test::Bytes a = Hex(kRawStream);
+    chip_test::Bytes b = Hex("01 02 03 04");
+    const uint64_t first = block + 1;
+    Feed(a, 3);
+    Feed(b);
+    ASSERT_TRUE(local.WaitForFrame(first + 1, 1));
+    auto frames = local.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[first][0].channel, 3);
+    std::vector<int16_t> expectA(a.size() / 2);
+    std::memcpy(expectA.data(), a.data(), a.size());
+    EXPECT_EQ(frames[first][0].values, expectA);
+    EXPECT_EQ(frames[first + 1][0].values, Values({0x0201, 0x0403}));
+    EXPECT_TRUE(listener.rawFrameCounts.empty());
+    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    filter.DelAllDataParseResultListener();
+  }
+}
+
+// Two chips make two transmit rows and eight receive channels; with one
+// TX per chip and DS rate 1, D = 2, chirp c goes to row c mod 2, group c / 2.
+TEST_F(QuartzAFilterTest, RangeFFTFillsIAndQOfEveryRowAndChannel) {
+  for (bool adcIo : {false, true}) {
+    SCOPED_TRACE(adcIo ? "adc_io" : "big-endian");
+    param.CHIPCONFIGINFO.DataType = RADAR_DATA_HAS_FFT;
+    param.CHIPCONFIGINFO.DspOutputType = adcIo ? RADAR_DSP_OUTPUT_ADC_IO : RADAR_DSP_OUTPUT_DSP_SPI;
+    param.CHIPCONFIGINFO.ChipCount = 2;
+    param.CHIPCONFIGINFO.RxChannelBit[0] = 0;
+    param.CHIPCONFIGINFO.RxChannelBit[1] = 4;  // receive channel 2 of chip 1: rx 6
+    param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 4;
+    FrameSink& local = Restart();
+    chip_test::Bytes stream;
+    for (int c = 0; c < 4; ++c)
+      Append(stream, QuartzAPacket(2, 1, c, 1, {{100 * c + 1, -(100 * c + 1)}, {100 * c + 2, 7}}, adcIo));
+    Feed(stream);
+    ASSERT_TRUE(local.WaitForFrame(1, 32));
+    Frame f = local.Frames().at(1);
+    ASSERT_EQ(f.size(), 32u);  // 2 rows x 16 lanes
+    for (int r = 0; r < 2; ++r) {
+      const Lane& i = f[static_cast<size_t>(r * 16 + 12)];
+      const Lane& q = f[static_cast<size_t>(r * 16 + 13)];
+      EXPECT_EQ(i.row, r);
+      EXPECT_EQ(i.channel, 12);
+      // Groups 0 and 1 of a payload sized for all four chirps.
+      EXPECT_EQ(i.values, Values({r * 100 + 1, r * 100 + 2, r * 100 + 201, r * 100 + 202, 0, 0, 0, 0})) << r;
+      EXPECT_EQ(q.values, Values({-(r * 100 + 1), 7, -(r * 100 + 201), 7, 0, 0, 0, 0})) << r;
+      EXPECT_EQ(f[static_cast<size_t>(r * 16)].values, Values({0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+  }
+}
+
+// Receive channel 1 is not enabled: it appears in every frame with the
+// data of its last completed frame.
+TEST_F(QuartzAFilterTest, DisabledChannelKeepsItsLastCompletedData) {
+  filter.Start();
+  chip_test::Bytes stream = RawFrame(1, 2, 2, 100);
+  Append(stream, RawFrame(1, 2, 2, 300, 1));  // rx 1, same frame
+  Append(stream, RawFrame(2, 2, 2, 200));
+  Feed(stream);
+  ASSERT_TRUE(sink.WaitForFrame(2, 8));
+  auto frames = sink.Frames();
+  // rx 1 completed after frame 1 went out (rx 0 alone completes a frame).
+  EXPECT_EQ(frames[1][2].values, Values({0, 0, 0, 0}));
+  EXPECT_EQ(frames[2][0].values, RawValues(2, 2, 200));
+  EXPECT_EQ(frames[2][2].values, RawValues(2, 2, 300));
+  Feed(RawFrame(3, 2, 2, 400));
+  ASSERT_TRUE(sink.WaitForFrame(3, 8));
+  EXPECT_EQ(sink.Frames().at(3)[2].values, RawValues(2, 2, 300));
+}
+
+TEST_F(QuartzAFilterTest, ChirpGroupsOutOfOrderDropThePacketAndRestartTheChannel) {
+  param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 4;
+  LogCapture log;
+  filter.Start();
+  auto chirp = [](int c, int frame, int v) { return QuartzAPacket(0, 0, c, frame, {{0, v}, {0, v}}); };
+  chip_test::Bytes stream;
+  // Frame 1 loses chirp 2: chirp 3 is a jump, and the rest of the frame is lost.
+  for (int c : {0, 1, 3}) Append(stream, chirp(c, 1, c));
+  // Frame 2 is whole.
+  for (int c = 0; c < 4; ++c) Append(stream, chirp(c, 2, 10 + c));
+  Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  ASSERT_TRUE(sink.WaitForFrame(1, 8));
+  EXPECT_EQ(sink.Frames().at(1)[0].values, Values({10, 10, 11, 11, 12, 12, 13, 13}));
+  EXPECT_EQ(log.Count("Channel[T0]: frame[1] chirp index jump[2->3]\r\n"), 1);
+}
+
+TEST_F(QuartzAFilterTest, RemapMovesTheChannelAndAnIndexBeyondTheChannelsDropsItsPackets) {
+  struct Case {
+    int remapTo;
+    bool emitted;
+  };
+  for (Case c : {Case{1, true}, Case{4, false}, Case{200, false}}) {
+    SCOPED_TRACE("remap to " + std::to_string(c.remapTo));
+    LogCapture log;
+    param.CALIBRATIONINFO.RxNeedRemap = 1;
+    param.CALIBRATIONINFO.RemapRxIndex[0] = c.remapTo;
+    param.CHIPCONFIGINFO.RxChannelBit[0] = 2;  // receive channel 1 completes the frame
+    FrameSink& local = Restart();
+    Feed(RawFrame(1, 2, 2, 100));
+    EXPECT_EQ(filter.GetFrameCounter(), c.emitted ? 1u : 0u);
+    if (c.emitted) {
+      ASSERT_TRUE(local.WaitForFrame(1, 8));
+      EXPECT_EQ(local.Frames().at(1)[2].values, RawValues(2, 2, 100));
+      EXPECT_EQ(local.Frames().at(1)[0].values, Values({0, 0, 0, 0}));
+    } else {
+      EXPECT_EQ(log.Count("channel index " + std::to_string(c.remapTo) + " invalid\r\n"), 1);
+    }
+  }
+}
+
+TEST_F(QuartzAFilterTest, RecorderGetsWholePacketsWithTheReceiverBeforeRemapOnlyWhenLive) {
+  ChannelRecorder recorder;
+  filter.SetChannelDataSaver(&recorder);
+  param.CALIBRATIONINFO.RxNeedRemap = 1;
+  param.CALIBRATIONINFO.RemapRxIndex[1] = 0;
+  filter.Start();
+  chip_test::Bytes stream = RawFrame(1, 2, 2, 100, 1);
+  Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  ASSERT_EQ(recorder.saved.size(), 2u);
+  EXPECT_EQ(recorder.saved[0].first, 1);
+  EXPECT_EQ(recorder.saved[0].second, chip_test::Bytes(stream.begin(), stream.begin() + 16));
+  EXPECT_EQ(recorder.saved[1].second, chip_test::Bytes(stream.begin() + 16, stream.end()));
+
+  param.ReplayFlag = 1;
+  Stop();
+  filter.Start();
+  Feed(stream);
+  EXPECT_EQ(recorder.saved.size(), 2u);
+  filter.SetChannelDataSaver(nullptr);
+}
+
+TEST_F(QuartzAFilterTest, BackgroundRemovalSubtractsTheRunningMeanOfTheRawSamples) {
+  param.BGREMOVE.BGAccRemoveEnable = 1;
+  param.BGREMOVE.BGAccAvgCount = 16;
+  filter.Start();
+  auto frame = [](int frameCounter, int v) {
+    chip_test::Bytes s;
+    for (int c = 0; c < 2; ++c) Append(s, QuartzAPacket(0, 0, c, frameCounter, {{0, v}, {0, 0}}));
+    return s;
+  };
+  Feed(frame(1, 160));
+  Feed(frame(2, 160));
+  ASSERT_TRUE(sink.WaitForFrame(2, 8));
+  auto frames = sink.Frames();
+  // Background after one sample 160 / 16 = 10, after two (10 x 15 + 160) / 16 = 19,
+  // after three 27, after four 35.
+  EXPECT_EQ(frames[1][0].values, Values({150, 0, 141, 0}));
+  EXPECT_EQ(frames[2][0].values, Values({160 - 27, 0, 160 - 35, 0}));
+  EXPECT_EQ(frames[2][1].values, Values({0, 0, 0, 0}));
+}
+
+TEST_F(QuartzAFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
+  struct Case {
+    const char* field;
+    std::function<void(tagRADARPARAMETER&)> spoil;
+  };
+  const Case cases[] = {
+      // No enabled receive channel among the chip's four: a frame every pass.
+      {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0x10; }},
+      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
+  };
+  chip_test::Bytes stream = RawFrame(1, 2, 2, 100);
+  Append(stream, RawFrame(2, 2, 2, 100));
+  for (const Case& c : cases) {
+    RawRecord(&param);
+    c.spoil(param);
+    ExpectRefused(c.field, stream);
+  }
+}
+
+TEST_F(QuartzAFilterTest, SkippedFrameIsNotEmittedButCounted) {
+  SkipListener listener;
+  listener.skip = [](uint64_t id) { return id == 2; };
+  filter.AddDataParseResultListener(&listener, 0);
+  filter.Start();
+  chip_test::Bytes stream;
+  for (int f = 1; f <= 3; ++f) Append(stream, RawFrame(f, 2, 2, 100 * f));
+  Feed(stream);
+  ASSERT_TRUE(sink.WaitForFrame(3, 8));
+  auto frames = sink.Frames();
+  EXPECT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[3][0].values, RawValues(2, 2, 300));
+  EXPECT_EQ(listener.rawFrameCounts, std::vector<int>{3});
+  filter.DelAllDataParseResultListener();
+}
