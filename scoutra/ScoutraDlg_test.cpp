@@ -11,12 +11,12 @@
 
 #include "commora/FileUtil.h"
 #include "ui/UiPreTranslate.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -47,15 +47,6 @@ QWidget* LibraryWindow(int templateId) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == QString::number(templateId)) return w;
   return nullptr;
-}
-
-// Waits (events processed) until done() holds, at most 30 s.
-template <class Condition>
-bool WaitFor(Condition done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
 }
 
 class ScoutraDlgTest : public ::testing::Test {
@@ -176,7 +167,7 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   now += 200;
   std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, &list, 0); });
   detector.join();
-  ASSERT_TRUE(WaitFor([&] { return LabelText(IDC_OBJECT_INFO1).find("1.23") != std::string::npos; }))
+  ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("1.23") != std::string::npos; }))
       << "the posted refresh relabels";
   EXPECT_EQ(LabelText(IDC_OBJECT_INFO1), "Object 1 Information\r\ndistance: 1.23 m\r\nangle:-12.5 °\r\nvelocity: +0.30 m/s");
   EXPECT_EQ(LabelText(IDC_OBJECT_INFO1 + 1),
@@ -190,7 +181,7 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   lone.AddData(&none[0]);
   window->OnRadarObjectDisplayInfoList(2, &lone, 0);
   now += 200;
-  ASSERT_TRUE(WaitFor([&] { return LabelText(IDC_OBJECT_INFO1).find("0.00 m") != std::string::npos; }));
+  ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("0.00 m") != std::string::npos; }));
   EXPECT_NE(LabelText(IDC_OBJECT_INFO1 + 1).find("2.50"), std::string::npos);
 }
 
@@ -251,7 +242,7 @@ TEST_F(ScoutraDlgTest, AboutInTheWindowMenuShowsTheAgreementAgain) {
 
   QTest::keyClick(window->windowHandle(), Qt::Key_Space, Qt::AltModifier);
   QMenu* menu = window->WindowMenu();
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+  ASSERT_TRUE(UiProcessUntil([&] { return menu->isVisible(); }));
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), "About(&A)...");
   menu->actions()[0]->trigger();

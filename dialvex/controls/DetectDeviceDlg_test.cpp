@@ -4,12 +4,12 @@
 #include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -119,10 +119,7 @@ TEST_F(DetectExportTest, ASilentBoardEndsWithNothingFoundAndIgnoresTheUser) {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     // Once the probe talks to the board, the user tries to leave.
-    QElapsedTimer clock;
-    clock.start();
-    while (board->Commands().empty() && dialog->isVisible() && clock.elapsed() < 60000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    UiProcessUntil([&] { return !board->Commands().empty() || !dialog->isVisible(); });
     if (dialog->isVisible()) TryToLeave(static_cast<QDialog*>(dialog));
   });
   EXPECT_EQ(Detect(), IDOK) << "Esc or the close box would have given IDCANCEL";
