@@ -15,33 +15,6 @@
 
 namespace {
 
-tagRADAR_OBJECT_DISPLAY_INFO Target(int64_t id, double range, double angle, double velocity) {
-  tagRADAR_OBJECT_DISPLAY_INFO entry{};
-  entry.id = id;
-  entry.rangeIndex = range * 10;
-  entry.range = range;
-  entry.velocity = velocity;
-  entry.horzAngle = angle;
-  entry.power = 40;
-  return entry;
-}
-
-// A target list as the radar library hands it over; it owns its records.
-class CTargetList {
-public:
-  CTargetList& Add(const tagRADAR_OBJECT_DISPLAY_INFO& entry) {
-    m_entries.push_back(entry);
-    m_list.DeleteAll();
-    for (auto& e : m_entries) m_list.AddData(&e);
-    return *this;
-  }
-  const CPtrCtrl* List() const { return &m_list; }
-
-private:
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> m_entries;
-  CPtrListCtrl m_list;
-};
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;

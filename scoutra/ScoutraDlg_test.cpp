@@ -31,17 +31,6 @@
 
 namespace {
 
-tagRADAR_OBJECT_DISPLAY_INFO Target(int64_t id, double range, double angle, double velocity) {
-  tagRADAR_OBJECT_DISPLAY_INFO entry{};
-  entry.id = id;
-  entry.rangeIndex = range * 10;
-  entry.range = range;
-  entry.velocity = velocity;
-  entry.horzAngle = angle;
-  entry.power = 40;
-  return entry;
-}
-
 // A top-level window of the dialog library by its template id, or null.
 QWidget* LibraryWindow(int templateId) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -161,11 +150,10 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   window->SetRefreshClock([&now] { return now; });
   window->OnObjectInfoRefresh();  // the empty slots of stamp 0 expire
 
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> entries = {Target(5, 1.234, -12.5, 0.3), Target(6, 2.5, 30, -1.25)};
-  CPtrListCtrl list;
-  for (auto& entry : entries) list.AddData(&entry);
+  CTargetList two;
+  two.Add(Target(5, 1.234, -12.5, 0.3)).Add(Target(6, 2.5, 30, -1.25));
   now += 200;
-  std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, &list, 0); });
+  std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, two.List(), 0); });
   detector.join();
   ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("1.23") != std::string::npos; }))
       << "the posted refresh relabels";
@@ -176,10 +164,9 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
             "Object 3 Information\r\ndistance: 0.00 m\r\nangle: +0.0 °\r\nvelocity: +0.00 m/s");
 
   // A lone entry without a target empties slot 0 at the next relabel.
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> none = {Target(9, -1, 0, 0)};
-  CPtrListCtrl lone;
-  lone.AddData(&none[0]);
-  window->OnRadarObjectDisplayInfoList(2, &lone, 0);
+  CTargetList lone;
+  lone.Add(Target(9, -1, 0, 0));
+  window->OnRadarObjectDisplayInfoList(2, lone.List(), 0);
   now += 200;
   ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("0.00 m") != std::string::npos; }));
   EXPECT_NE(LabelText(IDC_OBJECT_INFO1 + 1).find("2.50"), std::string::npos);
@@ -190,10 +177,9 @@ TEST_F(ScoutraDlgTest, TheOneTargetLabelHasNoNumber) {
   uint32_t now = 9000;
   window->SetRefreshClock([&now] { return now; });
   window->OnObjectInfoRefresh();
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> entries = {Target(5, 1.234, -12.5, 0.3)};
-  CPtrListCtrl list;
-  list.AddData(&entries[0]);
-  window->OnRadarObjectDisplayInfoList(1, &list, 0);
+  CTargetList one;
+  one.Add(Target(5, 1.234, -12.5, 0.3));
+  window->OnRadarObjectDisplayInfoList(1, one.List(), 0);
   now += 101;
   window->OnTimer(IDT_OBJECT_INFO_REFRESH);
   EXPECT_EQ(LabelText(IDC_OBJECT_INFO), "Object Information\r\ndistance: 1.23 m\r\nangle:-12.5 °\r\nvelocity: +0.30 m/s");
