@@ -5,7 +5,12 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 0> kStrings{};
+constexpr std::array<tagUI_STRING, 4> kStrings{{
+    {60500, "Base noise:%.1f", "底噪:%.1f"},
+    {60501, "Avg", "平均"},
+    {60502, "Avg", "平均"},
+    {60503, "Gate", "距离门"},
+}};
 
 }  // namespace
 
