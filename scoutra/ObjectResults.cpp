@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,24 @@ void ClearSlot(tagOBJECT_INFO_SLOT& slot) {
   slot.range = 0.0;
   slot.angle = 0.0;
   slot.velocity = 0.0;
+}
+
+// The sector display's records of a target list, and their addresses.
+void BuildSectorObjectList(const CPtrCtrl* list, std::vector<tagSECTOR_OBJECT_INFO>* records, CPtrListCtrl* out) {
+  records->clear();
+  out->DeleteAll();
+  const int count = list ? list->GetCount() : 0;
+  records->reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto* entry = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(list->GetAt(i));
+    if (!entry) continue;
+    tagSECTOR_OBJECT_INFO& record = records->emplace_back();
+    record.id = entry->id;
+    record.range = entry->rangeIndex;
+    record.angle = entry->horzAngle - 90.0;
+    record.spare = entry->power;
+  }
+  for (tagSECTOR_OBJECT_INFO& record : *records) out->AddData(&record);
 }
 
 }  // namespace
@@ -67,7 +86,7 @@ ObjectInfoSlots CObjectResults::GetSlots() const {
   return m_slots;
 }
 
-void CObjectResults::OnObjectList(const CPtrCtrl* list) {
+void CObjectResults::OnObjectList(const CPtrCtrl* list, CObjectSectorModel* sector) {
   if (!list) return;
   const int count = list->GetCount();
   {
@@ -85,6 +104,12 @@ void CObjectResults::OnObjectList(const CPtrCtrl* list) {
         ClearSlot(slot);
       }
     }
+  }
+  if (sector) {
+    std::vector<tagSECTOR_OBJECT_INFO> records;
+    CPtrListCtrl recordList;
+    BuildSectorObjectList(list, &records, &recordList);
+    sector->SetObjectList(&recordList);
   }
   WriteLogLines(list);
 }

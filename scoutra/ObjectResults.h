@@ -20,6 +20,11 @@
 // the next free "_n". When the folder or file cannot be made there is no
 // log (logged); the lists are handled all the same.
 //
+// Sector display. Every entry of a list also goes to the sector display's
+// model as a tagSECTOR_OBJECT_INFO: id, range := the range index (gates),
+// angle := horizontal angle - 90 (display angle), spare := power, both
+// area indexes -1 (the display decides).
+//
 // Threads: OnObjectList runs on the radar library's delivering thread,
 // everything else on the GUI thread. One lock guards the slots (a refresh
 // works on them under it and hands out a copy); the log has its own lock,
@@ -30,6 +35,7 @@
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
 #include "procyra/pipeline/RadarListeners.h"
+#include "scoutra/ObjectSectorModel.h"
 
 #include <QString>
 
@@ -85,8 +91,9 @@ public:
   ObjectInfoSlots GetSlots() const;
 
   // A list of tagRADAR_OBJECT_DISPLAY_INFO*: the slots of its first ten
-  // entries and one log line per entry (null entries are skipped).
-  void OnObjectList(const CPtrCtrl* list);
+  // entries, one sector record per entry handed to sector (when given),
+  // and one log line per entry; null entries are skipped.
+  void OnObjectList(const CPtrCtrl* list, CObjectSectorModel* sector = nullptr);
 
   struct tagREFRESH {
     bool relabel = false;   // the labels show the slots below

@@ -90,6 +90,40 @@ TEST_F(ObjectResultsTest, ListsFillTheFirstTenSlotsAndLogEveryEntry) {
   EXPECT_EQ(lines[12], "[09:07:03.045], 7, -1.00, 3.00, 0.00") << "an entry without a target is still logged";
 }
 
+// Every entry reaches the sector display: range index, display angle,
+// power; the display's own rules decide what it shows.
+TEST_F(ObjectResultsTest, EveryEntryGoesToTheSectorDisplay) {
+  CObjectSectorModel sector;
+  sector.SetClock([] { return 5000u; });
+  sector.SetClientSize(800, 400);
+  sector.UpdateLayout();
+  ASSERT_TRUE(sector.SetGateRange(0, 199, 200));
+  CTargetList twelve;
+  for (int i = 0; i < 12; ++i) twelve.Add(Target(100 + i, 1.0 + i, -40 + 5 * i, 0.5));
+  m_results.OnObjectList(twelve.List(), &sector);
+  {
+    CAutoBaseLock lock(sector.TargetLock());
+    ASSERT_EQ(sector.Tracks().size(), 12u);
+    for (const auto& track : sector.Tracks()) {
+      const int i = static_cast<int>(track->id) - 100;
+      ASSERT_EQ(track->points.size(), 1u);
+      EXPECT_DOUBLE_EQ(track->points.front().range, 10.0 * (1 + i)) << "the range index";
+      EXPECT_DOUBLE_EQ(track->points.front().angle, -40 + 5 * i - 90.0);
+      EXPECT_DOUBLE_EQ(track->points.front().spare, 40.0) << "the power";
+    }
+  }
+  // An entry without a target empties its slot but is still handed over.
+  tagRADAR_OBJECT_DISPLAY_INFO none = Target(7, -1, 10, 0);
+  none.rangeIndex = 3;
+  CTargetList lone;
+  lone.Add(none);
+  m_results.OnObjectList(lone.List(), &sector);
+  EXPECT_EQ(m_results.GetSlots()[0].id, -1);
+  CAutoBaseLock lock(sector.TargetLock());
+  ASSERT_EQ(sector.Tracks().front()->id, 7);
+  EXPECT_DOUBLE_EQ(sector.Tracks().front()->points.front().range, 3.0);
+}
+
 TEST_F(ObjectResultsTest, ALogLineIsTheTimeAndFourFields) {
   EXPECT_EQ(FormatResultLogLine({9, 7, 3, 45}, Target(5, 1.234, -12.5, 0.3)),
             "[09:07:03.045], 5, 1.23, -12.50, 0.30\r\n");

@@ -6,6 +6,7 @@
 #include "procyra/pipeline/RadarDeviceExports.h"
 #include "procyra/pipeline/RadarFilterExports.h"
 #include "scoutra/ASkinButton.h"
+#include "scoutra/ObjectSectorWnd.h"
 
 #include "commora/BaseString.h"
 #include "commora/BaseTime.h"
@@ -37,6 +38,7 @@ const tagUI_DLG_ITEM kItems[] = {
     {IDC_OBJECT_INFO1, UI_CUSTOM, nullptr, nullptr, 69, 17, 115, 39, 0, &CColorStatic::Create},
     {IDC_OBJECT_INFO1 + 1, UI_CUSTOM, nullptr, nullptr, 188, 17, 115, 39, 0, &CColorStatic::Create},
     {IDC_OBJECT_INFO1 + 2, UI_CUSTOM, nullptr, nullptr, 306, 17, 115, 39, 0, &CColorStatic::Create},
+    {IDC_SECTOR, UI_CUSTOM, nullptr, nullptr, 69, 59, 352, 178, 0, &CObjectSectorWnd::Create},
 };
 const tagUI_DLG_TEMPLATE kTemplate{1000, "Scoutra", nullptr, 423, 240, "黑体", 9, UI_DS_POPUP, kItems,
                                    static_cast<int>(std::size(kItems))};
@@ -86,6 +88,7 @@ CASkinButton* CScoutraDlg::Button(int id) const { return static_cast<CASkinButto
 CColorStatic* CScoutraDlg::Static(int id) const { return static_cast<CColorStatic*>(GetDlgItem(id)); }
 
 bool CScoutraDlg::OnInitDialog() {
+  m_sector = static_cast<CObjectSectorWnd*>(GetDlgItem(IDC_SECTOR));
   // A borderless window has no system menu: its own menu opens on Alt+Space.
   m_windowMenu = new QMenu(this);
   m_windowMenu->setObjectName("windowMenu");
@@ -169,13 +172,40 @@ void CScoutraDlg::UpdateObjectInfoLabels(const ObjectInfoSlots& shown) {
 }
 
 void CScoutraDlg::ApplySectorSettings() {
+  if (m_background) m_sector->SetPlotBackground(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus_CopyBitmap(m_background.get())));
+  const CScoutraSettings& c = m_settings;
+  tagSECTOR_SETTINGS s = m_sector->GetSettings();
+  s.topViewMode = c.topViewMode;
+  s.angleStart = std::clamp(static_cast<double>(c.angleStart), -180.0, 0.0);
+  s.angleStop = std::clamp(static_cast<double>(c.angleStop), -180.0, 0.0);
+  s.angleStep = std::clamp(static_cast<double>(c.angleStep), 0.0, 180.0);
+  s.ringCount = c.sectorCount;
+  s.drawGrid = 1;
+  s.gridPenWidth = m_layoutScale;
+  s.outerPenWidth = 2.0 * m_layoutScale;
+  s.dashLength = 1.0;
+  s.gapLength = 1.0;
+  s.drawObject = 1;
+  s.drawLocus = c.drawLocus;
+  s.displayTime = static_cast<uint32_t>(c.displayTimeMs);
+  s.radiusScale = c.radiusScale;
+  s.locusRadiusScale = c.locusRadiusScale;
+  s.trackColour = 0xFFFFFFFF;
+  s.smoothCount = std::clamp(c.smoothCount, 1, 255);
+  m_sector->SetSettings(s);
+  m_sector->SetGateRange(c.gateMin, c.gateMax, gRadarParameter.OBJECTDETECT.RangeGateCount);
+
+  m_sector->SetClientSize(m_sector->width(), m_sector->height());
+  m_sector->UpdateLayout();
+  m_sector->update();
+  m_sector->SetObjectList(nullptr);  // old trail points expire
   LoadMonitorAreas();
   LoadMonitorArea2();
   LoadMonitorPoints();
 }
 
 void CScoutraDlg::OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) {
-  m_results.OnObjectList(list);
+  m_results.OnObjectList(list, &m_sector->Model());
   PostMessage(WM_OBJECT_INFO_REFRESH);
 }
 

@@ -50,6 +50,7 @@
 
 class CASkinButton;
 class CColorStatic;
+class CObjectSectorWnd;
 class QMenu;
 
 // Controls of template 1000.
@@ -87,6 +88,7 @@ public:
   VRX_DLG_HANDLE EULAHandle() const { return m_eula; }
   VRX_DLG_HANDLE WaitingHandle() const { return m_waiting; }
   QMenu* WindowMenu() const { return m_windowMenu; }
+  CObjectSectorWnd* Sector() const { return m_sector; }
   // The refreshes' clock (MS_GetTime unless a test gives its own).
   void SetRefreshClock(std::function<uint32_t()> clock);
 
@@ -147,6 +149,7 @@ private:
   std::unique_ptr<Gdiplus::Bitmap> m_background;  // "Custom_Background/SectorBackGround.png"
   std::function<uint32_t()> m_clock;
   QMenu* m_windowMenu = nullptr;  // owned by the window
+  CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;
   QPoint m_dragOffset;  // pointer minus window position
   bool m_destroyed = false;

@@ -6,6 +6,7 @@
 #include "dialvex/controls/ColorStatic.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "scoutra/ASkinButton.h"
+#include "scoutra/ObjectSectorWnd.h"
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
@@ -122,6 +123,50 @@ TEST_F(ScoutraDlgTest, TheWindowCoversThePrimaryScreenWithNoDeviceDetected) {
   EXPECT_FALSE(window->windowIcon().isNull());
 }
 
+TEST_F(ScoutraDlgTest, TheSectorDisplayTakesTheSettingsClampedAndTheBackground) {
+  std::filesystem::create_directories(m_folder.Path() + "Custom_Background");
+  QImage red(4, 4, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(m_folder.Path() + "Custom_Background/SectorBackGround.png")));
+  CScoutraDlg* window = Open(
+      "<AppConfig ObjectWnd_TopViewMode='0' ObjectWnd_AngleStart='-200' ObjectWnd_AngleStop='20'"
+      " ObjectWnd_AngleStep='250' ObjectWnd_SectorCount='8' ObjectWnd_SmoothCount='300' ObjectWnd_DrawLocus='0'"
+      " ObjectWnd_DisplayTime='1500' ObjectWnd_RadiusScale='1.5' ObjectWnd_LocusRadiusScale='0.25'"
+      " ObjectWnd_GateMin='2' ObjectWnd_GateMax='40'/>");
+  CObjectSectorWnd* sector = window->Sector();
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->objectName(), "1200");
+  tagSECTOR_SETTINGS s = sector->GetSettings();
+  EXPECT_EQ(s.topViewMode, 0);
+  EXPECT_EQ(s.angleStart, -180.0);
+  EXPECT_EQ(s.angleStop, 0.0);
+  EXPECT_EQ(s.angleStep, 180.0);
+  EXPECT_EQ(s.ringCount, 8);
+  EXPECT_EQ(s.smoothCount, 255);
+  EXPECT_EQ(s.drawLocus, 0);
+  EXPECT_EQ(s.drawGrid, 1);
+  EXPECT_EQ(s.drawObject, 1);
+  EXPECT_EQ(s.displayTime, 1500u);
+  EXPECT_EQ(s.radiusScale, 1.5);
+  EXPECT_EQ(s.locusRadiusScale, 0.25);
+  EXPECT_DOUBLE_EQ(s.gridPenWidth, window->LayoutScale());
+  EXPECT_DOUBLE_EQ(s.outerPenWidth, 2 * window->LayoutScale());
+  EXPECT_EQ(s.dashLength, 1.0);
+  EXPECT_EQ(s.gapLength, 1.0);
+  EXPECT_EQ(s.trackColour, 0xFFFFFFFFu);
+  EXPECT_EQ(sector->Model().GateMin(), 2.0);
+  EXPECT_EQ(sector->Model().GateMax(), 40.0);
+  EXPECT_EQ(sector->Model().GateCount(), 64) << "RangeGateCount of the file";
+  EXPECT_EQ(sector->Model().ClientWidth(), sector->width()) << "laid out at its size on the screen";
+  EXPECT_EQ(sector->Model().ClientHeight(), sector->height());
+  EXPECT_EQ(sector->grab().toImage().pixel(1, 1), qRgb(255, 0, 0)) << "the background picture under the grid";
+
+  m_window.reset();
+  CScoutraDlg* plain = Open("<AppConfig ObjectWnd_SmoothCount='0'/>");
+  EXPECT_EQ(plain->Sector()->GetSettings().smoothCount, 1);
+  EXPECT_NE(plain->Sector()->grab().toImage().pixel(1, 1), qRgb(255, 0, 0)) << "no picture there";
+}
+
 TEST_F(ScoutraDlgTest, TheTargetModeChoosesTheLabelsTheTitleAndTheModeButton) {
   struct Case {
     const char* settings;
@@ -170,6 +215,13 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   now += 200;
   ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("0.00 m") != std::string::npos; }));
   EXPECT_NE(LabelText(IDC_OBJECT_INFO1 + 1).find("2.50"), std::string::npos);
+
+  // Both lists reached the sector display (a target at 25 gates, 30 - 90 degrees).
+  CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+  bool second = false;
+  for (const auto& track : window->Sector()->Model().Tracks())
+    second = second || (track->id == 6 && track->points.front().range == 25.0 && track->points.front().angle == -60.0);
+  EXPECT_TRUE(second);
 }
 
 TEST_F(ScoutraDlgTest, TheOneTargetLabelHasNoNumber) {
