@@ -24,24 +24,6 @@ void ClearSlot(tagOBJECT_INFO_SLOT& slot) {
   slot.velocity = 0.0;
 }
 
-// The sector display's records of a target list, and their addresses.
-void BuildSectorObjectList(const CPtrCtrl* list, std::vector<tagSECTOR_OBJECT_INFO>* records, CPtrListCtrl* out) {
-  records->clear();
-  out->DeleteAll();
-  const int count = list ? list->GetCount() : 0;
-  records->reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const auto* entry = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(list->GetAt(i));
-    if (!entry) continue;
-    tagSECTOR_OBJECT_INFO& record = records->emplace_back();
-    record.id = entry->id;
-    record.range = entry->rangeIndex;
-    record.angle = entry->horzAngle - 90.0;
-    record.spare = entry->power;
-  }
-  for (tagSECTOR_OBJECT_INFO& record : *records) out->AddData(&record);
-}
-
 }  // namespace
 
 tagLOG_TIME LocalLogTime() {
@@ -107,8 +89,18 @@ void CObjectResults::OnObjectList(const CPtrCtrl* list, CObjectSectorModel* sect
   }
   if (sector) {
     std::vector<tagSECTOR_OBJECT_INFO> records;
+    records.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const auto* entry = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(list->GetAt(i));
+      if (!entry) continue;
+      tagSECTOR_OBJECT_INFO& record = records.emplace_back();
+      record.id = entry->id;
+      record.range = entry->rangeIndex;
+      record.angle = entry->horzAngle - 90.0;  // the display's angle
+      record.spare = entry->power;
+    }
     CPtrListCtrl recordList;
-    BuildSectorObjectList(list, &records, &recordList);
+    for (tagSECTOR_OBJECT_INFO& record : records) recordList.AddData(&record);
     sector->SetObjectList(&recordList);
   }
   WriteLogLines(list);

@@ -289,8 +289,6 @@ void CScoutraDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CScoutraDlg::OnDestroy() {
-  if (m_destroyed) return;
-  m_destroyed = true;
   m_settings.SaveAppConfig(m_document, m_programFolder);
   const bool wasStarted = VRX_Interface_RadarCtrl_IsStarted() != 0;
   VRX_Interface_RadarCtrl_Stop();

@@ -152,5 +152,4 @@ private:
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;
   QPoint m_dragOffset;  // pointer minus window position
-  bool m_destroyed = false;
 };
