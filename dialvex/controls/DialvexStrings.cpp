@@ -5,7 +5,9 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 45> kStrings{{
+constexpr std::array<tagUI_STRING, 54> kStrings{{
+    {60000, "Error", "错误"},
+    {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
      "采样频率:%.2fMHz\r\n点频频率:%.2fG\r\n速度:%.2fm/s, 分辨率:%.2fm/s\r\n"},
     {60052, "Sample freq.:%.2fMHz\r\nUsed Bandwidth:%.2fG\r\nSpeed:%.2fm/s, S_res.:%.2fm/s\r\nRange:%.2fm, R_res.:%.2fm\r\n",
@@ -25,6 +27,13 @@ constexpr std::array<tagUI_STRING, 45> kStrings{{
     {60104, "SPI speed:%.2fMb/s", "SPI速率:%.2fMb/s"},
     {60105, "LVDS %.1f DivClock(MHz)", "LVDS %.1f 分频时钟(MHz)"},
     {60106, "LVDS speed:%.2fMb/s", "LVDS速率:%.2fMb/s"},
+    {60310, "Open Device", "打开设备"},
+    {60311, "Close Device", "关闭设备"},
+    {60320, "Open device Failed!", "打开设备失败！"},
+    {60321, "Write registers failed!", "写寄存器失败！"},
+    {60322, "Write registers successed!", "写寄存器成功！"},
+    {60323, "Read registers failed!", "读寄存器失败！"},
+    {60324, "Read registers successed!", "读寄存器成功！"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},
