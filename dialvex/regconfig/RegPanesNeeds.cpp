@@ -11,18 +11,3 @@ const char* RegSettingItemFormat(int registerBitType) {
     default: return "%02X=%04X\r\n";
   }
 }
-
-std::string RegEditPrepareText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '}' && i + 1 < text.size() && text[i + 1] == ',') {
-      ++i;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '{' || c == '}') continue;
-    out += c == ',' ? '=' : c;
-  }
-  return out;
-}

@@ -1,6 +1,5 @@
-// What the Signal and Firmware panes, the Tourmaline dialogs and the
-// register view need of the register configuration window, the register
-// dialogs' shared helpers and Register Edit, until those are in the tree.
+// What the Signal and Firmware panes and the register window's texts need
+// of the register configuration window, until it is in the tree.
 // Names and signatures are theirs; this file and its .cpp go when they
 // land, and the includes name theirs instead.
 #pragma once
@@ -42,7 +41,3 @@ public:
 // The item format of RegisterBitType: 1 "%04X=%04X\r\n", 2 "%08X=%08X\r\n",
 // any other "%02X=%04X\r\n".
 const char* RegSettingItemFormat(int registerBitType);
-
-// Removes every "}," then every blank, tab, '{' and '}', and turns every
-// ',' into '='.
-std::string RegEditPrepareText(const std::string& text);

@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/RegSettingInfo.h"
 
+#include "dialvex/regconfig/RegEditText.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
 #include "dialvex/regconfig/RegPanesNeeds.h"
 
