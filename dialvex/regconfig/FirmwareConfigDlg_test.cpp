@@ -2,98 +2,16 @@
 // records the messages it receives.
 #include "dialvex/regconfig/FirmwareConfigDlg.h"
 
+#include "dialvex/regconfig/RegPaneDlgTestSupport.h"
+
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
-#include "dialvex/regconfig/RegDlgTestSupport.h"
-#include "dialvex/regconfig/RegPaneTestSupport.h"
 
-#include "procyra/parameter/RadarParameter.h"
-#include "ui/UiMessages.h"
-#include "ui/UiTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
-
-#include <vector>
+#include <QWidget>
 
 namespace {
 
-const tagUI_DLG_TEMPLATE kWindowTemplate{59101, "Window", "Window", 240, 170, "黑体", 9, 0, nullptr, 0};
-
-// The register window as the pane sees it: its messages, and whether each
-// came through the event loop (posted) or at once (sent).
-class CRecordingWindow : public CUiDialog {
-public:
-  CRecordingWindow() : CUiDialog(&kWindowTemplate) {}
-  std::vector<CFakeRegPaneView::Message> messages;
-
-protected:
-  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
-    if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
-    messages.push_back({m_fromLoop, msg, wParam});
-    return 1;
-  }
-  bool event(QEvent* e) override {
-    m_fromLoop = UiMessageFromEvent(e) != nullptr;
-    const bool handled = CUiDialog::event(e);
-    m_fromLoop = false;
-    return handled;
-  }
-
-private:
-  bool m_fromLoop = false;
-};
-
-class FirmwareConfigDlgTest : public ::testing::Test {
-protected:
-  void SetUp() override { VRX_Interface_RadarParameter_Init(record.get()); }
-  void TearDown() override { delete pane; }
-  void Open(int readOnly = 0) {
-    window.Create();
-    pane = new CFirmwareConfigDlg(readOnly, record.get(), &window);
-    pane->setParent(&window, Qt::Widget);
-    pane->Create();
-    pane->show();
-    window.show();
-    QApplication::setActiveWindow(&window);
-    pane->RefreshPane(-1, 0, 0);
-    QCoreApplication::processEvents();
-    window.messages.clear();
-  }
-  template <typename T>
-  T* Item(int id) {
-    return pane->findChild<T*>(QString::number(id));
-  }
-  // The user opens list id and picks the item of text.
-  void Pick(int id, const QString& text) {
-    QComboBox* combo = Item<QComboBox>(id);
-    combo->setFocus();
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    combo->showPopup();
-    PickItem(combo, index);
-    QCoreApplication::processEvents();
-  }
-  void Type(int id, const QString& text) {
-    QLineEdit* edit = Item<QLineEdit>(id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-  }
-  tagRADAR_CHIP_CONFIG_INFO& Chip() { return record->CHIPCONFIGINFO; }
-
-  CEnglishTexts english;
-  std::unique_ptr<tagRADARPARAMETER> record = std::make_unique<tagRADARPARAMETER>();
-  CRecordingWindow window;
-  CFirmwareConfigDlg* pane = nullptr;
-};
+using FirmwareConfigDlgTest = CRegPaneHostTest<CFirmwareConfigDlg>;
 
 TEST_F(FirmwareConfigDlgTest, PickingASourceWritesTheRecordShowsItsSubPaneAndTellsTheWindow) {
   Chip().SourceType = RADAR_SOURCE_SERIAL;

@@ -2,101 +2,17 @@
 // records the messages it receives.
 #include "dialvex/regconfig/SignalConfigDlg.h"
 
-#include "dialvex/controls/DigitalEdit.h"
-#include "dialvex/regconfig/RegDlgTestSupport.h"
-#include "dialvex/regconfig/RegPaneTestSupport.h"
+#include "dialvex/regconfig/RegPaneDlgTestSupport.h"
 
 #include "procyra/parameter/RadarGainTable.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "ui/UiMessages.h"
-#include "ui/UiTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
-
-#include <vector>
 
 namespace {
 
 using Message = CFakeRegPaneView::Message;
-
-const tagUI_DLG_TEMPLATE kWindowTemplate{59102, "Window", "Window", 244, 212, "黑体", 9, 0, nullptr, 0};
-
-class CRecordingWindow : public CUiDialog {
-public:
-  CRecordingWindow() : CUiDialog(&kWindowTemplate) {}
-  std::vector<Message> messages;
-
-protected:
-  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
-    if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
-    messages.push_back({m_fromLoop, msg, wParam});
-    return 1;
-  }
-  bool event(QEvent* e) override {
-    m_fromLoop = UiMessageFromEvent(e) != nullptr;
-    const bool handled = CUiDialog::event(e);
-    m_fromLoop = false;
-    return handled;
-  }
-
-private:
-  bool m_fromLoop = false;
-};
-
-class SignalConfigDlgTest : public ::testing::Test {
-protected:
-  void SetUp() override { VRX_Interface_RadarParameter_Init(record.get()); }
-  void TearDown() override { delete pane; }
-  void Open() {
-    window.Create();
-    pane = new CSignalConfigDlg(0, record.get(), &window);
-    pane->setParent(&window, Qt::Widget);
-    pane->Create();
-    pane->show();
-    window.show();
-    QApplication::setActiveWindow(&window);
-    pane->RefreshPane(-1, 0, 0);
-    QCoreApplication::processEvents();
-    window.messages.clear();
-  }
-  template <typename T>
-  T* Item(int id) {
-    return pane->findChild<T*>(QString::number(id));
-  }
-  void Pick(int id, const QString& text) {
-    QComboBox* combo = Item<QComboBox>(id);
-    combo->setFocus();
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    combo->showPopup();
-    PickItem(combo, index);
-    QCoreApplication::processEvents();
-  }
-  void Type(int id, const QString& text) {
-    QLineEdit* edit = Item<QLineEdit>(id);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-  }
-  void Settle(size_t count) {
-    UiProcessUntil([&] { return window.messages.size() >= count; });
-  }
-  tagRADAR_CHIP_CONFIG_INFO& Chip() { return record->CHIPCONFIGINFO; }
-
-  CEnglishTexts english;
-  std::unique_ptr<tagRADARPARAMETER> record = std::make_unique<tagRADARPARAMETER>();
-  CRecordingWindow window;
-  CSignalConfigDlg* pane = nullptr;
-};
+using SignalConfigDlgTest = CRegPaneHostTest<CSignalConfigDlg>;
 
 TEST_F(SignalConfigDlgTest, PickingAnSPIClockWritesEveryChipUnderAllAndTellsTheWindow) {
   Chip().ChipType = RADAR_CHIP_GARNET_D;
