@@ -30,12 +30,6 @@ bool IsGarnet(int chipType) {
   return chipType == RADAR_CHIP_GARNET_D || chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH;
 }
 
-int ItemWithData(const IRegPaneView* view, int id, int data) {
-  for (int i = 0; i < view->GetListCount(id); ++i)
-    if (view->GetListData(id, i) == data) return i;
-  return -1;
-}
-
 uint32_t HexOf(const QString& text) {
   std::wstring wide = text.toStdWString();
   return HexStringToUint32W(wide.c_str(), static_cast<int>(wide.size()));
@@ -93,10 +87,10 @@ void CFirmwareConfigController::RefreshPane() {
   m_view->SetText(IDC_FW_USB_VID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBVID)));
   m_view->SetText(IDC_FW_USB_PID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBPID)));
 
-  const int interfaceItem = ItemWithData(m_view, IDC_FW_INTERFACE, ci.ConfigInterface);
+  const int interfaceItem = RegPaneItemWithData(m_view, IDC_FW_INTERFACE, ci.ConfigInterface);
   m_view->SetListSelection(IDC_FW_INTERFACE, interfaceItem < 0 ? 0 : interfaceItem);
   // A source the list does not offer stays as it is, with no item chosen.
-  m_view->SetListSelection(IDC_FW_SOURCE, ItemWithData(m_view, IDC_FW_SOURCE, ci.SourceType));
+  m_view->SetListSelection(IDC_FW_SOURCE, RegPaneItemWithData(m_view, IDC_FW_SOURCE, ci.SourceType));
   OnSourceSelected();
 
   for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) EnableControl(IDC_FW_CHIP0_ADDR + i, i < ci.ChipCount);
@@ -193,7 +187,7 @@ void CFirmwareConfigController::OnSourceSelected() {
       if (user) {
         dsp = RADAR_DSP_OUTPUT_DSP_UART;
         ci.ConfigInterface = RADAR_CONFIG_IIC;
-        m_view->SetListSelection(IDC_FW_INTERFACE, ItemWithData(m_view, IDC_FW_INTERFACE, RADAR_CONFIG_IIC));
+        m_view->SetListSelection(IDC_FW_INTERFACE, RegPaneItemWithData(m_view, IDC_FW_INTERFACE, RADAR_CONFIG_IIC));
       }
       ShowSubPane(0);
       FixSampleStep();

@@ -66,6 +66,13 @@ public:
   virtual long long RunTourmalineSetting() { return IDCANCEL; }
 };
 
+// The first item of list id whose data is data; -1 when none has it.
+inline int RegPaneItemWithData(const IRegPaneView* view, int id, int data) {
+  for (int i = 0; i < view->GetListCount(id); ++i)
+    if (view->GetListData(id, i) == data) return i;
+  return -1;
+}
+
 // Counts a pane controller's refresh while it runs.
 class CRefreshing {
 public:

@@ -110,12 +110,6 @@ int NearestItem(const IRegPaneView* view, int id, double value) {
   return best;
 }
 
-int ItemWithData(const IRegPaneView* view, int id, int data) {
-  for (int i = 0; i < view->GetListCount(id); ++i)
-    if (view->GetListData(id, i) == data) return i;
-  return -1;
-}
-
 int LowestBit(int32_t bits) {
   for (int k = 0; k < RADAR_MAX_CHANNEL_COUNT; ++k)
     if (bits & (1 << k)) return k;
@@ -171,9 +165,8 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   const CRefreshing refreshing(&m_refreshing);
   m_chip = std::clamp(chip, -1, RADAR_MAX_CHIP_COUNT - 1);
   m_wave = wave;
-  const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
+  tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const int c = Chip();
-  tagRADAR_CHIP_CONFIG_INFO& cw = m_record->CHIPCONFIGINFO;
 
   RefreshWaveList();
   m_view->ClearSuggestBounds(IDC_SIG_START_FREQ);
@@ -195,9 +188,9 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
 
   const int spiItem = NearestItem(m_view, IDC_SIG_SPI_CLOCK, ci.SPIClockMHz[c]);
   m_view->SetListSelection(IDC_SIG_SPI_CLOCK, spiItem);
-  if (spiItem >= 0) cw.SPIClockMHz[c] = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, spiItem));
+  if (spiItem >= 0) ci.SPIClockMHz[c] = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, spiItem));
   OnSPIClockSelected();
-  cw.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
+  ci.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
 
   m_view->ResetList(IDC_SIG_LVDS_CLOCK);
   for (double divider : kLVDSDividers)
@@ -213,10 +206,10 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   EnableControl(IDC_SIG_LVDS_LANES, lvds);
   m_view->SetListSelection(IDC_SIG_LVDS_CLOCK, NearestItem(m_view, IDC_SIG_LVDS_CLOCK, ci.LVDSClockMHz[c]));
   OnLVDSClockSelected();
-  int lanes = ItemWithData(m_view, IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
+  int lanes = RegPaneItemWithData(m_view, IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
   if (lanes < 0) {
     lanes = 0;
-    cw.LVDSChannels[c] = m_view->GetListData(IDC_SIG_LVDS_LANES, 0);
+    ci.LVDSChannels[c] = m_view->GetListData(IDC_SIG_LVDS_LANES, 0);
   }
   m_view->SetListSelection(IDC_SIG_LVDS_LANES, lanes);
 
@@ -271,7 +264,7 @@ void CSignalConfigController::FillSPIClockList() {
 }
 
 int CSignalConfigController::SelectSPILanes(int lanes) {
-  int item = ItemWithData(m_view, IDC_SIG_SPI_LANES, lanes);
+  int item = RegPaneItemWithData(m_view, IDC_SIG_SPI_LANES, lanes);
   if (item < 0) item = 0;
   m_view->SetListSelection(IDC_SIG_SPI_LANES, item);
   return m_view->GetListData(IDC_SIG_SPI_LANES, item);
@@ -508,7 +501,7 @@ void CSignalConfigController::OnRxChannelsChanged() {
       ci.SPIChannels[c] = lanes;
       if (m_chip < 0)
         for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
-      m_view->SetListSelection(IDC_SIG_SPI_LANES, ItemWithData(m_view, IDC_SIG_SPI_LANES, lanes));
+      m_view->SetListSelection(IDC_SIG_SPI_LANES, RegPaneItemWithData(m_view, IDC_SIG_SPI_LANES, lanes));
     };
     if (RadarParameter_GetChipRxChannelCount(m_record, c) == 3) {
       // Three receivers cannot share lanes.
