@@ -5,7 +5,12 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 0> kStrings{};
+constexpr std::array<tagUI_STRING, 4> kStrings{{
+    {60000, "Error", "错误"},
+    {60062, "Modify Reg.", "修改寄存器"},
+    {60063, "Apply Reg.", "应用寄存器"},
+    {60064, "Save Failed", "保存失败"},
+}};
 
 }  // namespace
 
