@@ -445,7 +445,7 @@ int RadarParameter_GetMaxTxChannelCount(const tagRADARPARAMETER* param);
 int RadarParameter_GetChipRxChannelNum(const tagRADARPARAMETER* param);
 int RadarParameter_GetMaxRxChannelCount(const tagRADARPARAMETER* param);
 // Enabled TX channels (may be 0; callers that divide use at least 1).
-int RadarParameter_GetTxChannelCount(const tagRADARPARAMETER* param);
+VRX_EXPORT int RadarParameter_GetTxChannelCount(const tagRADARPARAMETER* param);
 int RadarParameter_GetChipRxChannelCount(const tagRADARPARAMETER* param, int chip);
 int RadarParameter_GetRxChannelCount(const tagRADARPARAMETER* param);
 // Swept bandwidth of the sampled part of the up-ramp, Hz; a negative wave
