@@ -4,12 +4,14 @@
 #pragma once
 
 #include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 // Pushes the stream through a filter run on param, block by block, as the
@@ -52,4 +54,31 @@ inline void BenchCopyInBlocks(benchmark::State& state, const garnet_test::Bytes&
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+
+// The Garnet range-FFT filter on a stream of at least bytes bytes (one
+// chip, receive channel 0, old layout, 64 chirps of samples bins per
+// frame): the measure other filters are set beside on as many bytes.
+inline void BenchGarnetChirpBeside(benchmark::State& state, size_t bytes, int samples) {
+  static std::map<std::pair<size_t, int>, garnet_test::Bytes> streams;
+  garnet_test::Bytes& stream = streams[{bytes, samples}];
+  for (int f = 0; stream.size() < bytes; ++f) garnet_test::Append(stream, garnet_test::OldFormatFrame(f, 64, samples));
+  tagRADARPARAMETER param;
+  VRX_Interface_RadarParameter_Init(&param);
+  tagRADAR_CHIP_CONFIG_INFO& c = param.CHIPCONFIGINFO;
+  c.ChipType = RADAR_CHIP_GARNET_D;
+  c.DataType = RADAR_DATA_1DFFT;
+  c.SourceType = RADAR_SOURCE_SERIAL;
+  c.ChipCount = 1;
+  c.RxChannelBit[0] = 1;
+  c.MCUDSRate = 1;
+  c.NewDataFormat = 0;
+  param.TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  param.MULTI_WAVE_INFO.WaveCount = 1;
+  tagRADAR_WAVE_INFO& w = param.MULTI_WAVE_INFO.WaveInfo[0];
+  w.ChirpsPerFrame = 64;
+  w.SamplesPerChirp = samples;
+  w._1DFFTOutputStartRow = 0;
+  w._1DFFTOutputRows = 64;
+  BenchParseInBlocks<CRadarDataFilter_Garnet_1DFFT>(state, param, stream, stream.size() / (64 * (4 * samples + 8)));
 }

@@ -7,10 +7,8 @@
 //   128 chirps with 128 and 256 bins.
 //   Garnet: range FFT, one receive channel, 64 chirps of 256 bins.
 #include "bench/ChirpStreamBench.h"
-#include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
-
 
 using namespace garnet_test;
 
@@ -59,25 +57,6 @@ void QuartzCRecord(tagRADARPARAMETER* p) {
   p->MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = kSamples / 2;
 }
 
-void GarnetRecord(tagRADARPARAMETER* p) {
-  VRX_Interface_RadarParameter_Init(p);
-  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  c.ChipType = RADAR_CHIP_GARNET_D;
-  c.DataType = RADAR_DATA_1DFFT;
-  c.SourceType = RADAR_SOURCE_SERIAL;
-  c.ChipCount = 1;
-  c.RxChannelBit[0] = 1;
-  c.MCUDSRate = 1;
-  c.NewDataFormat = 0;
-  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
-  p->MULTI_WAVE_INFO.WaveCount = 1;
-  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
-  w.ChirpsPerFrame = 64;
-  w.SamplesPerChirp = kSamples;
-  w._1DFFTOutputStartRow = 0;
-  w._1DFFTOutputRows = 64;
-}
-
 // Receive channels innermost, as the board sends them.
 Bytes QuartzBStream() {
   Bytes stream;
@@ -102,23 +81,12 @@ Bytes QuartzCStream() {
   return stream;
 }
 
-// Garnet frames up to at least bytes bytes.
-Bytes GarnetStream(size_t bytes) {
-  Bytes stream;
-  for (int f = 0; stream.size() < bytes; ++f) Append(stream, OldFormatFrame(f, 64, kSamples));
-  return stream;
-}
-
 const Bytes& QuartzB() {
   static const Bytes stream = QuartzBStream();
   return stream;
 }
 const Bytes& QuartzC() {
   static const Bytes stream = QuartzCStream();
-  return stream;
-}
-const Bytes& Garnet() {
-  static const Bytes stream = GarnetStream(QuartzB().size());
   return stream;
 }
 
@@ -143,7 +111,7 @@ BENCHMARK(BM_QuartzCChirpParse)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(bench
 
 // The Garnet filter on as many bytes as the Quartz B stream.
 static void BM_GarnetChirpParseSameBytes(benchmark::State& state) {
-  Parse<CRadarDataFilter_Garnet_1DFFT>(state, GarnetRecord, Garnet(), Garnet().size() / (64 * (4 * kSamples + 8)));
+  BenchGarnetChirpBeside(state, QuartzB().size(), kSamples);
 }
 BENCHMARK(BM_GarnetChirpParseSameBytes)->Arg(4096)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

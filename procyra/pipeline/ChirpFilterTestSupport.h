@@ -126,6 +126,34 @@ inline Bytes Hex(const char* text) {
   return out;
 }
 
+// One block (channel: the separator's route, -1 the whole stream), then a pass without one.
+inline void FeedBlock(CBaseDataFollowPushOutput& filter, const Bytes& bytes, int channel, uint64_t id) {
+  tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(id, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
+  filter.PushData(item, 0);
+  DataFollowBuffer_Release(item);
+  filter.PushData(nullptr, 0);
+}
+
+// A record spoilt in one field, for the start-up refusals.
+struct RecordSpoil {
+  const char* field;
+  std::function<void(tagRADARPARAMETER&)> spoil;
+};
+
+// ChipCount 0 and 5, which no chip data filter runs.
+inline std::vector<RecordSpoil> ChipCountSpoils() {
+  return {{"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
+          {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }}};
+}
+
+// Front-ends in use with TourmalineCount count.
+inline RecordSpoil TourmalineCountSpoil(int count) {
+  return {"TourmalineCount", [count](tagRADARPARAMETER& p) {
+            p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+            p.TOURMALINE_CONFIG_INFO.TourmalineCount = count;
+          }};
+}
+
 // A chirp filter under test with its record and output. Derived fixtures
 // fill param and call Attach in SetUp. The filter reads the record's
 // replay flag; gRadarParameter's makes the queue wait instead of dropping.
@@ -156,14 +184,7 @@ protected:
     filter.Start();
     return *fresh;
   }
-  // One block (channel: the separator's route, -1 the whole stream), then a pass without one.
-  void Feed(const Bytes& bytes, int channel = -1) {
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(++block, 0, channel, bytes.data(), static_cast<int>(bytes.size()));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
-    filter.PushData(nullptr, 0);
-  }
+  void Feed(const Bytes& bytes, int channel = -1) { FeedBlock(filter, bytes, channel, ++block); }
   // Feeds the stream in pieces of the given sizes (cycled).
   void FeedInPieces(const Bytes& stream, const std::vector<size_t>& sizes) {
     size_t pos = 0;

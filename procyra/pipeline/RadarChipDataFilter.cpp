@@ -31,6 +31,26 @@ bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long l
   return false;
 }
 
+void CRadarChipDataFilter::ReadChannelOptions(const tagRADARPARAMETER& p) {
+  m_replaying = p.ReplayFlag != 0;
+  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
+  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
+}
+
+void CRadarChipDataFilter::SaveChannelPacket(int rx, const unsigned char* packet, int length) {
+  if (m_replaying) return;
+  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
+}
+
+int CRadarChipDataFilter::RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate) {
+  if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return offset + rx;
+  if (offset + m_remap[rx] < channels) return offset + m_remap[rx];
+  if (gate.Allow())
+    DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
+               m_remap[rx], channels - offset);
+  return -1;
+}
+
 bool CRadarLogGate::Allow() {
   uint32_t now = MS_GetTime();
   if (m_logged && now - m_tick <= kLogIntervalMs) return false;

@@ -3,8 +3,9 @@
 // and turn them into frames.
 //
 // CRadarChipDataFilter owns the separator and runs the parse pass of an
-// item (ProcessData), keeps the busy flag and refuses a record it cannot
-// run: the start names the field in one level-3 line
+// item (ProcessData), keeps the busy flag and the recorder and remap
+// options of a run, and refuses a record it cannot run: the start names
+// the field in one level-3 line
 // ("<name>: cannot run this configuration, <field> = <value>") and the
 // filter parses nothing until the next start. Beside it: the separator
 // layouts of the boards, the enabled-channel bits with their fallbacks,
@@ -24,32 +25,6 @@
 // The most the frame buffers or maps of one run may take.
 constexpr int64_t RADAR_CHIP_FILTER_MAX_RUN_BYTES = int64_t{1} << 31;
 
-class CRadarChipDataFilter : public CRadarDataFilter, public IParalleDataChannelDataCallback {
-public:
-  // Returns busy: 1 while ProcessData runs.
-  int IsProcessing() override;
-  // Routes the item's bytes into the separator and runs the parser passes
-  // (a null item runs them over what is buffered), tells the parse-result
-  // listeners, then trims the caches. Nothing while not runnable.
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
-
-  // Whether the last start found a record the filter can run.
-  bool IsRunnable() const { return m_runnable; }
-  // The separator (for inspection).
-  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
-
-protected:
-  // Logs the refusal line (level 3) and returns false.
-  bool RefuseRunConfig(const char* field, long long value);
-
-  CParallelDataSeperator m_separator;  // set up by OnStart, used by the pushing thread
-  bool m_runnable = false;             // written by OnStart/OnStop only
-  std::atomic<int> m_busy{0};
-};
-
-// The refusal line of a filter named name (level 3); returns false.
-bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long long value);
-
 // Lets a kind of message through at most once per 1000 ms (always the
 // first one after Reset).
 class CRadarLogGate {
@@ -61,6 +36,46 @@ private:
   uint32_t m_tick = 0;
   bool m_logged = false;
 };
+
+class CRadarChipDataFilter : public CRadarDataFilter, public IParalleDataChannelDataCallback {
+public:
+  // Returns busy: 1 while ProcessData runs.
+  int IsProcessing() override;
+  // Routes the item's bytes into the separator and runs the parser passes,
+  // tells the parse-result listeners, then trims the caches (the separator
+  // ignores a null item). Nothing while not runnable.
+  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
+
+  // Whether the last start found a record the filter can run.
+  bool IsRunnable() const { return m_runnable; }
+  // The separator (for inspection).
+  const CParallelDataSeperator& GetSeparator() const { return m_separator; }
+
+protected:
+  // Logs the refusal line (level 3) and returns false.
+  bool RefuseRunConfig(const char* field, long long value);
+
+  // Reads the recorder and remap options of a run: the replay flag and
+  // [CALIBRATIONINFO] RxNeedRemap and RemapRxIndex.
+  void ReadChannelOptions(const tagRADARPARAMETER& p);
+  // Hands a whole packet of receive channel rx to the recorder unless replaying.
+  void SaveChannelPacket(int rx, const unsigned char* packet, int length);
+  // The receive channel offset + rx, or offset + RemapRxIndex[rx] when
+  // remapping is on and the entry is not negative; -1 when a remapped
+  // channel reaches channels (logged through gate).
+  int RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate);
+
+  CParallelDataSeperator m_separator;  // set up by OnStart, used by the pushing thread
+  bool m_runnable = false;             // written by OnStart/OnStop only
+  std::atomic<int> m_busy{0};
+  // Per-run options, written by OnStart.
+  bool m_replaying = false;
+  int m_rxNeedRemap = 0;
+  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
+};
+
+// The refusal line of a filter named name (level 3); returns false.
+bool RadarDataFilter_RefuseRunConfig(const char* name, const char* field, long long value);
 
 inline uint16_t RadarPacket_Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 inline uint32_t RadarPacket_Be24(const unsigned char* p) {
@@ -95,8 +110,8 @@ void RadarSeparator_SetupInterleaved(CParallelDataSeperator& separator, int lane
 void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
                                 int rxPerChip, int cacheLimit);
 // Quartz C: a chip with enabled receive channels gets SPIChannels streams
-// on "dsp_spi", LVDSChannels on "adc_lvds", else one; a chip without enabled receive channels none;
-// 4-byte units.
+// on "dsp_spi", LVDSChannels on "adc_lvds", else one; any other chip
+// none; 4-byte units.
 void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
                                  int cacheLimit);
 

@@ -101,9 +101,7 @@ bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {
   m_sourceType = chip.SourceType;
   m_dataType = chip.DataType;
   m_rawKind = RadarChirp_IsRawKind(chip.DataType);
-  m_replaying = p.ReplayFlag != 0;
-  m_rxNeedRemap = p.CALIBRATIONINFO.RxNeedRemap;
-  std::copy(std::begin(p.CALIBRATIONINFO.RemapRxIndex), std::end(p.CALIBRATIONINFO.RemapRxIndex), m_remap);
+  ReadChannelOptions(p);
   m_bgEnable = p.BGREMOVE.BGAccRemoveEnable != 0;
   m_bgCount = std::max(p.BGREMOVE.BGAccAvgCount, 1);
   return true;
@@ -140,22 +138,6 @@ int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed,
 }
 
 int CRadarChirpDataFilter::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
-
-void CRadarChirpDataFilter::SaveChannelPacket(int rx, const unsigned char* packet, int length) {
-  if (m_replaying) return;
-  if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
-}
-
-int CRadarChirpDataFilter::RemapRx(int rx) {
-  if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return rx;
-  if (m_remap[rx] >= m_rxTotal) {
-    if (AllowLog(kGroupIndex))
-      DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
-                 m_remap[rx], m_rxTotal);
-    return -1;
-  }
-  return m_remap[rx];
-}
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
   CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];

@@ -75,11 +75,9 @@ protected:
   // the refusal line) when they would be too large.
   bool AllocateFrames(int rows, int samples);
 
-  // Hands a whole packet to the recorder unless replaying.
-  void SaveChannelPacket(int rx, const unsigned char* packet, int length);
   // The receive channel after remapping, or -1 (logged) when the record
   // names one beyond the receive channels.
-  int RemapRx(int rx);
+  int RemapRx(int rx) { return RemapChannel(rx, 0, m_rxTotal, m_log[kGroupIndex]); }
 
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
@@ -117,9 +115,6 @@ protected:
   int m_sourceType = 0;
   int m_dataType = 0;
   bool m_rawKind = false;  // io_raw, ds_raw, has_raw
-  bool m_replaying = false;
-  int m_rxNeedRemap = 0;
-  int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
   bool m_bgEnable = false;
   int m_bgCount = 16;
   uint64_t m_frameCounter = 0;

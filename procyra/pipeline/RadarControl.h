@@ -51,10 +51,12 @@
 #include "procyra/device/RadarDevice_Talon4.h"
 #include "procyra/device/RadarDevice_USBAdapter.h"
 #include "procyra/pipeline/RadarDataFilter.h"
+#include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
 #include "procyra/pipeline/RadarDataFilter_Bist.h"
 #include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
+#include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 #include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
@@ -204,15 +206,15 @@ private:
   CRadarDevice_Simulator m_simulatorDevice;
   CRadarDataFilter_Raw m_raw;
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
-  CRadarFilterPlaceholder m_garnet2DFFT;
-  CRadarFilterPlaceholder m_garnet2DFFTPeak;
+  CRadarDataFilter_Garnet_2DFFT m_garnet2DFFT;
+  CRadarDataFilter_Garnet_2DFFTPeak m_garnet2DFFTPeak;
   CRadarDataFilter_OnyxV_1DFFT m_onyxV1DFFT;
-  CRadarFilterPlaceholder m_onyxV2DFFT;
+  CRadarDataFilter_OnyxV_2DFFT m_onyxV2DFFT;
   CRadarDataFilter_OnyxV_Raw m_onyxVRaw;
   CRadarDataFilter_QuartzB_1DFFT m_quartzB1DFFT;
-  CRadarFilterPlaceholder m_quartzB2DFFT;
+  CRadarDataFilter_QuartzB_2DFFT m_quartzB2DFFT;
   CRadarDataFilter_QuartzC_1DFFT m_quartzC1DFFT;
-  CRadarFilterPlaceholder m_quartzC2DFFT;
+  CRadarDataFilter_QuartzC_2DFFT m_quartzC2DFFT;
   CRadarDataFilter_OnyxIV m_onyxIV;
   CRadarDataFilter_QuartzA m_quartzA;
   CRadarDataFilter_Bist m_bist;

@@ -452,24 +452,14 @@ TEST_F(GarnetFilterTest, BackgroundRemovalSubtractsTheRunningMean) {
 }
 
 TEST_F(GarnetFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
-  struct Case {
-    const char* field;
-    std::function<void(tagRADARPARAMETER&)> spoil;
-  };
-  const Case cases[] = {
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
-      {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 5; }},
-      {"TourmalineCount",
-       [](tagRADARPARAMETER& p) {
-         p.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
-         p.TOURMALINE_CONFIG_INFO.TourmalineCount = 0;
-       }},
-      {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
-      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }},
-      {"ChirpsPerFrame x SamplesPerChirp",
-       [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }},
-  };
-  for (const Case& c : cases) {
+  std::vector<RecordSpoil> cases = ChipCountSpoils();
+  cases.push_back(TourmalineCountSpoil(0));
+  cases.push_back({"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }});
+  cases.push_back(
+      {"SamplesPerChirp", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 0; }});
+  cases.push_back({"ChirpsPerFrame x SamplesPerChirp",
+                   [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1 << 30; }});
+  for (const RecordSpoil& c : cases) {
     SCOPED_TRACE(c.field);
     LogCapture log;
     WorkedRecord(&param);

@@ -1,0 +1,115 @@
+// The map data filters of DataType "2dfft": the chip computes the
+// range-Doppler transform itself and the board sends, per frame, one map
+// packet per receive channel (and transmitter).
+//
+// Packet (multi-byte fields big-endian; N = 2DFFTOutputCols x
+// 2DFFTOutputRows, L = 4N + 8):
+//   0xAA, three header bytes, N cells (the window row by row; a cell is
+//   signed 16-bit I then Q), the 16-bit wrapping sum of the 2N values, a
+//   tail info byte, 0x55.
+// The window's cells land in the maps at (row + 2DFFTOutputStartRow,
+// column + 2DFFTOutputStartCol); cells off the map on either side are
+// dropped but still summed.
+//
+// The members differ in their header and tail fields, completion and
+// stream layout:
+//   Quartz B, Onyx V: count byte 2 bits 3..0 and byte 3 = N - 1; receive
+//     channel in the chip byte 1 bits 7..6; transmitter tail bits 3..2;
+//     chip tail bits 1..0; completion mark byte 1 bits 3..0 and byte 2
+//     bits 7..4.
+//   Quartz C: count as Quartz B; receive channel tail bits 3..2;
+//     transmitter byte 2 bits 5..4; chip tail bits 1..0; mark tail bits 7..4.
+//   Garnet: with NewDataFormat set, header bits 10..0 = N + 1, channel tag
+//     from bits 23 and 22 and a counter from bits 19..11, chip tail bits
+//     1..0; with NewDataFormat 0 no count field (N must be 1024), a second
+//     0x55 before the tail, the tag in byte 1's high nibble and the counter
+//     in bytes 2..3. The tag names the receive channel; there is no
+//     transmitter field. On Garnet D (new layout) the tail's high nibble
+//     repeats the counter's low nibble.
+// A frame completes when every enabled (transmitter, receive channel) has
+// delivered a packet since the last frame (Garnet: every enabled receive
+// channel); both rows of two transmitters carry the maps of whichever
+// packet came last for each channel.
+//
+// Bad input never stops the stream: a missing head, a wrong count field or
+// a bad tail moves the search on by one byte; a bad tag, or a transmitter,
+// receive channel or remap entry outside the run's channels, drops the
+// packet; a checksum error keeps the data. A record the filter cannot run
+// (ChipCount outside 1..4, TourmalineCount outside 1..2 with front-ends
+// in use, map or window sizes below 1, maps too large) is refused at start.
+//
+// Threads: as CRadarChipDataFilter.
+#pragma once
+
+#include "procyra/pipeline/RadarMapDataFilter.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRadarDataFilter_2DFFT : public CRadarMapDataFilter {
+public:
+  enum eMember { kGarnet, kQuartzB, kQuartzC, kOnyxV };
+
+  void OnStart() override;
+  int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
+                    int reserved) override;
+  int OnChannelDataEnd(int reserved) override;
+
+  eMember GetMember() const { return m_member; }
+
+protected:
+  explicit CRadarDataFilter_2DFFT(eMember member);
+
+private:
+  void ReleaseRunState() override;
+  bool ReadRunConfig(const tagRADARPARAMETER& p);
+  void SetupSeparator(const tagRADARPARAMETER& p);
+  bool CountMatches(const unsigned char* packet) const;
+  bool TailMatches(const unsigned char* packet) const;
+  void TakePacket(const unsigned char* packet);
+  // Receive channel of a Garnet packet (-1 for a bad tag) and its counter.
+  int GarnetChannel(const unsigned char* packet, int* counter);
+  void PlaceWindow(const unsigned char* cells, int x);
+  int EmitFrame();
+
+  const eMember m_member;
+  // Per-run state: written by OnStart/OnStop, used by the pushing thread.
+  int m_rows = 0;        // 2DFFTCalcSize
+  int m_columns = 0;     // SamplesPerChirp
+  int m_startRow = 0;
+  int m_startCol = 0;
+  int m_windowRows = 0;
+  int m_windowCols = 0;
+  int m_windowCells = 0;  // N
+  int m_packetLength = 0;  // L
+  int m_chipCount = 0;
+  int m_chipType = 0;
+  int m_newFormat = 0;
+  int m_txCount = 0;
+  int m_txPerChip = 1;
+  int m_rxPerChip = 2;
+  int m_rxTotal = 0;
+  int m_txBits[RADAR_MAX_CHIP_COUNT] = {};
+  int m_rxBits[RADAR_MAX_CHIP_COUNT] = {};
+  std::vector<int> m_complete;  // -1 = not delivered; Garnet [RX total], else [TX][RX total]
+};
+
+class CRadarDataFilter_Garnet_2DFFT final : public CRadarDataFilter_2DFFT {
+public:
+  CRadarDataFilter_Garnet_2DFFT() : CRadarDataFilter_2DFFT(kGarnet) {}
+};
+
+class CRadarDataFilter_QuartzB_2DFFT final : public CRadarDataFilter_2DFFT {
+public:
+  CRadarDataFilter_QuartzB_2DFFT() : CRadarDataFilter_2DFFT(kQuartzB) {}
+};
+
+class CRadarDataFilter_QuartzC_2DFFT final : public CRadarDataFilter_2DFFT {
+public:
+  CRadarDataFilter_QuartzC_2DFFT() : CRadarDataFilter_2DFFT(kQuartzC) {}
+};
+
+class CRadarDataFilter_OnyxV_2DFFT final : public CRadarDataFilter_2DFFT {
+public:
+  CRadarDataFilter_OnyxV_2DFFT() : CRadarDataFilter_2DFFT(kOnyxV) {}
+};
