@@ -305,7 +305,8 @@ bool CSocAdvSettingDlg::OnInitDialog() {
   else
     FillCombo(this, ids.highPass, {{"Bypass", "旁路"}, {"75kHz", "75kHz"}, {"150kHz", "150kHz"}, {"300kHz", "300kHz"}});
   FillCombo(this, ids.cutbits,
-            {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"}});
+            {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"},
+             {"8", "8"}});
   FillCombo(this, ids.window1D, kWindowItems);
   FillCombo(this, ids.window2D, kWindowItems);
   for (int id : {ids.winCoefStart, ids.winCoefSize}) {

@@ -6,6 +6,7 @@
 #include "dialvex/regconfig/RegSettingStandInPane.h"
 #include "ui/UiModule.h"
 #include "ui/UiRichText.h"
+#include "ui/UiSysColors.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,10 +91,10 @@ bool CRadarRegisterSettingDlg::OnInitDialog() {
   CreatePanes();
 
   int points = static_cast<int>(m_scale * 9.0);
-  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_WAVE_DIAGRAM)), IDB_REGSET_WAVE_DIAGRAM,
-                  ButtonFaceColour(), L"", points, -1);
-  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_STATISTICS)), -1, ButtonFaceColour(), L"", points,
-                  -1);
+  COLORREF buttonFace = GetSysColor(COLOR_BTNFACE);
+  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_WAVE_DIAGRAM)), IDB_REGSET_WAVE_DIAGRAM, buttonFace,
+                  L"", points, -1);
+  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_STATISTICS)), -1, buttonFace, L"", points, -1);
   // The label lets the clicks through to the window (hidden access).
   GetDlgItem(IDC_REGSET_CHIP_LABEL)->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -133,10 +134,6 @@ void CRadarRegisterSettingDlg::CreatePanes() {
     m_panes[place.which] = pane;
     m_controller.SetPane(place.which, pane);
   }
-}
-
-COLORREF CRadarRegisterSettingDlg::ButtonFaceColour() const {
-  return Gdiplus::Color(palette().color(QPalette::Button).rgba()).ToCOLORREF();
 }
 
 void CRadarRegisterSettingDlg::OnCommand(int id) {
@@ -225,8 +222,7 @@ void CRadarRegisterSettingDlg::ClearRegisterText() {
 void CRadarRegisterSettingDlg::SetRegisterEditMode(int editMode) {
   if (m_registerView) {
     m_registerView->SetReadOnly(!editMode);
-    m_registerView->SetBackgroundColor(editMode ? Gdiplus::Color(palette().color(QPalette::Base).rgba()).ToCOLORREF()
-                                                : ButtonFaceColour());
+    m_registerView->SetBackgroundColor(GetSysColor(editMode ? COLOR_WINDOW : COLOR_BTNFACE));
   }
   SetDlgItemText(IDC_REGSET_EDIT_MODE, UiLoadString(editMode ? IDS_REGSET_APPLY_REG : IDS_REGSET_MODIFY_REG));
 }

@@ -99,7 +99,6 @@ private:
   void InitCommon();
   void CreatePanes();
   void OnChipLabelMouse(QMouseEvent* event, bool release);
-  COLORREF ButtonFaceColour() const;
 
   CRegSettingController m_controller;
   CWndResizeTool m_resizeTool;

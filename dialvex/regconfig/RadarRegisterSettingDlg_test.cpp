@@ -5,6 +5,7 @@
 #include "commora/DbgOutputTestSupport.h"
 #include "ui/UiHandles.h"
 #include "ui/UiRichText.h"
+#include "ui/UiSysColors.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,9 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
   const struct {
     eREGSET_PANE which;
     int templateId, frameId;
-  } panes[] = {{REGSET_PANE_SIGNAL, 51100, 51009}, {REGSET_PANE_DATA, 51200, 51010}, {REGSET_PANE_FIRMWARE, 51300, 51012}};
+  } panes[] = {{REGSET_PANE_SIGNAL, 51100, 51009},
+               {REGSET_PANE_DATA, 51200, 51010},
+               {REGSET_PANE_FIRMWARE, 51300, 51012}};
   for (const auto& p : panes) {
     auto* pane = dynamic_cast<QWidget*>(dlg.Pane(p.which));
     ASSERT_NE(pane, nullptr);
@@ -75,6 +78,7 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
   EXPECT_EQ(view->GetText().toStdString(),
             "Addr(0x)=Value(0x)\r\n\r\n" + dlg.Controller().RegisterText(0) + dlg.Controller().FpgaText());
   EXPECT_TRUE(view->isReadOnly());
+  EXPECT_EQ(view->GetBackgroundColor(), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(view->GetCaret(), 0);
   EXPECT_EQ(dlg.GetDlgItemText(IDC_REGSET_EDIT_MODE), "Modify Reg.");
   auto* count = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_COUNT));

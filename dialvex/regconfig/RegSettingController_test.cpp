@@ -344,7 +344,8 @@ TEST_F(RegSettingControllerTest, AFileThatDoesNotLoadKeepsTheEdits) {
     EXPECT_FALSE(window->LoadFile(m_dir.filePath(name).toStdWString())) << name.toStdString();
     EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
     EXPECT_EQ(window->Record().CHIPCONFIGINFO.ChipCount, 1);
-    std::string line = "CRadarRegisterSettingDlg: " + m_dir.filePath(name).toStdString() + " not loaded, the settings stay\r\n";
+    std::string line =
+        "CRadarRegisterSettingDlg: " + m_dir.filePath(name).toStdString() + " not loaded, the settings stay\r\n";
     EXPECT_EQ(log.Count(line), 1) << "each refusal is logged";
   }
   EXPECT_EQ(window->LoadPath(), good);

@@ -1,8 +1,8 @@
 #include "ui/UiRichText.h"
 
 #include "ui/UiDialogTemplate.h"
-#include "ui/UiGdiplus.h"
 #include "ui/UiModule.h"
+#include "ui/UiSysColors.h"
 
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -12,10 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor QColorOf(COLORREF colour) { return Gdiplus::Color::FromCOLORREF(colour).ToQColor(); }
-
-COLORREF ColourOf(const QColor& colour) { return Gdiplus::Color(colour.rgba()).ToCOLORREF(); }
 
 // "\r\n", "\r" and "\n" as the document's one line end.
 QString WithNewlines(const QString& text) {
@@ -58,7 +54,7 @@ void CUiRichTextView::Insert(int pos, const QString& text, COLORREF colour) {
   QTextCursor cursor(document());
   cursor.setPosition(std::clamp(pos, 0, GetTextLength()));
   QTextCharFormat format;
-  format.setForeground(QColorOf(colour));
+  format.setForeground(UiColorOf(colour));
   cursor.insertText(WithNewlines(text), format);
 }
 
@@ -70,7 +66,7 @@ void CUiRichTextView::SetTextColor(int from, int to, COLORREF colour) {
   cursor.setPosition(from);
   cursor.setPosition(to, QTextCursor::KeepAnchor);
   QTextCharFormat format;
-  format.setForeground(QColorOf(colour));
+  format.setForeground(UiColorOf(colour));
   cursor.mergeCharFormat(format);
 }
 
@@ -79,7 +75,7 @@ COLORREF CUiRichTextView::GetTextColor(int pos) const {
   QTextCursor cursor(document());
   // A cursor reports the format of the character before it.
   cursor.setPosition(pos + 1);
-  return ColourOf(cursor.charFormat().foreground().color());
+  return UiColorRef(cursor.charFormat().foreground().color());
 }
 
 void CUiRichTextView::SetCaret(int pos) {
@@ -98,11 +94,11 @@ void CUiRichTextView::SetReadOnly(BOOL readOnly) {
 
 void CUiRichTextView::SetBackgroundColor(COLORREF colour) {
   QPalette colours = palette();
-  colours.setColor(QPalette::Base, QColorOf(colour));
+  colours.setColor(QPalette::Base, UiColorOf(colour));
   setPalette(colours);
 }
 
-COLORREF CUiRichTextView::GetBackgroundColor() const { return ColourOf(palette().color(QPalette::Base)); }
+COLORREF CUiRichTextView::GetBackgroundColor() const { return UiColorRef(palette().color(QPalette::Base)); }
 
 void CUiRichTextView::SetRedraw(BOOL redraw) {
   setUpdatesEnabled(redraw);
