@@ -75,7 +75,7 @@ CRegSettingController::CRegSettingController(int modal, int readOnly, tagRADARPA
 void CRegSettingController::InitCommon(int modal, int readOnly) {
   m_modal = modal;
   m_readOnly = readOnly;
-  m_clock = &MS_GetTime;
+  m_clock = [] { return MS_GetTime(); };
 }
 
 void CRegSettingController::SetListener(IRegisterSettingDlgListener* listener, unsigned long long userData) {
