@@ -2,6 +2,7 @@
 
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
+#include "dialvex/regconfig/RegSettingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,6 @@ std::pair<long long, long long> MustRange(const CDigitalEdit* edit) {
   const CDigitalRanges& r = edit->GetRanges();
   if (r.mustMin.empty() || r.mustMax.empty()) return {-1, -1};
   return {static_cast<int32_t>(r.mustMin[0].bound), static_cast<int32_t>(r.mustMax[0].bound)};
-}
-
-void InitGarnetE(tagRADARPARAMETER* record, int chips) {
-  VRX_Interface_RadarParameter_Init(record);
-  record->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  record->CHIPCONFIGINFO.ChipCount = chips;
-  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) {
-    record->CHIPCONFIGINFO.SPIClockMHz[i] = 25.0;
-    record->CHIPCONFIGINFO.SPISlaveMode[i] = 0;
-    record->CHIPCONFIGINFO.DMAThreshold[i] = 0;
-  }
 }
 
 TEST(GarnetEAdvSettingDlg, OkWritesWhatTheUserSetAndCancelNothing) {

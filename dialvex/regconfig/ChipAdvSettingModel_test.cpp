@@ -1,5 +1,7 @@
 #include "dialvex/regconfig/ChipAdvSettingModel.h"
 
+#include "dialvex/regconfig/RegSettingTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,14 +10,7 @@ namespace {
 
 std::unique_ptr<tagRADARPARAMETER> GarnetE(int chips) {
   auto record = std::make_unique<tagRADARPARAMETER>();
-  VRX_Interface_RadarParameter_Init(record.get());
-  record->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
-  record->CHIPCONFIGINFO.ChipCount = chips;
-  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) {
-    record->CHIPCONFIGINFO.SPIClockMHz[i] = 25.0;
-    record->CHIPCONFIGINFO.SPISlaveMode[i] = 0;
-    record->CHIPCONFIGINFO.DMAThreshold[i] = 0;
-  }
+  InitGarnetE(record.get(), chips);
   return record;
 }
 

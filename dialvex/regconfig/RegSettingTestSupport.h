@@ -51,6 +51,19 @@ inline tagRADARPARAMETER* LoadConfig(const std::wstring& path, tagRADARPARAMETER
   return record;
 }
 
+// The defaults as a Garnet E board of chips chips, every chip's SPI clock
+// 25 MHz, no slave mode, the default DMA threshold.
+inline void InitGarnetE(tagRADARPARAMETER* record, int chips) {
+  VRX_Interface_RadarParameter_Init(record);
+  record->CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  record->CHIPCONFIGINFO.ChipCount = chips;
+  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) {
+    record->CHIPCONFIGINFO.SPIClockMHz[i] = 25.0;
+    record->CHIPCONFIGINFO.SPISlaveMode[i] = 0;
+    record->CHIPCONFIGINFO.DMAThreshold[i] = 0;
+  }
+}
+
 // The items of a register list.
 inline std::vector<uint64_t> Items(const CPtrCtrl* list) {
   std::vector<uint64_t> items;
