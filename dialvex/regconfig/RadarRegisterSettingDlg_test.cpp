@@ -41,6 +41,8 @@ public:
     ++developerRuns;
     return IDCANCEL;
   }
+  long long RunApplicationSetting() override { return applicationSetting; }
+  long long applicationSetting = IDOK;
 };
 
 class RadarRegisterSettingDlgTest : public CRegSettingFolderTest {
@@ -205,6 +207,30 @@ TEST_F(RadarRegisterSettingDlgTest, ResizingScalesTheChildrenAndTheTextScale) {
   EXPECT_NEAR(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->width(), frame.width() * 2, 2);
   EXPECT_NEAR(dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL))->width(), frame.width() * 2, 2)
       << "the panes go with their frames";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheListenerOnce) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path);
+  CWatchedRegSettingDlg dlg(1, 0, path.c_str(), nullptr);
+  CCountingListener listener;
+  dlg.SetListener(&listener, 0x1234567890ull);
+  QTimer::singleShot(0, [&] {
+    dlg.Controller().Record().PERIPHERALDEVICE.COMPort = 14;
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_SAVE))->click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.userData, 0x1234567890ull);
+  tagRADARPARAMETER saved;
+  EXPECT_EQ(LoadConfig(path, &saved)->PERIPHERALDEVICE.COMPort, 14);
+
+  // A modeless window only hides.
+  CWatchedRegSettingDlg modeless(0, 0, path.c_str(), nullptr);
+  modeless.Create();
+  modeless.show();
+  qobject_cast<QPushButton*>(modeless.GetDlgItem(IDC_REGSET_SAVE))->click();
+  EXPECT_FALSE(modeless.isVisible());
 }
 
 // ---- Exports ---------------------------------------------------------------
