@@ -2,6 +2,8 @@
 
 #include "commora/DbgOutput.h"
 #include "dialvex/controls/ColorStatic.h"
+#include "dialvex/regconfig/DefProfileDlg.h"
+#include "dialvex/regconfig/DeveloperSettingDlg.h"
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
 #include "dialvex/regconfig/RegSettingStandInPane.h"
 #include "ui/UiModule.h"
@@ -59,13 +61,17 @@ const char* const kRegisterViewHeader = "Addr(0x)=Value(0x)\r\n\r\n";
 }  // namespace
 
 CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, const wchar_t* iniPath, QWidget* parent)
-    : CUiDialog(&kTemplate, parent), m_controller(modal, readOnly, iniPath) {
+    : CUiDialog(&kTemplate, parent),
+      m_controller(modal, readOnly, iniPath),
+      m_applicationSetting(this, &m_controller.Record()) {
   InitCommon();
 }
 
 CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, tagRADARPARAMETER* record,
                                                    QWidget* parent)
-    : CUiDialog(&kTemplate, parent), m_controller(modal, readOnly, record) {
+    : CUiDialog(&kTemplate, parent),
+      m_controller(modal, readOnly, record),
+      m_applicationSetting(this, &m_controller.Record()) {
   InitCommon();
 }
 
@@ -225,6 +231,18 @@ void CRadarRegisterSettingDlg::SetRegisterEditMode(int editMode) {
     m_registerView->SetBackgroundColor(GetSysColor(editMode ? COLOR_WINDOW : COLOR_BTNFACE));
   }
   SetDlgItemText(IDC_REGSET_EDIT_MODE, UiLoadString(editMode ? IDS_REGSET_APPLY_REG : IDS_REGSET_MODIFY_REG));
+}
+
+long long CRadarRegisterSettingDlg::RunApplicationSetting() { return m_applicationSetting.DoModal(); }
+
+long long CRadarRegisterSettingDlg::RunDefaultProfile() {
+  CDefProfileDlg dialog(this, &m_controller.Record());
+  return dialog.DoModal();
+}
+
+long long CRadarRegisterSettingDlg::RunDeveloperSetting() {
+  CDeveloperSettingDlg dialog(this, &m_controller.Record());
+  return dialog.DoModal();
 }
 
 void CRadarRegisterSettingDlg::CloseAfterSave() {

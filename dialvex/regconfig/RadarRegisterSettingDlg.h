@@ -21,6 +21,7 @@
 
 #include "dialvex/controls/DropTarget.h"
 #include "dialvex/controls/WndResizeTool.h"
+#include "dialvex/regconfig/ConfigFileDlg.h"
 #include "dialvex/regconfig/RegSettingController.h"
 #include "ui/UiDialog.h"
 
@@ -84,6 +85,9 @@ public:
   void ShowRegisterText(const std::string& text) override;
   void ClearRegisterText() override;
   void SetRegisterEditMode(int editMode) override;
+  long long RunApplicationSetting() override;
+  long long RunDefaultProfile() override;
+  long long RunDeveloperSetting() override;
   void CloseAfterSave() override;
 
 protected:
@@ -101,6 +105,8 @@ private:
   void OnChipLabelMouse(QMouseEvent* event, bool release);
 
   CRegSettingController m_controller;
+  // Made once, over the record copy; shown on every save.
+  CConfigFileDlg m_applicationSetting;
   CWndResizeTool m_resizeTool;
   CDropTarget m_dropTarget;
   double m_scale = 1.0;

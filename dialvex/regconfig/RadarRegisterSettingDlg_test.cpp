@@ -1,5 +1,8 @@
 #include "dialvex/regconfig/RadarRegisterSettingDlg.h"
 
+#include "dialvex/regconfig/ConfigFileModel.h"
+#include "dialvex/regconfig/DefProfileModel.h"
+#include "dialvex/regconfig/DeveloperSettingModel.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
 
 #include "commora/DbgOutputTestSupport.h"
@@ -10,15 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +50,43 @@ public:
   }
   long long RunApplicationSetting() override { return applicationSetting; }
   long long applicationSetting = IDOK;
+};
+
+// Plays the user's part in nested modal dialogs: each step waits until the
+// dialog of its template id is the active modal one, runs act on it, then
+// presses its button (0: closes it by its close box). Steps run in order;
+// done counts the steps taken.
+class CModalScript : public QObject {
+public:
+  struct Step {
+    int id;
+    int button;
+    std::function<void(QWidget*)> act = nullptr;
+  };
+  explicit CModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) { startTimer(5); }
+  size_t done = 0;
+
+protected:
+  void timerEvent(QTimerEvent* event) override {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (done == m_steps.size()) {
+      killTimer(event->timerId());
+      return;
+    }
+    const Step& step = m_steps[done];
+    if (!modal || modal->objectName() != QString::number(step.id)) return;
+    ++done;
+    // Acted on from outside the timer event: a timer does not fire again
+    // while its own handler runs, and the act may open a nested loop.
+    QTimer::singleShot(0, modal, [modal, step] {
+      if (step.act) step.act(modal);
+      if (step.button) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, step.button))->click();
+      else modal->close();
+    });
+  }
+
+private:
+  std::vector<Step> m_steps;
 };
 
 class RadarRegisterSettingDlgTest : public CRegSettingFolderTest {
@@ -231,6 +275,80 @@ TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheL
   modeless.show();
   qobject_cast<QPushButton*>(modeless.GetDlgItem(IDC_REGSET_SAVE))->click();
   EXPECT_FALSE(modeless.isVisible());
+}
+
+TEST_F(RadarRegisterSettingDlgTest, SavesGoThroughTheApplicationSettingDialog) {
+  // Opened without a path: the folder's file, and every save asks.
+  WriteConfig(PathOf("Radar_Config.ini"), [](tagRADARPARAMETER& r) { r.OBJECTDETECT.RangeGateCount = 40; });
+  CCountingListener listener;
+  auto listen = [&](QWidget* dlg) { static_cast<CRadarRegisterSettingDlg*>(dlg)->SetListener(&listener, 77); };
+  chooser.pathAnswers = {m_dir.filePath("saved")};
+
+  CModalScript cancelled({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE, listen},
+                          {IDD_CONFIG_FILE, 0},
+                          {IDD_RADAR_REGISTER_SETTING, 0}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDCANCEL) << "closed after the cancelled setting";
+  EXPECT_EQ(cancelled.done, 3u);
+  EXPECT_EQ(listener.calls, 0);
+  EXPECT_TRUE(chooser.questions.empty()) << "no file asked for";
+  EXPECT_EQ(Files(), QStringList{"Radar_Config.ini"});
+
+  CModalScript saved({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE, listen}, {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDOK);
+  EXPECT_EQ(saved.done, 2u);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.userData, 77u);
+  ASSERT_EQ(chooser.questions.size(), 1u);
+  EXPECT_EQ(chooser.questions[0].text, m_dir.filePath("Radar_Config.ini"));
+  tagRADARPARAMETER written;
+  EXPECT_EQ(LoadConfig(PathOf("saved.ini"), &written)->OBJECTDETECT.RangeGateCount, 40);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, RecordModeSavesIntoTheCallersRecord) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  CModalScript script({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE,
+                        [](QWidget* dlg) {
+                          auto* window = static_cast<CRadarRegisterSettingDlg*>(dlg);
+                          window->Controller().Record().PERIPHERALDEVICE.COMPort = 19;
+                        }},
+                       {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDOK);
+  EXPECT_EQ(caller.PERIPHERALDEVICE.COMPort, 19);
+  EXPECT_TRUE(Files().isEmpty()) << "no file written";
+  EXPECT_TRUE(chooser.questions.empty());
+}
+
+TEST_F(RadarRegisterSettingDlgTest, TheHiddenAccessOpensDeveloperSetting) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  dlg.show();
+  uint32_t now = 0;
+  dlg.Controller().SetClock([&] { return now; });
+  CModalScript developer({{IDD_DEVELOPER_SETTING, IDOK, [](QWidget* modal) {
+                            qobject_cast<QComboBox*>(UiGetDlgItem(modal, IDC_DEV_LOW_POWER_LEVEL))->setCurrentIndex(3);
+                          }}});
+  QPoint label = dlg.GetDlgItem(IDC_REGSET_CHIP_LABEL)->geometry().center();
+  for (int i = 0; i < 3; ++i, now += 100) QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  EXPECT_EQ(developer.done, 1u);
+  EXPECT_EQ(dlg.Controller().Record().CHIPCONFIGINFO.LowPowerLevel, 3);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, DefaultProfileCancelledChangesNothing) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  CWatchedRegSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  int shows = dlg.shows;
+  CModalScript profile({{IDD_DEF_PROFILE, 0}});
+  qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_DEFAULT_PROFILE))->click();
+  EXPECT_EQ(profile.done, 1u);
+  EXPECT_EQ(dlg.shows, shows);
+  EXPECT_EQ(dlg.Controller().Record().PERIPHERALDEVICE.COMPort, 6);
 }
 
 // ---- Exports ---------------------------------------------------------------

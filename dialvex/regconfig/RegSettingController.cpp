@@ -7,6 +7,7 @@
 #include "commora/IntMath.h"
 #include "commora/PathUtil.h"
 #include "commora/PtrCtrl.h"
+#include "dialvex/regconfig/RegParamHelpers.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 #include "procyra/registers/GarnetRegisterParser.h"
@@ -31,11 +32,6 @@ const char* const kLoadFilter = "Radar Config Files (*.ini);;All Files (*)";
 // The chips in use, bounded by the record's four chip slots.
 int UsedChips(const tagRADARPARAMETER& record) {
   return std::clamp(record.CHIPCONFIGINFO.ChipCount, 0, RADAR_MAX_CHIP_COUNT);
-}
-
-// TX channels in use, at least 1 so that it can be a factor.
-int ActiveTxChannels(const tagRADARPARAMETER& record) {
-  return std::max(RadarParameter_GetTxChannelCount(&record), 1);
 }
 
 }  // namespace
@@ -216,7 +212,7 @@ void CRegSettingController::OnChipCountSelected(int selection) {
 
   // Chirps per frame to a whole number of TX-channel-and-wave rounds.
   tagRADAR_MULTI_WAVE_INFO& waves = m_record.MULTI_WAVE_INFO;
-  int rounds = calc_lcm(ActiveTxChannels(m_record), waves.WaveCount);
+  int rounds = calc_lcm(GetActiveTxChannelCount(&m_record), waves.WaveCount);
   int used = std::clamp(waves.WaveCount, 0, RADAR_MAX_WAVE_COUNT);
   for (int w = 0; rounds > 0 && w < used; ++w) {
     tagRADAR_WAVE_INFO& wave = waves.WaveInfo[w];
