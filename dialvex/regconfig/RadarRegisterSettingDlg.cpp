@@ -125,21 +125,17 @@ bool CRadarRegisterSettingDlg::OnInitDialog() {
 }
 
 void CRadarRegisterSettingDlg::CreatePanes() {
-  const struct {
-    eREGSET_PANE which;
-    int templateId;
-    int frameId;
-  } places[] = {
-      {REGSET_PANE_SIGNAL, IDD_REGSET_SIGNAL_PANE, IDC_REGSET_SIGNAL_FRAME},
-      {REGSET_PANE_DATA, IDD_REGSET_DATA_PANE, IDC_REGSET_DATA_FRAME},
-      {REGSET_PANE_FIRMWARE, IDD_REGSET_FIRMWARE_PANE, IDC_REGSET_FIRMWARE_FRAME},
-  };
-  for (const auto& place : places) {
-    auto* pane = new CRegSettingStandInPane(place.templateId, m_controller.IsReadOnly(), &m_controller.Record(), this);
-    UiCreatePaneOnFrame(pane, this, place.frameId);
-    m_panes[place.which] = pane;
-    m_controller.SetPane(place.which, pane);
-  }
+  // One line per pane: a finished pane takes its stand-in's place here.
+  PlacePane(REGSET_PANE_SIGNAL, new CRegSettingStandInPane(IDD_REGSET_SIGNAL_PANE, this));
+  PlacePane(REGSET_PANE_DATA, new CRegSettingStandInPane(IDD_REGSET_DATA_PANE, this));
+  PlacePane(REGSET_PANE_FIRMWARE, new CRegSettingStandInPane(IDD_REGSET_FIRMWARE_PANE, this));
+}
+
+void CRadarRegisterSettingDlg::PlacePane(eREGSET_PANE which, CUiDialog* dialog, IRegSettingPane* pane) {
+  constexpr int frames[REGSET_PANE_COUNT] = {IDC_REGSET_SIGNAL_FRAME, IDC_REGSET_DATA_FRAME, IDC_REGSET_FIRMWARE_FRAME};
+  UiCreatePaneOnFrame(dialog, this, frames[which]);
+  m_panes[which] = pane;
+  m_controller.SetPane(which, pane);
 }
 
 void CRadarRegisterSettingDlg::OnCommand(int id) {

@@ -102,6 +102,13 @@ protected:
 private:
   void InitCommon();
   void CreatePanes();
+  // Lays pane over its frame and hands it to the controller. pane: a child
+  // dialog of this window that is also an IRegSettingPane.
+  template <class Pane>
+  void PlacePane(eREGSET_PANE which, Pane* pane) {
+    PlacePane(which, static_cast<CUiDialog*>(pane), static_cast<IRegSettingPane*>(pane));
+  }
+  void PlacePane(eREGSET_PANE which, CUiDialog* dialog, IRegSettingPane* pane);
   void OnChipLabelMouse(QMouseEvent* event, bool release);
 
   CRegSettingController m_controller;

@@ -8,12 +8,10 @@
 #include "dialvex/regconfig/RegSettingPane.h"
 #include "ui/UiDialog.h"
 
-struct tagRADARPARAMETER;
-
 class CRegSettingStandInPane : public CUiDialog, public IRegSettingPane {
 public:
   // templateId: 51100 (Signal), 51200 (Data Output) or 51300 (Firmware).
-  CRegSettingStandInPane(int templateId, int readOnly, tagRADARPARAMETER* record, QWidget* parent);
+  CRegSettingStandInPane(int templateId, QWidget* parent);
   ~CRegSettingStandInPane() override;
 
   void RefreshPane(int chip, int wave, int validate) override;
