@@ -256,9 +256,9 @@ void CRegSettingController::ClampRangeGates() {
 void CRegSettingController::RebuildListsFromTexts() {
   tagRADAR_REGISTER_INFO& lists = m_record.RegisterInfo;
   int chips = UsedChips(m_record);
+  lists.GetFPGAList()->DeleteAll();
   for (int i = 0; i < chips; ++i) {
     for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment) lists.GetList(segment, i)->DeleteAll();
-    lists.GetFPGAList()->DeleteAll();
     const std::string& text = m_chipTexts[i];
     if (!text.empty()) RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &lists);
   }

@@ -289,15 +289,20 @@ TEST_F(RegSettingControllerTest, ChirpsPerFrameRoundUpToTxChannelsTimesWaves) {
 
 // ---- Loading -----------------------------------------------------------
 
-TEST_F(RegSettingControllerTest, AFileAtLowPowerLevelZeroGetsLevelOneAndFreshRegisters) {
-  std::wstring path = PathOf("level0.ini");
+// A file at LowPowerLevel level whose only register is chip 0's 0A=1234.
+void WriteLevelFile(const std::wstring& path, int level) {
   WriteConfig(
       path,
-      [](tagRADARPARAMETER& r) {
-        r.CHIPCONFIGINFO.LowPowerLevel = 0;
+      [level](tagRADARPARAMETER& r) {
+        r.CHIPCONFIGINFO.LowPowerLevel = level;
         RadarParameter_Parse_RegisterInfo("[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n\r\n", -1, &r.RegisterInfo);
       },
       false);
+}
+
+TEST_F(RegSettingControllerTest, AFileAtLowPowerLevelZeroGetsLevelOneAndFreshRegisters) {
+  std::wstring path = PathOf("level0.ini");
+  WriteLevelFile(path, 0);
   auto window = OpenRecord(nullptr);
   int clears = view.clears;
   ASSERT_TRUE(window->LoadFile(path));
@@ -313,13 +318,7 @@ TEST_F(RegSettingControllerTest, AFileAtLowPowerLevelZeroGetsLevelOneAndFreshReg
 
 TEST_F(RegSettingControllerTest, AFileAtAnotherLevelKeepsItsOwnRegisterSections) {
   std::wstring path = PathOf("level2.ini");
-  WriteConfig(
-      path,
-      [](tagRADARPARAMETER& r) {
-        r.CHIPCONFIGINFO.LowPowerLevel = 2;
-        RadarParameter_Parse_RegisterInfo("[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n\r\n", -1, &r.RegisterInfo);
-      },
-      false);
+  WriteLevelFile(path, 2);
   auto window = OpenRecord(nullptr);
   ASSERT_TRUE(window->LoadFile(path));
   EXPECT_EQ(window->Record().CHIPCONFIGINFO.LowPowerLevel, 2);
