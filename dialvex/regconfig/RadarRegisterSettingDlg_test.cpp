@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
@@ -55,7 +56,9 @@ public:
 // Plays the user's part in nested modal dialogs: each step waits until the
 // dialog of its template id is the active modal one, runs act on it, then
 // presses its button (0: closes it by its close box). Steps run in order;
-// done counts the steps taken.
+// done counts the steps taken. A step still waiting after a generous
+// deadline closes whatever modal dialog is up, so a wrong turn fails the
+// test instead of hanging it.
 class CModalScript : public QObject {
 public:
   struct Step {
@@ -63,7 +66,10 @@ public:
     int button;
     std::function<void(QWidget*)> act = nullptr;
   };
-  explicit CModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) { startTimer(5); }
+  explicit CModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
+    m_clock.start();
+    startTimer(5);
+  }
   size_t done = 0;
 
 protected:
@@ -74,7 +80,14 @@ protected:
       return;
     }
     const Step& step = m_steps[done];
+    if (modal && m_clock.elapsed() > 30000) {
+      ADD_FAILURE() << "step " << done << " still waits for " << step.id << "; "
+                    << modal->objectName().toStdString() << " is up";
+      modal->close();
+      return;
+    }
     if (!modal || modal->objectName() != QString::number(step.id)) return;
+    m_clock.restart();
     ++done;
     // Acted on from outside the timer event: a timer does not fire again
     // while its own handler runs, and the act may open a nested loop.
@@ -87,6 +100,7 @@ protected:
 
 private:
   std::vector<Step> m_steps;
+  QElapsedTimer m_clock;
 };
 
 class RadarRegisterSettingDlgTest : public CRegSettingFolderTest {
