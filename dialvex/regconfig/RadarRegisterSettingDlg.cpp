@@ -4,6 +4,7 @@
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/regconfig/DefProfileDlg.h"
 #include "dialvex/regconfig/DeveloperSettingDlg.h"
+#include "dialvex/regconfig/RegEditDlg.h"
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
 #include "dialvex/regconfig/RegSettingStandInPane.h"
 #include "ui/UiModule.h"
@@ -239,6 +240,14 @@ long long CRadarRegisterSettingDlg::RunDefaultProfile() {
 long long CRadarRegisterSettingDlg::RunDeveloperSetting() {
   CDeveloperSettingDlg dialog(this, &m_controller.Record());
   return dialog.DoModal();
+}
+
+long long CRadarRegisterSettingDlg::RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
+  // The dialog edits a copy of its own; its lists come back only after a save.
+  CRegEditDlg dialog(&m_controller.Record(), this);
+  long long code = dialog.DoModal();
+  if (code == IDOK) RadarParameter_CopyRegisterInfo(lists, &dialog.GetRadarParameter()->RegisterInfo);
+  return code;
 }
 
 void CRadarRegisterSettingDlg::CloseAfterSave() {

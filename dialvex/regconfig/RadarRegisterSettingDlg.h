@@ -88,6 +88,7 @@ public:
   long long RunApplicationSetting() override;
   long long RunDefaultProfile() override;
   long long RunDeveloperSetting() override;
+  long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) override;
   void CloseAfterSave() override;
 
 protected:

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -363,6 +365,34 @@ TEST_F(RadarRegisterSettingDlgTest, DefaultProfileCancelledChangesNothing) {
   EXPECT_EQ(profile.done, 1u);
   EXPECT_EQ(dlg.shows, shows);
   EXPECT_EQ(dlg.Controller().Record().PERIPHERALDEVICE.COMPort, 6);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, EditRegisterBringsTheSavedListsBackAndShowsThem) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  dlg.show();
+  // How often the imported register stands in the view and in chip 0's text.
+  auto imported = [&] {
+    return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
+                          QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
+  };
+  const auto before = imported();
+  for (bool save : {false, true}) {
+    // The register editor imports one register from the clipboard into its
+    // current list of chip 0, is saved or not, and is closed.
+    CModalScript editor({{51500, 0, [save](QWidget* modal) {
+                            QGuiApplication::clipboard()->setText("7E=1234");
+                            modal->findChild<QAction*>("51592")->trigger();
+                            if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
+                          }}});
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
+    EXPECT_EQ(editor.done, 1u);
+    if (save) EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
+    else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+  }
 }
 
 // ---- Exports ---------------------------------------------------------------
