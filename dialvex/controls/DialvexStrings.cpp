@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 54> kStrings{{
+constexpr std::array<tagUI_STRING, 57> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -20,6 +20,9 @@ constexpr std::array<tagUI_STRING, 54> kStrings{{
     {60057, "LVDS", "LVDS"},
     {60058, "UART", "UART"},
     {60059, "PC max speed:%sB/s\r\nPC avg speed:%sB/s\r\n", "PC最大速率:%sB/s\r\nPC平均速率:%sB/s\r\n"},
+    {60062, "Modify Reg.", "修改寄存器"},
+    {60063, "Apply Reg.", "应用寄存器"},
+    {60064, "Save Failed", "保存失败"},
     {60100, "Suggest:PLL loop BW 65kHz", "建议:PLL环路带宽 65kHz"},
     {60101, "Suggest:PLL loop BW 110kHz", "建议:PLL环路带宽 110kHz"},
     {60102, "Suggest:PLL loop BW 250kHz", "建议:PLL环路带宽 250kHz"},
