@@ -1,7 +1,7 @@
 #include "dialvex/regconfig/FirmwareConfigController.h"
 
 #include "dialvex/regconfig/RegFormModel.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "commora/NumberText.h"
 #include "procyra/parameter/RadarParameter.h"

@@ -1,7 +1,7 @@
 #include "dialvex/regconfig/FirmwareConfigController.h"
 
 #include "dialvex/regconfig/RegPaneTestSupport.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"

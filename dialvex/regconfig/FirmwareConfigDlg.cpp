@@ -30,7 +30,8 @@ const tagUI_DLG_ITEM kItems[] = {
     {IDC_FW_INTERFACE, UI_COMBOBOX, nullptr, nullptr, 118, 72, 70, 80},
     {-1, UI_STATIC, "Data source", "数据源", 6, 88, 60, 8},
     {IDC_FW_SOURCE, UI_COMBOBOX, nullptr, nullptr, 118, 86, 70, 80},
-    {IDC_FW_HW_FRAME, UI_GROUPBOX, "HW interface", "硬件接口", 2, 102, 232, 56},
+    {-1, UI_STATIC, "HW interface", "硬件接口", 6, 102, 80, 8},
+    {IDC_FW_HW_FRAME, UI_STATIC, nullptr, nullptr, 2, 112, 232, 46, UI_STYLE_BORDER},
 };
 const tagUI_DLG_TEMPLATE kTemplate{IDD_FIRMWARE_CONFIG, nullptr, nullptr, 236, 160, "黑体", 9, 0,
                                    kItems, static_cast<int>(std::size(kItems))};
@@ -60,9 +61,9 @@ const tagUI_DLG_ITEM kUsbItems[] = {
     {IDC_FW_USB_PID, UI_EDIT, nullptr, nullptr, 146, 16, 40, 11},
 };
 const tagUI_DLG_TEMPLATE kSubTemplates[] = {
-    {IDD_FW_ETH, nullptr, nullptr, 226, 44, "黑体", 9, 0, kEthItems, static_cast<int>(std::size(kEthItems))},
-    {IDD_FW_TTY, nullptr, nullptr, 226, 44, "黑体", 9, 0, kTtyItems, static_cast<int>(std::size(kTtyItems))},
-    {IDD_FW_USB, nullptr, nullptr, 226, 44, "黑体", 9, 0, kUsbItems, static_cast<int>(std::size(kUsbItems))},
+    {IDD_FW_ETH, nullptr, nullptr, 232, 46, "黑体", 9, 0, kEthItems, static_cast<int>(std::size(kEthItems))},
+    {IDD_FW_TTY, nullptr, nullptr, 232, 46, "黑体", 9, 0, kTtyItems, static_cast<int>(std::size(kTtyItems))},
+    {IDD_FW_USB, nullptr, nullptr, 232, 46, "黑体", 9, 0, kUsbItems, static_cast<int>(std::size(kUsbItems))},
 };
 
 }  // namespace
@@ -81,13 +82,9 @@ bool CFirmwareConfigDlg::OnInitDialog() {
       ->SetMustMaxValue(static_cast<UINT64>(CFirmwareConfigController::kMaxStartDelayMs), QStringLiteral("MaxValue"));
   Edit(IDC_FW_SAMPLE_STEP)->SetMustMinValue(1, QStringLiteral("MinValue"));
 
-  // The sub-panes sit inside the frame, below its title.
-  const QRect frame = Item(IDC_FW_HW_FRAME)->geometry();
   for (size_t i = 0; i < std::size(kSubTemplates); ++i) {
-    m_subPanes[i] = std::make_unique<CUiDialog>(&kSubTemplates[i], this);
-    m_subPanes[i]->setWindowFlags(Qt::Widget);
-    m_subPanes[i]->Create();
-    m_subPanes[i]->setGeometry(frame.adjusted(2, frame.height() / 4, -2, -2));
+    m_subPanes[i] = std::make_unique<CUiDialog>(&kSubTemplates[i]);
+    UiCreatePaneOnFrame(m_subPanes[i].get(), this, IDC_FW_HW_FRAME);
     m_subPanes[i]->setVisible(kSubTemplates[i].id == IDD_FW_TTY);
   }
 

@@ -4,9 +4,12 @@
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/regconfig/DefProfileDlg.h"
 #include "dialvex/regconfig/DeveloperSettingDlg.h"
+#include "dialvex/regconfig/FirmwareConfigDlg.h"
 #include "dialvex/regconfig/RegEditDlg.h"
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
+#include "dialvex/regconfig/RegSettingInfo.h"
 #include "dialvex/regconfig/RegSettingStandInPane.h"
+#include "dialvex/regconfig/SignalConfigDlg.h"
 #include "ui/UiModule.h"
 #include "ui/UiRichText.h"
 #include "ui/UiSysColors.h"
@@ -57,8 +60,6 @@ const tagUI_DLG_TEMPLATE kTemplate{IDD_RADAR_REGISTER_SETTING,
 constexpr int kReadOnlyDisabled[] = {IDC_REGSET_CHIP_COUNT, IDC_REGSET_EDIT_MODE, IDC_REGSET_SAVE,
                                      IDC_REGSET_FIRMWARE_TEXT, IDC_REGSET_LOAD, IDC_REGSET_DEFAULT_PROFILE};
 
-const char* const kRegisterViewHeader = "Addr(0x)=Value(0x)\r\n\r\n";
-
 }  // namespace
 
 CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, const wchar_t* iniPath, QWidget* parent)
@@ -77,9 +78,11 @@ CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, tagR
 }
 
 CRadarRegisterSettingDlg::~CRadarRegisterSettingDlg() {
-  // The panes are children that die after this object's members: they must
-  // not be asked anything any more.
-  for (IRegSettingPane*& pane : m_panes) pane = nullptr;
+  // The panes work on the record copy, a member: they go first.
+  for (IRegSettingPane*& pane : m_panes) {
+    delete dynamic_cast<QWidget*>(pane);
+    pane = nullptr;
+  }
   m_controller.SetView(nullptr);
   m_dropTarget.Revoke();
 }
@@ -127,9 +130,9 @@ bool CRadarRegisterSettingDlg::OnInitDialog() {
 
 void CRadarRegisterSettingDlg::CreatePanes() {
   // One line per pane: a finished pane takes its stand-in's place here.
-  PlacePane(REGSET_PANE_SIGNAL, new CRegSettingStandInPane(IDD_REGSET_SIGNAL_PANE, this));
+  PlacePane(REGSET_PANE_SIGNAL, new CSignalConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
   PlacePane(REGSET_PANE_DATA, new CRegSettingStandInPane(IDD_REGSET_DATA_PANE, this));
-  PlacePane(REGSET_PANE_FIRMWARE, new CRegSettingStandInPane(IDD_REGSET_FIRMWARE_PANE, this));
+  PlacePane(REGSET_PANE_FIRMWARE, new CFirmwareConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
 }
 
 void CRadarRegisterSettingDlg::PlacePane(eREGSET_PANE which, CUiDialog* dialog, IRegSettingPane* pane) {
@@ -212,10 +215,39 @@ void CRadarRegisterSettingDlg::FillChipNumbers(const std::vector<QString>& items
 
 void CRadarRegisterSettingDlg::ShowRegisterText(const std::string& text) {
   if (!m_registerView) return;
+  // Lines that differ from what the view showed before turn red; the caret
+  // goes to the first of them.
+  const tagREG_VIEW_TEXT view = RegCompareRegisterText(m_registerView->GetText().toStdString(), text);
   m_registerView->SetRedraw(FALSE);
-  m_registerView->SetText(QString::fromLatin1(kRegisterViewHeader) + QString::fromUtf8(text.c_str()));
-  m_registerView->SetCaret(0);
+  m_registerView->SetText(QString());
+  int caret = 0;
+  for (size_t i = 0; i < view.lines.size(); ++i) {
+    if (static_cast<int>(i) == view.firstChange) caret = m_registerView->GetTextLength();
+    m_registerView->AppendText(QString::fromStdString(view.lines[i].text),
+                               view.lines[i].red ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    m_registerView->AppendText(QStringLiteral("\r\n"), RGB(0, 0, 0));
+  }
+  m_registerView->SetCaret(caret);
   m_registerView->SetRedraw(TRUE);
+}
+
+void CRadarRegisterSettingDlg::UpdateChipLabel() {
+  SetDlgItemText(IDC_REGSET_CHIP_LABEL, RegChipLabel(&m_controller.Record()));
+}
+
+void CRadarRegisterSettingDlg::UpdateStatistics() {
+  auto* statistics = dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_STATISTICS));
+  if (!statistics) return;
+  const tagREG_STATISTICS s =
+      RegStatistics(&m_controller.Record(), m_controller.WaveIndex(), m_controller.ChipIndex());
+  const int points = static_cast<int>(m_scale * 9.0);
+  const COLORREF link = s.linkOverload ? RGB(255, 0, 0) : RGB(0, 0, 0);
+  statistics->SetWindowText(QString());
+  const std::pair<const QString*, COLORREF> parts[] = {
+      {&s.radio, RGB(0, 0, 0)}, {&s.timing, RGB(0, 0, 0)}, {&s.linkSpeed, link}, {&s.linkTime, link}, {&s.pc, RGB(0, 0, 0)}};
+  for (const auto& [text, colour] : parts)
+    if (!text->isEmpty()) statistics->SetMultiLineText(text->toStdWString().c_str(), points, colour);
+  statistics->update();
 }
 
 void CRadarRegisterSettingDlg::ClearRegisterText() {

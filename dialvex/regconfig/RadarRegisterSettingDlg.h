@@ -85,6 +85,8 @@ public:
   void ShowRegisterText(const std::string& text) override;
   void ClearRegisterText() override;
   void SetRegisterEditMode(int editMode) override;
+  void UpdateChipLabel() override;
+  void UpdateStatistics() override;
   long long RunApplicationSetting() override;
   long long RunDefaultProfile() override;
   long long RunDeveloperSetting() override;

@@ -3,6 +3,7 @@
 #include "dialvex/regconfig/ConfigFileModel.h"
 #include "dialvex/regconfig/DefProfileModel.h"
 #include "dialvex/regconfig/DeveloperSettingModel.h"
+#include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
 
 #include "commora/DbgOutputTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -276,7 +278,8 @@ TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheL
   CCountingListener listener;
   dlg.SetListener(&listener, 0x1234567890ull);
   QTimer::singleShot(0, [&] {
-    dlg.Controller().Record().PERIPHERALDEVICE.COMPort = 14;
+    // The serial port is the firmware pane's field: the save takes it from there.
+    dlg.findChild<QLineEdit*>(QString::number(IDC_FW_TTY_PORT))->setText("14");
     qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_SAVE))->click();
   });
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -326,8 +329,7 @@ TEST_F(RadarRegisterSettingDlgTest, RecordModeSavesIntoTheCallersRecord) {
   caller.PERIPHERALDEVICE.COMPort = 6;
   CModalScript script({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE,
                         [](QWidget* dlg) {
-                          auto* window = static_cast<CRadarRegisterSettingDlg*>(dlg);
-                          window->Controller().Record().PERIPHERALDEVICE.COMPort = 19;
+                          dlg->findChild<QLineEdit*>(QString::number(IDC_FW_TTY_PORT))->setText("19");
                         }},
                        {IDD_CONFIG_FILE, IDOK}});
   EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDOK);

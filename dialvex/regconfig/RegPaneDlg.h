@@ -13,7 +13,8 @@
 #pragma once
 
 #include "dialvex/regconfig/RegPaneView.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
+#include "dialvex/regconfig/RegSettingPane.h"
 
 #include "ui/UiDialog.h"
 

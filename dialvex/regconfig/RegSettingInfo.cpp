@@ -1,6 +1,6 @@
 #include "dialvex/regconfig/RegSettingInfo.h"
 
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 
 #include "commora/BaseString.h"

@@ -2,7 +2,7 @@
 
 #include "dialvex/regconfig/RegEditText.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "commora/BaseString.h"
 #include "commora/DbgOutputTestSupport.h"

@@ -3,7 +3,7 @@
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegFormModel.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
-#include "dialvex/regconfig/RegPanesNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "commora/BaseString.h"
 #include "commora/NumberText.h"
