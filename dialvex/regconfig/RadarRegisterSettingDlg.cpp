@@ -148,6 +148,8 @@ void CRadarRegisterSettingDlg::OnCommand(int id) {
     case IDC_REGSET_LOAD: m_controller.LoadWithChooser(); break;
     case IDC_REGSET_DEFAULT_PROFILE: m_controller.OnDefaultProfile(); break;
     case IDC_REGSET_EDIT_REGISTER: m_controller.OnEditRegister(); break;
+    case IDC_REGSET_EDIT_MODE: m_controller.OnRegisterEditModeClicked(); break;
+    case IDC_REGSET_FIRMWARE_TEXT: m_controller.OnFirmwareText(); break;
     default: CUiDialog::OnCommand(id); break;
   }
 }
@@ -248,6 +250,10 @@ void CRadarRegisterSettingDlg::UpdateStatistics() {
   for (const auto& [text, colour] : parts)
     if (!text->isEmpty()) statistics->SetMultiLineText(text->toStdWString().c_str(), points, colour);
   statistics->update();
+}
+
+std::string CRadarRegisterSettingDlg::GetRegisterText() {
+  return m_registerView ? m_registerView->GetText().toStdString() : std::string();
 }
 
 void CRadarRegisterSettingDlg::ClearRegisterText() {

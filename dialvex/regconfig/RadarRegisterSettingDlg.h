@@ -84,6 +84,7 @@ public:
   void FillChipNumbers(const std::vector<QString>& items, int enable) override;
   void ShowRegisterText(const std::string& text) override;
   void ClearRegisterText() override;
+  std::string GetRegisterText() override;
   void SetRegisterEditMode(int editMode) override;
   void UpdateChipLabel() override;
   void UpdateStatistics() override;

@@ -7,7 +7,9 @@
 #include "commora/IntMath.h"
 #include "commora/PathUtil.h"
 #include "commora/PtrCtrl.h"
+#include "dialvex/regconfig/RegEditText.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
+#include "dialvex/regconfig/RegSettingInfo.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 #include "procyra/registers/GarnetRegisterParser.h"
@@ -27,6 +29,7 @@ IRegSettingPane::~IRegSettingPane() = default;
 namespace {
 
 const char* const kSaveFilter = "Radar App Config Files (*.ini);;All Files (*)";
+const char* const kFirmwareTextFilter = "Radar FW Config Files (*.txt);;All Files (*)";
 const char* const kLoadFilter = "Radar Config Files (*.ini);;All Files (*)";
 
 // The chips in use, bounded by the record's four chip slots.
@@ -351,6 +354,36 @@ void CRegSettingController::OnEditRegister() {
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
   RefreshPane(REGSET_PANE_FIRMWARE, 1);
+}
+
+void CRegSettingController::OnRegisterEditModeClicked() {
+  if (!m_view) return;
+  if (!m_registerEditMode) {
+    m_registerEditMode = 1;
+    m_view->SetRegisterEditMode(1);
+    return;
+  }
+  LeaveRegisterEditMode();
+  const std::string text = RegEditPrepareText(m_view->GetRegisterText());
+  m_chipTexts[SelectedChip()] = text;
+  RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &m_record.RegisterInfo);
+  DecodeChipRegisters(SelectedChip());
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  RefreshPane(REGSET_PANE_FIRMWARE, 1);
+}
+
+void CRegSettingController::OnFirmwareText() {
+  const std::string text = RegFirmwareText(&m_record, SelectedChip());
+  CBaseStringW folder;
+  CBaseStringW start;
+  GetProgramPathW(0, &folder);
+  CombinePathNameW(&start, folder.GetString(), L"RegisterConfig.txt");
+  QString chosen;
+  if (!UiChooseSaveFile(m_view ? m_view->DialogParent() : nullptr, QString(), QString::fromWCharArray(start.GetString()),
+                        QString::fromLatin1(kFirmwareTextFilter), &chosen, QStringLiteral("txt")))
+    return;
+  RegWriteFirmwareFile(chosen.toStdString(), text);
 }
 
 void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, bool ctrl) {

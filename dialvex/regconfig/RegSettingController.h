@@ -81,6 +81,8 @@ public:
   virtual void ShowRegisterText(const std::string& text) { (void)text; }
   // Empties the register view (the next display marks nothing changed).
   virtual void ClearRegisterText() {}
+  // The register view's whole text, as the user may have edited it.
+  virtual std::string GetRegisterText() { return std::string(); }
   // 0: the view is read-only ("Modify Reg."); 1: editable ("Apply Reg.").
   virtual void SetRegisterEditMode(int editMode) { (void)editMode; }
   virtual void UpdateChipLabel() {}
@@ -162,6 +164,14 @@ public:
   void OnDrop(const QStringList& files);
   void OnDefaultProfile();
   void OnEditRegister();
+  // "Modify Reg." enters the register edit mode; "Apply Reg." leaves it
+  // and takes the view's text as the selected chip's: prepared, parsed
+  // into the lists, decoded into the copy, the panes refilled (no
+  // regeneration, so the view keeps the edited text).
+  void OnRegisterEditModeClicked();
+  // "Gen. FW txt": the selected chip's items to a file the user chooses;
+  // a file that cannot be written is skipped (and logged).
+  void OnFirmwareText();
   // A mouse button on the window: release or press, inside the chip label
   // or not, with Ctrl held or not.
   void OnChipLabelMouse(bool release, bool insideLabel, bool ctrl);

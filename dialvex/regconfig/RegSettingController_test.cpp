@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <memory>
 #include <string>
@@ -629,6 +630,55 @@ TEST_F(RegSettingControllerTest, DeveloperSettingOkRefreshesTheDataPaneAndRegene
   EXPECT_EQ(view.developerSettingRuns, 1);
   EXPECT_EQ(data.refreshes, (std::vector<CRecordingPane::Refresh>{{-1, 0, 1}}));
   EXPECT_FALSE(window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->IsEmpty());
+}
+
+// ---- Register edit mode and the firmware text -----------------------------
+
+TEST_F(RegSettingControllerTest, ApplyingTheEditedViewParsesItIntoTheListsWithoutRegenerating) {
+  auto window = OpenFile(kNoPath);
+  const size_t shown = view.shownTexts.size();
+  window->OnRegisterEditModeClicked();
+  EXPECT_EQ(window->RegisterEditMode(), 1);
+  EXPECT_EQ(view.lastEditMode, 1);
+  view.registerText =
+      "Addr(0x)=Value(0x)\r\n\r\n[CHIPCONFIGREGISTER0]\r\n{0x6000F100, 0x00000101},\r\n{0x6000F104, 0x2},\r\n\r\n";
+  const size_t signalRefreshes = signal.refreshes.size();
+  window->OnRegisterEditModeClicked();
+  EXPECT_EQ(window->RegisterEditMode(), 0);
+  EXPECT_EQ(view.lastEditMode, 0);
+  const CPtrListCtrl* list = window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetU64(0), RadarRegister_MakeItem(0x6000F100, 0x101));
+  EXPECT_EQ(window->RegisterText(0), "Addr(0x)=Value(0x)\r\n\r\n[CHIPCONFIGREGISTER0]\r\n0x6000F100=0x00000101\r\n"
+                                     "0x6000F104=0x2\r\n\r\n");
+  EXPECT_EQ(view.shownTexts.size(), shown) << "the view keeps the edited text";
+  ASSERT_GT(signal.refreshes.size(), signalRefreshes);
+  EXPECT_EQ(signal.refreshes.back().validate, 1);
+}
+
+TEST_F(RegSettingControllerTest, FirmwareTextGoesToTheChosenFileOfTheSelectedChip) {
+  auto window = OpenFile(kNoPath);
+  tagRADAR_REGISTER_INFO& info = window->Record().RegisterInfo;
+  window->Record().CHIPCONFIGINFO.RegisterBitType = REGISTER_A8_D16;
+  for (auto& list : info.lists) list.DeleteAll();
+  info.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->AddU64(RadarRegister_MakeItem(0x0A, 0x1234));
+  info.GetFPGAList()->AddU64(RadarRegister_MakeItem(0x99, 0x0099));
+
+  chooser.pathAnswers = {QString::fromStdWString(PathOf("fw.txt"))};
+  window->OnFirmwareText();
+  ASSERT_EQ(chooser.questions.size(), 1u);
+  EXPECT_TRUE(chooser.questions[0].text.endsWith("RegisterConfig.txt")) << chooser.questions[0].text.toStdString();
+  EXPECT_EQ(chooser.questions[0].defaultExt, "txt");
+  QFile file(QString::fromStdWString(PathOf("fw.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "0A=1234\r\n");
+
+  // Cancelled: nothing written. Unwritable: skipped without a message.
+  window->OnFirmwareText();
+  chooser.pathAnswers = {QString::fromStdWString(PathOf("missing/fw.txt"))};
+  window->OnFirmwareText();
+  EXPECT_EQ(chooser.questions.size(), 3u) << "no message box";
+  EXPECT_FALSE(Files().contains("missing"));
 }
 
 }  // namespace

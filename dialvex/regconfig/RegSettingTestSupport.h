@@ -111,6 +111,8 @@ public:
   std::function<void(tagRADAR_REGISTER_INFO*)> inRegisterEdit;
 
   std::vector<std::string> shownTexts;
+  // What the user left in the register view.
+  std::string registerText;
   std::vector<QString> chipNumbers;
   int chipNumbersEnabled = -1;
   int chipCountSelection = -1;
@@ -119,6 +121,7 @@ public:
   int chipLabels = 0;
   int waveDiagrams = 0;
   int editModeSets = 0;
+  int lastEditMode = -1;
   int applicationSettingRuns = 0;
   int developerSettingRuns = 0;
   int closes = 0;
@@ -130,7 +133,11 @@ public:
   }
   void ShowRegisterText(const std::string& text) override { shownTexts.push_back(text); }
   void ClearRegisterText() override { ++clears; }
-  void SetRegisterEditMode(int) override { ++editModeSets; }
+  std::string GetRegisterText() override { return registerText; }
+  void SetRegisterEditMode(int editMode) override {
+    ++editModeSets;
+    lastEditMode = editMode;
+  }
   void UpdateChipLabel() override { ++chipLabels; }
   void UpdateStatistics() override { ++statistics; }
   void UpdateWaveDiagram() override { ++waveDiagrams; }
