@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 42> kStrings{{
+constexpr std::array<tagUI_STRING, 46> kStrings{{
     {60200, "Invalid data!", "无效数据！"},
     {60201, "Min Raw sample offset", "最小原始采样偏移"},
     {60202, "Max Raw sample offset", "最大原始采样偏移"},
@@ -56,6 +56,10 @@ constexpr std::array<tagUI_STRING, 42> kStrings{{
     {60240, "Sampling rate can only be 1,2,4,8,16,32", "采样率只能为1,2,4,8,16,32"},
     {60241, "Sampling rate can only be 1,2,4,8,16,32", "采样率只能为1,2,4,8,16,32"},
     {60242, "Raw sample size must be an int. multiple of 2", "原始采样点数必须是2的整数倍"},
+    {60500, "Base noise:%.1f", "底噪:%.1f"},
+    {60501, "Avg", "平均"},
+    {60502, "Avg", "平均"},
+    {60503, "Gate", "距离门"},
 }};
 
 }  // namespace

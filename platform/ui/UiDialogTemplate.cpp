@@ -133,7 +133,11 @@ int UiCreateTemplateControls(QWidget* dialog, const tagUI_DLG_TEMPLATE& tpl, int
     if (!control) continue;
     if (item.id >= 0) control->setObjectName(QString::number(item.id));
     control->setFont(font);
-    control->setGeometry(UiMapDialogRect(QRect(item.x, item.y, item.cx, item.cy), base));
+    QRect rect = UiMapDialogRect(QRect(item.x, item.y, item.cx, item.cy), base);
+    // A drop-down's template height is that of its open list: the closed
+    // box keeps its own height.
+    if (qobject_cast<QComboBox*>(control)) rect.setHeight(control->sizeHint().height());
+    control->setGeometry(rect);
     control->setEnabled(!(item.style & UI_STYLE_DISABLED));
     if (item.style & UI_STYLE_HIDDEN) control->setVisible(false);
     ++made;

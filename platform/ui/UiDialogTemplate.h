@@ -31,7 +31,8 @@ enum eUI_CONTROL_KIND {
   UI_RADIOBUTTON,     // QRadioButton
   UI_GROUPBOX,        // QGroupBox (a frame with a title)
   UI_EDIT,            // QLineEdit; UI_STYLE_MULTILINE makes it a QPlainTextEdit
-  UI_COMBOBOX,        // QComboBox; UI_STYLE_EDITABLE for a drop-down with an edit
+  UI_COMBOBOX,        // QComboBox; UI_STYLE_EDITABLE for a drop-down with an edit; its
+                      // height in the template is the open list's (the box keeps its own)
   UI_LISTBOX,         // QListWidget
   UI_PROGRESS,        // QProgressBar
   UI_SLIDER,          // horizontal QSlider

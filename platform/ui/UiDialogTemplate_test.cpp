@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,22 @@ TEST(UiDialogTemplate, CustomControlsComeFromTheirFactory) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "custom 7");
   EXPECT_EQ(label->geometry(), UiMapDialogRect(QRect(1, 2, 30, 10), UiDialogBaseUnits(dialog.font())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiDialogTemplate, ADropDownKeepsTheHeightOfItsClosedBox) {
+  const tagUI_DLG_ITEM items[] = {{52014, UI_COMBOBOX, nullptr, nullptr, 258, 3, 39, 60}};
+  const tagUI_DLG_TEMPLATE tpl{52000, nullptr, nullptr, 375, 183, "黑体", 9, 0, items, 1};
+  QWidget dialog;
+  ASSERT_EQ(UiCreateTemplateControls(&dialog, tpl, 1033), 1);
+  auto* combo = dialog.findChild<QComboBox*>("52014");
+  ASSERT_NE(combo, nullptr);
+  const QRect rect = UiMapDialogRect(QRect(258, 3, 39, 60), UiDialogBaseUnits(dialog.font()));
+  EXPECT_EQ(combo->geometry(), QRect(rect.topLeft(), QSize(rect.width(), combo->sizeHint().height())));
+  EXPECT_LT(combo->height(), rect.height());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ constexpr UINT EN_SETFOCUS = 0x0100;
 constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 // Combo box notifications.
+constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_KILLFOCUS = 4;
 
 class CUiNotifier : public QObject {

@@ -11,18 +11,7 @@ namespace {
 std::map<QWidget*, IUiPreTranslate*> g_hooks;
 
 bool IsInputEvent(QEvent::Type type) {
-  switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-      return true;
-    default:
-      return false;
-  }
+  return type == QEvent::KeyPress || type == QEvent::KeyRelease || UiIsMouseEvent(type);
 }
 
 // The widget a window-level input event is meant for.
@@ -43,6 +32,19 @@ QWidget* TargetOf(QWindow* window, QEvent* event) {
 }
 
 }  // namespace
+
+bool UiIsMouseEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void UiSetPreTranslateHook(QWidget* widget, IUiPreTranslate* hook) {
   if (!widget) return;

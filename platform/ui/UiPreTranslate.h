@@ -20,6 +20,7 @@
 
 #include "ui/UiWinTypes.h"
 
+#include <QEvent>
 #include <QObject>
 #include <vector>
 
@@ -36,6 +37,9 @@ void UiSetPreTranslateHook(QWidget* widget, IUiPreTranslate* hook);
 // Walks msg's target and its parents through this module's hooks. 0 for a
 // null message or a message without a target widget.
 BOOL UiPreTranslateMessage(MSG* msg);
+
+// A mouse event: a button, a move or the wheel.
+bool UiIsMouseEvent(QEvent::Type type);
 
 using UiPreTranslateFunc = int (*)(MSG* msg);
 

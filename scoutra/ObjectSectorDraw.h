@@ -1,0 +1,93 @@
+// Pixels of the sector display (model in ObjectSectorModel.h): a cached
+// background layer with the grid and the shaded gate band, and a frame
+// recomposed at every paint from the layer, the areas, the target trails
+// and markers and the monitor points. Both are top-down 32-bit device
+// bitmaps of the client size (0xAARRGGBB, not premultiplied); the frame's
+// colour channels are what the window shows.
+//
+// GUI thread only. ComposeFrame takes the model's target lock while it
+// reads tracks and areas, and its monitor-point lock only after releasing
+// the target lock.
+#pragma once
+
+#include "scoutra/ObjectSectorBlend.h"
+#include "scoutra/ObjectSectorModel.h"
+#include "ui/UiGdi.h"
+#include "ui/UiGdiplus.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Fixed colours, ARGB.
+constexpr uint32_t kSectorBackgroundColour = 0xFF2A323C;
+constexpr uint32_t kSectorGridColour = 0xFF6393AF;
+constexpr uint32_t kSectorOuterColour = 0xFF7CBEE3;
+constexpr uint32_t kSectorInsideShade = 0xFF71ABCC;
+constexpr uint32_t kSectorOutsideShade = 0xFFE55778;
+constexpr uint32_t kSectorTrailColour = 0xFFFCB0FD;
+constexpr uint8_t kSectorAreaAlpha = 0x7F;
+// Strongest alpha of a marker and its trail.
+constexpr uint32_t kSectorTrackAlpha = 223;
+
+// Alpha of a track whose newest point is age ms old: fading over the
+// display time, back to the full 223 once the point is past it (the track
+// then waits for the next list to expire).
+uint32_t SectorTrackAlpha(uint32_t age, uint32_t displayTime);
+// Tints every pixel of the sector rectangle inside the angle span and the
+// radius: the gate band in the inside colour, the rest in the outside
+// colour, strongest at the span's sides and near the radar. pixels is the
+// geometry's width x height.
+void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, const tagSECTOR_SETTINGS& settings,
+                         double gateMin, double gateMax);
+
+class CObjectSectorDraw {
+public:
+  CObjectSectorDraw();
+
+  // Images and trail buffer of a new client size, and the label font of
+  // the radius scale (a layout).
+  void Resize(int width, int height, double radiusScale);
+  // Takes the picture stretched under the grid at the next background
+  // rebuild (null: the background colour).
+  void SetPlotBackground(std::unique_ptr<Gdiplus::Bitmap> picture) { m_plotBackground = std::move(picture); }
+  // Draws a label on a disc image, for the model's label painter.
+  void DrawLabel(uint32_t* pixels, int side, const std::wstring& label) const;
+
+  bool HasFrame() const { return m_frame != nullptr; }
+  void RebuildBackground(const CObjectSectorModel& model);
+  void ComposeFrame(CObjectSectorModel& model);
+
+  // The images of the two bitmaps (null images before a layout).
+  const QImage& Background() const { return m_background ? m_background->memory : m_none; }
+  const QImage& Frame() const { return m_frame ? m_frame->memory : m_none; }
+
+private:
+  void DrawGrid(const CObjectSectorModel& model);
+  void FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots);
+  void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
+  void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
+  void DrawMonitorPoints(CObjectSectorModel& model);
+
+  struct BitmapDeleter {
+    void operator()(CUiBitmapObject* bitmap) const { DeleteObject(bitmap); }
+  };
+  using BitmapPtr = std::unique_ptr<CUiBitmapObject, BitmapDeleter>;
+  // Same size as the client area; null before a layout.
+  bool Fits(const tagSECTOR_GEOMETRY& geometry) const;
+
+  BitmapPtr m_background;
+  BitmapPtr m_frame;
+  uint32_t* m_framePixels = nullptr;
+  uint32_t* m_backgroundPixels = nullptr;
+  QImage m_none;
+  std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
+  std::vector<tagPOLYGON_POINT> m_trailPoints;
+  std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
+  std::vector<uint8_t> m_areaAlpha;         // a row of the areas' alpha (also their gate: all set)
+  std::unique_ptr<Gdiplus::Bitmap> m_plotBackground;
+  std::unique_ptr<Gdiplus::Font> m_labelFont;
+  Gdiplus::StringFormat m_labelFormat;
+};

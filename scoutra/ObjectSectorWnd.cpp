@@ -1,0 +1,58 @@
+#include "scoutra/ObjectSectorWnd.h"
+
+#include "ui/UiMessages.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+CObjectSectorWnd::CObjectSectorWnd(QWidget* parent) : QWidget(parent) {
+  // Every pixel is painted from the frame: nothing to erase first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  m_model.SetLabelPainter(
+      [this](uint32_t* pixels, int side, const std::wstring& label) { m_draw.DrawLabel(pixels, side, label); });
+  m_model.SetRepaintHook([this] { UiPostMessage(this, WM_SECTOR_REPAINT); });
+}
+
+CObjectSectorWnd::~CObjectSectorWnd() = default;
+
+QWidget* CObjectSectorWnd::Create(QWidget* parent, const tagUI_DLG_ITEM&) { return new CObjectSectorWnd(parent); }
+
+void CObjectSectorWnd::UpdateLayout() {
+  m_draw.Resize(m_model.ClientWidth(), m_model.ClientHeight(), m_model.Settings().radiusScale);
+  m_model.UpdateLayout();
+}
+
+bool CObjectSectorWnd::event(QEvent* event) {
+  const CUiMessageEvent* message = UiMessageFromEvent(event);
+  if (message && message->msg == WM_SECTOR_REPAINT) {
+    update();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void CObjectSectorWnd::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (m_model.OnSize(event->size().width(), event->size().height())) UpdateLayout();
+}
+
+void CObjectSectorWnd::paintEvent(QPaintEvent*) {
+  ++m_paints;
+  // Lists that arrive from now on ask for the next paint.
+  m_model.RepaintStarted();
+  if (!m_draw.HasFrame()) return;
+  if (m_model.TakeBackgroundMark()) {
+    m_draw.RebuildBackground(m_model);
+    m_model.Invalidate();  // a second paint shows the new background at once
+  }
+  m_model.RebuildMarkedMasks();
+  m_draw.ComposeFrame(m_model);
+  // The frame's colour channels as they are: its alpha is not blended.
+  const QImage& frame = m_draw.Frame();
+  const QImage shown(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(), QImage::Format_RGB32);
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(0, 0, shown);
+}

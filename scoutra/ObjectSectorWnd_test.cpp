@@ -1,0 +1,418 @@
+// The sector display as a user sees it: the frame and the grabbed window
+// of a small window, with a clock the test sets.
+#include "scoutra/ObjectSectorWnd.h"
+#include "scoutra/ObjectSectorTestSupport.h"
+#include "ui/UiDialog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Rgb RgbOf(QRgb p) { return {qRed(p), qGreen(p), qBlue(p)}; }
+
+constexpr Rgb kBackground{0x2A, 0x32, 0x3C};
+
+// A 200 x 100 top view with the defaults, grid and trails off, white
+// targets, laid out as the main window does.
+class SectorWndTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wnd.Model().SetClock([this] { return now; });
+    wnd.resize(200, 100);
+    Apply([](tagSECTOR_SETTINGS& s) {
+      s.drawGrid = 0;
+      s.drawLocus = 0;
+      s.trackColour = 0xFFFFFFFF;
+    });
+  }
+
+  // New settings, then a layout of the window's size.
+  void Apply(const std::function<void(tagSECTOR_SETTINGS&)>& edit) {
+    tagSECTOR_SETTINGS settings = wnd.GetSettings();
+    edit(settings);
+    wnd.SetSettings(settings);
+    wnd.SetClientSize(wnd.width(), wnd.height());
+    wnd.UpdateLayout();
+  }
+
+  void Feed(std::initializer_list<std::pair<double, double>> targets, int64_t firstId = 1) {
+    std::vector<tagSECTOR_OBJECT_INFO> infos;
+    int64_t id = firstId;
+    for (const auto& [range, angle] : targets) {
+      tagSECTOR_OBJECT_INFO info;
+      info.id = id++;
+      info.range = range;
+      info.angle = angle;
+      infos.push_back(info);
+    }
+    CPtrListCtrl list;
+    for (auto& info : infos) list.AddData(&info);
+    wnd.SetObjectList(&list);
+  }
+
+  // What the window shows now.
+  QImage Shown() { return wnd.grab().toImage(); }
+  Rgb At(const QImage& image, int x, int y) { return RgbOf(image.pixel(x, y)); }
+  uint32_t FramePixel(int x, int y) { return wnd.Drawing().Frame().pixel(x, y); }
+
+  CObjectSectorWnd wnd;
+  uint32_t now = 50000;
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SectorWndTemplate, ATemplateItemMakesTheWindow) {
+  const tagUI_DLG_ITEM items[] = {{1200, UI_CUSTOM, nullptr, nullptr, 10, 10, 120, 60, 0, &CObjectSectorWnd::Create}};
+  const tagUI_DLG_TEMPLATE tpl{59100, "Sector", "Sector", 140, 80, "黑体", 9, 0, items, 1};
+  CUiDialog dialog(&tpl, nullptr);
+  dialog.Create();
+  auto* wnd = dialog.findChild<CObjectSectorWnd*>("1200");
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_GT(wnd->width(), 0);
+}
+
+TEST_F(SectorWndTest, NothingIsDrawnBeforeTheFirstLayout) {
+  CObjectSectorWnd fresh;
+  fresh.resize(120, 60);
+  EXPECT_FALSE(fresh.Drawing().HasFrame());
+  EXPECT_FALSE(fresh.Model().Geometry().Valid()) << "a resize before the owner's layout is ignored";
+  fresh.grab();
+  EXPECT_FALSE(fresh.Drawing().HasFrame());
+}
+
+TEST_F(SectorWndTest, GateShadingAndAMarkerThatFadesUntilTheNextList) {
+  QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 50), (Rgb{69, 97, 116}));
+  EXPECT_EQ(FramePixel(100, 50), 0xA0456174u) << "the layer's alpha stays in the frame";
+
+  Feed({{16, -90}});
+  EXPECT_EQ(At(Shown(), 100, 50), (Rgb{239, 241, 243}));
+  now += 1000;
+  EXPECT_EQ(At(Shown(), 100, 50), (Rgb{170, 183, 192}));
+  now += 1500;  // past the display time, no list since
+  EXPECT_EQ(At(Shown(), 100, 50), (Rgb{239, 241, 243}));
+  wnd.SetObjectList(nullptr);
+  EXPECT_EQ(At(Shown(), 100, 50), (Rgb{69, 97, 116})) << "the next list expires it";
+
+  Apply([](tagSECTOR_SETTINGS& s) { s.topViewMode = 0; });
+  const QImage before = Shown();
+  Feed({{16, -90}});
+  shown = Shown();
+  EXPECT_EQ(At(shown, 100, 49), (Rgb{239, 241, 243})) << "bottom view";
+  EXPECT_EQ(At(shown, 100, 46), At(before, 100, 46)) << "outside the marker";
+}
+
+TEST_F(SectorWndTest, MarkerIsClippedToTheGateBand) {
+  ASSERT_TRUE(wnd.SetGateRange(0, 15, 32));
+  Apply([](tagSECTOR_SETTINGS& s) { s.radiusScale = 4; });
+  ASSERT_EQ(wnd.Model().Geometry().markerHalf, 10);
+  Feed({{15, -90}});  // centred at (100, 47)
+  const QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 49), (Rgb{239, 241, 243}));
+  EXPECT_EQ(At(shown, 100, 51), (Rgb{114, 64, 83})) << "outside shading, no marker";
+  EXPECT_GT(At(shown, 100, 37).r, 230) << "ten pixels up, inside the disc";
+  EXPECT_EQ(At(shown, 100, 36), (Rgb{76, 107, 129})) << "eleven pixels up, outside it";
+}
+
+TEST_F(SectorWndTest, ShadingWithEqualStartAndStopFadesOnlyWithDistance) {
+  Apply([](tagSECTOR_SETTINGS& s) {
+    s.angleStart = -90;
+    s.angleStop = -90;
+  });
+  const QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 50), (Rgb{69, 97, 116})) << "the one angle of the span";
+  EXPECT_EQ(At(shown, 101, 50), kBackground) << "outside the span";
+}
+
+namespace {
+
+// Runs of pixels that differ from the background along a path.
+int GridRuns(const QImage& image, const std::vector<QPoint>& path) {
+  int runs = 0;
+  bool inRun = false;
+  for (const QPoint& p : path) {
+    const bool line = !(RgbOf(image.pixel(p)) == kBackground);
+    if (line && !inRun) ++runs;
+    inRun = line;
+  }
+  return runs;
+}
+
+}  // namespace
+
+TEST_F(SectorWndTest, GridHasHalfRingsAndRadialLines) {
+  wnd.resize(400, 200);
+  wnd.SetGateRange(0, 0, 8);
+  struct Case {
+    int topView;
+    int ringCount;
+    double step;
+    int rings;  // crossed straight ahead from 33 to 194 pixels away
+    int radials;
+  } cases[] = {
+      {1, 4, 15, 3, 11}, {0, 4, 15, 3, 11}, {1, 0, 0, 6, 0}, {0, 20, 180, 16, 0}, {1, 20, 45, 16, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.topView << " rings " << c.ringCount << " step " << c.step);
+    Apply([&](tagSECTOR_SETTINGS& s) {
+      s.drawGrid = 1;
+      s.topViewMode = c.topView;
+      s.ringCount = c.ringCount;
+      s.angleStep = c.step;
+      s.angleStart = -180;  // shading only in a sliver at the left
+      s.angleStop = -179.5;
+    });
+    const QImage shown = Shown();
+    const tagSECTOR_GEOMETRY& g = wnd.Model().Geometry();
+    const int ahead = c.topView ? 1 : -1;
+    std::vector<QPoint> straight, arc;
+    // Beside the radial line straight ahead, past where the lines at -75
+    // and -105 degrees cross it, short of the outer ring.
+    for (int d = 33; d <= 194; ++d) straight.push_back({g.originX + 3, g.originY + ahead * d});
+    for (double a = -178; a <= -2; a += 0.05) {
+      const double phi = (c.topView ? -360 - a : a) * 0.017453292519943295;
+      arc.push_back(
+          {int(std::lround(g.originX + std::cos(phi) * 155)), int(std::lround(g.originY + std::sin(phi) * 155))});
+    }
+    EXPECT_EQ(GridRuns(shown, straight), c.rings);
+    EXPECT_EQ(GridRuns(shown, arc), c.radials);
+    EXPECT_FALSE(RgbOf(shown.pixel(g.originX + 100, g.originY)) == kBackground) << "base line";
+  }
+}
+
+TEST_F(SectorWndTest, RadialLinesAtFifteenDegreesLieAtMinus165ToMinus15) {
+  wnd.resize(400, 200);
+  Apply([](tagSECTOR_SETTINGS& s) {
+    s.drawGrid = 1;
+    s.ringCount = 1;
+    s.angleStart = -180;
+    s.angleStop = -179.5;
+  });
+  const QImage shown = Shown();
+  for (int i = 1; i <= 11; ++i) {
+    const double a = -180 + 15 * i;
+    const double phi = (-360 - a) * 0.017453292519943295;
+    const QPoint on(int(std::lround(200 + std::cos(phi) * 120)), int(std::lround(std::sin(phi) * 120)));
+    EXPECT_FALSE(RgbOf(shown.pixel(on)) == kBackground) << a;
+    const double between = (-360 - (a - 7.5)) * 0.017453292519943295;
+    EXPECT_TRUE(RgbOf(shown.pixel(int(std::lround(200 + std::cos(between) * 120)),
+                                  int(std::lround(std::sin(between) * 120)))) == kBackground)
+        << a - 7.5;
+  }
+}
+
+TEST_F(SectorWndTest, GridPensAreDashedByTheDashPattern) {
+  auto runsAhead = [&](double dash, double gap) {
+    Apply([&](tagSECTOR_SETTINGS& s) {
+      s.drawGrid = 1;
+      s.ringCount = 1;
+      s.angleStep = 90;  // one radial line, straight ahead
+      s.gridPenWidth = 2;
+      s.dashLength = dash;
+      s.gapLength = gap;
+      s.angleStart = -180;
+      s.angleStop = -179.5;
+    });
+    const QImage shown = Shown();
+    std::vector<QPoint> path;
+    for (int y = 5; y <= 90; ++y) path.push_back({100, y});
+    return GridRuns(shown, path);
+  };
+  EXPECT_EQ(runsAhead(1.0, 0.0), 1) << "no gap: solid";
+  EXPECT_GE(runsAhead(2.0, 2.0), 8) << "4-pixel dashes and gaps";
+}
+
+TEST_F(SectorWndTest, PlotBackgroundIsStretchedOverTheWholeWindow) {
+  QImage picture(2, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, 0xFF800000);
+  picture.setPixel(1, 0, 0xFF000080);
+  wnd.SetPlotBackground(std::make_unique<Gdiplus::Bitmap>(picture));
+  wnd.resize(300, 100);  // sector from column 50 to 250
+  Apply([](tagSECTOR_SETTINGS&) {});
+  const QImage shown = Shown();
+  EXPECT_EQ(At(shown, 5, 50), (Rgb{0x80, 0, 0}));
+  EXPECT_EQ(At(shown, 295, 50), (Rgb{0, 0, 0x80}));
+}
+
+TEST_F(SectorWndTest, TrailPointsWithinFourPixelsOfTheNewestAreLeftOut) {
+  Apply([](tagSECTOR_SETTINGS& s) {
+    s.drawLocus = 1;
+    s.locusRadiusScale = 3;  // a 6-pixel trail around 5-pixel markers
+  });
+  const QImage plain = Shown();
+  // 16 gates is row 50 (the marker covers rows 48 to 52), 17 gates 3.1
+  // pixels further, 18 gates 6.25.
+  Feed({{17, -90}});
+  Feed({{16, -90}});
+  QImage shown = Shown();
+  EXPECT_NE(At(shown, 100, 53), At(plain, 100, 53)) << "one point: a dot of radius 3";
+  EXPECT_NE(At(shown, 100, 47), At(plain, 100, 47));
+  EXPECT_EQ(At(shown, 100, 54), At(plain, 100, 54));
+  EXPECT_EQ(At(shown, 100, 46), At(plain, 100, 46));
+
+  wnd.ClearObjects();
+  Feed({{18, -90}});
+  Feed({{16, -90}});
+  shown = Shown();
+  EXPECT_GT(At(shown, 100, 54).r, At(plain, 100, 54).r) << "the line reaches the older point";
+  EXPECT_EQ(At(shown, 100, 46), At(plain, 100, 46));
+}
+
+TEST_F(SectorWndTest, AreasLightUpWhileATrackIsInThem) {
+  // Rows 40..60, columns 120..160; range 16 at -60 degrees is (125, 43).
+  const tagPOLYGON_POINT box[] = {{40, 120}, {40, 160}, {60, 160}, {60, 120}};
+  ASSERT_EQ(wnd.AddMonitorArea(box, 4, nullptr, 0, 0x0000FF, 0x00FF00), 0);
+  const Rgb plain = At(Shown(), 180, 55);
+  Rgb inside = At(Shown(), 150, 55);
+  EXPECT_GT(inside.r, inside.g) << inside << " red while idle";
+
+  Feed({{16, -60}});
+  inside = At(Shown(), 150, 55);
+  EXPECT_GT(inside.g, inside.r) << inside << " green while a track is in it";
+  EXPECT_EQ(At(Shown(), 180, 55), plain) << "outside the area";
+
+  now += 2000;
+  wnd.SetObjectList(nullptr);
+  inside = At(Shown(), 150, 55);
+  EXPECT_GT(inside.r, inside.g) << inside << " red again once the track expired";
+  wnd.ClearMonitorAreas();
+  EXPECT_LT(At(Shown(), 150, 55).r, 150) << "gone with its slot";
+}
+
+TEST_F(SectorWndTest, AreasFillAlternateWithoutOutline) {
+  // A five-pointed star drawn in one stroke: its inner pentagon is crossed
+  // twice and stays unfilled.
+  const tagPOLYGON_POINT star[] = {{10, 100}, {82, 124}, {38, 62}, {38, 138}, {82, 77}};
+  const QImage plain = Shown();
+  ASSERT_EQ(wnd.AddAlgorithmArea(star, 5, 0x0000FF, 0x00FF00), 0);
+  const QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 50), At(plain, 100, 50)) << "the inner pentagon";
+  EXPECT_GT(At(shown, 100, 20).r, At(plain, 100, 20).r) << "a point of the star";
+  EXPECT_EQ(At(shown, 100, 8), At(plain, 100, 8)) << "beyond the tip";
+}
+
+TEST_F(SectorWndTest, MonitorPointsReplaceThePixelsAndShowTheirNumber) {
+  auto add = [&](double range, double angle, double size, const wchar_t* label) {
+    auto point = std::make_unique<tagSECTOR_MONITOR_POINT>();
+    point->range = range;
+    point->angle = angle;
+    point->sizeScale = size;
+    CAutoBaseLock lock(wnd.MonitorPointLock());
+    wnd.AddMonitorPoint(std::move(point), label, 0x0000FF, 0x00FF00);
+  };
+  add(10, -90, 1, L"");       // (100, 31)
+  add(16, -30, 1, L"");       // (143, 25)
+  add(20, -150, 8, L"8");     // (46, 31), 41 pixels wide
+  QImage shown = Shown();
+  EXPECT_EQ(At(shown, 100, 31), (Rgb{255, 0, 0}));
+  EXPECT_EQ(FramePixel(100, 31), 0xFFFF0000u) << "replaced, not blended";
+  EXPECT_EQ(At(shown, 143, 25), (Rgb{255, 0, 0}));
+  int white = 0;
+  for (int y = 21; y <= 41; ++y)
+    for (int x = 36; x <= 56; ++x) white += At(shown, x, y).g > 200;
+  EXPECT_GT(white, 3) << "the label is drawn in white on the disc";
+  EXPECT_EQ(At(shown, 46, 31 - 19), (Rgb{255, 0, 0})) << "the disc's rim";
+
+  Feed({{10, -90}});
+  shown = Shown();
+  EXPECT_EQ(At(shown, 100, 29), (Rgb{0, 255, 0})) << "hit: the active colour over the marker";
+  EXPECT_EQ(At(shown, 143, 25), (Rgb{255, 0, 0}));
+}
+
+TEST_F(SectorWndTest, ResizeLaysOutAgain) {
+  Feed({{16, -90}});
+  wnd.resize(400, 300);
+  wnd.show();  // a hidden window gets its resize when shown
+  EXPECT_EQ(wnd.Model().Geometry().width, 400);
+  EXPECT_EQ(wnd.Model().Geometry().radius, 200);
+  EXPECT_EQ(wnd.SectorRect().right, 400);
+  const QImage shown = Shown();
+  ASSERT_EQ(shown.width(), 400);
+  EXPECT_EQ(At(shown, 200, 100), (Rgb{239, 241, 243})) << "the target at its new place";
+  EXPECT_EQ(At(shown, 200, 250), kBackground) << "below the sector";
+}
+
+TEST_F(SectorWndTest, ABackgroundRebuildIsFollowedByASecondPaintAndThenNone) {
+  wnd.show();
+  ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= 2 && !wnd.Model().RepaintPending(); }));
+  const int paints = wnd.PaintCount();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wnd.PaintCount(), paints);
+
+  wnd.SetGateRange(2, 10, 32);  // marks the background
+  ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= paints + 2 && !wnd.Model().RepaintPending(); }));
+}
+
+TEST_F(SectorWndTest, ABurstOfListsFromAnotherThreadGivesOnePaint) {
+  wnd.show();
+  ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= 2 && !wnd.Model().RepaintPending(); }));
+  const int before = wnd.PaintCount();
+  // The whole burst arrives before the GUI thread looks at its queue.
+  std::thread lists([&] {
+    for (int i = 0; i < 1000; ++i) {
+      tagSECTOR_OBJECT_INFO info;
+      info.id = 1;
+      info.range = 5 + i % 20;
+      info.angle = -90;
+      CPtrListCtrl list;
+      list.AddData(&info);
+      wnd.SetObjectList(&list);
+    }
+  });
+  lists.join();
+  ASSERT_TRUE(WaitFor([&] { return !wnd.Model().RepaintPending(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(wnd.PaintCount() - before, 1);
+  CAutoBaseLock lock(wnd.Model().TargetLock());
+  EXPECT_EQ(wnd.Model().Tracks().front()->points.size(), 1000u) << "every list was applied";
+}
+
+TEST_F(SectorWndTest, ListsFromAnotherThreadWhileTheGuiThreadChangesAreasAndLayout) {
+  wnd.show();
+  CSectorListThread lists([&](const CPtrListCtrl* list) { wnd.SetObjectList(list); });
+  const tagPOLYGON_POINT area[] = {{5, 5}, {5, 150}, {90, 90}};
+  for (int i = 0; i < 12; ++i) {
+    wnd.resize(200 + i % 3 * 30, 100 + i % 2 * 20);
+    wnd.AddAlgorithmArea(area, 3, 0xFF, 0xFF00);
+    wnd.AddMonitorArea(area, 3, nullptr, 0, 0xFF, 0xFF00);
+    wnd.SetGateRange(i % 3, 25, 32);
+    Apply([&](tagSECTOR_SETTINGS& s) {
+      s.drawLocus = 1;
+      s.smoothCount = 1 + i % 3;
+    });
+    wnd.grab();
+    QCoreApplication::processEvents();
+    if (i % 5 == 4) {
+      wnd.ClearAlgorithmAreas();
+      wnd.ClearObjects();
+    }
+  }
+  EXPECT_EQ(wnd.Drawing().Frame().width(), wnd.width());
+}
