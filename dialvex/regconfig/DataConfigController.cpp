@@ -105,7 +105,6 @@ void CDataConfigController::SetEditText(int id, const QString& text) {
 
 void CDataConfigController::SetEditInt(int id, int value) { SetEditText(id, IntText(value)); }
 
-void CDataConfigController::SetEditTime(int id, double value) { SetEditText(id, DigitalDoubleText(value, L"%.6f")); }
 
 int CDataConfigController::ReadInt(int id) const {
   bool ok = false;
@@ -200,33 +199,17 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
   if (validate) ShowWaveTexts();
   UpdateTimeRanges(validate);
 
-  SetEditTime(IDC_DATA_T0, w.ChirpStartTimeUS);
-  SetEditTime(IDC_DATA_T1, w.ChirpUpTimeUS);
-  SetEditTime(IDC_DATA_T2, w.ChirpDownTimeUS);
-  SetEditTime(IDC_DATA_T3, w.ChirpStopTimeUS);
-  SetEditTime(IDC_DATA_T_PRE, w.FramePreTimeUS);
-  SetEditTime(IDC_DATA_T_NOP, w.FrameNOPTimeUS);
-  SetEditTime(IDC_DATA_T_2PD, w.Frame2PDTimeUS);
-  SetEditInt(IDC_DATA_CHIRPS, w.ChirpsPerFrame);
+  ShowTimingTexts();
   Enable(IDC_DATA_T_2PD, IsGarnet() && c.LowPowerLevel != 0);
 
   FillRawSampleSizeList();
   FillFFTCalcSizeList();
   Fill2DFFTCalcSizeList();
-  SetEditInt(IDC_DATA_RAW_OFFSET, w.RawSampleOffset);
-  SetEditInt(IDC_DATA_SAMPLE_RATE, w.RawSampleRate);
+  ShowSamplingTexts();
   SelectRawSampleSize();
   Select1DFFTCalcSize();
   Set1DFFTColRanges();
-
-  SetEditInt(IDC_DATA_1DFFT_COL_OFFSET, w._1DFFTOutputStartCol);
-  SetEditInt(IDC_DATA_1DFFT_COLS, w._1DFFTOutputCols);
-  SetEditInt(IDC_DATA_1DFFT_ROW_OFFSET, w._1DFFTOutputStartRow);
-  SetEditInt(IDC_DATA_1DFFT_ROWS, w._1DFFTOutputRows);
-  SetEditInt(IDC_DATA_2DFFT_COL_OFFSET, w._2DFFTOutputStartCol);
-  SetEditInt(IDC_DATA_2DFFT_COLS, w._2DFFTOutputCols);
-  SetEditInt(IDC_DATA_2DFFT_ROW_OFFSET, w._2DFFTOutputStartRow);
-  SetEditInt(IDC_DATA_2DFFT_ROWS, w._2DFFTOutputRows);
+  ShowWindowTexts();
 
   if (Is2DFFTKind(c.DataType)) {
     Sync2DFFTSizeToRows();
@@ -238,26 +221,39 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
 }
 
 void CDataConfigController::ShowWaveTexts() {
+  ShowTimingTexts();
+  ShowSamplingTexts();
+  ShowWindowTexts();
+}
+
+void CDataConfigController::ShowTimingTexts() {
   const tagRADAR_WAVE_INFO& w = Wave();
   const struct {
     int id;
     double value;
-  } times[] = {{IDC_DATA_T0, w.ChirpStartTimeUS},    {IDC_DATA_T1, w.ChirpUpTimeUS},
-               {IDC_DATA_T2, w.ChirpDownTimeUS},     {IDC_DATA_T3, w.ChirpStopTimeUS},
-               {IDC_DATA_T_PRE, w.FramePreTimeUS},   {IDC_DATA_T_NOP, w.FrameNOPTimeUS},
+  } times[] = {{IDC_DATA_T0, w.ChirpStartTimeUS},  {IDC_DATA_T1, w.ChirpUpTimeUS},
+               {IDC_DATA_T2, w.ChirpDownTimeUS},   {IDC_DATA_T3, w.ChirpStopTimeUS},
+               {IDC_DATA_T_PRE, w.FramePreTimeUS}, {IDC_DATA_T_NOP, w.FrameNOPTimeUS},
                {IDC_DATA_T_2PD, w.Frame2PDTimeUS}};
   for (const auto& t : times) m_view->SetText(t.id, DigitalDoubleText(t.value, L"%.6f"));
+  m_view->SetText(IDC_DATA_CHIRPS, IntText(w.ChirpsPerFrame));
+}
+
+void CDataConfigController::ShowSamplingTexts() {
+  m_view->SetText(IDC_DATA_RAW_OFFSET, IntText(Wave().RawSampleOffset));
+  m_view->SetText(IDC_DATA_SAMPLE_RATE, IntText(Wave().RawSampleRate));
+}
+
+void CDataConfigController::ShowWindowTexts() {
+  const tagRADAR_WAVE_INFO& w = Wave();
   const struct {
     int id;
     int value;
-  } counts[] = {{IDC_DATA_CHIRPS, w.ChirpsPerFrame},
-                {IDC_DATA_RAW_OFFSET, w.RawSampleOffset},
-                {IDC_DATA_SAMPLE_RATE, w.RawSampleRate},
-                {IDC_DATA_1DFFT_COL_OFFSET, w._1DFFTOutputStartCol},
-                {IDC_DATA_1DFFT_COLS, w._1DFFTOutputCols},
-                {IDC_DATA_1DFFT_ROW_OFFSET, w._1DFFTOutputStartRow},
-                {IDC_DATA_1DFFT_ROWS, w._1DFFTOutputRows}};
-  for (const auto& n : counts) m_view->SetText(n.id, IntText(n.value));
+  } windows[] = {{IDC_DATA_1DFFT_COL_OFFSET, w._1DFFTOutputStartCol}, {IDC_DATA_1DFFT_COLS, w._1DFFTOutputCols},
+                 {IDC_DATA_1DFFT_ROW_OFFSET, w._1DFFTOutputStartRow}, {IDC_DATA_1DFFT_ROWS, w._1DFFTOutputRows},
+                 {IDC_DATA_2DFFT_COL_OFFSET, w._2DFFTOutputStartCol}, {IDC_DATA_2DFFT_COLS, w._2DFFTOutputCols},
+                 {IDC_DATA_2DFFT_ROW_OFFSET, w._2DFFTOutputStartRow}, {IDC_DATA_2DFFT_ROWS, w._2DFFTOutputRows}};
+  for (const auto& n : windows) m_view->SetText(n.id, IntText(n.value));
 }
 
 // ---- Lists ---------------------------------------------------------------

@@ -167,7 +167,6 @@ private:
   // being handled.
   void SetEditText(int id, const QString& text);
   void SetEditInt(int id, int value);
-  void SetEditTime(int id, double value);
   int ReadInt(int id) const;
   double ReadDouble(int id) const;
   // The pane's warning balloon at edit id: title and text from the string
@@ -195,7 +194,11 @@ private:
   void SelectRawSampleSize();
   void StoreRawSampleSize(int value);
   void Select1DFFTCalcSize();
-  // The texts every range routine may validate, from the wave shown.
+  // Texts from the wave shown: chirp and frame times with the chirp count,
+  // raw offset and rate, the FFT output windows; all three.
+  void ShowTimingTexts();
+  void ShowSamplingTexts();
+  void ShowWindowTexts();
   void ShowWaveTexts();
   void CopyFrameSettingsToOtherWaves();
   void Resynchronise();
