@@ -6,6 +6,7 @@
 
 #include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/DataConfigNeeds.h"
+#include "dialvex/regconfig/RegParamHelpers.h"
 
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiModule.h"

@@ -1,6 +1,9 @@
 #include "dialvex/regconfig/DataConfigDlg.h"
 
 #include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/regconfig/DFFTPeakSettingDlg.h"
+
+#include "procyra/parameter/RadarParameter.h"
 
 #include "ui/UiNotify.h"
 
@@ -284,6 +287,10 @@ void CDataConfigDlg::SendToWindow(UINT msg, uint64_t wParam) {
 void CDataConfigDlg::PostToWindow(UINT msg, uint64_t wParam) { UiPostMessage(parentWidget(), msg, wParam, 0); }
 
 long long CDataConfigDlg::RunAdvancedDialog(int chipType, int chip, int wave) {
-  (void)chipType, (void)chip, (void)wave;
+  (void)chip, (void)wave;
+  if (chipType == RADAR_CHIP_GARNET_D) {
+    CDFFTPeakSettingDlg dlg(nullptr, m_record);
+    return dlg.DoModal();
+  }
   return IDCANCEL;
 }

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -173,6 +175,23 @@ TEST_F(DataConfigDlgTest, TypingARawSizeIntoTheComboStoresIt) {
   QTest::keyClick(edit, Qt::Key_Tab);
   Settle();
   EXPECT_EQ(record.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize, 96);
+  EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
+}
+
+TEST_F(DataConfigDlgTest, AdvancedOnGarnetDOpensThePeakSetting) {
+  Open();
+  QString opened;
+  QTimer::singleShot(0, &window, [&] {
+    auto* dlg = dynamic_cast<CUiDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    opened = dlg->windowTitle();
+    dlg->SetDlgItemText(52301, "5");
+    qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
+  });
+  QTest::mouseClick(pane->GetDlgItem(IDC_DATA_ADVANCED), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(opened, "2DFFT Peak Setting");
+  EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 5);
   EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
 }
 

@@ -130,7 +130,7 @@ void CRadarDevice_Talon4::Start() {
   DbgOutputA(2, "Clear Socket Cache Data +++\r\n");
   long long total = 0;
   uint32_t start = MS_GetTime();
-  while (ElapsedMs(start) <= 100) {
+  while (ElapsedMs(start) <= m_startDrainMs) {
     tagRADAR_DATA_BUFFER block;
     if (FetchDataBuffer(&block, 100)) {
       total += block.length;

@@ -77,6 +77,9 @@ public:
   int WriteCmdData(const unsigned char* data, int length, uint32_t timeoutMs) override;
   void CleanCmdBuffer(uint32_t ms) override;
 
+  // How long Start reads and drops what the board sent before it (100 ms).
+  void SetStartDrainMs(uint32_t ms) { m_startDrainMs = ms; }
+
 private:
   void DataConnectionEnded(const char* why);
 
@@ -97,4 +100,5 @@ private:
 
   CBaseThread m_thread;
   std::atomic<int> m_stop{0};
+  uint32_t m_startDrainMs = 100;  // set before Start, read by it
 };

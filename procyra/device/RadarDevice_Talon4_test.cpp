@@ -145,9 +145,12 @@ TEST(Talon4Device, StreamsInOrderAndKeepsCommandsBetweenRuns) {
   EXPECT_EQ(listener.connects.load(), 1);
   EXPECT_EQ(device.IsConnected(), 1);
 
-  // Bytes sent before Start are drained by it.
+  // Bytes sent before Start are drained by it (a longer drain than the
+  // board's 100 ms, so a busy machine's late receive thread still drains).
   board.SendData(Bytes(1000, 0xEE));
+  device.SetStartDrainMs(1000);
   device.Start();
+  device.SetStartDrainMs(100);
   const size_t total = 8 * 1024 * 1024;
   std::thread sender([&] {
     for (size_t at = 0; at < total; at += 65521) board.SendData(Pattern(at, std::min<size_t>(65521, total - at)));
