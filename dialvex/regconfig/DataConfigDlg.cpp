@@ -287,10 +287,13 @@ void CDataConfigDlg::SendToWindow(UINT msg, uint64_t wParam) {
 void CDataConfigDlg::PostToWindow(UINT msg, uint64_t wParam) { UiPostMessage(parentWidget(), msg, wParam, 0); }
 
 long long CDataConfigDlg::RunAdvancedDialog(int chipType, int chip, int wave) {
-  (void)chip, (void)wave;
   if (chipType == RADAR_CHIP_GARNET_D) {
     CDFFTPeakSettingDlg dlg(nullptr, m_record);
     return dlg.DoModal();
   }
+  // Stand-in until the chip advanced dialogs (Garnet E/EH, Quartz B, Quartz C,
+  // Onyx V; each taking the record, chip and wave) are in the tree: they
+  // answer Cancel, so the pane changes nothing.
+  (void)chip, (void)wave;
   return IDCANCEL;
 }
