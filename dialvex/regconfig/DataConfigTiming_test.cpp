@@ -37,6 +37,11 @@ TEST(DataConfigTiming, ChirpsPerFrameIsAMultipleOfTxAndWaves) {
   // Frame-wide: every wave follows.
   EXPECT_EQ(pane.Wave(1).ChirpsPerFrame, 32);
   EXPECT_EQ(pane.Wave(1).FrameTimeUS, 32 * 997.0 + 96);
+  // Outside the 2DFFT kinds the Doppler size is the rows per TX channel and
+  // wave, the same rule the data-type pick uses.
+  EXPECT_EQ(pane.Wave()._2DFFTCalcSize, 8);
+  EXPECT_EQ(pane.view[IDC_DATA_2DFFT_SIZE].text, "8");
+  EXPECT_EQ(pane.Wave(1)._2DFFTCalcSize, 8);
   EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
 }
 
