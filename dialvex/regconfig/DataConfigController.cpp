@@ -106,7 +106,6 @@ void CDataConfigController::SetEditText(int id, const QString& text) {
 
 void CDataConfigController::SetEditInt(int id, int value) { SetEditText(id, IntText(value)); }
 
-
 int CDataConfigController::ReadInt(int id) const {
   bool ok = false;
   const int value = m_view->GetText(id).trimmed().toInt(&ok);
@@ -151,7 +150,7 @@ int CDataConfigController::NearestValueInList(const int* values, int count, int 
 void CDataConfigController::Init() {
   for (int id : {IDC_DATA_T0, IDC_DATA_T1, IDC_DATA_T2, IDC_DATA_T3, IDC_DATA_T_PRE, IDC_DATA_T_NOP, IDC_DATA_T_2PD})
     m_view->SetValueType(id, DIGITAL_EDIT_DOUBLE);
-  for (int id : {IDC_DATA_CHIRPS, IDC_DATA_RAW_OFFSET, IDC_DATA_SAMPLE_RATE, IDC_DATA_RAW_SIZE})
+  for (int id : {IDC_DATA_CHIRPS, IDC_DATA_RAW_OFFSET, IDC_DATA_SAMPLE_RATE})
     m_view->SetValueType(id, DIGITAL_EDIT_UINT32);
   for (int id : {IDC_DATA_1DFFT_COL_OFFSET, IDC_DATA_1DFFT_COLS, IDC_DATA_1DFFT_ROW_OFFSET, IDC_DATA_1DFFT_ROWS,
                  IDC_DATA_2DFFT_COL_OFFSET, IDC_DATA_2DFFT_COLS, IDC_DATA_2DFFT_ROW_OFFSET, IDC_DATA_2DFFT_ROWS,

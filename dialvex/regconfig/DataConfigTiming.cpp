@@ -23,19 +23,19 @@ constexpr int kRatesTo32[] = {1, 2, 4, 8, 16, 32};
 // value rounded up to a multiple of step (step >= 1).
 int RoundUpToMultiple(int value, int step) { return value % step == 0 ? value : value + step - value % step; }
 
+double ChirpPeriodUS(const tagRADAR_WAVE_INFO& w) {
+  return w.ChirpStartTimeUS + w.ChirpUpTimeUS + w.ChirpDownTimeUS + w.ChirpStopTimeUS;
+}
+
 }  // namespace
 
 // ---- Shared arithmetic ---------------------------------------------------
 
-double CDataConfigController::Period() const {
-  const tagRADAR_WAVE_INFO& w = Wave();
-  return w.ChirpStartTimeUS + w.ChirpUpTimeUS + w.ChirpDownTimeUS + w.ChirpStopTimeUS;
-}
+double CDataConfigController::Period() const { return ChirpPeriodUS(Wave()); }
 
 void CDataConfigController::UpdateFrameTime(tagRADAR_WAVE_INFO& wave) const {
   // T_2PD lies inside T_NOP.
-  const double period = wave.ChirpStartTimeUS + wave.ChirpUpTimeUS + wave.ChirpDownTimeUS + wave.ChirpStopTimeUS;
-  wave.FrameTimeUS = wave.ChirpsPerFrame * period + wave.FrameNOPTimeUS + wave.FramePreTimeUS;
+  wave.FrameTimeUS = wave.ChirpsPerFrame * ChirpPeriodUS(wave) + wave.FrameNOPTimeUS + wave.FramePreTimeUS;
 }
 
 int CDataConfigController::TimeGrid() const {
