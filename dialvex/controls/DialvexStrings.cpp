@@ -5,7 +5,9 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 65> kStrings{{
+constexpr std::array<tagUI_STRING, 74> kStrings{{
+    {60000, "Error", "错误"},
+    {60001, "Prompt", "提示"},
     {60200, "Invalid data!", "无效数据！"},
     {60201, "Min Raw sample offset", "最小原始采样偏移"},
     {60202, "Max Raw sample offset", "最大原始采样偏移"},
@@ -56,6 +58,13 @@ constexpr std::array<tagUI_STRING, 65> kStrings{{
     {60240, "Sampling rate can only be 1,2,4,8,16,32", "采样率只能为1,2,4,8,16,32"},
     {60241, "Sampling rate can only be 1,2,4,8,16,32", "采样率只能为1,2,4,8,16,32"},
     {60242, "Raw sample size must be an int. multiple of 2", "原始采样点数必须是2的整数倍"},
+    {60310, "Open Device", "打开设备"},
+    {60311, "Close Device", "关闭设备"},
+    {60320, "Open device Failed!", "打开设备失败！"},
+    {60321, "Write registers failed!", "写寄存器失败！"},
+    {60322, "Write registers successed!", "写寄存器成功！"},
+    {60323, "Read registers failed!", "读寄存器失败！"},
+    {60324, "Read registers successed!", "读寄存器成功！"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},
