@@ -5,9 +5,12 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 74> kStrings{{
+constexpr std::array<tagUI_STRING, 77> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
+    {60062, "Modify Reg.", "修改寄存器"},
+    {60063, "Apply Reg.", "应用寄存器"},
+    {60064, "Save Failed", "保存失败"},
     {60200, "Invalid data!", "无效数据！"},
     {60201, "Min Raw sample offset", "最小原始采样偏移"},
     {60202, "Max Raw sample offset", "最大原始采样偏移"},
