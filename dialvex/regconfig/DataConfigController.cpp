@@ -5,7 +5,7 @@
 #include "dialvex/regconfig/DataConfigController.h"
 
 #include "dialvex/controls/DigitalRanges.h"
-#include "dialvex/regconfig/DataConfigNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 
 #include "procyra/parameter/RadarParameter.h"

@@ -1,6 +1,7 @@
 #include "dialvex/regconfig/DataConfigDlg.h"
 
 #include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/regconfig/ChipAdvSettingDlg.h"
 #include "dialvex/regconfig/DFFTPeakSettingDlg.h"
 
 #include "procyra/parameter/RadarParameter.h"
@@ -287,13 +288,13 @@ void CDataConfigDlg::SendToWindow(UINT msg, uint64_t wParam) {
 void CDataConfigDlg::PostToWindow(UINT msg, uint64_t wParam) { UiPostMessage(parentWidget(), msg, wParam, 0); }
 
 long long CDataConfigDlg::RunAdvancedDialog(int chipType, int chip, int wave) {
-  if (chipType == RADAR_CHIP_GARNET_D) {
-    CDFFTPeakSettingDlg dlg(nullptr, m_record);
-    return dlg.DoModal();
+  switch (chipType) {
+    case RADAR_CHIP_GARNET_D: return CDFFTPeakSettingDlg(nullptr, m_record).DoModal();
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: return CGarnetEAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
+    case RADAR_CHIP_QUARTZ_B: return CQuartzBAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
+    case RADAR_CHIP_QUARTZ_C: return CQuartzCAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
+    case RADAR_CHIP_ONYX_V: return COnyxVAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
+    default: return IDCANCEL;
   }
-  // Stand-in until the chip advanced dialogs (Garnet E/EH, Quartz B, Quartz C,
-  // Onyx V; each taking the record, chip and wave) are in the tree: they
-  // answer Cancel, so the pane changes nothing.
-  (void)chip, (void)wave;
-  return IDCANCEL;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "dialvex/regconfig/DataConfigController.h"
+#include "dialvex/regconfig/RegSettingPane.h"
 
 #include "ui/UiDialog.h"
 
@@ -22,14 +23,14 @@ class CDigitalEdit;
 class QComboBox;
 struct tagRADARPARAMETER;
 
-class CDataConfigDlg : public CUiDialog, public IDataConfigView {
+class CDataConfigDlg : public CUiDialog, public IRegSettingPane, public IDataConfigView {
 public:
   CDataConfigDlg(int readOnly, tagRADARPARAMETER* record, QWidget* parent);
   ~CDataConfigDlg() override;
 
   // Loads every control for chip index chip (-1: all) and wave; validate 1
   // checks the values shown against their bounds at once.
-  void RefreshPane(int chip, int wave, int validate);
+  void RefreshPane(int chip, int wave, int validate) override;
 
   // ---- IDataConfigView
   void SetText(int id, const QString& text) override;

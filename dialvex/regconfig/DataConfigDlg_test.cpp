@@ -5,7 +5,7 @@
 
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
-#include "dialvex/regconfig/DataConfigNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiTestSupport.h"
@@ -193,6 +193,26 @@ TEST_F(DataConfigDlgTest, AdvancedOnGarnetDOpensThePeakSetting) {
   EXPECT_EQ(opened, "2DFFT Peak Setting");
   EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 5);
   EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
+}
+
+TEST_F(DataConfigDlgTest, AdvancedOnGarnetEOpensItsDialogAndTellsTheWindowAfterOk) {
+  record.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  Open();
+  QString opened;
+  QTimer::singleShot(0, &window, [&] {
+    auto* dlg = dynamic_cast<CUiDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    opened = dlg->objectName();
+    qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
+  });
+  QTest::mouseClick(pane->GetDlgItem(IDC_DATA_ADVANCED), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(opened, "52400");
+  ASSERT_EQ(window.messages.size(), 2u);
+  EXPECT_EQ(window.messages[0].msg, WM_REGSET_INTERFACE_CHANGED);
+  EXPECT_FALSE(window.messages[0].posted);
+  EXPECT_EQ(window.messages[1].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_TRUE(window.messages[1].posted);
 }
 
 TEST_F(DataConfigDlgTest, AReadOnlyPaneKeepsEveryControlDisabled) {

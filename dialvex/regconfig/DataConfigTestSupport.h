@@ -10,7 +10,7 @@
 
 #include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/DataConfigController.h"
-#include "dialvex/regconfig/DataConfigNeeds.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "procyra/parameter/RadarParameter.h"
 
