@@ -2,13 +2,13 @@
 
 #include "commora/DbgOutput.h"
 #include "dialvex/controls/ColorStatic.h"
+#include "dialvex/regconfig/DataConfigDlg.h"
 #include "dialvex/regconfig/DefProfileDlg.h"
 #include "dialvex/regconfig/DeveloperSettingDlg.h"
 #include "dialvex/regconfig/FirmwareConfigDlg.h"
 #include "dialvex/regconfig/RegEditDlg.h"
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
 #include "dialvex/regconfig/RegSettingInfo.h"
-#include "dialvex/regconfig/RegSettingStandInPane.h"
 #include "dialvex/regconfig/SignalConfigDlg.h"
 #include "ui/UiModule.h"
 #include "ui/UiRichText.h"
@@ -129,9 +129,8 @@ bool CRadarRegisterSettingDlg::OnInitDialog() {
 }
 
 void CRadarRegisterSettingDlg::CreatePanes() {
-  // One line per pane: a finished pane takes its stand-in's place here.
   PlacePane(REGSET_PANE_SIGNAL, new CSignalConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
-  PlacePane(REGSET_PANE_DATA, new CRegSettingStandInPane(IDD_REGSET_DATA_PANE, this));
+  PlacePane(REGSET_PANE_DATA, new CDataConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
   PlacePane(REGSET_PANE_FIRMWARE, new CFirmwareConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
 }
 
