@@ -5,6 +5,7 @@
 
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
+#include "dialvex/regconfig/RegPaneDlgTestSupport.h"
 #include "dialvex/regconfig/RegSettingController.h"
 
 #include "procyra/parameter/RadarParameter.h"
@@ -25,41 +26,7 @@
 
 namespace {
 
-const tagUI_DLG_TEMPLATE kWindowTemplate{59100, "Window", "Window", 240, 186, "黑体", 9, 0, nullptr, 0};
-
-// The register window's part the pane sees: its messages.
-class CRecordingWindow : public CUiDialog {
-public:
-  CRecordingWindow() : CUiDialog(&kWindowTemplate) {}
-  struct tagMSG {
-    UINT msg;
-    uint64_t wParam;
-    bool posted;
-  };
-  std::vector<tagMSG> messages;
-  int Count(UINT msg) const {
-    int n = 0;
-    for (const auto& m : messages) n += m.msg == msg;
-    return n;
-  }
-
-protected:
-  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
-    if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_USER + 268) return CUiDialog::OnMessage(msg, wParam, lParam);
-    // Sent messages arrive inside the pane's call, posted ones from the loop.
-    messages.push_back({msg, wParam, m_fromLoop});
-    return 1;
-  }
-  bool event(QEvent* e) override {
-    m_fromLoop = UiMessageFromEvent(e) != nullptr;
-    const bool handled = CUiDialog::event(e);
-    m_fromLoop = false;
-    return handled;
-  }
-
-private:
-  bool m_fromLoop = false;
-};
+using CRecordingWindow = CRegPaneHostWindow;
 
 class DataConfigDlgTest : public testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "dialvex/regconfig/RegDlgTestSupport.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
+#include "dialvex/regconfig/RegSettingController.h"
 
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiMessages.h"
@@ -28,6 +29,11 @@ class CRegPaneHostWindow : public CUiDialog {
 public:
   CRegPaneHostWindow() : CUiDialog(&kRegPaneHostTemplate) {}
   std::vector<CFakeRegPaneView::Message> messages;
+  int Count(UINT msg) const {
+    int n = 0;
+    for (const auto& m : messages) n += m.msg == msg;
+    return n;
+  }
 
 protected:
   long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
