@@ -11,6 +11,8 @@ CRadarDataFilter_ZTG* ZTG() { return gRadarControl.GetZTGFilter(); }
 CRadarDataFilter_ABD* ABDResult() { return gRadarControl.GetABDFilter(); }
 CRadarDataFilter_GR* GestureResult() { return gRadarControl.GetGRFilter(); }
 CRadarOutputFilter_Chirp* ChannelOutput() { return gRadarControl.GetChirpOutputFilter(); }
+CRadarProcessFilter_ZMR* ZMR() { return gRadarControl.GetZMRFilter(); }
+CRadarProcessFilter_ABD* ABDProcess() { return gRadarControl.GetABDProcessFilter(); }
 
 // The vital-sign result filter the record names now.
 IRadarVitalSignFilter* CurrentVitalSignDataFilter() {
@@ -27,6 +29,19 @@ void ForEveryVitalSignDataFilter(Fn&& fn) {
   IRadarVitalSignFilter* filters[] = {gRadarControl.GetVS0AFilter(), gRadarControl.GetVS0BFilter(),
                                       gRadarControl.GetVS10Filter()};
   for (IRadarVitalSignFilter* f : filters) fn(f);
+}
+
+// The vital-sign process filter the record names now.
+IRadarVitalSignFilter* CurrentVitalSignProcessFilter() {
+  if (gRadarParameter.VITALSIGN.Version == RADAR_VITALSIGN_0B) return gRadarControl.GetVS0BProcessFilter();
+  return gRadarControl.GetVS0AProcessFilter();
+}
+
+// Both vital-sign process filters an Add may have chosen.
+template <typename Fn>
+void ForEveryVitalSignProcessFilter(Fn&& fn) {
+  fn(gRadarControl.GetVS0AProcessFilter());
+  fn(gRadarControl.GetVS0BProcessFilter());
 }
 
 // The data filter the chain runs for the current record (never null: the
@@ -169,3 +184,46 @@ void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points,
   MOD()->AddHorzDetectBound(points, count);
 }
 void VRX_Interface_RadarProcessFilter_MOD_ClearHorzDetectBound() { MOD()->ClearHorzDetectBound(); }
+
+void VRX_Interface_RadarProcessFilter_Add_ABDListener(IRadarABDResultListener* listener, uint64_t context) {
+  ABDProcess()->ABDListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_Del_ABDListener(IRadarABDResultListener* listener) {
+  ABDProcess()->ABDListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_DelAll_ABDListener() { ABDProcess()->ABDListeners().DelAllListener(); }
+
+void VRX_Interface_RadarProcessFilter_Add_VitalSignListener(IRadarVitalSignListener* listener, uint64_t context) {
+  CurrentVitalSignProcessFilter()->AddVitalSignListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_Del_VitalSignListener(IRadarVitalSignListener* listener) {
+  ForEveryVitalSignProcessFilter([listener](IRadarVitalSignFilter* f) { f->DelVitalSignListener(listener); });
+}
+void VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener() {
+  ForEveryVitalSignProcessFilter([](IRadarVitalSignFilter* f) { f->DelAllVitalSignListener(); });
+}
+
+void VRX_Interface_RadarProcessFilter_ZMR_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                   uint64_t context) {
+  ZMR()->ObjectDetectListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Del_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+  ZMR()->ObjectDetectListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_DelAll_ObjectDetectListener() {
+  ZMR()->ObjectDetectListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Add_DataProcessListener(IRadarDataProcessListener* listener,
+                                                                  uint64_t context) {
+  ZMR()->DataProcessListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Del_DataProcessListener(IRadarDataProcessListener* listener) {
+  ZMR()->DataProcessListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_DelAll_DataProcessListener() {
+  ZMR()->DataProcessListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(const void* points, int count) {
+  ZMR()->AddDetectBound(points, count);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_ClearDetectBound() { ZMR()->ClearDetectBound(); }
