@@ -197,8 +197,8 @@ public:
   void OnRadarABDProcessResult_250M(uint64_t frame, uint32_t* const, uint32_t* const, eDETECTSTATUS_250M status,
                                     int gate1, int level1, int gate2, int level2, uint64_t context) override {
     std::ostringstream text;
-    text << "abd result " << frame << " " << static_cast<int>(status) << " " << gate1 << " " << level1 << " " << gate2 << " "
-         << level2;
+    text << "abd result " << frame << " " << static_cast<int>(status) << " " << gate1 << " " << level1 << " "
+         << gate2 << " " << level2;
     Add(text, context);
   }
   void OnRadarDataRawInfo(uint64_t frame, int tx, int rx, const CComplexMat*, uint64_t context) override {
@@ -536,8 +536,8 @@ TEST_F(ListenerFamilies, AVitalSignListenerRemovedUnderAnotherVersionIsNeverCall
     void (*del)(IRadarVitalSignListener*);
   } families[] = {
       {"on-board result filters", [] { gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_VS; },
-       Packets(3, [](int n) { return VSPacket(100 + n, false); }), VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener,
-       VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener},
+       Packets(3, [](int n) { return VSPacket(100 + n, false); }),
+       VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener, VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener},
       {"process filters", [] { VRX_Interface_RadarCtrl_EnableProcessFilter_VS(1); }, SilentGarnetFrames(3),
        VRX_Interface_RadarProcessFilter_Add_VitalSignListener, VRX_Interface_RadarProcessFilter_Del_VitalSignListener},
   };
