@@ -5,9 +5,12 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 32> kStrings{{
+constexpr std::array<tagUI_STRING, 35> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
+    {60062, "Modify Reg.", "修改寄存器"},
+    {60063, "Apply Reg.", "应用寄存器"},
+    {60064, "Save Failed", "保存失败"},
     {60310, "Open Device", "打开设备"},
     {60311, "Close Device", "关闭设备"},
     {60320, "Open device Failed!", "打开设备失败！"},
