@@ -246,8 +246,12 @@ void CRadarRegisterSettingDlg::UpdateStatistics() {
   statistics->SetWindowText(QString());
   const std::pair<const QString*, COLORREF> parts[] = {
       {&s.radio, RGB(0, 0, 0)}, {&s.timing, RGB(0, 0, 0)}, {&s.linkSpeed, link}, {&s.linkTime, link}, {&s.pc, RGB(0, 0, 0)}};
-  for (const auto& [text, colour] : parts)
-    if (!text->isEmpty()) statistics->SetMultiLineText(text->toStdWString().c_str(), points, colour);
+  // The static breaks lines at '\n' only.
+  for (const auto& [text, colour] : parts) {
+    if (text->isEmpty()) continue;
+    const std::wstring lines = QString(*text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdWString();
+    statistics->SetMultiLineText(lines.c_str(), points, colour);
+  }
   statistics->update();
 }
 
