@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -58,11 +59,23 @@ public:
   std::atomic<bool> refuseVersion{false};
   // Commands are still read and recorded, but never answered.
   std::atomic<bool> silent{false};
+  // The frames the device wrote, byte for byte.
+  std::vector<Bytes> Frames() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames;
+  }
+  // Answers of the test's own: a non-empty result replaces the standard
+  // answer. Set before the device writes.
+  std::function<Bytes(const Command&)> answer;
   // Bytes of the board's data stream.
   void Stream(const Bytes& bytes) { Send(bytes); }
 
 private:
   Bytes Answer(const Command& c) {
+    if (answer) {
+      Bytes own = answer(c);
+      if (!own.empty()) return own;
+    }
     if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
     if (c.id == 0x24) {
       uint16_t chips = static_cast<uint16_t>(factoryChipCount.load());
@@ -106,11 +119,12 @@ private:
         size_t L = in[4] | (in[5] << 8);
         if (in.size() < L + 10) break;
         Command c{static_cast<uint16_t>(in[6] | (in[7] << 8)), Bytes(in.begin() + 8, in.begin() + 6 + static_cast<long>(L))};
-        in.erase(in.begin(), in.begin() + static_cast<long>(L) + 10);
         {
           std::lock_guard<std::mutex> guard(m_lock);
           m_commands.push_back(c);
+          m_frames.emplace_back(in.begin(), in.begin() + static_cast<long>(L) + 10);
         }
+        in.erase(in.begin(), in.begin() + static_cast<long>(L) + 10);
         if (!silent) Send(Answer(c));
       }
     }
@@ -121,6 +135,7 @@ private:
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
   std::vector<Command> m_commands;  // guarded by m_lock
+  std::vector<Bytes> m_frames;      // guarded by m_lock
   std::thread m_thread;
 };
 
