@@ -9,25 +9,20 @@
 
 namespace {
 
-struct BitmapDeleter {
-  void operator()(Gdiplus::Bitmap* bitmap) const { Gdiplus_DeleteBitmap(bitmap); }
-};
-using OwnedBitmap = std::unique_ptr<Gdiplus::Bitmap, BitmapDeleter>;
-
 Gdiplus::Bitmap* CopyOrNull(Gdiplus::Bitmap* bitmap) { return bitmap ? Gdiplus_CopyBitmap(bitmap) : nullptr; }
 
-// The program's "PNG" resource id, decoded; none for an id below 1 or a
-// picture that is not usable.
+QColor ColorOf(COLORREF colour) { return Gdiplus::Color::FromCOLORREF(colour).ToQColor(); }
+
+}  // namespace
+
+void SkinBitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const { Gdiplus_DeleteBitmap(bitmap); }
+
 OwnedBitmap LoadSkinPng(int id) {
   if (id < 1) return nullptr;
   OwnedBitmap bitmap(Gdiplus_LoadBitmapFromResourceW(nullptr, L"PNG", id, -1, -1, 0, 0));
   if (bitmap && !Gdiplus_BitmapOK(bitmap.get())) bitmap.reset();
   return bitmap;
 }
-
-QColor ColorOf(COLORREF colour) { return Gdiplus::Color::FromCOLORREF(colour).ToQColor(); }
-
-}  // namespace
 
 int SkinPictureFor(bool disabled, bool pressed, bool checked, const std::array<bool, 5>& has) {
   bool down = pressed || checked;

@@ -84,6 +84,14 @@ private:
   QColor m_background;
 };
 
+struct SkinBitmapDeleter {
+  void operator()(Gdiplus::Bitmap* bitmap) const;  // Gdiplus_DeleteBitmap
+};
+using OwnedBitmap = std::unique_ptr<Gdiplus::Bitmap, SkinBitmapDeleter>;
+// The program's "PNG" resource id, decoded; none for an id below 1 or a
+// picture that is not usable.
+OwnedBitmap LoadSkinPng(int id);
+
 // Gives button copies of the pictures (null: none); a missing disabled
 // picture is the grey normal one, a missing disabled-checked picture the
 // grey pressed one. Background kSkinBackColor, caption emptied.

@@ -12,7 +12,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QThread>
 
@@ -83,9 +85,10 @@ TEST_F(ScoutraRunTest, AFirstStartWritesTheDefaultsTheFolderAndThePicture) {
   EXPECT_TRUE(std::filesystem::is_directory(m_program + "SaveData"));
   QImage picture(QString::fromStdString(m_program + "scoutra_demo.png"));
   ASSERT_FALSE(picture.isNull());
-  EXPECT_GT(picture.width(), picture.height()) << "the main window's landscape frame";
-  EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2).rgb() & 0xFFFFFF, kScoutraBackground);
-  EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 2).rgb() & 0xFFFFFF, kScoutraBackground);
+  EXPECT_EQ(picture.size(), QGuiApplication::primaryScreen()->size()) << "the main window covers the screen";
+  const QRgb background = qRgb(0x2A, 0x32, 0x3C);
+  EXPECT_EQ(picture.pixel(picture.width() - 2, picture.height() - 2), background);
+  EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() - 2), background);
 }
 
 TEST_F(ScoutraRunTest, AnUnparsableFileIsKeptAsBadAndWrittenBackWithItsSettings) {

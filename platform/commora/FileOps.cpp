@@ -1,6 +1,7 @@
 #include "commora/FileOps.h"
 
 #include "commora/DbgOutput.h"
+#include "commora/FileUtil.h"
 
 #include <cerrno>
 #include <cstring>
@@ -61,6 +62,27 @@ int GetFileNameByDateW(CBaseStringW* out, const wchar_t* prefix, const wchar_t* 
   out->Format(L"%ls%04d%02d%02d_%02d%02d%02d%ls", prefix ? prefix : L"", local.tm_year + 1900, local.tm_mon + 1,
               local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, suffix ? suffix : L"");
   return 1;
+}
+
+std::wstring FreeName(const std::wstring& folder, const std::wstring& base, const std::wstring& ext, int firstN) {
+  const std::wstring head = folder.empty() || folder.back() == L'/' ? folder : folder + L"/";
+  for (int n = firstN;; ++n) {
+    std::wstring name = n <= 0 ? base + ext : base + L"_" + std::to_wstring(n) + ext;
+    std::wstring path = head + name;
+    if (!IsFileExistW(path.c_str()) && !IsDirExistW(path.c_str())) return name;
+    if (n < 0) n = 0;
+  }
+}
+
+bool WriteAll(FILE* file, const void* data, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    size_t n = fwrite(p, 1, length, file);
+    if (n == 0 || ferror(file)) return false;
+    p += n;
+    length -= n;
+  }
+  return true;
 }
 
 CBaseStringA FormatFileSizeA(double bytes) {

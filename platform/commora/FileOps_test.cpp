@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -183,6 +184,40 @@ TEST(FileOps, DateNamesCarryTheLocalTime) {
   EXPECT_EQ(name.ToUtf8(), expected);
   ASSERT_EQ(GetFileNameByDateW(&name, nullptr, nullptr), 1);
   EXPECT_EQ(name.GetLength(), 15);
+}
+
+TEST(FileOps, FreeNamesSkipEveryFileAndFolderInTheWay) {
+  TempFolder dir;
+  std::wstring folder = Utf8ToWide(dir.Path().c_str());
+  EXPECT_EQ(FreeName(folder, L"Run", L".txt", 0), L"Run.txt");
+  EXPECT_EQ(FreeName(folder + L"/", L"Run", L".txt", 3), L"Run_3.txt") << "a first number asks for a suffix";
+  ASSERT_EQ(WriteFileDataA((dir / "Run.txt").c_str(), "1", 1, 0), 1);
+  ASSERT_EQ(RecursiveCreateDirectoryA((dir / "Run_1.txt").c_str()), 1);
+  ASSERT_EQ(WriteFileDataA((dir / "Run_2.txt").c_str(), "", 0, 0), 1);
+  EXPECT_EQ(FreeName(folder, L"Run", L".txt", 0), L"Run_3.txt");
+  EXPECT_EQ(FreeName(folder, L"Run", L".txt", -4), L"Run_3.txt");
+  EXPECT_EQ(FreeName(folder, L"Other", L"", 0), L"Other");
+}
+
+TEST(FileOps, WriteAllWritesEveryByteOrReportsTheError) {
+  TempFolder dir;
+  std::string path = dir / "all.bin";
+  std::vector<unsigned char> data = Pattern(300000, 5);  // more than one stdio buffer
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(WriteAll(file, data.data(), data.size()));
+  EXPECT_TRUE(WriteAll(file, data.data(), 0));
+  fclose(file);
+  unsigned char* bytes = nullptr;
+  int size = ReadFileDataA(path.c_str(), &bytes);
+  ASSERT_EQ(size, static_cast<int>(data.size()));
+  EXPECT_EQ(memcmp(bytes, data.data(), data.size()), 0);
+  ReleaseFileData(bytes);
+
+  FILE* readOnly = fopen(path.c_str(), "rb");
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_FALSE(WriteAll(readOnly, data.data(), 10)) << "the stream's error ends the write";
+  fclose(readOnly);
 }
 
 TEST(FileOps, SizesReadAsShortText) {

@@ -156,7 +156,7 @@ int RadarParameter_ParseChipTypeName(const char* text);
 
 // Channels per chip of a chip type: a code outside the known set counts
 // 1 TX and 2 RX.
-int RadarParameter_GetChipTypeTxChannels(int chipType);
+VRX_EXPORT int RadarParameter_GetChipTypeTxChannels(int chipType);
 int RadarParameter_GetChipTypeRxChannels(int chipType);
 // The Garnet family: no bits set but 8 and 9, and not 0x300.
 bool RadarParameter_IsGarnetChip(int chipType);

@@ -440,12 +440,13 @@ VRX_C_EXPORT int VRX_Interface_RadarParameter_CalcFrameSuspendTime(const tagRADA
 VRX_C_EXPORT double VRX_Interface_RadarParameter_GetFFTProcessMaxTimeUS(const tagRADARPARAMETER* param, int chip,
                                                                         int wave);
 
-// Internal helpers shared by the library's subsystems.
+// Helpers shared by the library's subsystems; those marked VRX_EXPORT
+// serve the dialog library too.
 int RadarParameter_GetMaxTxChannelCount(const tagRADARPARAMETER* param);
 int RadarParameter_GetChipRxChannelNum(const tagRADARPARAMETER* param);
 int RadarParameter_GetMaxRxChannelCount(const tagRADARPARAMETER* param);
 // Enabled TX channels (may be 0; callers that divide use at least 1).
-int RadarParameter_GetTxChannelCount(const tagRADARPARAMETER* param);
+VRX_EXPORT int RadarParameter_GetTxChannelCount(const tagRADARPARAMETER* param);
 int RadarParameter_GetChipRxChannelCount(const tagRADARPARAMETER* param, int chip);
 int RadarParameter_GetRxChannelCount(const tagRADARPARAMETER* param);
 // Swept bandwidth of the sampled part of the up-ramp, Hz; a negative wave
@@ -454,7 +455,7 @@ double RadarParameter_GetSampleBandwidth(const tagRADARPARAMETER* param, int wav
 double RadarParameter_GetRangeResolution(const tagRADARPARAMETER* param, int wave);
 double RadarParameter_GetVelocityResolution(const tagRADARPARAMETER* param, int wave);
 // The chip clock in MHz (ticks per microsecond) of a chip type.
-double RadarParameter_GetChipClockMHz(int chipType);
+VRX_EXPORT double RadarParameter_GetChipClockMHz(int chipType);
 // The waves in use, bounded by the four wave records (0 when WaveCount < 1).
 int RadarParameter_GetUsedWaveCount(const tagRADARPARAMETER* param);
 // The chips in use, bounded by the four chip slots.

@@ -28,29 +28,7 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 
 bool Exists(const std::wstring& path) { return IsFileExistW(path.c_str()) || IsDirExistW(path.c_str()); }
 
-// base + ext when firstN is 0 and that name is free; otherwise
-// base + "_<n>" + ext for the first n from max(firstN, 1) that is free.
-std::wstring FreeName(const std::wstring& folder, const std::wstring& base, const std::wstring& ext, int firstN) {
-  for (int n = firstN;; ++n) {
-    std::wstring name = n <= 0 ? base + ext : base + L"_" + std::to_wstring(n) + ext;
-    if (!Exists(Join(folder, name))) return name;
-    if (n < 0) n = 0;
-  }
-}
-
 FILE* OpenWide(const std::wstring& path, const char* mode) { return fopen(WideToUtf8(path.c_str()).c_str(), mode); }
-
-// Writes every byte unless the stream reports an error.
-bool WriteAll(FILE* file, const void* data, size_t length) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  while (length > 0) {
-    size_t n = fwrite(p, 1, length, file);
-    if (n == 0 || ferror(file)) return false;
-    p += n;
-    length -= n;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -1,0 +1,92 @@
+#include "dialvex/regconfig/DFFTPeakSettingDlg.h"
+
+#include "dialvex/regconfig/RegFormDlg.h"
+
+namespace {
+
+const tagUI_DLG_ITEM kItems[] = {
+    {-1, UI_STATIC, "Min Gate:", "最小距离门:", 7, 9, 66, 8},
+    {IDC_PEAK_GATE_MIN, UI_EDIT, nullptr, nullptr, 74, 7, 50, 12},
+    {-1, UI_STATIC, "Max Gate:", "最大距离门:", 135, 9, 66, 8},
+    {IDC_PEAK_GATE_MAX, UI_EDIT, nullptr, nullptr, 202, 7, 50, 12},
+    {-1, UI_STATIC, "Min Velocity:", "最小速度:", 7, 25, 66, 8},
+    {IDC_PEAK_VELOCITY_MIN, UI_EDIT, nullptr, nullptr, 74, 23, 50, 12},
+    {-1, UI_STATIC, "Max Velocity:", "最大速度:", 135, 25, 66, 8},
+    {IDC_PEAK_VELOCITY_MAX, UI_EDIT, nullptr, nullptr, 202, 23, 50, 12},
+    {-1, UI_STATIC, "Active Frame Num:", "激活帧数:", 7, 41, 66, 8},
+    {IDC_PEAK_ACTIVE_FRAMES, UI_EDIT, nullptr, nullptr, 74, 39, 50, 12},
+    {-1, UI_STATIC, "Inactive Frame Num:", "消失帧数:", 135, 41, 66, 8},
+    {IDC_PEAK_INACTIVE_FRAMES, UI_EDIT, nullptr, nullptr, 202, 39, 50, 12},
+    {-1, UI_GROUPBOX, "Gate threshold unit:", "门限单位:", 7, 56, 245, 24},
+    {IDC_PEAK_UNIT_ENERGY, UI_RADIOBUTTON, "Energy", "能量", 20, 66, 60, 10},
+    {IDC_PEAK_UNIT_MODULUS, UI_RADIOBUTTON, "Modulus", "模值", 90, 66, 60, 10},
+    {-1, UI_STATIC, "Gate 0 threshold:", "距离门0门限:", 7, 88, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 0, UI_EDIT, nullptr, nullptr, 74, 86, 50, 12},
+    {-1, UI_STATIC, "Gate 8 threshold:", "距离门8门限:", 135, 88, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 8, UI_EDIT, nullptr, nullptr, 202, 86, 50, 12},
+    {-1, UI_STATIC, "Gate 1 threshold:", "距离门1门限:", 7, 102, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 1, UI_EDIT, nullptr, nullptr, 74, 100, 50, 12},
+    {-1, UI_STATIC, "Gate 9 threshold:", "距离门9门限:", 135, 102, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 9, UI_EDIT, nullptr, nullptr, 202, 100, 50, 12},
+    {-1, UI_STATIC, "Gate 2 threshold:", "距离门2门限:", 7, 116, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 2, UI_EDIT, nullptr, nullptr, 74, 114, 50, 12},
+    {-1, UI_STATIC, "Gate 10 threshold:", "距离门10门限:", 135, 116, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 10, UI_EDIT, nullptr, nullptr, 202, 114, 50, 12},
+    {-1, UI_STATIC, "Gate 3 threshold:", "距离门3门限:", 7, 130, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 3, UI_EDIT, nullptr, nullptr, 74, 128, 50, 12},
+    {-1, UI_STATIC, "Gate 11 threshold:", "距离门11门限:", 135, 130, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 11, UI_EDIT, nullptr, nullptr, 202, 128, 50, 12},
+    {-1, UI_STATIC, "Gate 4 threshold:", "距离门4门限:", 7, 144, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 4, UI_EDIT, nullptr, nullptr, 74, 142, 50, 12},
+    {-1, UI_STATIC, "Gate 12 threshold:", "距离门12门限:", 135, 144, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 12, UI_EDIT, nullptr, nullptr, 202, 142, 50, 12},
+    {-1, UI_STATIC, "Gate 5 threshold:", "距离门5门限:", 7, 158, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 5, UI_EDIT, nullptr, nullptr, 74, 156, 50, 12},
+    {-1, UI_STATIC, "Gate 13 threshold:", "距离门13门限:", 135, 158, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 13, UI_EDIT, nullptr, nullptr, 202, 156, 50, 12},
+    {-1, UI_STATIC, "Gate 6 threshold:", "距离门6门限:", 7, 172, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 6, UI_EDIT, nullptr, nullptr, 74, 170, 50, 12},
+    {-1, UI_STATIC, "Gate 14 threshold:", "距离门14门限:", 135, 172, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 14, UI_EDIT, nullptr, nullptr, 202, 170, 50, 12},
+    {-1, UI_STATIC, "Gate 7 threshold:", "距离门7门限:", 7, 186, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 7, UI_EDIT, nullptr, nullptr, 74, 184, 50, 12},
+    {-1, UI_STATIC, "Gate 15 threshold:", "距离门15门限:", 135, 186, 66, 8},
+    {IDC_PEAK_THRESHOLD_0 + 15, UI_EDIT, nullptr, nullptr, 202, 184, 50, 12},
+    {IDC_PEAK_RESET, UI_PUSHBUTTON, "Reset", "重置", 7, 202, 50, 14},
+    {IDOK, UI_DEFPUSHBUTTON, "OK", "确定", 148, 202, 50, 14},
+    {IDCANCEL, UI_PUSHBUTTON, "Cancel", "取消", 202, 202, 50, 14},
+};
+const tagUI_DLG_TEMPLATE kTemplate{IDD_DFFT_PEAK_SETTING, "2DFFT Peak Setting", "2DFFT峰值设置", 259, 223, "黑体", 9, 0,
+                                   kItems, static_cast<int>(std::size(kItems))};
+
+}  // namespace
+
+CDFFTPeakSettingDlg::CDFFTPeakSettingDlg(QWidget* parent, tagRADARPARAMETER* record)
+    : CUiDialog(&kTemplate, parent), m_model(record) {}
+
+bool CDFFTPeakSettingDlg::OnInitDialog() {
+  m_model.Load();
+  RegFormShow(this, m_model);
+  return true;
+}
+
+void CDFFTPeakSettingDlg::OnCommand(int id) {
+  switch (id) {
+    case IDC_PEAK_UNIT_ENERGY:
+    case IDC_PEAK_UNIT_MODULUS:
+      m_model.SelectUnit(id);
+      RegFormShow(this, m_model);
+      break;
+    case IDC_PEAK_RESET:
+      m_model.Reset();
+      RegFormShow(this, m_model);
+      break;
+    default: CUiDialog::OnCommand(id);
+  }
+}
+
+void CDFFTPeakSettingDlg::OnOK() {
+  RegFormRead(this, &m_model);
+  EndDialog(IDOK);
+  m_model.Save();
+}
