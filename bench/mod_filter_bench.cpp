@@ -93,6 +93,7 @@ void BM_BareTransforms(benchmark::State& state) {
   const bool range = board != kDefault;
   std::vector<fftw_plan> plans;
   std::vector<fftw_complex*> buffers;
+  std::vector<size_t> sizes;
   for (int v = 0; v < channels; ++v) {
     if (range) {
       fftw_complex* in = fftw_alloc_complex(size_t(chirps) * n);
@@ -101,6 +102,7 @@ void BM_BareTransforms(benchmark::State& state) {
                                          FFTW_MEASURE));
       buffers.push_back(in);
       buffers.push_back(out);
+      sizes.insert(sizes.end(), 2, size_t(chirps) * n);
     }
     fftw_complex* in = fftw_alloc_complex(size_t(d) * bins);
     fftw_complex* out = fftw_alloc_complex(size_t(d) * bins);
@@ -108,8 +110,12 @@ void BM_BareTransforms(benchmark::State& state) {
         fftw_plan_many_dft(1, &d, bins, in, nullptr, bins, 1, out, nullptr, bins, 1, FFTW_FORWARD, FFTW_MEASURE));
     buffers.push_back(in);
     buffers.push_back(out);
+    sizes.insert(sizes.end(), 2, size_t(d) * bins);
   }
-  for (fftw_complex* b : buffers) std::fill_n(reinterpret_cast<double*>(b), 2, 1.0);
+  // Whole buffers of ordinary values: leftovers of the planner or of the
+  // heap may be denormal and slow every transform down.
+  for (size_t i = 0; i < buffers.size(); ++i)
+    for (size_t j = 0; j < 2 * sizes[i]; ++j) reinterpret_cast<double*>(buffers[i])[j] = std::sin(0.001 * double(j));
   for (auto _ : state)
     for (fftw_plan p : plans) fftw_execute(p);
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -117,7 +123,25 @@ void BM_BareTransforms(benchmark::State& state) {
   for (fftw_complex* b : buffers) fftw_free(b);
 }
 
+// One pass over the cells of a frame's maps: the power of every cell of
+// every virtual channel (the least any detection does per frame).
+void BM_OnePassOverCells(benchmark::State& state) {
+  Configure(Board(state.range(0)));
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  std::vector<CComplexMat> maps, power;
+  for (int v = 0; v < tx * rx; ++v) {
+    maps.emplace_back(w._2DFFTCalcSize, w._1DFFTOutputCols, 1, 3.0, 4.0);
+    power.emplace_back(w._2DFFTCalcSize, w._1DFFTOutputCols, 1);
+  }
+  for (auto _ : state)
+    for (size_t v = 0; v < maps.size(); ++v) maps[v].AbsSquareTo(power[v]);
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OnePassOverCells)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModFrameStep)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTransforms)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);

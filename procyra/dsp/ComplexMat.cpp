@@ -3,6 +3,8 @@
 
 #include "procyra/dsp/MatrixSelection.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -52,19 +54,32 @@ namespace {
 
 // Null for an empty size, for more elements than an int index reaches, or
 // when no storage is available.
+// Elements are placed from the first 64-byte boundary of the array; the
+// array holds that many more elements than needed.
+constexpr size_t kAlignment = 64;
+constexpr size_t kSpareElements = (kAlignment - alignof(std::max_align_t)) / sizeof(tagComplex);
+
 tagComplex* AllocateElements(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return nullptr;
   if (static_cast<long long>(rows) * cols > std::numeric_limits<int>::max()) return nullptr;
-  return new (std::nothrow) tagComplex[static_cast<size_t>(rows) * static_cast<size_t>(cols)];
+  return new (std::nothrow) tagComplex[static_cast<size_t>(rows) * static_cast<size_t>(cols) + kSpareElements];
+}
+
+tagComplex* FirstAligned(tagComplex* array) {
+  if (!array) return nullptr;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(array);
+  return reinterpret_cast<tagComplex*>((address + kAlignment - 1) & ~uintptr_t(kAlignment - 1));
 }
 
 }  // namespace
 
-CComplexMat::CComplexMat() : rows(0), cols(0), m_data(nullptr) {}
+CComplexMat::CComplexMat() : rows(0), cols(0), m_data(nullptr), m_elements(nullptr) {}
 
-CComplexMat::CComplexMat(const CComplexMat& other) : rows(other.rows), cols(other.cols), m_data(other.m_data) {}
+CComplexMat::CComplexMat(const CComplexMat& other)
+    : rows(other.rows), cols(other.cols), m_data(other.m_data), m_elements(other.m_elements) {}
 
-CComplexMat::CComplexMat(int r, int c, int fill, double re, double im) : rows(0), cols(0), m_data(nullptr) {
+CComplexMat::CComplexMat(int r, int c, int fill, double re, double im)
+    : rows(0), cols(0), m_data(nullptr), m_elements(nullptr) {
   Init(r, c, fill, re, im);
 }
 
@@ -75,6 +90,7 @@ CComplexMat& CComplexMat::operator=(const CComplexMat& other) {
     rows = other.rows;
     cols = other.cols;
     m_data = other.m_data;
+    m_elements = other.m_elements;
   }
   return *this;
 }
@@ -90,6 +106,7 @@ void CComplexMat::Init(int r, int c, int fill, double re, double im) {
     rows = r;
     cols = c;
     m_data = CSmartArray<tagComplex>(array);
+    m_elements = FirstAligned(array);
   }
   if (fill && Size() > 0) {
     const tagComplex v = dsp_detail::FillValue(re, im);
@@ -102,6 +119,7 @@ void CComplexMat::Free() {
   rows = 0;
   cols = 0;
   m_data = CSmartArray<tagComplex>(nullptr);
+  m_elements = nullptr;
 }
 
 void CComplexMat::CheckOperatorRange(tagMATRIX_OPERATOR_RANGE* rowRange, tagMATRIX_OPERATOR_RANGE* colRange) const {

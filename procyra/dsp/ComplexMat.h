@@ -100,9 +100,10 @@ public:
   int Size() const;
   int GetRows() const { return rows; }
   int GetCols() const { return cols; }
-  // The element array (row-major; null for an empty matrix). Valid while this
-  // matrix keeps its storage.
-  tagComplex* GetData() const { return m_data.GetArray(); }
+  // The element array (row-major; null for an empty matrix), starting on a
+  // 64-byte boundary (the FFT library's vector paths need one). Valid while
+  // this matrix keeps its storage.
+  tagComplex* GetData() const { return m_elements; }
   // Number of matrices sharing this storage (diagnostics and tests).
   int GetShareCount() const { return m_data.GetRefCount(); }
 
@@ -360,6 +361,7 @@ public:
 
 private:
   CSmartArray<tagComplex> m_data;  // shared element array; count atomic, elements unguarded
+  tagComplex* m_elements;          // the first element of m_data's array on a 64-byte boundary
 };
 
 // Half rotations of a bare element array (rows x cols, row-major) with the

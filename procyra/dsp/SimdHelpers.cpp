@@ -196,7 +196,7 @@ VRX_TARGET_AVX2 int LoadBulk(const short* re, const short* im, tagComplex* out, 
       m[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(i32, 1));
     }
     for (int h = 0; h < 2; ++h) {
-      StoreInterleaved(out + i + 4 * h, r[h], m[h]);
+      if (!window || outWin != out) StoreInterleaved(out + i + 4 * h, r[h], m[h]);
       if (window) {
         const __m256d w = _mm256_loadu_pd(window + i + 4 * h);
         StoreInterleaved(outWin + i + 4 * h, _mm256_mul_pd(r[h], w), _mm256_mul_pd(m[h], w));

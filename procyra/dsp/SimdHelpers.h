@@ -41,7 +41,8 @@ VRX_C_EXPORT void sse_unpack_8i(const void* source, void* out0, void* out1, void
 VRX_C_EXPORT void sse_load_short_to_complex(const short* re, const short* im, tagComplex* out, int n);
 // With a window also outWin[i] = out[i] * window[i] (both parts); without a
 // window (null) outWin, when given, receives a copy of out. outWin may be
-// null only when window is null.
+// null only when window is null. outWin may be out itself: it then holds
+// the windowed samples only (one pass where a load and a weighting take two).
 VRX_C_EXPORT void sse_load_short_to_complex_win(const short* re, const short* im, tagComplex* out,
                                                 tagComplex* outWin, const double* window, int n);
 

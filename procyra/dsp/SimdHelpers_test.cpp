@@ -167,6 +167,13 @@ TEST(SimdLoad, WindowedCopyAndPlainCopy) {
   std::vector<tagComplex> untouched(2, tagComplex{7, 7});
   sse_load_short_to_complex_win(re.data(), im.data(), out.data(), untouched.data(), nullptr, 0);
   EXPECT_EQ(untouched[0].re, 7.0);
+  // Windowed in place: the same values as the windowed copy.
+  std::vector<tagComplex> inPlace(9);
+  sse_load_short_to_complex_win(re.data(), im.data(), inPlace.data(), inPlace.data(), half.data(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(inPlace[i].re, win[i].re);
+    EXPECT_EQ(inPlace[i].im, win[i].im);
+  }
   // A window without a place for the windowed copy loads the plain values only.
   sse_load_short_to_complex_win(re.data(), nullptr, out.data(), nullptr, half.data(), 9);
   EXPECT_EQ(out[8].re, 801.0);

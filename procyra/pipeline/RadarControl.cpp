@@ -145,6 +145,10 @@ tagRADAR_FILTER_CHAIN_MEMBERS MakeMembers(CRadarControl* ctrl) {
   m.source = ctrl->GetSource();
   m.netOutput = ctrl->GetNetOutputFilter();
   m.mod = ctrl->GetMODFilter();
+  m.zmr = ctrl->GetZMRFilter();
+  m.abd = ctrl->GetABDProcessFilter();
+  m.vs0a = ctrl->GetVS0AProcessFilter();
+  m.vs0b = ctrl->GetVS0BProcessFilter();
   m.dataFilters[RADAR_DATA_FILTER_GARNET_1DFFT] = ctrl->GetGarnet1DFFTFilter();
   m.dataFilters[RADAR_DATA_FILTER_QUARTZB_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_QUARTZB_1DFFT);
   m.dataFilters[RADAR_DATA_FILTER_ONYXV_1DFFT] = ctrl->GetDataFilter(RADAR_DATA_FILTER_ONYXV_1DFFT);

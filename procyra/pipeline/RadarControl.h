@@ -68,7 +68,11 @@
 #include "procyra/pipeline/RadarOutputFilter_Chirp.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/RadarSourceFilter.h"
+#include "procyra/processing/RadarProcessFilter_ABD.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
+#include "procyra/processing/RadarProcessFilter_VS0A.h"
+#include "procyra/processing/RadarProcessFilter_VS0B.h"
+#include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include <atomic>
 
@@ -157,6 +161,10 @@ public:
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
   CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
   CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
+  CRadarProcessFilter_ZMR* GetZMRFilter() { return &m_processZMR; }
+  CRadarProcessFilter_ABD* GetABDProcessFilter() { return &m_processABD; }
+  CRadarProcessFilter_VS0A* GetVS0AProcessFilter() { return &m_processVS0A; }
+  CRadarProcessFilter_VS0B* GetVS0BProcessFilter() { return &m_processVS0B; }
   CRadarDataFilter_ZTG* GetZTGFilter() { return &m_ztg; }
   CRadarDataFilter_VS0A* GetVS0AFilter() { return &m_vs0a; }
   CRadarDataFilter_VS0B* GetVS0BFilter() { return &m_vs0b; }
@@ -225,10 +233,10 @@ private:
   CRadarDataFilter_ABD m_abd;
   CRadarDataFilter_GR m_gr;
   CRadarProcessFilter_MOD m_processMOD;
-  CRadarFilterPlaceholder m_processABD;
-  CRadarFilterPlaceholder m_processZMR;
-  CRadarFilterPlaceholder m_processVS0A;
-  CRadarFilterPlaceholder m_processVS0B;
+  CRadarProcessFilter_ABD m_processABD;
+  CRadarProcessFilter_ZMR m_processZMR;
+  CRadarProcessFilter_VS0A m_processVS0A;
+  CRadarProcessFilter_VS0B m_processVS0B;
   CRadarOutputFilter_Chirp m_outputChirp;
   CRadarOutputFilter_Net m_outputNet;
   std::atomic<int> m_objectDetectEnable{0};

@@ -14,11 +14,15 @@
 
 namespace {
 
-// Frames the data filter parsed.
+// Frames the data filter parsed. The ready call comes before the frame is
+// handed on; the parse result after it, so a stop can end the run between a
+// frame's target list and its parse result.
 class ParsedFrames : public IRadarDataParseResultListener {
 public:
   void OnRadarRawDataParseResult(const unsigned char*, int, int frames, uint64_t) override { count += frames; }
+  void OnRadarFrameDataParseReady(uint64_t, int*, uint64_t) override { ++ready; }
   std::atomic<int> count{0};
+  std::atomic<int> ready{0};
 };
 
 // Frames the detector processed (its energy step runs once per frame).
@@ -60,12 +64,13 @@ TEST(RadarControlSimulator, InitRecordGivesFramesAndATargetListForEveryFrame) {
   VRX_Interface_RadarProcessFilter_MOD_Del_ObjectDetectListener(&targets);
   VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(&processed);
   VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(&parsed);
-  ASSERT_TRUE(reached) << "target lists: " << targets.Frames().size() << ", parsed frames: " << parsed.count.load();
+  ASSERT_TRUE(reached) << "target lists: " << targets.Frames().size() << ", parsed frames: " << parsed.ready.load();
 
   // A live run may drop a backlog under load, so the lists are compared
   // with the frames the detector itself processed, not with a frame count.
   std::set<uint64_t> listed;
   for (const auto& f : targets.Frames()) listed.insert(f.frame);
   EXPECT_EQ(listed, processed.Frames());
-  EXPECT_GE(parsed.count.load(), static_cast<int>(listed.size()));
+  EXPECT_GE(parsed.ready.load(), static_cast<int>(listed.size()));
+  EXPECT_GT(parsed.count.load(), 0);
 }

@@ -12,10 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// The firmware's angle estimate turns the accumulated phase the other way
-// and spreads it by 1.5.
-constexpr double kPhaseAngleDegrees = -85.94366926962348;
-constexpr int kExtraInfoHost = static_cast<int>(0xF0000000u);
 constexpr int kVS0ASamplesToFull = 600;
 
 const unsigned char kHeadAA55[2] = {0xAA, 0x55};
@@ -29,11 +25,6 @@ const CResultPacketLayout& LayoutVS0() {
   static const CResultPacketLayout layout(kHeadAA55, 2, nullptr, 0, CRadarDataFilter_VS0A::kPacketSize);
   return layout;
 }
-
-const CVitalSignWaves::tagBAND_PASS kBandVS0A = {
-    {1, -3.545176149409333, 4.730382424030191, -2.823032327684235, 0.637854138346737}, 0.020533357026306};
-const CVitalSignWaves::tagBAND_PASS kBandVS0B = {
-    {1, -3.543926344015114, 4.728592991264092, -2.822824764819922, 0.638196418261526}, 0.0205};
 
 // Held once per process, never reset (see the header).
 double gVS0AMaxPhase = 0;
@@ -69,38 +60,50 @@ void WrapPhase(double& phase) {
   while (std::fabs(phase) > kPi) phase += phase > 0 ? -kPi : kPi;
 }
 
-// asin in degrees (times scale) of a sine that may lie beyond +-1: the
-// nearest angle, never a number that is not one.
-double AsinDegrees(double sine, double scale) { return std::asin(std::clamp(sine, -1.0, 1.0)) * scale; }
-
-template <int N>
-void ShiftIn(double (&values)[N], double value) {
-  std::memmove(values, values + 1, sizeof(double) * (N - 1));
-  values[N - 1] = value;
-}
 
 }  // namespace
+
+double VitalSign_AsinDegrees(double sine, double scale) { return std::asin(std::clamp(sine, -1.0, 1.0)) * scale; }
+
+bool VitalSign_Centroid(const double* weights, const double* rates, int count, double* out) {
+  double sum = 0.0, weighted = 0.0;
+  for (int i = 0; i < count; ++i) {
+    sum += weights[i];
+    weighted += weights[i] * rates[i];
+  }
+  if (sum == 0.0 || !std::isfinite(sum) || !std::isfinite(weighted)) return false;
+  *out = weighted / sum;
+  return true;
+}
 
 // ---------------------------------------------------------------- waves
 
 void CVitalSignWaves::ClearHistory() { std::fill(std::begin(m_history), std::end(m_history), 0.0); }
 
-void CVitalSignWaves::Append(double value) { ShiftIn(m_history, value); }
+void CVitalSignWaves::Append(double value) { VitalSign_ShiftIn(m_history, value); }
 
-void CVitalSignWaves::Filter(const tagBAND_PASS& band) {
+const CVitalSignWaves::tagBAND_PASS CVitalSignWaves::kBandVS0A = {
+    {1, -3.545176149409333, 4.730382424030191, -2.823032327684235, 0.637854138346737}, 0.020533357026306};
+const CVitalSignWaves::tagBAND_PASS CVitalSignWaves::kBandVS0B = {
+    {1, -3.543926344015114, 4.728592991264092, -2.822824764819922, 0.638196418261526}, 0.0205};
+
+void CVitalSignWaves::FilterBands(const double* x, int count, const tagBAND_PASS& band, double* breath,
+                                  double* heart) {
   // IIRFilter may write its coefficient arrays: pass copies.
   double breathA[5], breathB[5] = {1, 0, -2, 0, 1};
   std::copy(std::begin(band.breathA), std::end(band.breathA), breathA);
   double heartA[7] = {1, -4.663332797490738, 9.395291741059907, -10.474457166909653,
                       6.821115558881548, -2.461193315803389, 0.385010362687355};
   double heartB[7] = {1, 0, -3, 0, 3, 0, -1};
-  IIRFilter(m_history, m_breath, kSamples, breathA, breathB, 5);
-  IIRFilter(m_history, m_heart, kSamples, heartA, heartB, 7);
-  for (int i = 0; i < kSamples; ++i) {
-    m_breath[i] *= band.breathScale;
-    m_heart[i] *= 0.0087;
+  IIRFilter(x, breath, count, breathA, breathB, 5);
+  IIRFilter(x, heart, count, heartA, heartB, 7);
+  for (int i = 0; i < count; ++i) {
+    breath[i] *= band.breathScale;
+    heart[i] *= 0.0087;
   }
 }
+
+void CVitalSignWaves::Filter(const tagBAND_PASS& band) { FilterBands(m_history, kSamples, band, m_breath, m_heart); }
 
 // ---------------------------------------------------------------- VS10
 
@@ -118,7 +121,7 @@ void CRadarDataFilter_VS10::OnResultPacket(const unsigned char* p, int, uint64_t
   m_waves.Append(phase);
 
   const double distance = v.distanceCm * 0.01;
-  const double angle = AsinDegrees(phase, kDegreesPerRadian);
+  const double angle = VitalSign_AsinDegrees(phase, kDegreesPerRadian);
   VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
     l->OnRadarVitalSignResultTargetInfo(gate, distance, angle, ctx);
     l->OnRadarVitalSignResultUpdateWave(CVitalSignWaves::kSamples, m_waves.History(), m_waves.History(), ctx);
@@ -145,7 +148,7 @@ void CRadarVitalSignPhaseFilter::DeliverTargetAndWaves(double gate, double dista
   m_waves.Filter(band);
   accumulated += step;
   WrapPhase(accumulated);
-  const double angle = AsinDegrees(m_angleCoefficient * accumulated, kPhaseAngleDegrees);
+  const double angle = VitalSign_AsinDegrees(m_angleCoefficient * accumulated, kVitalSignPhaseAngleDegrees);
   listeners.ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
     l->OnRadarVitalSignResultTargetInfo(gate, distance, angle, ctx);
     l->OnRadarVitalSignResultUpdateWave(CVitalSignWaves::kSamples, m_waves.Breath(), m_waves.Heart(), ctx);
@@ -175,12 +178,12 @@ void CRadarDataFilter_VS0A::OnResultPacket(const unsigned char* p, int, uint64_t
   // (a first phase of 0) the phase is 0.
   const double normalised = gVS0AMaxPhase > 0 ? q / (gVS0AMaxPhase * 0.3183098861837907) : 0.0;
   m_waves.Append(normalised);
-  DeliverTargetAndWaves(CalcAverageValue(m_gates, kGates), distance, normalised, m_accumulatedPhase, kBandVS0A);
+  DeliverTargetAndWaves(CalcAverageValue(m_gates, kGates), distance, normalised, m_accumulatedPhase, CVitalSignWaves::kBandVS0A);
 
   if (second) {
     const double previous = m_gates[kGates - 1];
     const double gate = distance / m_rangeResolution;
-    ShiftIn(m_gates, gate);
+    VitalSign_ShiftIn(m_gates, gate);
     if (gate > 0.5 && previous > 0.5 && std::fabs(gate - previous) > 4) {
       DbgOutputA(2, "Human range change, from %.1f to %.1f...\r\n", previous, gate);
       std::fill(std::begin(m_gates), std::end(m_gates), 0.0);
@@ -191,7 +194,7 @@ void CRadarDataFilter_VS0A::OnResultPacket(const unsigned char* p, int, uint64_t
   const int progress =
       m_sampleCounter >= kVS0ASamplesToFull ? 100 : m_sampleCounter * 100 / kVS0ASamplesToFull;
   VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
-    l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kExtraInfoHost, progress, ctx);
+    l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kVitalSignExtraInfoHost, progress, ctx);
   });
 }
 
@@ -215,15 +218,15 @@ void CRadarDataFilter_VS0B::OnResultPacket(const unsigned char* p, int, uint64_t
   const double difference = v.value * 0.001 * 0.005;
   const bool second = CountSample();
   m_waves.Append(difference);
-  ShiftIn(m_gates, distance / m_rangeResolution);
+  VitalSign_ShiftIn(m_gates, distance / m_rangeResolution);
   double gateSum = 0;
   for (double g : m_gates) gateSum += g;
-  DeliverTargetAndWaves(gateSum * 0.01, distance, difference, gVS0BAccumulatedPhase, kBandVS0B);
+  DeliverTargetAndWaves(gateSum * 0.01, distance, difference, gVS0BAccumulatedPhase, CVitalSignWaves::kBandVS0B);
 
   if (!second) return;
   ++m_secondsCounter;
   const int progress = m_secondsCounter >= kSecondsToFull ? 100 : m_secondsCounter * 100 / kSecondsToFull;
   VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
-    l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kExtraInfoHost, progress, ctx);
+    l->OnRadarVitalSignResultUpdateValue(distance, v.breath, v.heart, kVitalSignExtraInfoHost, progress, ctx);
   });
 }

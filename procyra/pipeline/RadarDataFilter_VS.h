@@ -44,6 +44,25 @@
 
 #include <cstdint>
 
+// What every vital-sign filter (on-board and host) reports the same way.
+// Extra information of values the host computed.
+constexpr int kVitalSignExtraInfoHost = static_cast<int>(0xF0000000u);
+// Degrees per radian of the person's angle from a phase: the boards turn it
+// the other way and spread it by 1.5.
+constexpr double kVitalSignPhaseAngleDegrees = -85.94366926962348;
+// asin in degrees (times scale) of a sine that may lie beyond +-1: the
+// nearest angle, never a number that is not one.
+double VitalSign_AsinDegrees(double sine, double scale);
+// Weighted mean of count rates; false for a zero or non-finite sum (an
+// empty spectrum has no centroid).
+bool VitalSign_Centroid(const double* weights, const double* rates, int count, double* out);
+// Drops the oldest of N values and appends value.
+template <int N>
+void VitalSign_ShiftIn(double (&values)[N], double value) {
+  for (int i = 0; i + 1 < N; ++i) values[i] = values[i + 1];
+  values[N - 1] = value;
+}
+
 // A 300-sample phase history (newest last) and the breathing and heart
 // waves band-passed from it.
 class CVitalSignWaves {
@@ -54,6 +73,13 @@ public:
     double breathA[5];
     double breathScale;
   };
+
+  // The bands of the two vital-sign versions (also the host filters').
+  static const tagBAND_PASS kBandVS0A;
+  static const tagBAND_PASS kBandVS0B;
+  // The breathing and heart band-passes of count samples x, each from a
+  // zero state and scaled by its band's factor.
+  static void FilterBands(const double* x, int count, const tagBAND_PASS& band, double* breath, double* heart);
 
   void ClearHistory();
   // Drops the oldest sample and appends value.

@@ -1,7 +1,5 @@
 #include "procyra/processing/ObjectDetect.h"
 
-#include "commora/PolygonUtil.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,28 +11,6 @@ constexpr double kHalfPi = 1.5707963267948966;
 inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 
-// Phase of a cross product. Any product that is not (numerically) zero has
-// a phase, including a purely real or purely imaginary one.
-double PhaseOf(tagComplex q) {
-  if (std::fabs(q.re) > 1e-16 || std::fabs(q.im) > 1e-16) return std::atan2(q.im, q.re);
-  return 0.0;
-}
-
-// zA times the pair's reference sample of channel B.
-tagComplex CrossProduct(tagComplex a, tagComplex b, int invert) {
-  tagComplex conjB{b.re, -b.im};
-  if (invert) conjB = tagComplex{-conjB.re, -conjB.im};
-  return tagComplex{a.re * conjB.re - a.im * conjB.im, a.re * conjB.im + a.im * conjB.re};
-}
-
-// The angle of a phase for a pair with coefficient k, limited to +-90 degrees.
-double AngleOfPhase(double phase, double k) {
-  if (k == 0.0) return 0.0;
-  const double lo = std::min(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
-  const double hi = std::max(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
-  return std::asin(std::clamp(phase, lo, hi) * k);
-}
-
 void ZeroColumns(CComplexMat* m, int first, int last) {
   for (int r = 0; r < m->GetRows(); ++r)
     for (int c = first; c <= last; ++c) At(*m, r, c) = tagComplex{0.0, 0.0};
@@ -45,10 +21,6 @@ void ZeroColumns(CComplexMat* m, int first, int last) {
 void RadarProcess_GetChannelSlots(const tagRADARPARAMETER* param, int* txMax, int* rxMax) {
   if (txMax) *txMax = std::clamp(RadarParameter_GetMaxTxChannelCount(param), 1, 16);
   if (rxMax) *rxMax = std::clamp(RadarParameter_GetMaxRxChannelCount(param), 1, 16);
-}
-
-uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y) {
-  return (uint64_t{static_cast<uint32_t>(y)} << 32) | static_cast<uint32_t>(x);
 }
 
 CObjectDetect::CObjectDetect() { gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave); }
@@ -71,35 +43,6 @@ const tagRADAR_WAVE_INFO& CObjectDetect::WorkingWave() const {
 int CObjectDetect::GetHorzMask(int row, int col) const {
   if (row < 0 || row >= m_bins || col < -m_bins || col >= m_bins || m_horzMask.empty()) return 0;
   return m_horzMask[size_t(row) * 2 * m_bins + size_t(col + m_bins)];
-}
-
-void CObjectDetect::BuildMask(std::vector<uint8_t>* mask, const CPtrCtrl* bounds) const {
-  const int k = m_bins;
-  int polygons = 0;
-  for (int i = 0; bounds && i < bounds->GetCount(); ++i) {
-    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
-    if (polygon && polygon->GetCount() >= 3) ++polygons;
-  }
-  mask->assign(size_t(k) * 2 * k, polygons == 0 ? 1 : 0);
-  if (polygons == 0) return;
-  std::vector<tagPOLYGON_POINT> points;
-  for (int i = 0; i < bounds->GetCount(); ++i) {
-    auto* polygon = static_cast<const CPtrCtrl*>(bounds->GetAt(i));
-    if (!polygon || polygon->GetCount() < 3) continue;
-    points.clear();
-    for (int p = 0; p < polygon->GetCount(); ++p) {
-      const uint64_t packed = polygon->GetU64(p);
-      const int32_t x = static_cast<int32_t>(packed & 0xFFFFFFFFu);
-      const int32_t y = static_cast<int32_t>(packed >> 32);
-      points.push_back(tagPOLYGON_POINT{std::clamp(x, 0, k), static_cast<int32_t>(std::clamp<int64_t>(
-                                                                 int64_t{y} + k, 0, 2 * int64_t{k}))});
-    }
-    for (int row = 0; row < k; ++row)
-      for (int col = 0; col < 2 * k; ++col) {
-        uint8_t& cell = (*mask)[size_t(row) * 2 * k + col];
-        if (!cell && IsPointInPolygonSides(row, col, points.data(), static_cast<int>(points.size())) >= 0) cell = 1;
-      }
-  }
 }
 
 void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
@@ -156,8 +99,8 @@ void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
   m_profile.Init(1, m_bins, 1);
   m_horzAngle.Init(1, m_bins, 1);
   m_vertAngle.Init(1, m_bins, 1);
-  BuildMask(&m_horzMask, horzBounds);
-  BuildMask(&m_vertMask, vertBounds);
+  DetectMaps_BuildBoundMask(horzBounds, m_bins, 2 * m_bins, m_bins, 1, &m_horzMask);
+  DetectMaps_BuildBoundMask(vertBounds, m_bins, 2 * m_bins, m_bins, 1, &m_vertMask);
 
   const tagRADAR_OBJECT_DETECT_INFO& od = p.OBJECTDETECT;
   m_areas.Init(m_rows, m_bins, od.RangeGateMin, od.RangeGateMax, od.MOD_ObjectAreaRadius);
@@ -191,26 +134,6 @@ CObjectDetect::Gate CObjectDetect::GetGate() const {
   return g;
 }
 
-void CObjectDetect::ComputePower(CComplexMat* maps, const Gate& g) {
-  const int v = static_cast<int>(m_power.size());
-  int enabled = 0;
-  ZeroColumns(&m_meanPower, g.first, g.last);
-  for (int ch = 0; ch < v; ++ch) {
-    if (!m_enabled[size_t(ch)]) continue;
-    ++enabled;
-    for (int r = 0; r < m_rows; ++r)
-      for (int c = g.first; c <= g.last; ++c) {
-        const tagComplex z = At(maps[ch], r, c);
-        const double p = z.re * z.re + z.im * z.im;
-        At(m_power[size_t(ch)], r, c) = tagComplex{p, 0.0};
-        At(m_meanPower, r, c).re += p;
-      }
-  }
-  if (enabled > 1)
-    for (int r = 0; r < m_rows; ++r)
-      for (int c = g.first; c <= g.last; ++c) At(m_meanPower, r, c).re /= enabled;
-}
-
 void CObjectDetect::SuppressNoise(CComplexMat* maps, const Gate& g) {
   m_gateNoise.Update(m_meanPower, g.first, g.last);
   m_gateNoise.CalcFloor(g.first, g.last);
@@ -230,43 +153,6 @@ void CObjectDetect::SuppressNoise(CComplexMat* maps, const Gate& g) {
         }
 }
 
-void CObjectDetect::ComputeProfile(const Gate& g) {
-  ZeroColumns(&m_maxPower, g.first, g.last);
-  ZeroColumns(&m_profile, g.first, g.last);
-  int paired = 0;
-  for (size_t ch = 0; ch < m_power.size(); ++ch) {
-    if (!m_pairedChannel[ch]) continue;
-    ++paired;
-    for (int r = 0; r < m_rows; ++r) {
-      const tagComplex* power = &At(m_power[ch], r, 0);
-      tagComplex* maxPower = &At(m_maxPower, r, 0);
-      tagComplex* profile = &At(m_profile, 0, 0);
-      for (int c = g.first; c <= g.last; ++c) {
-        const double p = power[c].re;
-        if (p < 1.0) continue;
-        if (p > maxPower[c].re) maxPower[c].re = p;
-        profile[c].re += p;
-      }
-    }
-  }
-  if (paired < 1) return;
-  for (int c = g.first; c <= g.last; ++c) {
-    const double ratio = At(m_profile, 0, c).re / paired;
-    At(m_profile, 0, c).re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
-  }
-}
-
-void CObjectDetect::ComputeDbMaps(const Gate& g) {
-  for (size_t ch = 0; ch < m_power.size(); ++ch) {
-    if (!m_pairedChannel[ch]) continue;
-    for (int r = 0; r < m_rows; ++r)
-      for (int c = g.first; c <= g.last; ++c) {
-        const double p = At(m_power[ch], r, c).re;
-        At(m_db[ch], r, c) = tagComplex{p >= 1.0 ? 10.0 * std::log10(p) : 0.0, 0.0};
-      }
-  }
-}
-
 const CComplexMat& CObjectDetect::GetMaxDbMap() const {
   m_maxDb.Init(m_maxPower.GetRows(), m_maxPower.GetCols(), 1);
   for (int r = 0; r < m_maxPower.GetRows(); ++r)
@@ -275,34 +161,6 @@ const CComplexMat& CObjectDetect::GetMaxDbMap() const {
       At(m_maxDb, r, c).re = p >= 1.0 ? 10.0 * std::log10(p) : 0.0;
     }
   return m_maxDb;
-}
-
-void CObjectDetect::AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps,
-                                         const Gate& g, double linearThreshold, CComplexMat* out) const {
-  const int v = static_cast<int>(m_power.size());
-  ZeroColumns(out, g.first, g.last);
-  bool havePair = false;
-  tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
-  for (const tagMOD_ANGLE_PAIR& pair : pairs) {
-    const int a = pair.channelA >= 0 && pair.channelA < v ? pair.channelA : 0;
-    const int b = pair.channelB >= 0 && pair.channelB < v ? pair.channelB : a;
-    for (int c = g.first; c <= g.last; ++c) {
-      double best = 0.0;
-      int row = -1;
-      for (int r = 0; r < m_rows; ++r) {
-        const double mean = (At(m_power[size_t(a)], r, c).re + At(m_power[size_t(b)], r, c).re) / 2.0;
-        if (mean >= linearThreshold && mean > best) {
-          best = mean;
-          row = r;
-        }
-      }
-      if (row >= 0) {
-        q = CrossProduct(At(maps[a], row, c), At(maps[b], row, c), pair.invert);
-        havePair = true;
-      }
-      At(*out, 0, c).re = havePair ? AngleOfPhase(PhaseOf(q), pair.coefficient) : 0.0;
-    }
-  }
 }
 
 void CObjectDetect::AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
@@ -318,8 +176,8 @@ void CObjectDetect::AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, 
         const double mean = (At(m_power[size_t(a)], r, c).re + At(m_power[size_t(b)], r, c).re) / 2.0;
         if (!(mean >= linearThreshold)) continue;
         cell.im += 1.0;
-        cell.re += AngleOfPhase(PhaseOf(CrossProduct(At(maps[a], r, c), At(maps[b], r, c), pair.invert)),
-                                pair.coefficient);
+        cell.re += DetectMaps_AngleOfPhase(DetectMaps_PairPhase(At(maps[a], r, c), At(maps[b], r, c), pair.invert),
+                                           pair.coefficient);
       }
       if (cell.im > 0.0) cell.re /= cell.im;
     }
@@ -358,15 +216,16 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const int detectType = p.OBJECTDETECT.ObjectDetectType;
 
-  ComputePower(maps, g);
+  // The mean power only feeds the noise floor.
+  DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), p.BGREMOVE.NoiseRemoveEnable ? &m_meanPower : nullptr);
   if (p.BGREMOVE.NoiseRemoveEnable) SuppressNoise(maps, g);
-  ComputeProfile(g);
+  DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile);
   const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;
   const double linear = std::pow(10.0, threshold * 0.1);
   switch (p.OBJECTDETECT.AngleCalcType) {
     case 0:
-      AngleByStrongestCell(m_horzPairs, maps, g, linear, &m_horzAngle);
-      AngleByStrongestCell(m_vertPairs, maps, g, linear, &m_vertAngle);
+      DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), maps, v, g, linear, &m_horzAngle, &m_angleScratch);
+      DetectMaps_AngleByStrongestCell(m_vertPairs, m_power.data(), maps, v, g, linear, &m_vertAngle, &m_angleScratch);
       break;
     case 1:
       AngleByAverage(m_horzPairs, maps, g, linear, &m_horzAngle);
@@ -382,7 +241,8 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   m_areas.Update(m_horzAngle, m_profile, p.OBJECTDETECT.ObjectMinEnergy, m_vertAngle, m_horzMask.data(),
                  m_vertMask.data());
   if (detectType != 0 && detectType != 1) return;
-  if (m_processListeners.GetCount() > 0) ComputeDbMaps(g);
+  // The per-channel dB maps only serve data-process listeners.
+  if (m_processListeners.GetCount() > 0) DetectMaps_Db(m_power.data(), m_pairedChannel.data(), v, g, m_db.data());
   m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
     l->OnRadarDataEnergyInfo(frame, m_txMax, m_rxMax, m_db.data(), m_areas.GetAreaList(), ctx);
   });

@@ -26,6 +26,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarListeners.h"
+#include "procyra/processing/DetectionMaps.h"
 #include "procyra/processing/GestureRecognize.h"
 #include "procyra/processing/LineManager.h"
 #include "procyra/processing/RadarEnergyArea.h"
@@ -34,21 +35,9 @@
 #include <cstdint>
 #include <vector>
 
-// One angle pair: the phase of channel A against channel B.
-struct tagMOD_ANGLE_PAIR {
-  int channelA;
-  int channelB;
-  int invert;          // nonzero: channel B is taken turned by 180 degrees
-  double coefficient;  // wavelength / (2 pi spacing) for the phase methods
-};
-
 // Transmit and receive channel slots of the host processing (each 1..16),
 // from the chip type, chip count and front-end settings of a record.
 void RadarProcess_GetChannelSlots(const tagRADARPARAMETER* param, int* txMax, int* rxMax);
-
-// A polygon list item of a detection bound: a CPtrListCtrl* whose items
-// are packed points (x in the low 32 bits, y in the high 32 bits).
-uint64_t RadarProcess_PackBoundPoint(int32_t x, int32_t y);
 
 class CObjectDetect {
 public:
@@ -94,20 +83,9 @@ public:
   int GetVirtualChannelCount() const { return m_txMax * m_rxMax; }
 
 private:
-  struct Gate {
-    int first;
-    int last;  // inclusive; first > last: empty
-  };
+  using Gate = tagDETECT_COLUMNS;  // first > last: empty
   Gate GetGate() const;
-  void BuildMask(std::vector<uint8_t>* mask, const CPtrCtrl* bounds) const;
-  void ComputePower(CComplexMat* maps, const Gate& g);
   void SuppressNoise(CComplexMat* maps, const Gate& g);
-  // Largest power of the paired channels per cell and the energy profile.
-  void ComputeProfile(const Gate& g);
-  // The per-channel dB maps; only made when data-process listeners want them.
-  void ComputeDbMaps(const Gate& g);
-  void AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
-                            double linearThreshold, CComplexMat* out) const;
   void AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, CComplexMat* maps, const Gate& g,
                       double linearThreshold, CComplexMat* out) const;
   void AngleByBeamForming(CCalcDbfPhase* estimator, const std::vector<int>& channels, CComplexMat* maps,
@@ -120,7 +98,7 @@ private:
   int m_rxMax = 1;
   double m_rangeResolution = 0.0;
   double m_velocityResolution = 0.0;
-  std::vector<int> m_enabled;  // per virtual channel
+  std::vector<uint8_t> m_enabled;  // per virtual channel
   std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;
   std::vector<tagMOD_ANGLE_PAIR> m_vertPairs;
   CCalcDbfPhase m_horzDbf;
@@ -140,6 +118,7 @@ private:
   CComplexMat m_profile;             // 1 x K
   CComplexMat m_horzAngle;           // 1 x K
   CComplexMat m_vertAngle;           // 1 x K
+  tagDETECT_ANGLE_SCRATCH m_angleScratch;
   std::vector<uint8_t> m_horzMask;   // K x 2K
   std::vector<uint8_t> m_vertMask;   // K x 2K
   CRadarEnergyAreaInfo m_areas;

@@ -1,20 +1,98 @@
-// Shared helpers of the processing tests: listeners that keep what they
-// receive, a waitable frame count, and the default record.
+// Shared helpers of the processing tests (and their benchmarks): listeners
+// that keep what they receive, a waitable frame count, the default record,
+// the board of the ZMR tests and the frames of the vital-sign tests.
 #pragma once
 
 #include "procyra/parameter/RadarParameter.h"
+#include "procyra/parameter/RadarProfiles.h"
+#include "procyra/pipeline/DataFollowBuffer.h"
 #include "procyra/pipeline/RadarListeners.h"
 
-#include <condition_variable>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+// Waits (with a generous limit) until pred holds; false when it never did.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 // Restores gRadarParameter to the defaults around each test.
 struct DefaultRecord {
   DefaultRecord() { VRX_Interface_RadarParameter_Init(&gRadarParameter); }
   ~DefaultRecord() { VRX_Interface_RadarParameter_Init(&gRadarParameter); }
 };
+
+// The eight-channel board of the ZMR tests in gRadarParameter: Quartz B on
+// the LVDS board with one chip (2 transmitters x 4 receivers), raw I/Q
+// samples, 64 chirps (32 per transmitter) of 64 samples, 32 range bins, 32
+// Doppler rows, Hanning windows, range gates 5 .. 31 and the ZMR defaults
+// (rate 1, frame-mean clutter filter, threshold 0.02, a detection cycle
+// every 4 frames): a grid of 32 rows x 57 columns.
+inline void ZmrTestRecord() {
+  tagRADARPARAMETER& p = gRadarParameter;
+  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
+  p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
+  p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
+  p.CHIPCONFIGINFO.DataType = 0;  // "io_raw"
+  tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
+  w.ChirpsPerFrame = 64;
+  w.SamplesPerChirp = w.RawSampleSize = w._1DFFTCalcSize = 64;
+  w._1DFFTOutputCols = 32;
+  w._1DFFTOutputRows = 64;
+  w._2DFFTCalcSize = 32;
+  w._1DFFTWindowType = w._2DFFTWindowType = 2;
+  p.OBJECTDETECT.RangeGateMin = 5;
+  p.OBJECTDETECT.RangeGateMax = 31;
+}
+
+// The phase of the vital-sign tests at frame f (20 frames per second):
+// breathing 16 and heart 72 per minute, with the heart's harmonic.
+inline double VitalTestPhase(uint64_t frame) {
+  const double t = frame / 20.0, pi2 = 6.283185307179586;
+  return 0.78 + 0.5 * std::sin(pi2 * (16.0 / 60.0) * t) + 0.05 * std::sin(pi2 * 1.2 * t) +
+         0.02 * std::sin(pi2 * 2.4 * t + 0.5);
+}
+
+// One frame of the vital-sign tests in the range-spectrum layout of the
+// record (ChirpsPerFrame x SamplesPerChirp values per lane): lanes I and Q
+// of receive channels 0 .. channels - 1 of transmit row 0, every chirp
+// holding only bin `bin` = amplitude e^{i (phase + 0.3 rx)}, rounded. The
+// caller releases the items.
+inline std::vector<tagDATA_FOLLOW_BUFFER*> VitalTestFrame(uint64_t id, int channels, int bin, double amplitude,
+                                                          double phase) {
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  std::vector<tagDATA_FOLLOW_BUFFER*> items;
+  for (int lane = 0; lane < 2 * channels; ++lane) {
+    std::vector<int16_t> data(size_t(w.ChirpsPerFrame) * w.SamplesPerChirp, 0);
+    const double angle = phase + 0.3 * (lane / 2);
+    const double value = amplitude * (lane % 2 ? std::sin(angle) : std::cos(angle));
+    for (int c = 0; c < w.ChirpsPerFrame; ++c) data[size_t(c) * w.SamplesPerChirp + bin] = int16_t(std::lround(value));
+    items.push_back(DataFollowBuffer_Create(id, 0, lane, data.data(), int(data.size() * 2)));
+  }
+  return items;
+}
+
+// The default record of the vital-sign and presence tests: range spectra
+// from the chip, 4 chirps of 64 values, 32 range bins, gates 5 .. 20.
+inline void VitalTestRecord() {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  w._1DFFTOutputCols = 32;
+  w.ChirpsPerFrame = 4;
+  gRadarParameter.OBJECTDETECT.RangeGateMin = 5;
+  gRadarParameter.OBJECTDETECT.RangeGateMax = 20;
+}
 
 // Keeps a copy of every target list; Wait blocks until n lists arrived.
 class TargetCollector : public IRadarObjectDetectListener {
@@ -47,4 +125,56 @@ private:
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<Frame> m_frames;
+};
+
+// Keeps every vital-sign listener call. Frames are counted by the target
+// calls, which both vital-sign versions make once per processed frame.
+class VitalRecorder : public IRadarVitalSignListener {
+public:
+  struct Value {
+    int frame;
+    double distance, breath, heart;
+    int extra, progress;
+  };
+  struct Wave {
+    int frame, count;
+    std::vector<double> breath, heart;
+  };
+  void OnRadarVitalSignResultTargetInfo(double gate, double distance, double angle, uint64_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    gates.push_back(gate);
+    distances.push_back(distance);
+    angles.push_back(angle);
+    m_changed.notify_all();
+  }
+  void OnRadarVitalSignResultUpdateValue(double distance, double breath, double heart, int extra, int progress,
+                                         uint64_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    values.push_back(Value{int(gates.size()), distance, breath, heart, extra, progress});
+  }
+  void OnRadarVitalSignResultUpdateWave(int count, void* breath, void* heart, uint64_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const double* b = static_cast<const double*>(breath);
+    const double* h = static_cast<const double*>(heart);
+    waves.push_back(Wave{int(gates.size()), count, std::vector<double>(b, b + count), std::vector<double>(h, h + count)});
+  }
+  // False when fewer than n frames were reported within the (generous) limit.
+  bool WaitForFrames(size_t n) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(20), [&] { return gates.size() >= n; });
+  }
+  // The value reported in frame f (null when none).
+  const Value* ValueAt(int f) const {
+    for (const Value& v : values)
+      if (v.frame == f) return &v;
+    return nullptr;
+  }
+
+  std::vector<double> gates, distances, angles;
+  std::vector<Value> values;
+  std::vector<Wave> waves;
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
 };

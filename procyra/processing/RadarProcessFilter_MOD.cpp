@@ -1,39 +1,18 @@
 #include "procyra/processing/RadarProcessFilter_MOD.h"
 
-#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/dsp/WindowFunctions.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void AddSeconds(std::atomic<double>& total, double seconds) {
-  double old = total.load();
-  while (!total.compare_exchange_weak(old, old + seconds)) {
-  }
-}
-
 bool IsGarnetFamily(int chip) { return chip == 0x000 || chip == 0x100 || chip == 0x200; }
 bool IsRealSampleChip(int chip) { return chip == 0x202 || chip == 0x302 || chip == 0x303; }
 
-bool IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
-bool IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
-bool IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
-
-const short* SamplesOf(const tagDATA_FOLLOW_BUFFER* item) {
-  return reinterpret_cast<const short*>(DataFollowBuffer_GetData(item));
-}
 int SampleCountOf(const tagDATA_FOLLOW_BUFFER* item) { return DataFollowBuffer_GetSize(item) / 2; }
 
 tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
@@ -61,7 +40,7 @@ void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CCom
   }
 }
 
-CRadarProcessFilter_MOD::CRadarProcessFilter_MOD() : m_queues(new CDataFollowBufferList[kQueueCount]) {
+CRadarProcessFilter_MOD::CRadarProcessFilter_MOD() {
   gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
   for (tagComplex& f : m_calibration) f = tagComplex{1.0, 0.0};
 }
@@ -72,145 +51,60 @@ CRadarProcessFilter_MOD::~CRadarProcessFilter_MOD() {
   ClearVertDetectBound();
 }
 
-int CRadarProcessFilter_MOD::IsProcessing() { return m_dataAvailable.load(); }
-
 void CRadarProcessFilter_MOD::GetStatusText(CBaseStringA* out) {
   if (!out) return;
-  out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(m_frames.load()),
-              m_waitSeconds.load() + m_processSeconds.load());
+  out->Format("Process: Frames=%lld, Time=%.3fs", static_cast<long long>(GetProcessedFrames()),
+              Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
 }
 
 double CRadarProcessFilter_MOD::GetRangeResolution() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_rangeResolution;
 }
 
 double CRadarProcessFilter_MOD::GetVelocityResolution() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_velocityResolution;
 }
 
 // ---- detection bounds ----
 
-namespace {
-void DeletePolygons(CPtrListCtrl* list) {
-  for (int i = 0; i < list->GetCount(); ++i) delete static_cast<CPtrListCtrl*>(list->GetAt(i));
-  list->DeleteAll();
-}
-}  // namespace
-
 void CRadarProcessFilter_MOD::AddHorzDetectBound(const void* points, int count) {
-  if (!points || count < 3) return;
-  auto* polygon = new CPtrListCtrl();
-  const auto* words = static_cast<const unsigned char*>(points);
-  for (int i = 0; i < count; ++i) {
-    int32_t xy[2];
-    std::memcpy(xy, words + size_t(i) * 8, sizeof(xy));
-    polygon->AddU64(RadarProcess_PackBoundPoint(xy[0], xy[1]));
-  }
-  CAutoBaseLock guard(m_filterLock);
+  CPtrListCtrl* polygon = DetectMaps_NewBoundPolygon(points, count);
+  if (!polygon) return;
+  CAutoBaseLock guard(FilterLock());
   m_horzBounds.AddData(polygon);
 }
 
 void CRadarProcessFilter_MOD::ClearHorzDetectBound() {
-  CAutoBaseLock guard(m_filterLock);
-  DeletePolygons(&m_horzBounds);
+  CAutoBaseLock guard(FilterLock());
+  DetectMaps_ClearBounds(&m_horzBounds);
 }
 
 void CRadarProcessFilter_MOD::ClearVertDetectBound() {
-  CAutoBaseLock guard(m_filterLock);
-  DeletePolygons(&m_vertBounds);
+  CAutoBaseLock guard(FilterLock());
+  DetectMaps_ClearBounds(&m_vertBounds);
 }
 
 int CRadarProcessFilter_MOD::GetHorzDetectBoundCount() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   return m_horzBounds.GetCount();
 }
 
 // ---- queueing (upstream delivery thread) ----
 
 int CRadarProcessFilter_MOD::ExpectedElementBytes() const {
-  const int dataType = gRadarParameter.CHIPCONFIGINFO.DataType;
-  const int64_t samples = m_refWave.SamplesPerChirp;
-  int64_t bytes = -1;
-  if (IsRawKind(dataType) || IsSpectrumKind(dataType))
-    bytes = 2 * samples * m_refWave.ChirpsPerFrame;
-  else if (IsMapKind(dataType))
-    bytes = 2 * int64_t{m_refWave._2DFFTCalcSize} * samples;
-  return bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;
+  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_refWave);
 }
 
-void CRadarProcessFilter_MOD::ClearQueues() {
-  for (int i = 0; i < kQueueCount; ++i) m_queues[i].Clear();
-}
-
-void CRadarProcessFilter_MOD::ProcessData(tagDATA_FOLLOW_BUFFER* item, int /*reset*/) {
-  if (!item) return;
-  PushOutputBuffer(item);
-  const int expected = ExpectedElementBytes();
-  if (expected < 0 || DataFollowBuffer_GetSize(item) != expected) return;
-  const int rxMax = m_rxMax.load(), txMax = m_txMax.load();
+int CRadarProcessFilter_MOD::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
   // Lanes outside the run's geometry have no frame waiting for them.
-  if (item->channel < 0 || item->channel >= 2 * rxMax || item->row < 0 || item->row >= txMax) return;
-  const int index = item->row * 2 * rxMax + item->channel;
-  {
-    CAutoBaseLock guard(m_queueLock);
-    CDataFollowBufferList& queue = m_queues[index];
-    if (queue.GetCount() > 3 && std::abs(queue.GetTimeSpan()) > 500 && !gRadarParameter.ReplayFlag) {
-      const uint32_t now = MS_GetTime();
-      if (m_lastTimeoutLog == 0 || now - m_lastTimeoutLog > 1000) {
-        DbgOutputA(2, "%s: Process timeout, buffer count = %d\r\n", GetName(), queue.GetCount());
-        m_lastTimeoutLog = now ? now : 1;
-      }
-      ClearQueues();
-    }
-    queue.AddTail(DataFollowBuffer_Share(item));
-    m_dataAvailable = 1;
-  }
-  m_wakeEvent.Set();
+  return ProcessFrame_Lane(item, m_txMax.load(), m_rxMax.load());
 }
 
 // ---- process thread ----
 
-bool CRadarProcessFilter_MOD::TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items) {
-  const int lanes = 2 * m_virtualChannels;
-  if (lanes <= 0) return false;
-  uint64_t newest = 0;
-  for (int i = 0; i < lanes; ++i) {
-    if (m_queues[i].IsEmpty()) return false;
-    newest = std::max(newest, m_queues[i].GetHead()->id);
-  }
-  for (int i = 0; i < lanes; ++i) {
-    CDataFollowBufferList& q = m_queues[i];
-    while (!q.IsEmpty() && q.GetHead()->id < newest) DataFollowBuffer_Release(q.RemoveHead());
-    if (q.IsEmpty()) return false;
-  }
-  for (int i = 0; i < lanes; ++i) items[i] = m_queues[i].RemoveHead();
-  return true;
-}
-
-unsigned int CRadarProcessFilter_MOD::ProcessLoop() {
-  tagDATA_FOLLOW_BUFFER* items[kQueueCount];
-  while (!m_stop.load()) {
-    bool ready;
-    {
-      CAutoBaseLock guard(m_queueLock);
-      const Clock::time_point start = Clock::now();
-      ready = TakeAlignedFrame(items);
-      AddSeconds(m_waitSeconds, SecondsSince(start));
-      if (!ready) m_dataAvailable = 0;
-    }
-    if (!ready) {
-      m_wakeEvent.Wait();
-      continue;
-    }
-    const Clock::time_point start = Clock::now();
-    ProcessFrame(items);
-    AddSeconds(m_processSeconds, SecondsSince(start));
-    for (int i = 0; i < 2 * m_virtualChannels; ++i) DataFollowBuffer_Release(items[i]);
-  }
-  return 0;
-}
+void CRadarProcessFilter_MOD::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessFrame(items); }
 
 // ---- run set-up ----
 
@@ -258,13 +152,39 @@ void CRadarProcessFilter_MOD::BuildWindows() {
   m_dopplerWindowLength = m_dopplerWindow ? m_refWave._2DFFTCalcSize : 0;
 }
 
+void CRadarProcessFilter_MOD::BuildDopplerWeights() {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  double divisor = 0.0;
+  if (w._2DFFTScaleEnable) {
+    const int chip = p.CHIPCONFIGINFO.ChipType;
+    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
+    if (IsGarnetFamily(chip) && size0 >= 16)
+      divisor = size0 * 0.0625;
+    else if (IsRealSampleChip(chip))
+      divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
+  }
+  m_dopplerFromFiltered = m_dopplerWindow != nullptr || divisor > 0.0 || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  // The plan transforms input rows S .. S + R - 1 of the selected rows.
+  const int inputRows = std::min(m_startRow + m_transformRows, m_selectedRows) - m_startRow;
+  m_shiftFolded = m_dopplerFromFiltered && inputRows >= m_dopplerRows && m_dopplerRows % 2 == 0;
+  const int windowed = WindowedRows();
+  m_dopplerWeights.assign(size_t(std::max(m_selectedRows, 0)), 1.0);
+  for (int r = 0; r < m_selectedRows; ++r) {
+    double& weight = m_dopplerWeights[size_t(r)];
+    if (m_dopplerWindow && r < windowed) weight = m_dopplerWindow[r];
+    if (divisor > 0.0) weight /= divisor;
+    if (m_shiftFolded && r >= m_startRow && (r - m_startRow) % 2) weight = -weight;
+  }
+}
+
 void CRadarProcessFilter_MOD::BuildPlans() {
   const tagRADARPARAMETER& p = gRadarParameter;
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   m_startRow = m_refWave._1DFFTOutputStartRow / perTx;
   m_transformRows = m_refWave._1DFFTOutputRows / perTx;
   if (m_waveIndex >= 0) m_transformRows /= std::max(p.MULTI_WAVE_INFO.WaveCount, 1);
-  m_dopplerFromFiltered = m_dopplerWindow != nullptr || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  BuildDopplerWeights();
   const int last = m_startRow + m_transformRows - 1;
   m_rangePlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
   m_dopplerPlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
@@ -288,12 +208,8 @@ void CRadarProcessFilter_MOD::BuildPlans() {
 }
 
 void CRadarProcessFilter_MOD::OnStart() {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   const tagRADARPARAMETER& p = gRadarParameter;
-  {
-    CAutoBaseLock queueGuard(m_queueLock);
-    m_lastTimeoutLog = 0;
-  }
   int txMax, rxMax;
   RadarProcess_GetChannelSlots(&p, &txMax, &rxMax);
   m_txMax = txMax;
@@ -303,9 +219,7 @@ void CRadarProcessFilter_MOD::OnStart() {
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
   UpdateParameters();
   UpdateDetectorResolutions();
-  m_frames = 0;
-  m_waitSeconds = 0.0;
-  m_processSeconds = 0.0;
+  ResetFrames();
 
   BuildWindows();
   const int ds = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
@@ -333,35 +247,23 @@ void CRadarProcessFilter_MOD::OnStart() {
   BuildPlans();
   m_detector.Setup(m_horzPairs, m_vertPairs, &m_horzBounds, &m_vertBounds);
 
-  m_stop = 0;
-  m_dataAvailable = 0;
-  m_wakeEvent.Reset();
-  CBaseStringA name;
-  name.Format("%s_Process", GetName());
-  m_processThread.StartThread(name.GetString(), &m_body, 0, 0x400000, 0, 0);
+  Queue().Start(GetName(), 2 * m_virtualChannels);
 }
 
 void CRadarProcessFilter_MOD::OnStop() {
-  if (!m_processThread.IsThreadExit())
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_frames.load()),
-               m_waitSeconds.load() + m_processSeconds.load());
-  m_stop = 1;
-  m_wakeEvent.Set();
-  m_processThread.StopThread();
+  if (Queue().IsThreadRunning())
+    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(GetProcessedFrames()),
+               Queue().GetWaitSeconds() + Queue().GetProcessSeconds());
+  Queue().Stop();
 
-  CAutoBaseLock guard(m_filterLock);
-  {
-    CAutoBaseLock queueGuard(m_queueLock);
-    ClearQueues();
-    m_dataAvailable = 0;
-  }
+  CAutoBaseLock guard(FilterLock());
   m_detector.Reset();
   FreeWin(m_rangeWindow);
   FreeWin(m_dopplerWindow);
   m_rangeWindow = m_dopplerWindow = nullptr;
   m_rangeWindowLength = m_dopplerWindowLength = 0;
-  DeletePolygons(&m_horzBounds);
-  DeletePolygons(&m_vertBounds);
+  DetectMaps_ClearBounds(&m_horzBounds);
+  DetectMaps_ClearBounds(&m_vertBounds);
   m_horzPairs.clear();
   m_vertPairs.clear();
   m_rangePlans.clear();
@@ -373,7 +275,7 @@ void CRadarProcessFilter_MOD::OnStop() {
 }
 
 void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
-  CAutoBaseLock guard(m_filterLock);
+  CAutoBaseLock guard(FilterLock());
   m_waveIndex = index < 0 ? -1 : std::min(index, RADAR_MAX_WAVE_COUNT - 1);
   BuildWindows();
   if (m_virtualChannels > 0) BuildPlans();
@@ -382,24 +284,14 @@ void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
 
 // ---- the frame step ----
 
-int CRadarProcessFilter_MOD::RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count) {
-  CAutoBaseLock guard(m_filterLock);
-  if (!items || m_virtualChannels <= 0 || count != 2 * m_virtualChannels) return 0;
-  const int expected = ExpectedElementBytes();
-  for (int i = 0; i < count; ++i)
-    if (DataFollowBuffer_GetSize(items[i]) != expected) return 0;
-  ProcessFrame(items);
-  return 1;
-}
-
 void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
-  CAutoBaseLock guard(m_filterLock);
-  const int64_t frame = ++m_frames;
+  CAutoBaseLock guard(FilterLock());
+  const int64_t frame = CountFrame();
   const tagRADARPARAMETER& p = gRadarParameter;
   const int dataType = p.CHIPCONFIGINFO.DataType;
   const int v = m_virtualChannels;
   if (v <= 0) return;
-  if (IsRawKind(dataType)) {
+  if (ProcessFrame_IsRawKind(dataType)) {
     LoadRawSamples(items);
     m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
       l->OnRadarDataRawInfo(uint64_t(frame), m_txMax, m_rxMax, m_raw.data(), ctx);
@@ -408,18 +300,22 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
       if (m_rangePlans[size_t(i)].HasPlan()) m_rangePlans[size_t(i)].ExecutePlan();
       ScaleAndCalibrateRange(i);
     }
-  } else if (IsSpectrumKind(dataType)) {
+  } else if (ProcessFrame_IsSpectrumKind(dataType)) {
     LoadRangeSpectra(items);
-  } else if (IsMapKind(dataType)) {
+  } else if (ProcessFrame_IsMapKind(dataType)) {
     LoadMaps(items);
   } else {
     return;
   }
-  if (!IsMapKind(dataType))
+  // The selected matrices of raw frames are only made when something reads
+  // them: listeners, the clutter filter or an unweighted Doppler transform.
+  const bool fromSpectrum = ProcessFrame_IsRawKind(dataType) && m_dopplerFromFiltered &&
+                            !p.BGREMOVE.BGClusterRemoveEnable && m_processListeners.GetCount() == 0;
+  if (!ProcessFrame_IsMapKind(dataType))
     for (int i = 0; i < v; ++i) {
-      CopyRangeBins(i);
+      if (ProcessFrame_IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
       RemoveClutter(i);
-      DopplerTransform(i);
+      DopplerTransform(i, fromSpectrum);
     }
   const bool noiseRemove = p.BGREMOVE.NoiseRemoveEnable != 0;
   std::vector<CComplexMat>& detectInput = noiseRemove ? m_detect : m_doppler;
@@ -443,8 +339,8 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
   for (int i = 0; i < m_virtualChannels; ++i) {
     const tagDATA_FOLLOW_BUFFER* re = items[2 * i];
     const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * i + 1];
-    const short* reSamples = SamplesOf(re);
-    const short* imSamples = im ? SamplesOf(im) : nullptr;
+    const short* reSamples = ProcessFrame_Samples(re);
+    const short* imSamples = im ? ProcessFrame_Samples(im) : nullptr;
     const int available = SampleCountOf(re);
     for (int j = 0; j < m_chirps; ++j) {
       const int offset = j * stride;
@@ -453,9 +349,8 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
       tagComplex* windowed = m_windowed[size_t(i)].GetData() + size_t(j) * m_fftSize;
       if (n <= 0) continue;
       if (!keepRaw) {
-        sse_load_short_to_complex(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed, n);
-        if (window)
-          for (int s = 0; s < n; ++s) windowed[s] = tagComplex{windowed[s].re * window[s], windowed[s].im * window[s]};
+        sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed,
+                                      windowed, window, n);
         continue;
       }
       if (simd) {
@@ -473,22 +368,29 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
 }
 
 void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
+  // Range spectra from the chip go straight to the selected rows: the
+  // selection of a spectrum starts at column 0.
+  const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const int stride = m_refWave.SamplesPerChirp;
-  const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min(m_fftSize, stride));
-  const bool calibrate = gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration != 0;
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  const int rows = std::min({m_chirps, w._1DFFTOutputRows / perTx, m_selectedRows});
+  const int cols = std::clamp(w._1DFFTOutputCols, 0, std::min({m_fftSize, stride, m_bins}));
+  const bool calibrate = p.CALIBRATIONINFO.IsPhaseCalibration != 0;
   for (int i = 0; i < m_virtualChannels; ++i) {
-    const short* re = SamplesOf(items[2 * i]);
-    const short* im = SamplesOf(items[2 * i + 1]);
+    const short* re = ProcessFrame_Samples(items[2 * i]);
+    const short* im = ProcessFrame_Samples(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
-    for (int j = 0; j < m_chirps; ++j) {
+    for (int j = 0; j < rows; ++j) {
       const int offset = j * stride;
       const int n = std::min(cols, available - offset);
       if (n <= 0) continue;
-      tagComplex* row = m_spectrum[size_t(i)].GetData() + size_t(j) * m_fftSize;
-      sse_load_short_to_complex(re + offset, im + offset, row, n);
+      sse_load_short_to_complex(re + offset, im + offset, m_selected[size_t(i)].GetData() + size_t(j) * m_bins, n);
     }
-    if (calibrate) m_spectrum[size_t(i)].MulComplex(i < kCalibrationFactors ? m_calibration[i] : tagComplex{1.0, 0.0});
+    if (calibrate && rows > 0) {
+      tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
+      m_selected[size_t(i)].MulComplex(i < kCalibrationFactors ? m_calibration[i] : tagComplex{1.0, 0.0}, &r, nullptr);
+    }
   }
 }
 
@@ -498,8 +400,8 @@ void CRadarProcessFilter_MOD::LoadMaps(tagDATA_FOLLOW_BUFFER** items) {
   const int rows = std::clamp(w._2DFFTCalcSize, 0, m_dopplerRows);
   const int cols = std::clamp(std::min(w.SamplesPerChirp, stride), 0, m_bins);
   for (int i = 0; i < m_virtualChannels; ++i) {
-    const short* re = SamplesOf(items[2 * i]);
-    const short* im = SamplesOf(items[2 * i + 1]);
+    const short* re = ProcessFrame_Samples(items[2 * i]);
+    const short* im = ProcessFrame_Samples(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
     for (int l = 0; l < rows; ++l) {
       const int offset = l * stride;
@@ -515,7 +417,6 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const tagRADAR_WAVE_INFO& w0 = FirstWave();
-  const int chip = p.CHIPCONFIGINFO.ChipType;
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   const int c0 = w._1DFFTOutputStartCol;
   tagMATRIX_OPERATOR_RANGE rows = Rows(0, w._1DFFTOutputRows / perTx - 1);
@@ -523,14 +424,7 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   if (rows.end < 0 || w._1DFFTOutputCols <= 0) return;
   CComplexMat& spectrum = m_spectrum[size_t(v)];
   if (w._1DFFTScaleEnable) {
-    double divisor = 0.0;
-    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
-    if (IsGarnetFamily(chip) && size0 >= 16) {
-      divisor = size0 * 0.0625;
-    } else if (IsRealSampleChip(chip)) {
-      divisor = std::ldexp(1.0, ((w0._1DFFTOutputCutbitCount % 32) + 32) % 32);
-      if (w0._1DFFTCalcSize > 256) divisor *= w0._1DFFTCalcSize / 256;
-    }
+    const double divisor = ProcessFrame_RangeScaleDivisor(p, w0);
     if (divisor > 0.0) {
       tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
       spectrum.DivValue(divisor, divisor, &r, &c);
@@ -542,75 +436,77 @@ void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
   }
 }
 
-void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
+CRadarProcessFilter_MOD::tagBINS CRadarProcessFilter_MOD::SelectedBins() const {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-  const int rows = w._1DFFTOutputRows / perTx;
-  if (rows <= 0 || w._1DFFTOutputCols <= 0) return;
-  const int c0 = IsRawKind(p.CHIPCONFIGINFO.DataType) ? w._1DFFTOutputStartCol : 0;
-  tagMATRIX_OPERATOR_RANGE dstRows = Rows(0, rows - 1), dstCols = Rows(0, w._1DFFTOutputCols - 1);
-  tagMATRIX_OPERATOR_RANGE srcRows = Rows(0, rows - 1), srcCols = Rows(c0, c0 + w._1DFFTOutputCols - 1);
-  if (c0 >= m_fftSize) return;
-  m_spectrum[size_t(v)].CopyTo(m_selected[size_t(v)], &dstRows, &dstCols, &srcRows, &srcCols);
+  const int first = std::max(w._1DFFTOutputStartCol, 0);
+  const int rows = std::clamp(w._1DFFTOutputRows / perTx, 0, std::min(m_chirps, m_selectedRows));
+  const int cols = std::clamp(std::min(w._1DFFTOutputCols, m_fftSize - first), 0, m_bins);
+  return tagBINS{rows, first, cols};
+}
+
+void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
+  const tagBINS bins = SelectedBins();
+  const CComplexMat& spectrum = m_spectrum[size_t(v)];
+  CComplexMat& selected = m_selected[size_t(v)];
+  for (int r = 0; r < bins.rows && bins.cols > 0; ++r)
+    std::memcpy(selected.GetData() + size_t(r) * m_bins, spectrum.GetData() + size_t(r) * m_fftSize + bins.first,
+                sizeof(tagComplex) * size_t(bins.cols));
 }
 
 void CRadarProcessFilter_MOD::RemoveClutter(int v) {
   const tagRADARPARAMETER& p = gRadarParameter;
+  if (!p.BGREMOVE.BGClusterRemoveEnable) return;
   const size_t i = size_t(v);
-  if (p.BGREMOVE.BGClusterRemoveEnable) {
-    const tagRADAR_WAVE_INFO& w = WorkingWave();
-    const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-    RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
-                          m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
-  } else if (m_dopplerWindow) {
-    // Copied and weighted in one pass (the Doppler step weights filtered rows only once).
-    const CComplexMat& in = m_selected[i];
-    CComplexMat& out = m_filtered[i];
-    const int weighted = WindowedRows();
-    const size_t cols = size_t(std::min(in.GetCols(), out.GetCols()));
-    for (int r = 0; r < std::min(in.GetRows(), out.GetRows()); ++r) {
-      const tagComplex* src = in.GetData() + size_t(r) * in.GetCols();
-      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
-      const double w = r < weighted ? m_dopplerWindow[r] : 1.0;
-      for (size_t c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * w, src[c].im * w};
-    }
-  }
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  RemoveClutterTwoStage(m_selected[i], w._1DFFTOutputRows / perTx - 1, w._1DFFTOutputCols - 1, m_clutterA[i],
+                        m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
 }
 
 int CRadarProcessFilter_MOD::WindowedRows() const {
   return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
 }
 
-void CRadarProcessFilter_MOD::DopplerTransform(int v) {
-  const tagRADARPARAMETER& p = gRadarParameter;
-  const tagRADAR_WAVE_INFO& w = WorkingWave();
+void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum) {
   const size_t i = size_t(v);
-  if (m_dopplerWindow && p.BGREMOVE.BGClusterRemoveEnable) {
-    const int rows = WindowedRows();
-    if (rows > 0) {
-      tagMATRIX_OPERATOR_RANGE r = Rows(0, rows - 1);
-      m_filtered[i].ApplyColWindow(m_dopplerWindow, rows, &r, nullptr);
+  if (m_dopplerFromFiltered) {
+    // The weighted copy (in place after the clutter filter). Taken from the
+    // spectrum, the cells outside the selected bins are those the selected
+    // matrix keeps at zero.
+    const CComplexMat& in = gRadarParameter.BGREMOVE.BGClusterRemoveEnable ? m_filtered[i] : m_selected[i];
+    CComplexMat& out = m_filtered[i];
+    tagBINS bins{in.GetRows(), 0, std::min(in.GetCols(), out.GetCols())};
+    const tagComplex* source = in.GetData();
+    size_t stride = size_t(in.GetCols());
+    if (fromSpectrum) {
+      bins = SelectedBins();
+      source = m_spectrum[i].GetData() + bins.first;
+      stride = size_t(m_fftSize);
+    }
+    const int rows = std::min(out.GetRows(), int(m_dopplerWeights.size()));
+    for (int r = 0; r < rows; ++r) {
+      tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
+      const int cols = r < bins.rows ? bins.cols : 0;
+      const tagComplex* src = source + size_t(r) * stride;
+      const double weight = m_dopplerWeights[size_t(r)];
+      for (int c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * weight, src[c].im * weight};
+      std::fill(dst + cols, dst + out.GetCols(), tagComplex{0.0, 0.0});
     }
   }
   CComplexMat& map = m_doppler[i];
-  // Rows the transform does not write stay zero in every frame.
-  const int written = std::min(m_transformRows, m_dopplerRows);
-  if (written < m_dopplerRows) {
-    tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
-    map.ZeroValue(&r, nullptr);
+  if (m_shiftFolded) {
+    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+  } else {
+    // Rows the transform does not write stay zero in every frame.
+    const int written = std::min(m_transformRows, m_dopplerRows);
+    if (written < m_dopplerRows) {
+      tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
+      map.ZeroValue(&r, nullptr);
+    }
+    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+    ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
   }
-  if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
-  ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
-  if (w._2DFFTScaleEnable) {
-    const int chip = p.CHIPCONFIGINFO.ChipType;
-    double divisor = 0.0;
-    const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
-    if (IsGarnetFamily(chip) && size0 >= 16)
-      divisor = size0 * 0.0625;
-    else if (IsRealSampleChip(chip))
-      divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
-    if (divisor > 0.0) map.DivValue(divisor, divisor);
-  }
-  if (p.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);
+  if (gRadarParameter.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);
 }

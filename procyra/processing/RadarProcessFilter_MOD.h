@@ -20,6 +20,9 @@
 // next start and are deleted at every stop, so they are given again before
 // each start.
 //
+// Queueing and back-pressure are those of CProcessFrameQueue (live data
+// drops its backlog, replay waits for room).
+//
 // Threads and locks. ProcessData runs on the upstream delivery thread and
 // takes only the queue lock. The frame step, detection and every listener
 // call run on the process thread under the filter lock. OnStart, OnStop,
@@ -29,9 +32,7 @@
 // inside the filter lock. Listener registration may come from any thread.
 #pragma once
 
-#include "commora/BaseEvent.h"
 #include "commora/BaseLock.h"
-#include "commora/BaseThread.h"
 #include "commora/PtrCtrl.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
@@ -39,6 +40,7 @@
 #include "procyra/pipeline/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
+#include "procyra/processing/ProcessFrameQueue.h"
 
 #include <atomic>
 #include <memory>
@@ -53,20 +55,17 @@
 void RemoveClutterTwoStage(const CComplexMat& in, int lastRow, int lastCol, CComplexMat& memA, CComplexMat& memB,
                            double alpha, double beta, CComplexMat& out);
 
-class CRadarProcessFilter_MOD : public CBaseDataFollowPushOutput {
+class CRadarProcessFilter_MOD : public CQueuedProcessFilter<CBaseDataFollowPushOutput> {
 public:
-  static constexpr int kQueueCount = 512;
+  static constexpr int kQueueCount = CProcessFrameQueue::kMaxLanes;
   static constexpr int kCalibrationFactors = 16;
 
   CRadarProcessFilter_MOD();
   // Ends a running process thread and frees the run and the bounds.
   ~CRadarProcessFilter_MOD() override;
 
-  int IsProcessing() override;
   void OnStart() override;
   void OnStop() override;
-  // Queues one frame element (null, the end-of-batch flush, is ignored).
-  void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
   // "Process: Frames=<n>, Time=<s>s".
   void GetStatusText(CBaseStringA* out) override;
 
@@ -85,75 +84,53 @@ public:
   CRadarListenerDispatcher<IRadarDataProcessListener>& DataProcessListeners() { return m_processListeners; }
   CObjectDetect& Detector() { return m_detector; }
 
-  // Runs one frame step on the calling thread with the 2V elements of one
-  // frame in lane order (benchmarks and tools that drive the filter
-  // without its queues). 0 when the filter is not set up for a run or count
-  // is not 2V; the items stay the caller's. Serialised with the process
-  // thread by the filter lock.
-  int RunFrameStep(tagDATA_FOLLOW_BUFFER** items, int count);
-
-  // The processed-frame counter of the run.
-  int64_t GetProcessedFrames() const { return m_frames.load(); }
   double GetRangeResolution();
   double GetVelocityResolution();
 
 private:
-  class ProcessBody : public IThreadFuncInterface {
-  public:
-    explicit ProcessBody(CRadarProcessFilter_MOD* owner) : m_owner(owner) {}
-    unsigned int ThreadProc(uint64_t) override { return m_owner->ProcessLoop(); }
-
-  private:
-    CRadarProcessFilter_MOD* m_owner;
-  };
-
-  unsigned int ProcessLoop();
-  // Queue lock held. Takes the first item of every lane when a whole frame
-  // is there (older items of the other lanes are dropped by id).
-  bool TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items);
-  void ClearQueues();
-  int ExpectedElementBytes() const;
+  int ExpectedElementBytes() const override;
+  int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
+  int FrameLanes() const override { return 2 * m_virtualChannels; }
+  void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
 
   // Filter lock held.
   void UpdateParameters();
   void BuildWindows();
   void BuildPlans();
+  // The weights of the filtered rows (see m_dopplerWeights).
+  void BuildDopplerWeights();
   void UpdateDetectorResolutions();
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
   void LoadRawSamples(tagDATA_FOLLOW_BUFFER** items);
   void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items);
   void LoadMaps(tagDATA_FOLLOW_BUFFER** items);
   void ScaleAndCalibrateRange(int v);
+  // The range bins of a raw frame's spectrum that are kept: rows, first
+  // column and columns of the spectrum that become the selected matrix.
+  struct tagBINS {
+    int rows, first, cols;
+  };
+  tagBINS SelectedBins() const;
   void CopyRangeBins(int v);
   void RemoveClutter(int v);
-  void DopplerTransform(int v);
+  // fromSpectrum: the selected bins are taken from the range spectrum (the
+  // selected matrix was not filled: nobody reads it in this frame).
+  void DopplerTransform(int v, bool fromSpectrum);
   // Rows of the filtered matrix the Doppler window weights.
   int WindowedRows() const;
   const tagRADAR_WAVE_INFO& WorkingWave() const;
   const tagRADAR_WAVE_INFO& FirstWave() const;
 
-  CBaseLock m_filterLock;
   // Run geometry, written under the filter lock by OnStart; read by the
   // process thread and (m_rxMax, m_txMax) by ProcessData while running.
   std::atomic<int> m_txMax{1};
   int m_txEnabled = 1;
   std::atomic<int> m_rxMax{1};
-  std::atomic<int64_t> m_frames{0};        // processed frames of the run
-  std::atomic<double> m_waitSeconds{0.0};     // time spent aligning frames
-  std::atomic<double> m_processSeconds{0.0};  // time spent in frame steps
   double m_rangeResolution = 0.0;     // filter lock
   double m_velocityResolution = 0.0;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_horzPairs;  // filter lock
   std::vector<tagMOD_ANGLE_PAIR> m_vertPairs;  // filter lock
   tagComplex m_calibration[kCalibrationFactors]{};  // filter lock
-  std::atomic<int> m_stop{1};
-  ProcessBody m_body{this};
-  CBaseThread m_processThread;
-  CBaseEvent m_wakeEvent{nullptr, 0};  // auto-reset: data queued, or stop
-  std::atomic<int> m_dataAvailable{0};
-  CBaseLock m_queueLock;
-  std::unique_ptr<CDataFollowBufferList[]> m_queues;  // kQueueCount lanes; m_queueLock
-  uint32_t m_lastTimeoutLog = 0;  // m_queueLock; 0 none
   CRadarListenerDispatcher<IRadarDataProcessListener> m_processListeners;
   CObjectDetect m_detector;  // filter lock (its dispatchers have their own)
   CPtrListCtrl m_horzBounds;  // CPtrListCtrl* polygons, owned; filter lock
@@ -170,7 +147,13 @@ private:
   int m_selectedRows = 0;    // Rs
   int m_startRow = 0;        // S
   int m_transformRows = 0;   // R
-  bool m_dopplerFromFiltered = false;
+  bool m_dopplerFromFiltered = false;  // the Doppler input is the weighted copy
+  // Per selected row: the Doppler window, the 2-D scale divisor and, when
+  // the transform covers every map row of an even map, (-1)^(row - S) in
+  // place of the fftshift (the transform is linear, so weighting the input
+  // costs one pass where scaling and shifting the map cost two).
+  std::vector<double> m_dopplerWeights;
+  bool m_shiftFolded = false;
 
   std::vector<CFFTW3Matrix> m_rangePlans;
   std::vector<CFFTW3Matrix> m_dopplerPlans;
