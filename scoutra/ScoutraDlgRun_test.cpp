@@ -138,6 +138,20 @@ TEST_F(RunCommandsTest, ASimulatorRunStartsShowsTargetsAndStopsClean) {
   EXPECT_EQ(gRadarParameter.DATASAVE.SaveData, window->PrivateParameter().DATASAVE.SaveData);
 }
 
+TEST_F(RunCommandsTest, AFirmwareSwitchThatFailsStartsNothing) {
+  // The simulator is no serial board: the switch cannot open it.
+  CScoutraDlg* window = Open("<AppConfig SwitchAppModeOnStart='1' SwitchAppRetryCount='0'/>");
+  Detect();
+  window->PressButton(IDC_START);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Prompt: Radar Simulator Detected",
+                                               "Error: Switch firmware mode failed"}));
+  EXPECT_EQ(Button(IDC_START)->GetCheck(), 0);
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_TRUE(window->Results().ResultLogPath().empty()) << "no run, no result log";
+  EXPECT_EQ(m_inhibitCalls, std::vector<bool>{});
+}
+
 TEST_F(RunCommandsTest, TheModeSwitchStartsAStoppedRadarAndClosingMidRunLeavesNoThread) {
   CScoutraDlg* window = Open();
   Detect();
@@ -167,11 +181,45 @@ TEST_F(RunCommandsTest, AReplayFolderWithoutItsConfigurationStartsNothingAndUnch
   (void)window;
 }
 
+TEST_F(RunCommandsTest, ARecordingReplaysWithStartDisabledAndStopsByItself) {
+  CScoutraTempFolder save{"recordings"};
+  const std::string settings = "<AppConfig SaveData='1' SaveDataPath='" + save.Path() + "'/>";
+  CScoutraDlg* window = Open(settings.c_str());
+  Detect();
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  ASSERT_TRUE(UiProcessUntil([&] {
+    CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+    return window->Sector()->Model().Tracks().size() > 0;
+  }));
+  window->PressButton(IDC_START);
+  std::string recording;
+  for (const auto& entry : std::filesystem::directory_iterator(save.Path()))
+    if (std::filesystem::exists(entry.path() / "FILE_Radar_Config.ini")) recording = entry.path().string();
+  ASSERT_FALSE(recording.empty()) << "Save data records the run";
+
+  window->Sector()->ClearObjects();
+  m_chooser.pathAnswers = {QString::fromStdString(recording)};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 1);
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 1);
+  EXPECT_FALSE(Enabled(IDC_START));
+  EXPECT_FALSE(Enabled(IDC_MODE_SWITCH));
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("DataFilePath"), recording.c_str());
+
+  ASSERT_TRUE(UiProcessUntil([] { return !VRX_Interface_RadarCtrl_IsStarted(); })) << "the end stops the replay";
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Prompt: Radar Simulator Detected"});
+}
+
 TEST_F(RunCommandsTest, ThreeClicksAndARightClickStoreAMonitorArea) {
   CScoutraDlg* window = Open();
   const RECT r = window->Sector()->SectorRect();
   const int width = r.right - r.left, height = r.bottom - r.top;
-  window->AreaDialog().findChild<QWidget*>("2006");
   window->AreaDialog().show();
   QTest::mouseClick(window->AreaDialog().findChild<QAbstractButton*>("2006"), Qt::LeftButton);
   EXPECT_EQ(window->DrawMode(), 1);
