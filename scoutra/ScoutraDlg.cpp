@@ -72,7 +72,8 @@ CScoutraDlg::CScoutraDlg(XMLParser& document, const std::string& programFolder)
       m_document(document),
       m_programFolder(programFolder),
       m_clock(&MS_GetTime),
-      m_switchPause(&HQ_Sleep) {
+      m_switchPause(&HQ_Sleep),
+      m_detect(&VRX_DetectDeviceDlg_DoModal) {
   m_results.ResetObjectInfo();
   std::wstring config = Utf8ToWide((programFolder + "Radar_Config.ini").c_str());
   VRX_Interface_RadarCtrl_LoadConfigFromFile(config.c_str());

@@ -134,6 +134,11 @@ public:
   // The firmware switch's pause between polls (HQ_Sleep unless a test
   // gives its own).
   void SetSwitchPause(std::function<void(uint32_t)> pause);
+  // The device detection with its dialog (VRX_DetectDeviceDlg_DoModal
+  // unless a test gives its own result).
+  using DetectFunction =
+      std::function<long long(QWidget*, eRADAR_SOURCE_TYPE&, CBaseStringA&, CBaseStringA&, int&)>;
+  void SetDetectFunction(DetectFunction detect);
 
   // IAreaMonitorDlgListener
   void OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t user) override;
@@ -195,6 +200,7 @@ private:
   std::unique_ptr<Gdiplus::Bitmap> m_background;  // "Custom_Background/SectorBackGround.png"
   std::function<uint32_t()> m_clock;
   std::function<void(uint32_t)> m_switchPause;
+  DetectFunction m_detect;
   QMenu* m_windowMenu = nullptr;  // owned by the window
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;

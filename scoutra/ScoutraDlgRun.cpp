@@ -68,6 +68,10 @@ void CScoutraDlg::SetSwitchPause(std::function<void(uint32_t)> pause) {
   m_switchPause = pause ? std::move(pause) : std::function<void(uint32_t)>(&HQ_Sleep);
 }
 
+void CScoutraDlg::SetDetectFunction(DetectFunction detect) {
+  m_detect = detect ? std::move(detect) : DetectFunction(&VRX_DetectDeviceDlg_DoModal);
+}
+
 void CScoutraDlg::OnRunCommand(int id) {
   switch (id) {
     case IDC_DETECT_DEVICE: OnBnClickedDetectDevice(); break;
@@ -107,7 +111,7 @@ void CScoutraDlg::OnBnClickedDetectDevice() {
   eRADAR_SOURCE_TYPE source{};
   CBaseStringA version, serial;
   int port = 0;
-  VRX_DetectDeviceDlg_DoModal(this, source, version, serial, port);
+  m_detect(this, source, version, serial, port);
   const UINT text = DetectedText(source);
   if (!text) {
     SetButtons(RUN_NO_DEVICE);

@@ -4,6 +4,7 @@
 #include "scoutra/ScoutraDlg.h"
 
 #include "dialvex/controls/DigitalEdit.h"
+#include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "scoutra/ASkinButton.h"
@@ -12,6 +13,7 @@
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
+#include "commora/BaseString.h"
 #include "commora/FileUtil.h"
 #include "ui/UiInhibit.h"
 #include "ui/UiPreTranslate.h"
@@ -100,6 +102,41 @@ TEST_F(RunCommandsTest, DetectWithoutAConfigurationFileSaysSoAndLeavesStartDisab
   m_window->PressButton(IDC_DETECT_DEVICE);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: Fail to Load Config. File"});
   EXPECT_EQ(m_chooser.questions[0].type, static_cast<UINT>(MB_ICONERROR | MB_TOPMOST));
+  EXPECT_FALSE(Enabled(IDC_START));
+}
+
+TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFile) {
+  const std::string path = m_folder.Path() + "Radar_Config.ini";
+  CScoutraDlg* window = Open();
+  struct Case {
+    int port;
+    bool rewritten;
+  };
+  for (const Case& c : {Case{7, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.rewritten ? "another port" : "the same port");
+    window->SetDetectFunction([&](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
+      source = RADAR_SOURCE_SERIAL;
+      port = c.port;
+      return 1LL;
+    });
+    const std::string before = ReadAll(path);
+    window->PressButton(IDC_DETECT_DEVICE);
+    EXPECT_EQ(Boxes().back(), "Prompt: COM Device Detected");
+    EXPECT_EQ(gRadarParameter.PERIPHERALDEVICE.COMPort, 7);
+    EXPECT_EQ(window->PrivateParameter().CHIPCONFIGINFO.SourceType, RADAR_SOURCE_SERIAL);
+    auto file = std::make_unique<tagRADARPARAMETER>();
+    VRX_Interface_RadarParameter_Init(file.get());
+    ASSERT_TRUE(VRX_Interface_RadarParameter_LoadFromFile(Utf8ToWide(path.c_str()).c_str(), file.get()));
+    EXPECT_EQ(file->PERIPHERALDEVICE.COMPort, 7);
+    if (!c.rewritten) EXPECT_EQ(ReadAll(path), before) << "the same port writes nothing";
+    else EXPECT_NE(ReadAll(path), before);
+  }
+  window->SetDetectFunction([](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int&) {
+    source = RADAR_SOURCE_NET_CLIENT;
+    return 1LL;
+  });
+  window->PressButton(IDC_DETECT_DEVICE);
+  EXPECT_EQ(Boxes().back(), "Error: No Device Detected");
   EXPECT_FALSE(Enabled(IDC_START));
 }
 
