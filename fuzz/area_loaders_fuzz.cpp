@@ -17,13 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.EnsureSettingsNode();
   CScoutraSettings values;
   values.ReadAppConfig(parser, "/opt/vrx/");
+  // Laid out once: the loaders clear what the last input left.
+  static CObjectSectorModel sectors[2];
+  static bool laidOut = false;
   for (int topView : {0, 1}) {
-    CObjectSectorModel sector;
-    tagSECTOR_SETTINGS settings = sector.GetSettings();
-    settings.topViewMode = topView;
-    sector.SetSettings(settings);
-    sector.SetClientSize(1000, 500);
-    sector.UpdateLayout();
+    CObjectSectorModel& sector = sectors[topView];
+    if (!laidOut) {
+      tagSECTOR_SETTINGS settings = sector.GetSettings();
+      settings.topViewMode = topView;
+      sector.SetSettings(settings);
+      sector.SetClientSize(1000, 500);
+      sector.UpdateLayout();
+    }
     LoadStoredAreas(parser, sector);
     LoadMonitorArea2(parser, sector, values.angleStart, values.angleStop, topView);
     LoadMonitorPoints(parser, sector);
@@ -40,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  laidOut = true;
   return 0;
 }
