@@ -47,7 +47,9 @@ public:
     return IDOK;
   }
   bool ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&, QString*) override { return false; }
-  bool ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&, QString*) override { return false; }
+  bool ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&, QString*) override {
+    return false;
+  }
   bool ChooseFolder(QWidget*, const QString&, const QString&, QString*) override { return false; }
   bool OpenUrl(QWidget*, const QString&) override { return false; }
   bool ChooseColour(QWidget*, COLORREF, COLORREF*) override { return false; }

@@ -25,6 +25,7 @@ public:
     QString text;     // message text; for the choosers their start folder or file; the URL
     QString caption;
     UINT type;        // message box flags; 0 for the choosers; the colour chooser's preset
+    QString defaultExt;  // the save chooser's default extension
   };
   // Answers in the order questions come: a message box takes an id, a
   // chooser takes a path ("" = the user cancelled). Without a queued
@@ -38,7 +39,7 @@ public:
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
-    questions.push_back({Question::MESSAGE_BOX, text, caption, type});
+    questions.push_back({Question::MESSAGE_BOX, text, caption, type, QString()});
     if (boxAnswers.empty()) return IDCANCEL;
     int answer = boxAnswers.front();
     boxAnswers.pop_front();
@@ -47,19 +48,22 @@ public:
   bool ChooseOpenFile(QWidget*, const QString& caption, const QString& start, const QString&, QString* path) override {
     return Answer(Question::OPEN_FILE, caption, start, path);
   }
-  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString&, QString* path) override {
-    return Answer(Question::SAVE_FILE, caption, start, path);
+  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString&,
+                      const QString& defaultExt, QString* path) override {
+    bool chosen = Answer(Question::SAVE_FILE, caption, start, path);
+    questions.back().defaultExt = defaultExt;
+    return chosen;
   }
   bool ChooseFolder(QWidget*, const QString& caption, const QString& start, QString* path) override {
     return Answer(Question::FOLDER, caption, start, path);
   }
   bool OpenUrl(QWidget*, const QString& url) override {
-    questions.push_back({Question::OPEN_URL, url, QString(), 0});
+    questions.push_back({Question::OPEN_URL, url, QString(), 0, QString()});
     return urlAnswer;
   }
 
   bool ChooseColour(QWidget*, COLORREF initial, COLORREF* colour) override {
-    questions.push_back({Question::COLOUR, QString(), QString(), initial});
+    questions.push_back({Question::COLOUR, QString(), QString(), initial, QString()});
     if (colourAnswers.empty()) return false;
     const int64_t answer = colourAnswers.front();
     colourAnswers.pop_front();
@@ -70,7 +74,7 @@ public:
 
 private:
   bool Answer(Question::Kind kind, const QString& caption, const QString& start, QString* path) {
-    questions.push_back({kind, start, caption, 0});
+    questions.push_back({kind, start, caption, 0, QString()});
     if (pathAnswers.empty()) return false;
     QString answer = pathAnswers.front();
     pathAnswers.pop_front();
