@@ -173,7 +173,7 @@ TEST_F(ConfigDlgTest, TheRegisterConfigurationWorksOnTheDialogsRecord) {
       QWidget* note = QApplication::activeModalWidget();
       ASSERT_NE(note, nullptr);
       noteCaption = note->objectName().toStdString();
-      Press(note, IDCANCEL);
+      note->close();  // closed without saving
     });
     Press(&dlg, 6502);
     EXPECT_EQ(RecordText(dlg.Record()), before);

@@ -127,4 +127,20 @@ TEST_F(FirmwareSwitchTest, APortThatDoesNotOpenSendsNothing) {
   EXPECT_TRUE(board->Commands().empty());
 }
 
+TEST_F(FirmwareSwitchTest, TheTargetCountGoesToTheOpenBoardInCommandMode) {
+  IRadarDevice* device = VRX_Interface_RadarDevice_GetDefault();
+  const tagRADAR_PERIPHERAL_DEVICE_INFO& port = gRadarParameter.PERIPHERALDEVICE;
+  ASSERT_NE(VRX_Interface_RadarDevice_Serial_OpenByPortNum(device, port.COMPort, static_cast<uint32_t>(port.Baudrate),
+                                                           port.ByteSize, port.ParityMode, port.StopBits, 2, 0, 0,
+                                                           0, 500, 150),
+            0);
+  SetBoardTargetCount(gRadarParameter, 1);
+  EXPECT_EQ(Sent(kCmdOneTarget).size(), 1u);
+  EXPECT_TRUE(Sent(kCmdThreeTargets).empty());
+  SetBoardTargetCount(gRadarParameter, 3);
+  EXPECT_EQ(Sent(kCmdOneTarget).size(), 1u);
+  EXPECT_EQ(Sent(kCmdThreeTargets).size(), 1u);
+  for (uint16_t id : {kCmdOneTarget, kCmdThreeTargets}) EXPECT_TRUE(Sent(id)[0].data.empty()) << id;
+}
+
 }  // namespace

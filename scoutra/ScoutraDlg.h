@@ -53,6 +53,7 @@
 #include <vector>
 
 class CASkinButton;
+class CAreaDrawOverlay;
 class CColorStatic;
 class CObjectSectorWnd;
 class QMenu;
@@ -193,7 +194,7 @@ private:
   CScoutraSettings m_settings;
   int m_drawMode = 0;  // 0: no area is drawn, 1: a monitor area, 2: a detection area
   std::vector<tagPOLYGON_POINT> m_drawPoints;  // (row, column) in the sector rectangle
-  QWidget* m_drawOverlay = nullptr;  // the red click marks, over the whole window
+  CAreaDrawOverlay* m_drawOverlay = nullptr;  // the red click marks, owned by the window
   CAreaMonitorDlg m_areaDlg{this};
   CObjectResults m_results;
   CSerialLightCtrl_QPN m_light;

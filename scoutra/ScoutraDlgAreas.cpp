@@ -93,7 +93,7 @@ void CScoutraDlg::OnAreaMonitorGateRangeApply(double gateMin, double gateMax, ui
 void CScoutraDlg::StartDrawing(int mode) {
   m_drawMode = mode;
   m_drawPoints.clear();
-  static_cast<CAreaDrawOverlay*>(m_drawOverlay)->Clear();
+  m_drawOverlay->Clear();
   UiSetCapture(this);
 }
 
@@ -119,7 +119,7 @@ void CScoutraDlg::OnLButtonUp(const QPoint& point) {
   const RECT r = m_sector->SectorRect();
   if (inSector.x() < r.left || inSector.x() >= r.right || inSector.y() < r.top || inSector.y() >= r.bottom) return;
   m_drawPoints.push_back({inSector.y() - r.top, inSector.x() - r.left});
-  static_cast<CAreaDrawOverlay*>(m_drawOverlay)->Add(point);
+  m_drawOverlay->Add(point);
 }
 
 void CScoutraDlg::OnRButtonDown() {
@@ -141,7 +141,7 @@ void CScoutraDlg::OnRButtonDown() {
   }
   m_drawPoints.clear();
   m_drawMode = 0;
-  static_cast<CAreaDrawOverlay*>(m_drawOverlay)->Clear();
+  m_drawOverlay->Clear();
   UiReleaseCapture();
 }
 

@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -251,6 +253,40 @@ TEST_F(RunCommandsTest, ARecordingReplaysWithStartDisabledAndStopsByItself) {
   EXPECT_TRUE(Enabled(IDC_START));
   EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Prompt: Radar Simulator Detected"});
+}
+
+TEST_F(RunCommandsTest, AReplayEndJustBeforeTheWindowGoesIsNeverHandled) {
+  CScoutraDlg* window = Open();
+  std::thread reader([window] { window->OnFileRadarReadEnd(0); });  // the replay's read thread
+  reader.join();
+  m_window.reset();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+}
+
+TEST_F(RunCommandsTest, AFolderTooLongForTheRecordIsRefused) {
+  CScoutraDlg* window = Open();
+  // A recording folder of more than 259 characters, with its configuration.
+  std::string longFolder = m_folder.Path() + "recordings";
+  while (longFolder.size() <= 259) longFolder += "/" + std::string(60, 'r');
+  std::filesystem::create_directories(longFolder);
+  std::filesystem::copy_file(m_folder.Path() + "Radar_Config.ini", longFolder + "/FILE_Radar_Config.ini");
+  m_chooser.pathAnswers = {QString::fromStdString(longFolder)};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted()) << "a cut path would replay another folder";
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
+
+  const std::string saveFolder = window->Settings().saveFolder;
+  m_chooser.pathAnswers = {QString::fromStdString(longFolder)};
+  window->PressButton(IDC_SAVE_PATH);
+  EXPECT_EQ(window->Settings().saveFolder, saveFolder) << "the old save folder stays";
+  const std::string shortFolder = m_folder.Path() + "recordings";
+  m_chooser.pathAnswers = {QString::fromStdString(shortFolder)};
+  window->PressButton(IDC_SAVE_PATH);
+  EXPECT_EQ(window->Settings().saveFolder, shortFolder);
 }
 
 TEST_F(RunCommandsTest, ThreeClicksAndARightClickStoreAMonitorArea) {
