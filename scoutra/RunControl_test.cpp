@@ -80,10 +80,14 @@ protected:
 
 TEST_F(FirmwareSwitchTest, WithoutRetriesOnlyTheSwitchIsSentAndItFails) {
   EXPECT_FALSE(Switch(0));
-  EXPECT_TRUE(Sent(kCmdQueryApp).empty());
+  // The port closes right after the write: the board may read it later.
   std::vector<Bytes> switches;
-  for (const Bytes& frame : board->Frames())
-    if (frame.size() > 7 && frame[6] == kCmdSwitchApp) switches.push_back(frame);
+  for (int wait = 0; wait < 3000 && switches.empty(); ++wait) {
+    for (const Bytes& frame : board->Frames())
+      if (frame.size() > 7 && frame[6] == kCmdSwitchApp) switches.push_back(frame);
+    if (switches.empty()) HQ_Sleep(10);
+  }
+  EXPECT_TRUE(Sent(kCmdQueryApp).empty());
   ASSERT_EQ(switches.size(), 1u);
   EXPECT_EQ(switches[0], (Bytes{0xFD, 0xFC, 0xFB, 0xFA, 0x06, 0x00, 0x66, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x03,
                                 0x02, 0x01}));

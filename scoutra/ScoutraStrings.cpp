@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 17> kStrings{{
+constexpr std::array<tagUI_STRING, 16> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
