@@ -1,14 +1,20 @@
 #include "scoutra/ScoutraApp.h"
 
 #include "dialvex/controls/DialvexInterface.h"
+#include "procyra/pipeline/RadarCtrlExports.h"
 #include "scoutra/ScoutraDlg.h"
 #include "scoutra/ScoutraStrings.h"
 
+#include "commora/BaseLock.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
 #include "commora/SingleInstance.h"
+#include "scoutra/ObjectSectorWnd.h"
+#include "ui/UiChooser.h"
 #include "ui/UiModule.h"
 #include "ui/UiPreTranslate.h"
+
+#include <dirent.h>
 
 #include <QApplication>
 #include <QLocalServer>
@@ -16,9 +22,13 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 const wchar_t* const kScoutraInstanceName = L"Global\\{45E6BC09-A05F-4A0F-94B5-A961DD65781B}";
 
@@ -28,6 +38,74 @@ constexpr char kRaiseRequest[] = "raise\n";
 constexpr int kRaiseTimeoutMs = 2000;
 
 QString RaiseSocketPath() { return QString::fromStdString(GetRuntimeFilePathA(kScoutraInstanceName, ".raise")); }
+
+// The demo answers every box with OK and cancels every chooser.
+class CDemoChooser : public IUiChooser {
+public:
+  int MessageBox(QWidget*, const QString& text, const QString& caption, UINT) override {
+    DbgOutputA(2, "Demo: box \"%s\": \"%s\"\r\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    return IDOK;
+  }
+  bool ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&, QString*) override { return false; }
+  bool ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&, QString*) override {
+    return false;
+  }
+  bool ChooseFolder(QWidget*, const QString&, const QString&, QString*) override { return false; }
+  bool OpenUrl(QWidget*, const QString&) override { return false; }
+  bool ChooseColour(QWidget*, COLORREF, COLORREF*) override { return false; }
+};
+
+std::string ReadFirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ScoutraRunThreads() {
+  std::vector<std::string> left;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return left;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string name = ReadFirstLine(std::string("/proc/self/task/") + e->d_name + "/comm");
+    if (EndsWith(name, "_Read") || EndsWith(name, "_Write") || EndsWith(name, "_Process") ||
+        EndsWith(name, "_Send") || name == "DetectDeviceDlg")
+      left.push_back(name);
+  }
+  closedir(dir);
+  return left;
+}
+
+namespace {
+
+// A result log line with a range of 0 or more: "[time], id, range, ...".
+bool LogHasTarget(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    long long id = 0;
+    double range = -1.0;
+    const size_t bracket = line.find("], ");
+    if (bracket != std::string::npos && std::sscanf(line.c_str() + bracket + 3, "%lld, %lf", &id, &range) == 2 &&
+        range >= 0.0)
+      return true;
+  }
+  return false;
+}
+
+int TrackCount(CObjectSectorWnd* sector) {
+  CObjectSectorModel& model = sector->Model();
+  CAutoBaseLock lock(model.TargetLock());
+  return static_cast<int>(model.Tracks().size());
+}
 
 }  // namespace
 
@@ -89,17 +167,46 @@ int CScoutraApp::InitInstance(int demoSeconds) {
   {
     auto window = std::make_unique<CScoutraDlg>(m_settings.parser, folder);
     ListenForRaiseRequests(window.get());
+    CDemoChooser demoChooser;
+    IUiChooser* previousChooser = nullptr;
+    std::string logPath;
+    bool sawTrack = false;
     if (demoSeconds >= 0) {
+      // A whole run as an operator makes it: detect, start, look, stop, close.
+      previousChooser = UiSetChooser(&demoChooser);
+      QTimer::singleShot(0, window.get(), [&, w = window.get()] {
+        w->PressButton(IDC_DETECT_DEVICE);
+        w->PressButton(IDC_START);
+        logPath = w->Results().ResultLogPath();
+        if (!VRX_Interface_RadarCtrl_IsStarted()) {
+          DbgOutputA(3, "CScoutraApp: the demo run did not start\r\n");
+          result = 1;
+        }
+      });
       QTimer::singleShot(demoSeconds * 1000, window.get(), [&, w = window.get()] {
+        sawTrack = TrackCount(w->Sector()) > 0;
         std::string png = folder + "scoutra_demo.png";
         if (!w->grab().save(QString::fromStdString(png), "PNG")) {
           DbgOutputA(3, "CScoutraApp: cannot save %s\r\n", png.c_str());
+          result = 1;
+        }
+        if (VRX_Interface_RadarCtrl_IsStarted()) w->PressButton(IDC_START);
+        for (const std::string& name : ScoutraRunThreads()) {
+          DbgOutputA(3, "CScoutraApp: thread %s left after Stop\r\n", name.c_str());
           result = 1;
         }
         w->close();
       });
     }
     if (window->DoModal() < 0) result = 1;
+    if (demoSeconds >= 0) {
+      UiSetChooser(previousChooser);
+      window.reset();  // closes the result log
+      if (!sawTrack || logPath.empty() || !LogHasTarget(logPath)) {
+        DbgOutputA(3, "CScoutraApp: no target reached the sector and the log (%s)\r\n", logPath.c_str());
+        result = 1;
+      }
+    }
   }
   qApp->removeEventFilter(&filter);
   ReleaseSingleInstanceW(kScoutraInstanceName);

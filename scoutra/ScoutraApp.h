@@ -18,6 +18,7 @@
 #include "scoutra/ScoutraSettings.h"
 
 #include <string>
+#include <vector>
 
 class QLocalServer;
 class QWidget;
@@ -45,5 +46,10 @@ private:
 
 // Asks a running first instance to raise its window. 1 when it was asked.
 int ScoutraAskFirstInstanceToRaise();
+
+// Names of this process's threads that belong to a run (device and
+// pipeline threads end in "_Read", "_Write", "_Process" or "_Send") or to
+// the detection dialog ("DetectDeviceDlg").
+std::vector<std::string> ScoutraRunThreads();
 // Parses the arguments and runs the program (main()).
 int ScoutraMain(int argc, char** argv);

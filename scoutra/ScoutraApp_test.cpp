@@ -38,6 +38,9 @@ protected:
     std::filesystem::create_directories(m_runtime);
     std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all);
     std::filesystem::copy_file(VRX_SCOUTRA_PATH, m_program + "scoutra");
+    // The simulator: a target in every frame.
+    std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini",
+                               m_program + "Radar_Config.ini");
   }
   void TearDown() override { RemoveFileA(m_root.c_str()); }
 
@@ -75,8 +78,18 @@ protected:
   std::string m_root, m_program, m_runtime, m_log;
 };
 
+TEST_F(ScoutraRunTest, ADemoWithoutATargetEndsNonzero) {
+  // A serial board that is not there: nothing is detected, nothing runs.
+  std::string config = ReadAll(m_program + "Radar_Config.ini");
+  const std::string simulator = "SourceType = radar_simulator";
+  config.replace(config.find(simulator), simulator.size(), "SourceType = radar_tty");
+  WriteAll(m_program + "Radar_Config.ini", config);
+  EXPECT_NE(Run(1), 0);
+  EXPECT_NE(m_log.find("no target reached"), std::string::npos) << m_log;
+}
+
 TEST_F(ScoutraRunTest, AFirstStartWritesTheDefaultsTheFolderAndThePicture) {
-  ASSERT_EQ(Run(1), 0) << m_log;
+  ASSERT_EQ(Run(3), 0) << m_log;
   XMLParser parser;
   XMLNode settings = SettingsOf(parser);
   ASSERT_FALSE(settings.IsEmpty());
@@ -94,7 +107,7 @@ TEST_F(ScoutraRunTest, AFirstStartWritesTheDefaultsTheFolderAndThePicture) {
 TEST_F(ScoutraRunTest, AnUnparsableFileIsKeptAsBadAndWrittenBackWithItsSettings) {
   std::string broken = "<AppConfig SaveData=\"1\" <<";
   WriteAll(m_program + "appConfig.xml", broken);
-  ASSERT_EQ(Run(1), 0) << m_log;
+  ASSERT_EQ(Run(3), 0) << m_log;
   EXPECT_EQ(ReadAll(m_program + "appConfig.xml.bad"), broken);
   XMLParser parser;
   XMLNode settings = SettingsOf(parser);
@@ -106,7 +119,7 @@ TEST_F(ScoutraRunTest, AFailedWriteKeepsTheOldFileByteForByte) {
   std::string old = "<AppConfig SaveData='0'/>\n";  // lacks SaveDataPath: the run changes it
   WriteAll(m_program + "appConfig.xml", old);
   std::filesystem::create_directory(m_program + "appConfig.xml.tmp");
-  ASSERT_EQ(Run(1), 0) << m_log;
+  ASSERT_EQ(Run(3), 0) << m_log;
   EXPECT_EQ(ReadAll(m_program + "appConfig.xml"), old);
   EXPECT_NE(m_log.find("appConfig.xml.tmp"), std::string::npos) << "the failure is logged: " << m_log;
 }
@@ -122,7 +135,7 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
     QThread::msleep(20);
   ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
 
-  ASSERT_EQ(Run(1), 0) << m_log;
+  ASSERT_EQ(Run(3), 0) << m_log;
   EXPECT_FALSE(Exists("appConfig.xml"));
   EXPECT_FALSE(Exists("scoutra_demo.png"));
 

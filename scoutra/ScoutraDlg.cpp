@@ -68,7 +68,12 @@ bool gControlDown = false;
 }  // namespace
 
 CScoutraDlg::CScoutraDlg(XMLParser& document, const std::string& programFolder)
-    : CUiDialog(&kTemplate), m_document(document), m_programFolder(programFolder), m_clock(&MS_GetTime) {
+    : CUiDialog(&kTemplate),
+      m_document(document),
+      m_programFolder(programFolder),
+      m_clock(&MS_GetTime),
+      m_switchPause(&HQ_Sleep),
+      m_detect(&VRX_DetectDeviceDlg_DoModal) {
   m_results.ResetObjectInfo();
   std::wstring config = Utf8ToWide((programFolder + "Radar_Config.ini").c_str());
   VRX_Interface_RadarCtrl_LoadConfigFromFile(config.c_str());
@@ -85,6 +90,10 @@ void CScoutraDlg::SetRefreshClock(std::function<uint32_t()> clock) {
 }
 
 CASkinButton* CScoutraDlg::Button(int id) const { return static_cast<CASkinButton*>(GetDlgItem(id)); }
+void CScoutraDlg::PressButton(int id) {
+  if (auto* button = dynamic_cast<QAbstractButton*>(GetDlgItem(id))) button->click();
+}
+
 CColorStatic* CScoutraDlg::Static(int id) const { return static_cast<CColorStatic*>(GetDlgItem(id)); }
 
 bool CScoutraDlg::OnInitDialog() {
@@ -268,6 +277,7 @@ void CScoutraDlg::paintEvent(QPaintEvent*) {
 }
 
 void CScoutraDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) OnRButtonDown();
   // The window's own surface and its plain statics move the window, as a
   // caption would; nothing moves it while an area is drawn.
   QWidget* under = childAt(event->position().toPoint());
@@ -284,7 +294,10 @@ void CScoutraDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CScoutraDlg::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_dragging = false;
+  if (event->button() == Qt::LeftButton) {
+    m_dragging = false;
+    OnLButtonUp(event->position().toPoint());
+  }
   CUiDialog::mouseReleaseEvent(event);
 }
 

@@ -25,10 +25,12 @@
 // stops and closes the radar, removes its listeners (waiting for a running
 // call), closes the result log and destroys its dialogs, in that order.
 //
-// Seams the run control fills: the detect, start/stop, area, mode, pause,
-// replay, save-data and save-folder commands (1090-1103), the end of a
-// replay (1284), the area dialog and the stored areas, the parameter
-// dialog and the screen saver's suppression.
+// Commands: detect, start/stop, the area dialog, mode, pause, replay, save
+// data and save folder (1090-1103; ScoutraDlgRun.cpp); a replay ends by
+// itself 100 ms after its files are exhausted (1284). The area dialog's
+// commands, the drawing of areas on the sector and the stored areas are in
+// ScoutraDlgAreas.cpp; Ctrl+F2 opens the parameter dialog (ConfigDlg.h).
+// While a run is active the screen saver and idle sleep are held off.
 //
 // Threads: GUI thread, except OnRadarObjectDisplayInfoList, which the
 // radar library calls on its delivering thread.
@@ -38,6 +40,7 @@
 #include "dialvex/controls/WndResizeTool.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarListeners.h"
+#include "scoutra/AreaMonitorDlg.h"
 #include "scoutra/ObjectResults.h"
 #include "scoutra/ScoutraSettings.h"
 #include "scoutra/SerialLightCtrl_QPN.h"
@@ -47,8 +50,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CASkinButton;
+class CAreaDrawOverlay;
 class CColorStatic;
 class CObjectSectorWnd;
 class QMenu;
@@ -76,7 +81,10 @@ constexpr UINT IDT_OBJECT_INFO_REFRESH = 2;
 // The window menu's command that shows the agreement.
 constexpr UINT IDM_ABOUTBOX = 16;
 
-class CScoutraDlg : public CUiDialog, public IFileRadarDataSource, public IRadarObjectDetectListener {
+class CScoutraDlg : public CUiDialog,
+                    public IFileRadarDataSource,
+                    public IRadarObjectDetectListener,
+                    public IAreaMonitorDlgListener {
 public:
   CScoutraDlg(XMLParser& settingsDocument, const std::string& programFolder);
   ~CScoutraDlg() override;
@@ -104,6 +112,41 @@ public:
   void UpdateObjectInfoLabels(const ObjectInfoSlots& shown);
   void UpdateModeImages();
   void ApplySectorSettings();
+  CAreaMonitorDlg& AreaDialog() { return m_areaDlg; }
+  // A click on command button id, as the operator's (nothing when it is
+  // disabled).
+  void PressButton(int id);
+  // Areas drawn so far (row, column relative to the sector rectangle).
+  const std::vector<tagPOLYGON_POINT>& DrawnPoints() const { return m_drawPoints; }
+  int DrawMode() const { return m_drawMode; }
+
+  // Radar run control.
+  void OnBnClickedDetectDevice();
+  void OnBnClickedStart();
+  void OnBnClickedModeSwitch();
+  void OnBnClickedPause();
+  void OnBnClickedReplay();
+  void OnBnClickedSavePath();
+  BOOL StartRadar();
+  void StopRadar();
+  // Replay read thread: the files are exhausted.
+  void OnFileRadarReadEnd(uint64_t user) override;
+  long long OnFileReplayEnd();
+  // The firmware switch's pause between polls (HQ_Sleep unless a test
+  // gives its own).
+  void SetSwitchPause(std::function<void(uint32_t)> pause);
+  // The device detection with its dialog (VRX_DetectDeviceDlg_DoModal
+  // unless a test gives its own result).
+  using DetectFunction =
+      std::function<long long(QWidget*, eRADAR_SOURCE_TYPE&, CBaseStringA&, CBaseStringA&, int&)>;
+  void SetDetectFunction(DetectFunction detect);
+
+  // IAreaMonitorDlgListener
+  void OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t user) override;
+  void OnAreaMonitorAddMonitorArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) override;
+  void OnAreaMonitorDelAllMonitorArea(uint64_t user) override;
+  void OnAreaMonitorAddDetectArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) override;
+  void OnAreaMonitorDelAllDetectArea(uint64_t user) override;
 
 protected:
   bool OnInitDialog() override;
@@ -125,15 +168,21 @@ private:
   CASkinButton* Button(int id) const;
   CColorStatic* Static(int id) const;
 
-  // Seams of the run control (nothing yet).
-  void SetUpAreaDialog() {}
-  void LoadMonitorAreas() {}
-  void LoadMonitorArea2() {}
-  void LoadMonitorPoints() {}
-  void OpenParameterDialog() {}
-  void OnRunCommand(int id) { (void)id; }
-  void OnFileReplayEnd() {}
-  void EndRunSuppression() {}
+  void SetUpAreaDialog();
+  void LoadMonitorAreas();
+  void LoadMonitorArea2();
+  void LoadMonitorPoints();
+  void OpenParameterDialog();
+  void OnRunCommand(int id);
+  void EndRunSuppression();
+  void SetButtons(int step);
+  void ShowError(int textId);
+  // The polygons of the sector's detection areas to the host detector.
+  void HandDetectionAreas();
+  void StartDrawing(int mode);
+  void OnLButtonUp(const QPoint& point);
+  void OnRButtonDown();
+  void RestoreParameter();
 
   XMLParser& m_document;
   std::string m_programFolder;
@@ -143,11 +192,16 @@ private:
   double m_layoutScale = 1.0;
   tagRADARPARAMETER m_param;  // gRadarParameter as it was outside a run
   CScoutraSettings m_settings;
-  int m_drawMode = 0;  // 0: no area is drawn
+  int m_drawMode = 0;  // 0: no area is drawn, 1: a monitor area, 2: a detection area
+  std::vector<tagPOLYGON_POINT> m_drawPoints;  // (row, column) in the sector rectangle
+  CAreaDrawOverlay* m_drawOverlay = nullptr;  // the red click marks, owned by the window
+  CAreaMonitorDlg m_areaDlg{this};
   CObjectResults m_results;
   CSerialLightCtrl_QPN m_light;
   std::unique_ptr<Gdiplus::Bitmap> m_background;  // "Custom_Background/SectorBackGround.png"
   std::function<uint32_t()> m_clock;
+  std::function<void(uint32_t)> m_switchPause;
+  DetectFunction m_detect;
   QMenu* m_windowMenu = nullptr;  // owned by the window
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;

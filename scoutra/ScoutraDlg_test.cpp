@@ -80,6 +80,8 @@ protected:
   }
 
   CScoutraTempFolder m_folder{"mainwnd"};
+  CUiTestChooser m_chooser;
+  CUiTestChooserScope m_chooserScope{&m_chooser};
   XMLParser m_document;
   CUiPreTranslateFilter m_filter{{&DllPreTranslateMessage, &UiPreTranslateMessage}};
   std::unique_ptr<CScoutraDlg> m_window;
@@ -248,7 +250,7 @@ TEST_F(ScoutraDlgTest, ABackgroundDragMovesTheWindowAndAButtonDoesNot) {
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 20));
   EXPECT_EQ(window->pos(), QPoint(30, 20));
 
-  QWidget* detect = window->GetDlgItem(IDC_DETECT_DEVICE);
+  QWidget* detect = window->GetDlgItem(IDC_SAVE_PATH);
   const QPoint onButton = detect->geometry().center();
   const QPoint before = window->pos();
   QTest::mousePress(detect, Qt::LeftButton, Qt::NoModifier, detect->rect().center());
@@ -262,12 +264,24 @@ TEST_F(ScoutraDlgTest, ABackgroundDragMovesTheWindowAndAButtonDoesNot) {
 
 TEST_F(ScoutraDlgTest, F2AndCtrlAreSwallowedWithOrWithoutTheChord) {
   Open();
+  int parameterDialogs = 0;
+  auto closeParameterDialog = [&] {
+    QTimer::singleShot(0, qApp, [&] {
+      if (QWidget* dialog = LibraryWindow(6500); dialog && dialog->isVisible()) {
+        ++parameterDialogs;
+        dialog->close();
+      }
+    });
+  };
   EXPECT_NE(Offer(QEvent::KeyPress, Qt::Key_F2), 0);
   EXPECT_NE(Offer(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier), 0);
+  closeParameterDialog();
   EXPECT_NE(Offer(QEvent::KeyPress, Qt::Key_F2, Qt::ControlModifier), 0);
+  EXPECT_EQ(parameterDialogs, 1) << "Ctrl+F2 runs the parameter dialog";
   EXPECT_NE(Offer(QEvent::KeyRelease, Qt::Key_Control), 0);
   EXPECT_NE(Offer(QEvent::KeyPress, Qt::Key_F2), 0);
   EXPECT_EQ(Offer(QEvent::KeyPress, Qt::Key_A), 0) << "other keys go on";
+  EXPECT_EQ(parameterDialogs, 1) << "F2 alone opens nothing";
   EXPECT_TRUE(m_window->isVisible());
 }
 

@@ -1,5 +1,6 @@
 #include "ui/UiChooser.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -72,6 +73,15 @@ public:
     return parsed.isValid() && !parsed.scheme().isEmpty() && QDesktopServices::openUrl(parsed);
   }
 
+  bool ChooseColour(QWidget* parent, COLORREF initial, COLORREF* colour) override {
+    const QColor chosen = QColorDialog::getColor(
+        QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF), parent);
+    if (!chosen.isValid()) return false;
+    if (colour)
+      *colour = static_cast<COLORREF>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    return true;
+  }
+
 private:
   static bool Take(const QString& chosen, QString* path) {
     if (chosen.isEmpty()) return false;
@@ -112,3 +122,6 @@ bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& star
   return g_chooser->ChooseFolder(parent, caption, start, path);
 }
 bool UiOpenUrl(QWidget* parent, const QString& url) { return g_chooser->OpenUrl(parent, url); }
+bool UiChooseColour(QWidget* parent, COLORREF initial, COLORREF* colour) {
+  return g_chooser->ChooseColour(parent, initial, colour);
+}

@@ -1,4 +1,4 @@
-// Message boxes, the open, save and folder choosers and the opening of
+// Message boxes, the open, save, folder and colour choosers and the opening of
 // links behind one interface, so that tests answer them instead of a user.
 //
 // Code asks through UiMessageBox, UiChooseOpenFile, UiChooseSaveFile,
@@ -37,6 +37,9 @@ public:
   // Hands url to the desktop's handler for its scheme (never a shell).
   // False when it is not a valid URL or nothing took it.
   virtual bool OpenUrl(QWidget* parent, const QString& url) = 0;
+  // The colour dialog with initial preset (COLORREF, 0x00BBGGRR). True
+  // with *colour set when the user chose.
+  virtual bool ChooseColour(QWidget* parent, COLORREF initial, COLORREF* colour) = 0;
 };
 
 // Installs chooser (null: the Qt dialogs again); returns the previous one.
@@ -52,3 +55,4 @@ bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& st
                       QString* path, const QString& defaultExt = QString());
 bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path);
 bool UiOpenUrl(QWidget* parent, const QString& url);
+bool UiChooseColour(QWidget* parent, COLORREF initial, COLORREF* colour);

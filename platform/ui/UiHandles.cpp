@@ -3,6 +3,7 @@
 #include "ui/UiWinTypes.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <map>
 
@@ -77,3 +78,15 @@ int UiShowHandle(UI_HANDLE handle, int nCmdShow) {
 }
 
 int UiHandleCount() { return static_cast<int>(g_handles.size()); }
+
+bool UiSetCapture(QWidget* window) {
+  if (!window || !window->isVisible()) return false;
+  window->grabMouse();
+  return true;
+}
+
+void UiReleaseCapture() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
+QWidget* UiGetCapture() { return QWidget::mouseGrabber(); }

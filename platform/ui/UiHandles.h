@@ -41,5 +41,10 @@ void UiShowWindow(QWidget* window, int nCmdShow);
 // dialogs it owns) keep their state, so a dialog can disable its owner and
 // stay usable itself.
 void UiEnableWindow(QWidget* window, BOOL enable);
+// Every mouse event goes to window until UiReleaseCapture (a hidden window
+// cannot take it: false). The capture ends also when window goes.
+bool UiSetCapture(QWidget* window);
+void UiReleaseCapture();
+QWidget* UiGetCapture();
 // The number of handles not destroyed yet, live or dead (leak checks).
 int UiHandleCount();

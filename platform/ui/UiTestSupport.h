@@ -14,16 +14,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
 class CUiTestChooser : public IUiChooser {
 public:
   struct Question {
-    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER, OPEN_URL } kind;
+    enum Kind { MESSAGE_BOX, OPEN_FILE, SAVE_FILE, FOLDER, OPEN_URL, COLOUR } kind;
     QString text;     // message text; for the choosers their start folder or file; the URL
     QString caption;
-    UINT type;        // message box flags; 0 for the choosers
+    UINT type;        // message box flags; 0 for the choosers; the colour chooser's preset
     QString defaultExt;  // the save chooser's default extension
   };
   // Answers in the order questions come: a message box takes an id, a
@@ -33,6 +34,8 @@ public:
   std::deque<QString> pathAnswers;
   // What OpenUrl answers (the desktop took the URL).
   bool urlAnswer = true;
+  // Colours in the order the colour chooser is asked; -1 or none: cancelled.
+  std::deque<int64_t> colourAnswers;
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
@@ -57,6 +60,16 @@ public:
   bool OpenUrl(QWidget*, const QString& url) override {
     questions.push_back({Question::OPEN_URL, url, QString(), 0, QString()});
     return urlAnswer;
+  }
+
+  bool ChooseColour(QWidget*, COLORREF initial, COLORREF* colour) override {
+    questions.push_back({Question::COLOUR, QString(), QString(), initial, QString()});
+    if (colourAnswers.empty()) return false;
+    const int64_t answer = colourAnswers.front();
+    colourAnswers.pop_front();
+    if (answer < 0) return false;
+    if (colour) *colour = static_cast<COLORREF>(answer);
+    return true;
   }
 
 private:

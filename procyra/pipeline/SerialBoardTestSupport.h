@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -66,6 +67,14 @@ public:
   // Register commands (0x01 write, 0x02 read) carry a leading chip
   // address word (the device writes one when asked to address a chip).
   std::atomic<bool> chipAddressed{false};
+  // The frames the device wrote, byte for byte.
+  std::vector<Bytes> Frames() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames;
+  }
+  // Answers of the test's own: a non-empty result replaces the standard
+  // answer. Set before the device writes.
+  std::function<Bytes(const Command&)> answer;
   // Bytes of the board's data stream.
   void Stream(const Bytes& bytes) { Send(bytes); }
 
@@ -97,6 +106,10 @@ public:
 
 private:
   Bytes Answer(const Command& c) {
+    if (answer) {
+      Bytes own = answer(c);
+      if (!own.empty()) return own;
+    }
     if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
     if (c.id == 0x24) {
       uint16_t chips = static_cast<uint16_t>(factoryChipCount.load());
@@ -168,10 +181,12 @@ private:
         size_t L = in[4] | (in[5] << 8);
         if (in.size() < L + 10) break;
         Command c{static_cast<uint16_t>(in[6] | (in[7] << 8)), Bytes(in.begin() + 8, in.begin() + 6 + static_cast<long>(L))};
+        Bytes frame(in.begin(), in.begin() + static_cast<long>(L) + 10);
         in.erase(in.begin(), in.begin() + static_cast<long>(L) + 10);
         {
           std::lock_guard<std::mutex> guard(m_lock);
           m_commands.push_back(c);
+          m_frames.push_back(std::move(frame));
         }
         int left = m_answersLeft;
         if (left == 0 && m_closeWhenDone) {
@@ -195,6 +210,7 @@ private:
   std::map<uint32_t, uint32_t> m_registers;  // guarded by m_lock
   std::mutex m_lock;
   std::vector<Command> m_commands;  // guarded by m_lock
+  std::vector<Bytes> m_frames;      // guarded by m_lock
   std::thread m_thread;
 };
 

@@ -1,0 +1,99 @@
+#include "scoutra/AreaMonitorDlg.h"
+
+#include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/DigitalEdit.h"
+#include "ui/UiChooser.h"
+
+#include <QEvent>
+
+namespace {
+
+const tagUI_DLG_ITEM kItems[] = {
+    {-1, UI_GROUPBOX, "Set visible range gate(unit: gate)", "设置可见距离门(单位: 门)", 2, 2, 142, 33},
+    {IDC_AREA_GATE_MIN, UI_CUSTOM, nullptr, nullptr, 6, 16, 31, 14, 0, &CDigitalEdit::Create},
+    {-1, UI_STATIC, "-", "-", 42, 18, 8, 8},
+    {IDC_AREA_GATE_MAX, UI_CUSTOM, nullptr, nullptr, 54, 16, 31, 14, 0, &CDigitalEdit::Create},
+    {IDC_AREA_APPLY, UI_PUSHBUTTON, "Apply", "应用", 94, 16, 40, 14},
+    {-1, UI_STATIC, "Target Abs. Color:", "无目标颜色:", 2, 41, 82, 8},
+    {IDC_AREA_INACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 94, 38, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {-1, UI_STATIC, "Target Pres. Color:", "有目标颜色:", 2, 56, 82, 8},
+    {IDC_AREA_ACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 94, 54, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {IDC_AREA_ADD_MONITOR, UI_PUSHBUTTON, "Add Monitor Area", "添加监控区域", 2, 69, 69, 17},
+    {IDC_AREA_DEL_MONITOR, UI_PUSHBUTTON, "Delete All Areas", "删除所有区域", 75, 69, 69, 17},
+    {IDC_AREA_ADD_DETECT, UI_PUSHBUTTON, "Add Detect Area", "添加检测区域", 2, 88, 69, 17},
+    {IDC_AREA_DEL_DETECT, UI_PUSHBUTTON, "Delete All Areas", "删除所有区域", 75, 88, 69, 17},
+};
+const tagUI_DLG_TEMPLATE kTemplate{2000, "Area Monitoring", "区域监控", 147, 109, "黑体", 9, 0, kItems,
+                                   static_cast<int>(std::size(kItems))};
+
+}  // namespace
+
+CAreaMonitorDlg::CAreaMonitorDlg(QWidget* parent) : CUiDialog(&kTemplate, parent) {}
+
+void CAreaMonitorDlg::SetGateRange(double gateMin, double gateMax, int gateCount) {
+  m_gateMin = gateMin;
+  m_gateMax = gateMax;
+  m_gateCount = gateCount;
+}
+
+void CAreaMonitorDlg::SetListener(IAreaMonitorDlgListener* listener, uint64_t user) {
+  m_listener = listener;
+  m_user = user;
+}
+
+bool CAreaMonitorDlg::OnInitDialog() {
+  const double last = m_gateCount - 1;
+  auto* gateMin = dynamic_cast<CDigitalEdit*>(GetDlgItem(IDC_AREA_GATE_MIN));
+  auto* gateMax = dynamic_cast<CDigitalEdit*>(GetDlgItem(IDC_AREA_GATE_MAX));
+  for (CDigitalEdit* edit : {gateMin, gateMax}) edit->SetValueType(DIGITAL_EDIT_DOUBLE);
+  gateMin->SetMustMinValue(DigitalBoundOf(0.0), DIGITAL_DEFAULT_TOLERANCE);
+  gateMin->SetMustMaxValue(DigitalBoundOf(last), DIGITAL_DEFAULT_TOLERANCE);
+  gateMax->SetMustMinValue(DigitalBoundOf(1.0), DIGITAL_DEFAULT_TOLERANCE);
+  gateMax->SetMustMaxValue(DigitalBoundOf(last), DIGITAL_DEFAULT_TOLERANCE);
+  SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
+  SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
+  for (int id : {IDC_AREA_ADD_DETECT, IDC_AREA_DEL_DETECT}) GetDlgItem(id)->setVisible(m_detectButtons != 0);
+  for (int id : {IDC_AREA_INACTIVE_COLOUR, IDC_AREA_ACTIVE_COLOUR}) {
+    auto* swatch = static_cast<CColorStatic*>(GetDlgItem(id));
+    swatch->SetBackColor(id == IDC_AREA_INACTIVE_COLOUR ? m_inactiveColour : m_activeColour);
+    swatch->installEventFilter(this);
+  }
+  return true;
+}
+
+void CAreaMonitorDlg::OnCommand(int id) {
+  if (!m_listener) return CUiDialog::OnCommand(id);
+  switch (id) {
+    case IDC_AREA_APPLY:
+      m_gateMin = GetDlgItemDouble(this, IDC_AREA_GATE_MIN);
+      m_gateMax = GetDlgItemDouble(this, IDC_AREA_GATE_MAX);
+      m_listener->OnAreaMonitorGateRangeApply(m_gateMin, m_gateMax, m_user);
+      break;
+    case IDC_AREA_ADD_MONITOR: m_listener->OnAreaMonitorAddMonitorArea(m_inactiveColour, m_activeColour, m_user); break;
+    case IDC_AREA_DEL_MONITOR: m_listener->OnAreaMonitorDelAllMonitorArea(m_user); break;
+    case IDC_AREA_ADD_DETECT: m_listener->OnAreaMonitorAddDetectArea(m_inactiveColour, m_activeColour, m_user); break;
+    case IDC_AREA_DEL_DETECT: m_listener->OnAreaMonitorDelAllDetectArea(m_user); break;
+    default: CUiDialog::OnCommand(id); break;
+  }
+}
+
+bool CAreaMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    for (int id : {IDC_AREA_INACTIVE_COLOUR, IDC_AREA_ACTIVE_COLOUR})
+      if (watched == GetDlgItem(id)) {
+        ChooseSwatchColour(id);
+        return true;
+      }
+  }
+  return CUiDialog::eventFilter(watched, event);
+}
+
+void CAreaMonitorDlg::ChooseSwatchColour(int id) {
+  COLORREF& colour = id == IDC_AREA_INACTIVE_COLOUR ? m_inactiveColour : m_activeColour;
+  COLORREF chosen = colour;
+  if (!UiChooseColour(this, colour, &chosen)) return;
+  colour = chosen;
+  auto* swatch = static_cast<CColorStatic*>(GetDlgItem(id));
+  swatch->SetBackColor(colour);
+  swatch->update();
+}

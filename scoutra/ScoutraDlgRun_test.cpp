@@ -1,0 +1,375 @@
+// The main window's radar commands and areas as an operator uses them: a
+// program folder with the simulator's "Radar_Config.ini", boxes and
+// choosers answered by the test, offscreen.
+#include "scoutra/ScoutraDlg.h"
+
+#include "dialvex/controls/DigitalEdit.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/RadarCtrlExports.h"
+#include "scoutra/ASkinButton.h"
+#include "scoutra/ObjectSectorWnd.h"
+#include "scoutra/ScoutraApp.h"
+#include "scoutra/ScoutraTestSupport.h"
+#include "scoutra/XMLParser.h"
+
+#include "commora/BaseString.h"
+#include "commora/FileUtil.h"
+#include "ui/UiInhibit.h"
+#include "ui/UiPreTranslate.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class RunCommandsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ScoutraUseEnglishStrings();
+    ASSERT_FALSE(m_folder.Path().empty());
+    std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini",
+                               m_folder.Path() + "Radar_Config.ini");
+    qApp->installEventFilter(&m_filter);
+    UiSetInhibitHook([this](bool inhibit, const QString&) {
+      m_inhibitCalls.push_back(inhibit);
+      return true;
+    });
+  }
+  void TearDown() override {
+    m_window.reset();
+    UiSetInhibitHook(nullptr);
+    qApp->removeEventFilter(&m_filter);
+    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  }
+  CScoutraDlg* Open(const char* settings = "<AppConfig/>") {
+    std::string text = settings;
+    m_document.LoadFromBuffer(text.data(), text.size());
+    m_window = std::make_unique<CScoutraDlg>(m_document, m_folder.Path());
+    m_window->Create();
+    m_window->ShowWindow(SW_SHOW);
+    return m_window.get();
+  }
+  CASkinButton* Button(int id) const { return static_cast<CASkinButton*>(m_window->GetDlgItem(id)); }
+  bool Enabled(int id) const { return m_window->GetDlgItem(id)->isEnabled(); }
+  // The boxes asked so far as "caption: text".
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> boxes;
+    for (const auto& q : m_chooser.questions)
+      if (q.kind == CUiTestChooser::Question::MESSAGE_BOX)
+        boxes.push_back((q.caption + ": " + q.text).toStdString());
+    return boxes;
+  }
+  void Detect() {
+    m_window->PressButton(IDC_DETECT_DEVICE);
+    ASSERT_TRUE(UiProcessUntil([] { return ScoutraRunThreads().empty(); }));
+  }
+  // Clicks in main-window coordinates, as the captured mouse delivers them.
+  void Click(Qt::MouseButton button, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), m_window->mapToGlobal(QPointF(at)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), m_window->mapToGlobal(QPointF(at)), button,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &release);
+  }
+  // A point of the sector rectangle (row, column from its top-left) in
+  // main-window coordinates.
+  QPoint SectorPoint(int row, int column) const {
+    const RECT r = m_window->Sector()->SectorRect();
+    return m_window->Sector()->mapTo(m_window.get(), QPoint(r.left + column, r.top + row));
+  }
+
+  CScoutraTempFolder m_folder{"runctl"};
+  CUiTestChooser m_chooser;
+  CUiTestChooserScope m_chooserScope{&m_chooser};
+  XMLParser m_document;
+  CUiPreTranslateFilter m_filter{{&DllPreTranslateMessage, &UiPreTranslateMessage}};
+  std::vector<bool> m_inhibitCalls;
+  std::unique_ptr<CScoutraDlg> m_window;
+};
+
+TEST_F(RunCommandsTest, DetectWithoutAConfigurationFileSaysSoAndLeavesStartDisabled) {
+  Open();
+  RemoveFileA((m_folder.Path() + "Radar_Config.ini").c_str());
+  m_window->PressButton(IDC_DETECT_DEVICE);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: Fail to Load Config. File"});
+  EXPECT_EQ(m_chooser.questions[0].type, static_cast<UINT>(MB_ICONERROR | MB_TOPMOST));
+  EXPECT_FALSE(Enabled(IDC_START));
+}
+
+TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFile) {
+  const std::string path = m_folder.Path() + "Radar_Config.ini";
+  CScoutraDlg* window = Open();
+  struct Case {
+    int port;
+    bool rewritten;
+  };
+  for (const Case& c : {Case{7, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.rewritten ? "another port" : "the same port");
+    window->SetDetectFunction([&](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
+      source = RADAR_SOURCE_SERIAL;
+      port = c.port;
+      return 1LL;
+    });
+    const std::string before = ReadAll(path);
+    window->PressButton(IDC_DETECT_DEVICE);
+    EXPECT_EQ(Boxes().back(), "Prompt: COM Device Detected");
+    EXPECT_EQ(gRadarParameter.PERIPHERALDEVICE.COMPort, 7);
+    EXPECT_EQ(window->PrivateParameter().CHIPCONFIGINFO.SourceType, RADAR_SOURCE_SERIAL);
+    auto file = std::make_unique<tagRADARPARAMETER>();
+    VRX_Interface_RadarParameter_Init(file.get());
+    ASSERT_TRUE(VRX_Interface_RadarParameter_LoadFromFile(Utf8ToWide(path.c_str()).c_str(), file.get()));
+    EXPECT_EQ(file->PERIPHERALDEVICE.COMPort, 7);
+    if (!c.rewritten) EXPECT_EQ(ReadAll(path), before) << "the same port writes nothing";
+    else EXPECT_NE(ReadAll(path), before);
+  }
+  window->SetDetectFunction([](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int&) {
+    source = RADAR_SOURCE_NET_CLIENT;
+    return 1LL;
+  });
+  window->PressButton(IDC_DETECT_DEVICE);
+  EXPECT_EQ(Boxes().back(), "Error: No Device Detected");
+  EXPECT_FALSE(Enabled(IDC_START));
+}
+
+TEST_F(RunCommandsTest, ASimulatorRunStartsShowsTargetsAndStopsClean) {
+  CScoutraDlg* window = Open();
+  EXPECT_FALSE(Enabled(IDC_START));
+  Detect();
+  ASSERT_EQ(Boxes(), std::vector<std::string>{"Prompt: Radar Simulator Detected"});
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_TRUE(Enabled(IDC_MODE_SWITCH));
+
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(Button(IDC_START)->GetCheck(), 1);
+  EXPECT_FALSE(Enabled(IDC_REPLAY));
+  EXPECT_FALSE(Enabled(IDC_SAVE_DATA));
+  EXPECT_FALSE(Enabled(IDC_SAVE_PATH));
+  EXPECT_TRUE(Enabled(IDC_PAUSE));
+  EXPECT_EQ(m_inhibitCalls, std::vector<bool>{true});
+  EXPECT_FALSE(window->Results().ResultLogPath().empty());
+  ASSERT_TRUE(UiProcessUntil([&] {
+    CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+    return !window->Sector()->Model().Tracks().empty();
+  })) << "the simulator's target reaches the sector";
+
+  window->PressButton(IDC_START);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(Button(IDC_START)->GetCheck(), 0);
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_TRUE(Enabled(IDC_REPLAY));
+  EXPECT_TRUE(Enabled(IDC_SAVE_DATA));
+  EXPECT_FALSE(Enabled(IDC_PAUSE));
+  EXPECT_EQ(m_inhibitCalls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
+  EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.SourceType, window->PrivateParameter().CHIPCONFIGINFO.SourceType);
+  EXPECT_EQ(gRadarParameter.DATASAVE.SaveData, window->PrivateParameter().DATASAVE.SaveData);
+}
+
+TEST_F(RunCommandsTest, AFirmwareSwitchThatFailsStartsNothing) {
+  // The simulator is no serial board: the switch cannot open it.
+  CScoutraDlg* window = Open("<AppConfig SwitchAppModeOnStart='1' SwitchAppRetryCount='0'/>");
+  Detect();
+  window->PressButton(IDC_START);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Prompt: Radar Simulator Detected",
+                                               "Error: Switch firmware mode failed"}));
+  EXPECT_EQ(Button(IDC_START)->GetCheck(), 0);
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_TRUE(window->Results().ResultLogPath().empty()) << "no run, no result log";
+  EXPECT_EQ(m_inhibitCalls, std::vector<bool>{});
+}
+
+TEST_F(RunCommandsTest, TheModeSwitchStartsAStoppedRadarAndClosingMidRunLeavesNoThread) {
+  CScoutraDlg* window = Open();
+  Detect();
+  window->PressButton(IDC_MODE_SWITCH);
+  EXPECT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(window->Settings().objectCountType, 3);
+  EXPECT_EQ(Button(IDC_MODE_SWITCH)->GetCheck(), 0);
+  m_window.reset();
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
+  EXPECT_EQ(m_inhibitCalls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunCommandsTest, AReplayFolderWithoutItsConfigurationStartsNothingAndUnchecksReplay) {
+  CScoutraDlg* window = Open();
+  CScoutraTempFolder empty{"replay"};
+  m_chooser.pathAnswers = {QString::fromStdString(empty.Path())};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
+  EXPECT_EQ(m_inhibitCalls, std::vector<bool>{});
+
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);  // chooser cancelled
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  (void)window;
+}
+
+TEST_F(RunCommandsTest, ARecordingReplaysWithStartDisabledAndStopsByItself) {
+  CScoutraTempFolder save{"recordings"};
+  const std::string settings = "<AppConfig SaveData='1' SaveDataPath='" + save.Path() + "'/>";
+  CScoutraDlg* window = Open(settings.c_str());
+  Detect();
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  ASSERT_TRUE(UiProcessUntil([&] {
+    CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+    return window->Sector()->Model().Tracks().size() > 0;
+  }));
+  window->PressButton(IDC_START);
+  std::string recording;
+  for (const auto& entry : std::filesystem::directory_iterator(save.Path()))
+    if (std::filesystem::exists(entry.path() / "FILE_Radar_Config.ini")) recording = entry.path().string();
+  ASSERT_FALSE(recording.empty()) << "Save data records the run";
+
+  window->Sector()->ClearObjects();
+  m_chooser.pathAnswers = {QString::fromStdString(recording)};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 1);
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 1);
+  EXPECT_FALSE(Enabled(IDC_START));
+  EXPECT_FALSE(Enabled(IDC_MODE_SWITCH));
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("DataFilePath"), recording.c_str());
+
+  ASSERT_TRUE(UiProcessUntil([] { return !VRX_Interface_RadarCtrl_IsStarted(); })) << "the end stops the replay";
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  EXPECT_TRUE(Enabled(IDC_START));
+  EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Prompt: Radar Simulator Detected"});
+}
+
+TEST_F(RunCommandsTest, AReplayEndJustBeforeTheWindowGoesIsNeverHandled) {
+  CScoutraDlg* window = Open();
+  std::thread reader([window] { window->OnFileRadarReadEnd(0); });  // the replay's read thread
+  reader.join();
+  m_window.reset();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+}
+
+TEST_F(RunCommandsTest, AFolderTooLongForTheRecordIsRefused) {
+  CScoutraDlg* window = Open();
+  // A recording folder of more than 259 characters, with its configuration.
+  std::string longFolder = m_folder.Path() + "recordings";
+  while (longFolder.size() <= 259) longFolder += "/" + std::string(60, 'r');
+  std::filesystem::create_directories(longFolder);
+  std::filesystem::copy_file(m_folder.Path() + "Radar_Config.ini", longFolder + "/FILE_Radar_Config.ini");
+  m_chooser.pathAnswers = {QString::fromStdString(longFolder)};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted()) << "a cut path would replay another folder";
+  EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
+  EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
+
+  const std::string saveFolder = window->Settings().saveFolder;
+  m_chooser.pathAnswers = {QString::fromStdString(longFolder)};
+  window->PressButton(IDC_SAVE_PATH);
+  EXPECT_EQ(window->Settings().saveFolder, saveFolder) << "the old save folder stays";
+  const std::string shortFolder = m_folder.Path() + "recordings";
+  m_chooser.pathAnswers = {QString::fromStdString(shortFolder)};
+  window->PressButton(IDC_SAVE_PATH);
+  EXPECT_EQ(window->Settings().saveFolder, shortFolder);
+}
+
+TEST_F(RunCommandsTest, ThreeClicksAndARightClickStoreAMonitorArea) {
+  CScoutraDlg* window = Open();
+  const RECT r = window->Sector()->SectorRect();
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  window->AreaDialog().show();
+  QTest::mouseClick(window->AreaDialog().findChild<QAbstractButton*>("2006"), Qt::LeftButton);
+  EXPECT_EQ(window->DrawMode(), 1);
+  Click(Qt::LeftButton, SectorPoint(height / 2, width / 2));
+  Click(Qt::LeftButton, SectorPoint(height / 2, width / 2 + 20));
+  Click(Qt::LeftButton, QPoint(1, 1));  // outside the sector: ignored
+  Click(Qt::LeftButton, SectorPoint(height / 2 + 20, width / 2));
+  ASSERT_EQ(window->DrawnPoints().size(), 3u);
+  // The clicks are marked in red while the polygon is drawn.
+  const QImage shot = window->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(SectorPoint(height / 2, width / 2)), QColor(0xFF, 0, 0));
+
+  const QPoint before = window->pos();
+  Click(Qt::RightButton, SectorPoint(10, 10));
+  EXPECT_EQ(window->DrawMode(), 0);
+  EXPECT_EQ(window->pos(), before);
+  const auto areas = m_document.GetSettingsNode().GetChildren("MonitorArea");
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(std::string(areas[0].GetAttribute("BoundSize")),
+            std::to_string(width) + "," + std::to_string(height));
+  const std::string points = std::to_string(height / 2) + "," + std::to_string(width / 2) + ";" +
+                             std::to_string(height / 2) + "," + std::to_string(width / 2 + 20) + ";" +
+                             std::to_string(height / 2 + 20) + "," + std::to_string(width / 2);
+  EXPECT_EQ(std::string(areas[0].GetAttribute("Points")), points);
+  const tagSECTOR_AREA* slot = window->Sector()->Model().MonitorArea(0);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_TRUE(slot->used);
+
+  // Two points make no area.
+  QTest::mouseClick(window->AreaDialog().findChild<QAbstractButton*>("2006"), Qt::LeftButton);
+  Click(Qt::LeftButton, SectorPoint(5, width / 2));
+  Click(Qt::LeftButton, SectorPoint(6, width / 2 + 5));
+  Click(Qt::RightButton, SectorPoint(10, 10));
+  EXPECT_EQ(m_document.GetSettingsNode().GetChildren("MonitorArea").size(), 1u);
+  EXPECT_FALSE(window->Sector()->Model().MonitorArea(1)->used);
+}
+
+TEST_F(RunCommandsTest, ApplyWritesTheGateRangeAndEachDeleteRemovesOnlyItsKind) {
+  CScoutraDlg* window = Open(
+      "<AppConfig AlgorithmAreaEnable='1'>"
+      "<MonitorArea BoundSize='100,50' Points='1,1;1,20;20,1'/>"
+      "<AlgorithmArea BoundSize='100,50' Points='1,1;1,20;20,1'/>"
+      "</AppConfig>");
+  CAreaMonitorDlg& dialog = window->AreaDialog();
+  EXPECT_TRUE(dialog.findChild<QWidget*>("2008")->isVisibleTo(&dialog));
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 3);
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 20);
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMin"), "3.0");
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMax"), "20.0");
+
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2007"), Qt::LeftButton);
+  EXPECT_EQ(m_document.GetSettingsNode().GetChildren("MonitorArea").size(), 0u);
+  EXPECT_EQ(m_document.GetSettingsNode().GetChildren("AlgorithmArea").size(), 1u);
+  EXPECT_FALSE(window->Sector()->Model().MonitorArea(0)->used);
+  EXPECT_TRUE(window->Sector()->Model().AlgorithmArea(0)->used);
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2009"), Qt::LeftButton);
+  EXPECT_EQ(m_document.GetSettingsNode().GetChildren("AlgorithmArea").size(), 0u);
+  EXPECT_FALSE(window->Sector()->Model().AlgorithmArea(0)->used);
+}
+
+TEST_F(RunCommandsTest, TheDetectionButtonsNeedTheSettingAndASwatchTakesTheChosenColour) {
+  CScoutraDlg* window = Open();
+  CAreaMonitorDlg& dialog = window->AreaDialog();
+  EXPECT_FALSE(dialog.findChild<QWidget*>("2008")->isVisibleTo(&dialog));
+  EXPECT_FALSE(dialog.findChild<QWidget*>("2009")->isVisibleTo(&dialog));
+  dialog.show();
+  m_chooser.colourAnswers = {0x0000FF, -1};
+  QWidget* swatch = dialog.findChild<QWidget*>("2004");
+  QTest::mouseDClick(swatch, Qt::LeftButton);
+  EXPECT_EQ(m_chooser.questions.back().kind, CUiTestChooser::Question::COLOUR);
+  EXPECT_EQ(m_chooser.questions.back().type, 0xFFFF00u) << "the chooser starts from the swatch's colour";
+  EXPECT_EQ(dialog.InactiveColour(), 0x0000FFu);
+  const QImage shot = swatch->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0xFF, 0, 0));
+  QTest::mouseDClick(dialog.findChild<QWidget*>("2005"), Qt::LeftButton);
+  EXPECT_EQ(dialog.ActiveColour(), 0x54DCu) << "a cancelled chooser keeps the colour";
+}
+
+}  // namespace
