@@ -96,6 +96,7 @@ VRX_TARGET_AVX2 void ImageEight(uint32_t* dst, const uint32_t* src, __m256i alph
   auto* p = reinterpret_cast<__m256i*>(dst);
   const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
   const __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(s, 24), alpha), 8);
+  if (_mm256_testz_si256(k, k)) return;  // a round image's corners
   _mm256_storeu_si256(p, Over8(_mm256_loadu_si256(p), s, k, Bytes8(gate)));
 }
 
