@@ -5,7 +5,19 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 23> kStrings{{
+constexpr std::array<tagUI_STRING, 35> kStrings{{
+    {60000, "Error", "错误"},
+    {60001, "Prompt", "提示"},
+    {60062, "Modify Reg.", "修改寄存器"},
+    {60063, "Apply Reg.", "应用寄存器"},
+    {60064, "Save Failed", "保存失败"},
+    {60310, "Open Device", "打开设备"},
+    {60311, "Close Device", "关闭设备"},
+    {60320, "Open device Failed!", "打开设备失败！"},
+    {60321, "Write registers failed!", "写寄存器失败！"},
+    {60322, "Write registers successed!", "写寄存器成功！"},
+    {60323, "Read registers failed!", "读寄存器失败！"},
+    {60324, "Read registers successed!", "读寄存器成功！"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},

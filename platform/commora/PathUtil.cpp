@@ -102,6 +102,19 @@ int ExtensionOf(const Char* path, String* out) {
 
 }  // namespace
 
+int CombinePathNameW(CBaseStringW* out, const wchar_t* folder, const wchar_t* name) {
+  if (!out) return 0;
+  std::wstring joined = folder ? folder : L"";
+  const wchar_t* rest = name ? name : L"";
+  bool folderEnds = !joined.empty() && (joined.back() == L'/' || joined.back() == L'\\');
+  bool nameStarts = *rest == L'/' || *rest == L'\\';
+  if (folderEnds && nameStarts) ++rest;
+  else if (!joined.empty() && !folderEnds && !nameStarts && *rest) joined += L'/';
+  joined += rest;
+  out->Set(joined.c_str());
+  return 1;
+}
+
 int GetFileExtNameA(const char* path, CBaseStringA* out) { return ExtensionOf(path, out); }
 
 int GetFileExtNameW(const wchar_t* path, CBaseStringW* out) { return ExtensionOf(path, out); }

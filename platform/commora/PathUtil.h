@@ -36,5 +36,10 @@ COMMORA_API int GetFileAbsolutePathA(CBaseStringA* out, const char* text, const 
 COMMORA_API int GetFileExtNameA(const char* path, CBaseStringA* out);
 COMMORA_API int GetFileExtNameW(const wchar_t* path, CBaseStringW* out);
 
+// folder and name joined by exactly one separator ("a/" + "b.ini" and
+// "a" + "b.ini" both give "a/b.ini"); an empty folder gives name. A null
+// text counts as empty. Returns 1 (0 for a null out).
+COMMORA_API int CombinePathNameW(CBaseStringW* out, const wchar_t* folder, const wchar_t* name);
+
 // Backslashes to '/'.
 COMMORA_API std::string PathWithForwardSlashes(const char* path);

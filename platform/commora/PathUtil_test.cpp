@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -101,6 +102,36 @@ TEST(PathUtil, FileExtensionWithoutTheDot) {
   CBaseStringA untouched("keep");
   EXPECT_EQ(GetFileExtNameA(nullptr, &untouched), 0);
   EXPECT_STREQ(untouched.GetString(), "keep");
+}
+
+TEST(PathUtil, CombinePathNameJoinsWithOneSeparator) {
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* name;
+    const wchar_t* joined;
+  } cases[] = {
+      {L"/opt/vrx/", L"Radar_Config.ini", L"/opt/vrx/Radar_Config.ini"},
+      {L"/opt/vrx", L"Radar_Config.ini", L"/opt/vrx/Radar_Config.ini"},
+      {L"/opt/vrx/", L"/sub/a.ini", L"/opt/vrx/sub/a.ini"},
+      {L"C:\\data\\", L"a.ini", L"C:\\data\\a.ini"},
+      {L"", L"a.ini", L"a.ini"},
+      {nullptr, L"a.ini", L"a.ini"},
+      {L"/opt/vrx", nullptr, L"/opt/vrx"},
+      {L"/路径", L"配置.ini", L"/路径/配置.ini"},
+  };
+  for (const auto& c : cases) {
+    CBaseStringW out(L"old");
+    EXPECT_EQ(CombinePathNameW(&out, c.folder, c.name), 1);
+    EXPECT_EQ(std::wstring(out.GetString()), c.joined);
+  }
+  EXPECT_EQ(CombinePathNameW(nullptr, L"/a", L"b"), 0);
+
+  // No length limit: a folder deeper than 259 characters stays whole.
+  std::wstring deep = L"/tmp";
+  while (deep.size() < 400) deep += L"/folder";
+  CBaseStringW out;
+  CombinePathNameW(&out, deep.c_str(), L"Radar_Config.ini");
+  EXPECT_EQ(std::wstring(out.GetString()), deep + L"/Radar_Config.ini");
 }
 
 }  // namespace

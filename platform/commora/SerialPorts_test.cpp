@@ -1,5 +1,6 @@
 #include "commora/BaseString.h"
 #include "commora/HexUtil.h"
+#include "commora/SerialPortTestSupport.h"
 #include "commora/SerialUtil.h"
 #include "commora/SocketUtil.h"
 
@@ -97,6 +98,40 @@ TEST(SerialPortPath, BadPatternsAreRefusedAndEnvironmentIsUsed) {
   setenv("VRX_SERIAL_PORT_PATTERN", "/dev/ttyS%d", 1);
   EXPECT_EQ(CSerialUtil::SetPortPathPattern("/dev/pts/%d"), 1);  // the setter wins
   EXPECT_EQ(CSerialUtil::PortPathFromNumber(2), "/dev/pts/2");
+}
+
+TEST(SerialPortEnum, ListsRealPortsOfThePatternInNumberOrder) {
+  PatternGuard guard;
+  CFakeTtyClass ttys({12, 3, 7});
+  CSerialUtil::SetPortPathPattern("/dev/pts/%d");
+  wchar_t** names = nullptr;
+  ASSERT_EQ(EnumSerialPortNameW(&names), 3);
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names[0], L"COM3");
+  EXPECT_STREQ(names[1], L"COM7");
+  EXPECT_STREQ(names[2], L"COM12");
+  EXPECT_EQ(names[3], nullptr);
+  FreeSerialPortNameA(names);
+
+  // The pattern the environment names counts as well, and other patterns
+  // address none of these entries.
+  CSerialUtil::SetPortPathPattern(nullptr);
+  setenv("VRX_SERIAL_PORT_PATTERN", "/dev/pts/%d", 1);
+  EXPECT_EQ(EnumeratedSerialPorts(), (std::vector<std::string>{"COM3", "COM7", "COM12"}));
+  setenv("VRX_SERIAL_PORT_PATTERN", "/dev/ttyUSB%d", 1);
+  EXPECT_TRUE(EnumeratedSerialPorts().empty());
+  names = reinterpret_cast<wchar_t**>(1);
+  EXPECT_EQ(EnumSerialPortNameW(&names), 0);
+  EXPECT_EQ(names, nullptr);
+  FreeSerialPortNameA(nullptr);  // harmless
+}
+
+TEST(SerialPortEnum, AMissingClassFolderListsNothing) {
+  PatternGuard guard;
+  CSerialUtil::SetPortPathPattern("/dev/pts/%d");
+  SetSerialPortEnumRoots("/nonexistent/tty", "/dev/pts");
+  EXPECT_TRUE(EnumeratedSerialPorts().empty());
+  SetSerialPortEnumRoots(nullptr, nullptr);
 }
 
 TEST(SerialUtil, OpensAnyBaudrateAndMovesBytesBothWays) {

@@ -97,3 +97,16 @@ private:
 // Sets a baud rate that has no standard constant on an open terminal
 // (termios2 with BOTHER). 1 on success. Used by CSerialUtil.
 COMMORA_API int SerialSetCustomBaudrate(int fd, int baud);
+
+// The serial ports present: the entries of the tty class folder
+// (/sys/class/tty) that are real devices (they carry a "device" link) and
+// whose device path (/dev/<entry>) is the port path pattern's path for a
+// number n, each as "COM<n>", in the order of their numbers. Ports outside
+// the pattern cannot be opened by number and are not listed.
+// *names gets a new null-terminated array (null when there is no port);
+// free it with FreeSerialPortNameA. Returns the count. Any thread.
+COMMORA_API int EnumSerialPortNameW(wchar_t*** names);
+COMMORA_API void FreeSerialPortNameA(wchar_t** names);
+// Where the enumeration looks instead of "/sys/class/tty" and "/dev" (null
+// restores each). For tests; set while no enumeration runs.
+COMMORA_API void SetSerialPortEnumRoots(const char* classRoot, const char* devRoot);

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <vector>
@@ -53,8 +54,15 @@ public:
     return Take(QFileDialog::getOpenFileName(parent, caption, start, filter), path);
   }
   bool ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                      QString* path) override {
-    return Take(QFileDialog::getSaveFileName(parent, caption, start, filter), path);
+                      const QString& defaultExt, QString* path) override {
+    // The dialog itself adds the extension, so its overwrite question
+    // names the file that will be written.
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    return Take(dialog.selectedFiles().first(), path);
   }
   bool ChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) override {
     return Take(QFileDialog::getExistingDirectory(parent, caption, start), path);
@@ -93,8 +101,12 @@ bool UiChooseOpenFile(QWidget* parent, const QString& caption, const QString& st
   return g_chooser->ChooseOpenFile(parent, caption, start, filter, path);
 }
 bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                      QString* path) {
-  return g_chooser->ChooseSaveFile(parent, caption, start, filter, path);
+                      QString* path, const QString& defaultExt) {
+  QString chosen;
+  if (!g_chooser->ChooseSaveFile(parent, caption, start, filter, defaultExt, &chosen)) return false;
+  if (!defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QLatin1Char('.') + defaultExt;
+  if (path) *path = chosen;
+  return true;
 }
 bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) {
   return g_chooser->ChooseFolder(parent, caption, start, path);

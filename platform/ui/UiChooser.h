@@ -27,8 +27,12 @@ public:
   // the user chose; false leaves *path alone.
   virtual bool ChooseOpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                               QString* path) = 0;
+  // start may name a folder or the file to offer. A chosen file that
+  // exists is confirmed with the user before it is returned. defaultExt
+  // (without the dot, may be empty) is what a name typed without an
+  // extension gets.
   virtual bool ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                              QString* path) = 0;
+                              const QString& defaultExt, QString* path) = 0;
   virtual bool ChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path) = 0;
   // Hands url to the desktop's handler for its scheme (never a shell).
   // False when it is not a valid URL or nothing took it.
@@ -43,7 +47,8 @@ IUiChooser* UiGetChooser();
 int UiMessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type);
 bool UiChooseOpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                       QString* path);
+// The chosen name gets ".<defaultExt>" when it has no extension of its own.
 bool UiChooseSaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                      QString* path);
+                      QString* path, const QString& defaultExt = QString());
 bool UiChooseFolder(QWidget* parent, const QString& caption, const QString& start, QString* path);
 bool UiOpenUrl(QWidget* parent, const QString& url);

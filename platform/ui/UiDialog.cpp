@@ -63,6 +63,18 @@ void CUiDialog::SetDlgItemText(int id, const QString& text) { UiSetDlgItemText(t
 
 QString CUiDialog::GetDlgItemText(int id) const { return UiGetDlgItemText(this, id); }
 
+int UiCreatePaneOnFrame(CUiDialog* pane, QWidget* window, int frameId) {
+  QWidget* frame = UiGetDlgItem(window, frameId);
+  if (!pane || !frame) return 0;
+  pane->setParent(window, Qt::Widget);
+  int made = pane->Create();
+  pane->setMinimumSize(0, 0);
+  pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  pane->setGeometry(QRect(frame->mapTo(window, QPoint(0, 0)), frame->size()));
+  pane->show();
+  return made;
+}
+
 QWidget* UiGetDlgItem(const QWidget* dialog, int id) {
   return dialog ? dialog->findChild<QWidget*>(QString::number(id)) : nullptr;
 }
@@ -97,7 +109,8 @@ void CUiDialog::OnCommand(int id) {
 long long CUiDialog::OnMessage(UINT, uint64_t, int64_t) { return 0; }
 
 BOOL CUiDialog::PreTranslateMessage(MSG* msg) {
-  if (!isVisible() || msg->event->type() != QEvent::KeyPress) return 0;
+  // A pane leaves the keys to its window.
+  if (!isWindow() || !isVisible() || msg->event->type() != QEvent::KeyPress) return 0;
   auto* key = static_cast<QKeyEvent*>(msg->event);
   Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (mods) return 0;
@@ -152,6 +165,10 @@ void CUiDialog::closeEvent(QCloseEvent* e) {
 }
 
 void CUiDialog::keyPressEvent(QKeyEvent* e) {
+  if (!isWindow()) {
+    e->ignore();  // on to the window
+    return;
+  }
   MSG msg{QApplication::focusWidget() ? QApplication::focusWidget() : this, e};
   if (!PreTranslateMessage(&msg)) QDialog::keyPressEvent(e);
 }

@@ -16,7 +16,10 @@
 //   - the pre-translation hook (UiPreTranslate.h): registered for the
 //     dialog; the default PreTranslateMessage gives a visible dialog its
 //     keyboard handling (Tab and Shift+Tab move the focus, Enter presses the
-//     focused or default button or OnOK, Esc OnCancel).
+//     focused or default button or OnOK, Esc OnCancel);
+//   - panes: a dialog made a child of another dialog's window with
+//     UiCreatePaneOnFrame is no window of its own; its keys go on to that
+//     window's handling, so Enter and Esc never end the pane.
 // Logic that can be tested without widgets belongs in a plain controller
 // class that the dialog binds to its controls.
 //
@@ -89,6 +92,12 @@ private:
   bool m_created = false;
   bool m_inModalLoop = false;
 };
+
+// Makes pane (a dialog not created yet) a child pane of window: a plain
+// child widget, created (controls and OnInitDialog), laid over the
+// rectangle of window's control frameId (its size, not the template's) and
+// shown. Returns Create's result; 0 when window has no control frameId.
+int UiCreatePaneOnFrame(CUiDialog* pane, QWidget* window, int frameId);
 
 // The control id of dialog (any widget holding template controls); null
 // when there is none.

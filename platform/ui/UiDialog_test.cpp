@@ -322,4 +322,113 @@ TEST(UiTimers, TimersFireByIdUntilKilled) {
   for (UINT id : dlg.timers) EXPECT_EQ(id, 7u);
 }
 
+// Handles the first of a burst of one message and takes the rest of the
+// burst out of its queue.
+class CCoalescingDlg : public CTestDlg {
+public:
+  std::vector<std::vector<uint64_t>> taken;
+
+protected:
+  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
+    if (msg == WM_USER + 257) {
+      std::vector<uint64_t> more;
+      for (const tagUI_QUEUED_MESSAGE& queued : UiTakePostedMessages(this, msg)) more.push_back(queued.wParam);
+      taken.push_back(more);
+    }
+    return CTestDlg::OnMessage(msg, wParam, lParam);
+  }
+};
+
+TEST(UiMessages, AHandlerTakesTheQueuedMessagesOfItsIdInOrder) {
+  CCoalescingDlg dlg;
+  CTestDlg other;
+  for (uint64_t w : {5, 0, 1, 0, 2}) dlg.PostMessage(WM_USER + 257, w, 0);
+  dlg.PostMessage(WM_USER + 258, 9, 0);
+  other.PostMessage(WM_USER + 257, 3, 0);
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.messages.size() >= 2 && !other.messages.empty(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dlg.messages.size(), 2u) << "one handling of the burst, and the other id";
+  EXPECT_EQ(dlg.messages[0].wParam, 5u);
+  EXPECT_EQ(dlg.messages[1].msg, WM_USER + 258);
+  ASSERT_EQ(dlg.taken.size(), 1u);
+  EXPECT_EQ(dlg.taken[0], (std::vector<uint64_t>{0, 1, 0, 2}));
+  ASSERT_EQ(other.messages.size(), 1u) << "another window's queue is left alone";
+  EXPECT_EQ(other.messages[0].wParam, 3u);
+
+  // Nothing queued: nothing taken; a message posted later is handled on its own.
+  dlg.SendMessage(WM_USER + 257, 1, 0);
+  EXPECT_TRUE(dlg.taken.back().empty());
+  EXPECT_TRUE(UiTakePostedMessages(nullptr, WM_USER + 257).empty());
+}
+
+// A pane placed on a frame of its window.
+const tagUI_DLG_ITEM kPaneItems[] = {
+    {200, UI_EDIT, nullptr, nullptr, 4, 4, 60, 12},
+};
+const tagUI_DLG_TEMPLATE kPaneTemplate{50400, "Pane", nullptr, 70, 20, nullptr, 0, 0, kPaneItems, 1};
+const tagUI_DLG_ITEM kHostItems[] = {
+    {300, UI_GROUPBOX, "Frame", nullptr, 10, 10, 150, 80},
+    {301, UI_EDIT, nullptr, nullptr, 10, 100, 80, 12},
+};
+const tagUI_DLG_TEMPLATE kHostTemplate{50401, "Host", nullptr, 200, 130, nullptr, 0, 0, kHostItems, 2};
+
+class CPaneDlg : public CUiDialog {
+public:
+  explicit CPaneDlg(QWidget* parent) : CUiDialog(&kPaneTemplate, parent) {}
+  int initCount = 0;
+  int cancels = 0;
+
+protected:
+  bool OnInitDialog() override {
+    ++initCount;
+    return true;
+  }
+  void OnCancel() override { ++cancels; }
+};
+
+class CHostWindow : public CUiDialog {
+public:
+  CHostWindow() : CUiDialog(&kHostTemplate) {}
+  int cancels = 0;
+
+protected:
+  void OnCancel() override { ++cancels; }
+};
+
+TEST(UiDialog, APaneLiesOnItsFrameAndLeavesTheKeysToItsWindow) {
+  CHostWindow window;
+  window.Create();
+  auto* pane = new CPaneDlg(&window);
+  ASSERT_EQ(UiCreatePaneOnFrame(pane, &window, 300), 1);
+  EXPECT_EQ(pane->initCount, 1);
+  EXPECT_FALSE(pane->isWindow());
+  EXPECT_EQ(pane->parentWidget(), &window);
+  EXPECT_EQ(pane->geometry(), window.GetDlgItem(300)->geometry()) << "the frame's size, not the template's";
+  EXPECT_EQ(window.findChild<QLineEdit*>("200"), pane->GetDlgItem(200));
+
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QWidget* paneEdit = pane->GetDlgItem(200);
+  paneEdit->setFocus();
+  ASSERT_TRUE(UiProcessUntil([&] { return paneEdit->hasFocus(); }));
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  MSG msg{paneEdit, &esc};
+  EXPECT_EQ(UiPreTranslateMessage(&msg), 1);
+  EXPECT_EQ(window.cancels, 1) << "Esc in the pane reached the window";
+  EXPECT_EQ(pane->cancels, 0);
+  QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(window.cancels, 2) << "a key the pane's edit ignores goes up to the window";
+  EXPECT_EQ(pane->cancels, 0);
+  EXPECT_TRUE(pane->isVisible());
+  // Tab walks from the pane's controls on to the window's.
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  MSG tabMsg{paneEdit, &tab};
+  EXPECT_EQ(UiPreTranslateMessage(&tabMsg), 1);
+  EXPECT_TRUE(window.GetDlgItem(301)->hasFocus());
+
+  CPaneDlg homeless(&window);
+  EXPECT_EQ(UiCreatePaneOnFrame(&homeless, &window, 999), 0);
+  EXPECT_EQ(homeless.initCount, 0);
+}
+
 }  // namespace

@@ -49,6 +49,40 @@ void UiRemovePostedMessages(QObject* target, UINT first, UINT last) {
   }
 }
 
+namespace {
+
+// Catches the messages of one id on their way to their target.
+class CQueuedMessageTaker : public QObject {
+public:
+  CQueuedMessageTaker(UINT msg, std::vector<tagUI_QUEUED_MESSAGE>* out) : m_msg(msg), m_out(out) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const CUiMessageEvent* message = UiMessageFromEvent(event);
+    if (!message || message->msg != m_msg) return false;
+    m_out->push_back({message->wParam, message->lParam});
+    return true;
+  }
+
+private:
+  UINT m_msg;
+  std::vector<tagUI_QUEUED_MESSAGE>* m_out;
+};
+
+}  // namespace
+
+std::vector<tagUI_QUEUED_MESSAGE> UiTakePostedMessages(QObject* target, UINT msg) {
+  std::vector<tagUI_QUEUED_MESSAGE> taken;
+  if (!target || msg > kMaxMessage) return taken;
+  // Delivering the queued ones now, through a filter that swallows them,
+  // takes them in their order.
+  CQueuedMessageTaker taker(msg, &taken);
+  target->installEventFilter(&taker);
+  QCoreApplication::sendPostedEvents(target, UiMessageEventType(msg));
+  target->removeEventFilter(&taker);
+  return taken;
+}
+
 void UiInstallDefaultPoster() { gDelayPostMsgEngine.SetDefaultPoster(&PostFromEngine, 0); }
 
 void CUiTimerSet::Set(QObject* owner, UINT id, UINT periodMs) {

@@ -18,6 +18,7 @@
 
 #include <QEvent>
 #include <map>
+#include <vector>
 
 class QObject;
 
@@ -42,6 +43,15 @@ int UiDelayPostMessage(uint32_t delayMs, QObject* target, UINT msg, uint64_t wPa
 // Drops the queued messages first..last of target, and its delayed ones in
 // that range.
 void UiRemovePostedMessages(QObject* target, UINT first, UINT last);
+// One message taken out of a queue.
+struct tagUI_QUEUED_MESSAGE {
+  uint64_t wParam;
+  int64_t lParam;
+};
+// Takes the messages msg that wait in target's queue out of it, oldest
+// first, without handling them (what PeekMessage with PM_REMOVE does in a
+// loop). Delayed messages not yet due stay. GUI thread of target.
+std::vector<tagUI_QUEUED_MESSAGE> UiTakePostedMessages(QObject* target, UINT msg);
 // Makes UiDelayPostMessage's poster the engine's default, so messages
 // given to gDelayPostMsgEngine without a poster reach their QObject target.
 void UiInstallDefaultPoster();

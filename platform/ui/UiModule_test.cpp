@@ -101,4 +101,23 @@ TEST(UiChooser, TestsAnswerInPlaceOfTheUser) {
   EXPECT_EQ(chooser.questions[3].text, "/start");
 }
 
+TEST(UiChooser, ASavedNameWithoutExtensionGetsTheDefaultOne) {
+  CUiTestChooser chooser;
+  chooser.pathAnswers = {"/tmp/plain", "/tmp/kept.cfg", "/tmp/dir.d/plain", "/tmp/none"};
+  CUiTestChooserScope scope(&chooser);
+  const char* expected[] = {"/tmp/plain.ini", "/tmp/kept.cfg", "/tmp/dir.d/plain.ini"};
+  for (const char* want : expected) {
+    QString path;
+    ASSERT_TRUE(UiChooseSaveFile(nullptr, "Save", "/tmp/Radar_Config.ini", "Config (*.ini)", &path, "ini"));
+    EXPECT_EQ(path, want);
+  }
+  QString path;
+  ASSERT_TRUE(UiChooseSaveFile(nullptr, "Save", "/tmp", "", &path));
+  EXPECT_EQ(path, "/tmp/none") << "no default extension";
+  ASSERT_EQ(chooser.questions.size(), 4u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::SAVE_FILE);
+  EXPECT_EQ(chooser.questions[0].text, "/tmp/Radar_Config.ini");
+  EXPECT_EQ(chooser.questions[0].defaultExt, "ini");
+}
+
 }  // namespace

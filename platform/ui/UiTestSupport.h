@@ -24,6 +24,7 @@ public:
     QString text;     // message text; for the choosers their start folder or file; the URL
     QString caption;
     UINT type;        // message box flags; 0 for the choosers
+    QString defaultExt;  // the save chooser's default extension
   };
   // Answers in the order questions come: a message box takes an id, a
   // chooser takes a path ("" = the user cancelled). Without a queued
@@ -35,7 +36,7 @@ public:
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
-    questions.push_back({Question::MESSAGE_BOX, text, caption, type});
+    questions.push_back({Question::MESSAGE_BOX, text, caption, type, QString()});
     if (boxAnswers.empty()) return IDCANCEL;
     int answer = boxAnswers.front();
     boxAnswers.pop_front();
@@ -44,20 +45,23 @@ public:
   bool ChooseOpenFile(QWidget*, const QString& caption, const QString& start, const QString&, QString* path) override {
     return Answer(Question::OPEN_FILE, caption, start, path);
   }
-  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString&, QString* path) override {
-    return Answer(Question::SAVE_FILE, caption, start, path);
+  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString&,
+                      const QString& defaultExt, QString* path) override {
+    bool chosen = Answer(Question::SAVE_FILE, caption, start, path);
+    questions.back().defaultExt = defaultExt;
+    return chosen;
   }
   bool ChooseFolder(QWidget*, const QString& caption, const QString& start, QString* path) override {
     return Answer(Question::FOLDER, caption, start, path);
   }
   bool OpenUrl(QWidget*, const QString& url) override {
-    questions.push_back({Question::OPEN_URL, url, QString(), 0});
+    questions.push_back({Question::OPEN_URL, url, QString(), 0, QString()});
     return urlAnswer;
   }
 
 private:
   bool Answer(Question::Kind kind, const QString& caption, const QString& start, QString* path) {
-    questions.push_back({kind, start, caption, 0});
+    questions.push_back({kind, start, caption, 0, QString()});
     if (pathAnswers.empty()) return false;
     QString answer = pathAnswers.front();
     pathAnswers.pop_front();

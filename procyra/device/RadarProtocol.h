@@ -355,6 +355,11 @@ private:
   int m_dumpEnabled = 0;
 };
 
+// The longest any transaction of the process waits for an acknowledgement,
+// whatever its caller asked (0, the default: no ceiling). For tests and
+// tools that must not wait seconds on a board that stays silent.
+VRX_C_EXPORT void RadarProtocol_SetAckTimeoutCeiling(uint32_t ms);
+
 // Frame and payload composers. Each sets the buffer's capacity and used
 // length to the exact size, fills it and answers its first byte (null for
 // a null buffer or a negative count). Little-endian throughout.

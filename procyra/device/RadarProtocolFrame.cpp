@@ -6,11 +6,15 @@
 #include "commora/DbgOutput.h"
 #include "commora/HexUtil.h"
 
+#include <atomic>
+
 using namespace radar_protocol;
 
 namespace {
 
 constexpr uint32_t kWriteTimeoutMs = 100;
+
+std::atomic<uint32_t> g_ackTimeoutCeiling{0};
 
 unsigned char* StoreInBuffer(CBaseBuffer* buffer, CBytes& bytes) {
   if (!buffer) return nullptr;
@@ -52,6 +56,8 @@ void BuildParameterPairs(CBytes* out, uint16_t count, const uint16_t* ids, const
 
 }  // namespace radar_protocol
 
+void RadarProtocol_SetAckTimeoutCeiling(uint32_t ms) { g_ackTimeoutCeiling = ms; }
+
 uint16_t CheckCmdAckData_RetCode(eRADAR_PROTOCOL_VERSION version, const unsigned char* data, int length,
                                  uint64_t /*context*/) {
   if (length < 2 || !data) return RADAR_CMD_ACK_BAD_SIZE;
@@ -86,6 +92,8 @@ uint16_t CRadarProtocolDevice::SendCommand_Priv(const char* name, uint16_t comma
   if (m_device->WriteCmdData(frame.Data(), frame.Size(), kWriteTimeoutMs) < frame.Size())
     return RADAR_CMD_NOT_CONNECTED;
 
+  const uint32_t ceiling = g_ackTimeoutCeiling.load();
+  if (ceiling != 0 && timeoutMs > ceiling) timeoutMs = ceiling;
   unsigned char answer[RADAR_CMD_ACK_FRAME_MAX];
   int received = m_device->ReadCmdData(answer, 6, timeoutMs, 1);
   if (received < 0) received = 0;

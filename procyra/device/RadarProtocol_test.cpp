@@ -218,6 +218,30 @@ TEST_F(ProtocolTest, RetryTriesTheOtherVersionsInOrder) {
   EXPECT_TRUE(other.written.empty());
 }
 
+// Records how long each read of an acknowledgement was allowed to wait.
+class WaitRecordingChannel : public FakeChannel {
+public:
+  std::vector<uint32_t> waits;
+  int ReadCmdData(unsigned char* buffer, int length, uint32_t timeoutMs, int readAll) override {
+    waits.push_back(timeoutMs);
+    return FakeChannel::ReadCmdData(buffer, length, timeoutMs, readAll);
+  }
+};
+
+TEST(ProtocolAckCeiling, BoundsEveryWaitWhileSet) {
+  WaitRecordingChannel channel;
+  channel.board = AckOk;
+  CRadarProtocolDevice protocol(&channel);
+  tagRADAR_REGISTER_ITEM item = {0x0A, 0x1234};
+  RadarProtocol_SetAckTimeoutCeiling(30);
+  EXPECT_EQ(protocol.WriteRegisterItemList(REGISTER_A8_D16, 0, 0, 1, &item), 1);  // asks for 2000 ms
+  EXPECT_EQ(protocol.SendCommand(0x33, nullptr, 0, CheckCmdAckData_RetCode, 0, 10), 0);
+  RadarProtocol_SetAckTimeoutCeiling(0);
+  EXPECT_EQ(protocol.WriteRegisterItemList(REGISTER_A8_D16, 0, 0, 1, &item), 1);
+  // Two reads per acknowledgement: its head, then the rest.
+  EXPECT_EQ(channel.waits, (std::vector<uint32_t>{30, 30, 10, 10, 2000, 2000}));
+}
+
 TEST_F(ProtocolTest, CloseWithoutAnswerStaysInCommandMode) {
   EXPECT_EQ(protocol.IsInCmdMode(), 0);
   EXPECT_EQ(protocol.CloseCmdMode(10), 0);

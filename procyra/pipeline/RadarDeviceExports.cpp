@@ -4,23 +4,16 @@
 #include "commora/SerialUtil.h"
 #include "procyra/pipeline/RadarControl.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
-#include <dirent.h>
+#include <cwchar>
 #include <memory>
-#include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<int> gDetectedPort{0};
-
-std::mutex gEnumRootLock;
-std::string gClassRoot = "/sys/class/tty";  // guarded by gEnumRootLock
-std::string gDevRoot = "/dev";              // guarded by gEnumRootLock
 
 template <class T>
 T* As(IRadarDevice* dev) {
@@ -62,21 +55,6 @@ int ProbeSerialName(const char* name, CBaseStringA* version, CBaseStringA* seria
       name, static_cast<uint32_t>(d.Baudrate), d.ByteSize, d.ParityMode, d.StopBits,
       static_cast<uint32_t>(r.PROTOCOL.SupportVersion), 0, r.PROTOCOL.ReadVersionInfo, r.PROTOCOL.ReadSNInfo,
       ProbeTimeoutMs(), 150, version, serial);
-}
-
-// The port number n whose pattern path is path, -1 when there is none.
-int PortNumberOfPath(const std::string& path) {
-  std::string pattern = CSerialUtil::GetPortPathPattern();
-  size_t at = pattern.find("%d");
-  if (at == std::string::npos) return -1;
-  std::string head = pattern.substr(0, at);
-  std::string tail = pattern.substr(at + 2);
-  if (path.size() <= head.size() + tail.size() || path.compare(0, head.size(), head) != 0 ||
-      path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
-    return -1;
-  std::string digits = path.substr(head.size(), path.size() - head.size() - tail.size());
-  if (digits.empty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return -1;
-  return atoi(digits.c_str());
 }
 
 }  // namespace
@@ -320,44 +298,6 @@ int VRX_Interface_RadarDevice_Talon4_IsRadarDevice(const char* ip, int dataPort,
   return 1;
 }
 
-// ------------------------------------------------------------------ enumeration
-
-void RadarDevice_SetSerialEnumRoots(const char* classRoot, const char* devRoot) {
-  std::lock_guard<std::mutex> guard(gEnumRootLock);
-  gClassRoot = classRoot ? classRoot : "/sys/class/tty";
-  gDevRoot = devRoot ? devRoot : "/dev";
-}
-
-std::vector<std::string> RadarDevice_EnumSerialPortNames() {
-  std::string classRoot, devRoot;
-  {
-    std::lock_guard<std::mutex> guard(gEnumRootLock);
-    classRoot = gClassRoot;
-    devRoot = gDevRoot;
-  }
-  std::vector<int> numbers;
-  if (DIR* dir = opendir(classRoot.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
-      // Real ports carry a "device" link; the virtual consoles do not.
-      struct stat st;
-      if (stat((classRoot + "/" + e->d_name + "/device").c_str(), &st) != 0) continue;
-      int n = PortNumberOfPath(devRoot + "/" + e->d_name);
-      if (n >= 0) numbers.push_back(n);
-    }
-    closedir(dir);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  std::vector<std::string> names;
-  for (int n : numbers) {
-    char name[32];
-    snprintf(name, sizeof(name), "COM%d", n);
-    names.emplace_back(name);
-  }
-  return names;
-}
-
 // ------------------------------------------------------------------ detection
 
 int VRX_Interface_RadarDevice_DetectSerialRadarPort(CBaseStringA* version, CBaseStringA* serial) {
@@ -377,12 +317,15 @@ int VRX_Interface_RadarDevice_DetectSerialRadarPort(CBaseStringA* version, CBase
     port = 0;
   }
   gDetectedPort = 0;
-  for (const std::string& name : RadarDevice_EnumSerialPortNames()) {
-    if (ProbeFound(ProbeSerialName(name.c_str(), version, serial), version)) {
-      port = atoi(name.c_str() + 3);
+  wchar_t** names = nullptr;
+  EnumSerialPortNameW(&names);
+  for (wchar_t** name = names; name && *name; ++name) {
+    if (ProbeFound(ProbeSerialName(WideToUtf8(*name).c_str(), version, serial), version)) {
+      port = static_cast<int>(wcstol(*name + 3, nullptr, 10));
       break;
     }
   }
+  FreeSerialPortNameA(names);
   gDetectedPort = port;
   return port;
 }

@@ -14,11 +14,7 @@
 // time-outs of ChipCount x 500 ms per exchange): run it on a worker. The
 // detected port is one process-wide value (atomic, last writer wins).
 //
-// Serial enumeration: the ports under /sys/class/tty that are real devices
-// (they carry a "device" link). Each is offered as "COM<n>" when its device
-// path is the port path pattern's path for n (CSerialUtil, e.g.
-// "/dev/ttyUSB<n>"); ports outside the pattern cannot be addressed by a
-// port number and are not offered.
+// Serial detection tries the ports of EnumSerialPortNameW (SerialUtil.h).
 #pragma once
 
 #include "commora/BaseString.h"
@@ -30,8 +26,6 @@
 #include "procyra/pipeline/RadarRegisterListWrite.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // ---- generic ----
 VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_GetDefault();
@@ -159,9 +153,3 @@ VRX_C_EXPORT int VRX_Interface_RadarDevice_DetectSerialRadarPort(CBaseStringA* v
 // The source kind found (0 none); *port (may be null) gets the detected port.
 VRX_C_EXPORT int VRX_Interface_RadarDevice_DetectRadarDevice(CBaseStringA* version, CBaseStringA* serial, int* port);
 
-// The serial ports offered to detection, as "COM<n>" names in the order of
-// their numbers.
-std::vector<std::string> RadarDevice_EnumSerialPortNames();
-// Where the enumeration looks (null restores "/sys/class/tty" and "/dev").
-// For tests; set while no detection runs.
-void RadarDevice_SetSerialEnumRoots(const char* classRoot, const char* devRoot);

@@ -1,7 +1,7 @@
 #include "procyra/pipeline/RadarDeviceExports.h"
 
 #include "commora/DbgOutput.h"
-#include "commora/SerialUtil.h"
+#include "commora/SerialPortTestSupport.h"
 #include "procyra/pipeline/RadarControl.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
 
@@ -37,31 +37,6 @@ private:
   DbgOutputHook m_previous = nullptr;
   std::mutex m_lock;
   std::vector<std::string> m_lines;
-};
-
-struct PortPattern {
-  explicit PortPattern(const char* pattern) { CSerialUtil::SetPortPathPattern(pattern); }
-  ~PortPattern() { CSerialUtil::SetPortPathPattern(nullptr); }
-};
-
-// A fake tty class folder: one entry per pseudo-terminal number, each with
-// a "device" entry as real ports have, plus one virtual console without.
-class FakeTtyClass {
-public:
-  explicit FakeTtyClass(std::initializer_list<int> ports) {
-    m_root = std::filesystem::temp_directory_path() / ("ttyclass-" + std::to_string(getpid()));
-    std::filesystem::remove_all(m_root);
-    for (int n : ports) std::filesystem::create_directories(m_root / std::to_string(n) / "device");
-    std::filesystem::create_directories(m_root / "tty1");
-    RadarDevice_SetSerialEnumRoots(m_root.c_str(), "/dev/pts");
-  }
-  ~FakeTtyClass() {
-    RadarDevice_SetSerialEnumRoots(nullptr, nullptr);
-    std::filesystem::remove_all(m_root);
-  }
-
-private:
-  std::filesystem::path m_root;
 };
 
 // A board on a pseudo-terminal whose number is not 0 (port 0 means "no
@@ -210,8 +185,8 @@ void SerialDetectRecord(int comPort, int readVersion) {
 TEST(RadarDeviceDetect, SerialBoardOnTheConfiguredPort) {
   NumberedBoard numbered;
   PtyBoard& board = *numbered.board;
-  PortPattern pattern("/dev/pts/%d");
-  FakeTtyClass ttys({});
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({});
   SerialDetectRecord(board.Number(), 1);
   CBaseStringA version, serial;
   int port = -1;
@@ -225,10 +200,10 @@ TEST(RadarDeviceDetect, SerialBoardOnTheConfiguredPort) {
 TEST(RadarDeviceDetect, SerialBoardFoundByEnumeration) {
   NumberedBoard numbered;
   PtyBoard& board = *numbered.board;
-  PortPattern pattern("/dev/pts/%d");
-  FakeTtyClass ttys({board.Number()});
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({board.Number()});
   SerialDetectRecord(0, 0);
-  EXPECT_EQ(RadarDevice_EnumSerialPortNames(), std::vector<std::string>{"COM" + std::to_string(board.Number())});
+  EXPECT_EQ(EnumeratedSerialPorts(), std::vector<std::string>{"COM" + std::to_string(board.Number())});
   int port = -1;
   EXPECT_EQ(VRX_Interface_RadarDevice_DetectRadarDevice(nullptr, nullptr, &port), RADAR_SOURCE_SERIAL);
   EXPECT_EQ(port, board.Number());
@@ -238,8 +213,8 @@ TEST(RadarDeviceDetect, BoardThatLeavesTheVersionUnknownIsNotTaken) {
   NumberedBoard numbered;
   PtyBoard& board = *numbered.board;
   board.refuseVersion = true;
-  PortPattern pattern("/dev/pts/%d");
-  FakeTtyClass ttys({board.Number()});
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({board.Number()});
   SerialDetectRecord(board.Number(), 1);
   CBaseStringA version;
   int port = -1;
@@ -250,14 +225,6 @@ TEST(RadarDeviceDetect, BoardThatLeavesTheVersionUnknownIsNotTaken) {
   int opens = 0;
   for (const Command& c : board.Commands()) opens += c.id == 0xFF;
   EXPECT_EQ(opens, 2);
-}
-
-TEST(RadarDeviceDetect, EnumerationOffersOnlyRealPortsOfThePattern) {
-  PortPattern pattern("/dev/pts/%d");
-  FakeTtyClass ttys({12, 3});
-  EXPECT_EQ(RadarDevice_EnumSerialPortNames(), (std::vector<std::string>{"COM3", "COM12"}));
-  PortPattern other("/dev/ttyUSB%d");
-  EXPECT_TRUE(RadarDevice_EnumSerialPortNames().empty());
 }
 
 }  // namespace

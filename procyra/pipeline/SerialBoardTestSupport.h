@@ -1,6 +1,8 @@
 // A serial board for tests: the master side of a pseudo-terminal pair
 // that answers the command frames a serial device writes (protocol
-// version 2, 64-byte buffer), and the frame helpers it uses.
+// version 2, 64-byte buffer), keeps the registers written to it, and can
+// fall silent or close its end after a number of answers; and the frame
+// helpers it uses.
 #pragma once
 
 #include "commora/BaseTime.h"
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -42,6 +45,8 @@ public:
     m_thread.join();
     if (m_master >= 0) close(m_master);
   }
+  PtyBoard(const PtyBoard&) = delete;
+  PtyBoard& operator=(const PtyBoard&) = delete;
   const std::string& Path() const { return m_path; }
   int Number() const { return atoi(m_path.c_str() + strlen("/dev/pts/")); }
   std::vector<Command> Commands() {
@@ -58,8 +63,37 @@ public:
   std::atomic<bool> refuseVersion{false};
   // Commands are still read and recorded, but never answered.
   std::atomic<bool> silent{false};
+  // Register commands (0x01 write, 0x02 read) carry a leading chip
+  // address word (the device writes one when asked to address a chip).
+  std::atomic<bool> chipAddressed{false};
   // Bytes of the board's data stream.
   void Stream(const Bytes& bytes) { Send(bytes); }
+
+  // The registers: written ones keep their value, a read of any other
+  // answers 0. Register widths follow the register bit type the host set
+  // (system parameter 7; 16-bit addresses and values until then).
+  void SetRegister(uint32_t address, uint32_t value) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_registers[address] = value;
+  }
+  std::map<uint32_t, uint32_t> Registers() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_registers;
+  }
+  // Answers the next `answers` commands, then records the later ones
+  // without answering.
+  void SilentAfter(int answers) {
+    m_closeWhenDone = false;
+    m_answersLeft = answers;
+  }
+  // Answers the next `answers` commands, then closes its end of the pair
+  // when the following one arrives (the host sees the port go).
+  void CloseAfter(int answers) {
+    m_closeWhenDone = true;
+    m_answersLeft = answers;
+  }
+  // Whether the board closed its end.
+  bool Closed() const { return m_closed; }
 
 private:
   Bytes Answer(const Command& c) {
@@ -76,11 +110,35 @@ private:
       return Frame(0x100, b);
     }
     uint16_t status = c.id == failId.load() ? static_cast<uint16_t>(failStatus.load()) : 0;
+    if (status == 0 && c.id == 0x12 && c.data.size() >= 6 && Word(c.data, 0, 2) == 7)
+      m_bitType = static_cast<int>(Word(c.data, 2, 4));
+    if (status == 0 && (c.id == 0x01 || c.id == 0x02)) return RegisterAnswer(c);
     return Frame(static_cast<uint16_t>(c.id + 0x100), U16s({status}));
+  }
+  static uint32_t Word(const Bytes& data, size_t at, int width) {
+    uint32_t w = 0;
+    for (int i = width - 1; i >= 0; --i) w = (w << 8) | (at + i < data.size() ? data[at + i] : 0);
+    return w;
+  }
+  Bytes RegisterAnswer(const Command& c) {
+    const int width = m_bitType == 2 ? 4 : 2;
+    const bool write = c.id == 0x01;
+    Bytes answer = U16s({0});
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t at = chipAddressed ? 2 : 0; at + width <= c.data.size(); at += write ? 2 * width : width) {
+      uint32_t address = Word(c.data, at, width);
+      if (write) {
+        m_registers[address] = Word(c.data, at + width, width);
+        continue;
+      }
+      uint32_t value = m_registers.count(address) ? m_registers[address] : 0;
+      for (int i = 0; i < width; ++i) answer.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+    return Frame(static_cast<uint16_t>(c.id + 0x100), answer);
   }
   void Send(const Bytes& bytes) {
     size_t done = 0;
-    while (done < bytes.size() && !m_stop) {
+    while (done < bytes.size() && !m_stop && !m_closed) {
       ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
@@ -93,6 +151,10 @@ private:
   void Loop() {
     Bytes in;
     while (!m_stop) {
+      if (m_closed) {
+        HQ_Sleep(5);
+        continue;
+      }
       pollfd fd = {m_master, POLLIN, 0};
       if (poll(&fd, 1, 20) <= 0) continue;
       unsigned char buf[4096];
@@ -111,14 +173,26 @@ private:
           std::lock_guard<std::mutex> guard(m_lock);
           m_commands.push_back(c);
         }
-        if (!silent) Send(Answer(c));
+        int left = m_answersLeft;
+        if (left == 0 && m_closeWhenDone) {
+          m_closed = true;
+          close(m_master.exchange(-1));
+          break;
+        }
+        if (left > 0) m_answersLeft = left - 1;
+        if (!silent && left != 0) Send(Answer(c));
       }
     }
   }
 
-  int m_master = -1;
+  std::atomic<int> m_master{-1};  // closed by the board's thread only once it runs
   std::string m_path;
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_closed{false};
+  std::atomic<int> m_answersLeft{-1};  // -1: every command is answered
+  std::atomic<bool> m_closeWhenDone{false};
+  std::atomic<int> m_bitType{0};
+  std::map<uint32_t, uint32_t> m_registers;  // guarded by m_lock
   std::mutex m_lock;
   std::vector<Command> m_commands;  // guarded by m_lock
   std::thread m_thread;

@@ -1,0 +1,256 @@
+#include "dialvex/regconfig/RadarRegisterSettingDlg.h"
+
+#include "commora/DbgOutput.h"
+#include "dialvex/controls/ColorStatic.h"
+#include "dialvex/regconfig/DefProfileDlg.h"
+#include "dialvex/regconfig/DeveloperSettingDlg.h"
+#include "dialvex/regconfig/RegEditDlg.h"
+#include "dialvex/regconfig/RegSettingBuildInfo.h"
+#include "dialvex/regconfig/RegSettingStandInPane.h"
+#include "ui/UiModule.h"
+#include "ui/UiRichText.h"
+#include "ui/UiSysColors.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+
+const tagUI_DLG_ITEM kItems[] = {
+    {IDC_REGSET_SIGNAL_FRAME, UI_GROUPBOX, "Signal Setting", "信号设置", 4, 2, 236, 182},
+    {IDC_REGSET_DATA_FRAME, UI_GROUPBOX, "Data Output Setting", "数据输出设置", 244, 2, 236, 182},
+    {IDC_REGSET_FIRMWARE_FRAME, UI_GROUPBOX, "Firmware Setting", "固件设置", 4, 186, 236, 98},
+    {IDC_REGSET_WAVE_INFO, UI_GROUPBOX, "Wave Information", "波形信息", 244, 186, 236, 98},
+    {IDC_REGSET_STATISTICS, UI_CUSTOM, "Statistics Information", "统计信息", 249, 196, 112, 84, 0, &CColorStatic::Create},
+    {IDC_REGSET_WAVE_DIAGRAM, UI_CUSTOM, "Wave Diagram", "波形图", 364, 196, 112, 84, 0, &CColorStatic::Create},
+    {IDC_REGSET_CHIP_LABEL, UI_STATIC, "Chip Information", "芯片信息", 486, 4, 228, 10},
+    {-1, UI_STATIC, "Chip cnt.", "芯片数", 486, 20, 32, 10},
+    {IDC_REGSET_CHIP_COUNT, UI_COMBOBOX, nullptr, nullptr, 518, 18, 28, 12},
+    {-1, UI_STATIC, "Num.", "编号", 550, 20, 20, 10},
+    {IDC_REGSET_CHIP_NUMBER, UI_COMBOBOX, nullptr, nullptr, 570, 18, 34, 12},
+    {IDC_REGSET_EDIT_MODE, UI_PUSHBUTTON, "Modify Reg.", "修改寄存器", 608, 17, 52, 14},
+    {IDC_REGSET_EDIT_REGISTER, UI_PUSHBUTTON, "Edit Register...", "编辑寄存器...", 662, 17, 52, 14},
+    {IDC_REGSET_REGISTER_VIEW, UI_CUSTOM, nullptr, nullptr, 486, 35, 228, 229, UI_STYLE_READONLY,
+     &CUiRichTextView::Create},
+    {IDC_REGSET_SAVE, UI_PUSHBUTTON, "Gen. App ini", "生成配置", 486, 268, 55, 15},
+    {IDC_REGSET_DEFAULT_PROFILE, UI_PUSHBUTTON, "Def. Profile", "默认配置", 544, 268, 55, 15},
+    {IDC_REGSET_LOAD, UI_PUSHBUTTON, "Load App ini", "加载配置", 602, 268, 55, 15},
+    {IDC_REGSET_FIRMWARE_TEXT, UI_PUSHBUTTON, "Gen. FW txt", "生成固件文本", 659, 268, 55, 15},
+};
+const tagUI_DLG_TEMPLATE kTemplate{IDD_RADAR_REGISTER_SETTING,
+                                   "VRX mmWave Sensor- Register Configuration",
+                                   "VRX 毫米波传感器- 寄存器配置",
+                                   718,
+                                   288,
+                                   "黑体",
+                                   9,
+                                   0,
+                                   kItems,
+                                   static_cast<int>(std::size(kItems))};
+
+// What a read-only window keeps the user away from (the panes disable
+// their own controls).
+constexpr int kReadOnlyDisabled[] = {IDC_REGSET_CHIP_COUNT, IDC_REGSET_EDIT_MODE, IDC_REGSET_SAVE,
+                                     IDC_REGSET_FIRMWARE_TEXT, IDC_REGSET_LOAD, IDC_REGSET_DEFAULT_PROFILE};
+
+const char* const kRegisterViewHeader = "Addr(0x)=Value(0x)\r\n\r\n";
+
+}  // namespace
+
+CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, const wchar_t* iniPath, QWidget* parent)
+    : CUiDialog(&kTemplate, parent),
+      m_controller(modal, readOnly, iniPath),
+      m_applicationSetting(this, &m_controller.Record()) {
+  InitCommon();
+}
+
+CRadarRegisterSettingDlg::CRadarRegisterSettingDlg(int modal, int readOnly, tagRADARPARAMETER* record,
+                                                   QWidget* parent)
+    : CUiDialog(&kTemplate, parent),
+      m_controller(modal, readOnly, record),
+      m_applicationSetting(this, &m_controller.Record()) {
+  InitCommon();
+}
+
+CRadarRegisterSettingDlg::~CRadarRegisterSettingDlg() {
+  // The panes are children that die after this object's members: they must
+  // not be asked anything any more.
+  for (IRegSettingPane*& pane : m_panes) pane = nullptr;
+  m_controller.SetView(nullptr);
+  m_dropTarget.Revoke();
+}
+
+void CRadarRegisterSettingDlg::InitCommon() {
+  m_controller.SetView(this);
+  setWindowIcon(UiLoadIcon(IDI_REGSET_APP_ICON));
+  setWindowFlag(Qt::WindowMinMaxButtonsHint);
+}
+
+bool CRadarRegisterSettingDlg::OnInitDialog() {
+  setWindowTitle(QStringLiteral("%1 Version:%2(%3)")
+                     .arg(windowTitle(), QString::fromLatin1(RegSettingVersionText()),
+                          QString::fromLatin1(RegSettingBuildStamp())));
+  m_registerView = dynamic_cast<CUiRichTextView*>(GetDlgItem(IDC_REGSET_REGISTER_VIEW));
+  CreatePanes();
+
+  int points = static_cast<int>(m_scale * 9.0);
+  COLORREF buttonFace = GetSysColor(COLOR_BTNFACE);
+  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_WAVE_DIAGRAM)), IDB_REGSET_WAVE_DIAGRAM, buttonFace,
+                  L"", points, -1);
+  InitColorStatic(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_STATISTICS)), -1, buttonFace, L"", points, -1);
+  // The label lets the clicks through to the window (hidden access).
+  GetDlgItem(IDC_REGSET_CHIP_LABEL)->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  auto* chipCount = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_COUNT));
+  for (int i = 1; i <= RADAR_MAX_CHIP_COUNT; ++i) chipCount->addItem(QString::number(i));
+  connect(chipCount, &QComboBox::activated, this, [this](int index) { m_controller.OnChipCountSelected(index); });
+  auto* chipNumber = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_NUMBER));
+  connect(chipNumber, &QComboBox::activated, this, [this](int index) { m_controller.OnChipNumberSelected(index); });
+
+  m_controller.RefreshAll();
+
+  m_resizeTool.Init(this);
+  // The template's size is where the window starts; the user may resize it.
+  setMinimumSize(width() / 4, height() / 4);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  m_dropTarget.SetListener(this);
+  m_dropTarget.Register(this);
+
+  if (m_controller.IsReadOnly())
+    for (int id : kReadOnlyDisabled) GetDlgItem(id)->setEnabled(false);
+  return true;
+}
+
+void CRadarRegisterSettingDlg::CreatePanes() {
+  // One line per pane: a finished pane takes its stand-in's place here.
+  PlacePane(REGSET_PANE_SIGNAL, new CRegSettingStandInPane(IDD_REGSET_SIGNAL_PANE, this));
+  PlacePane(REGSET_PANE_DATA, new CRegSettingStandInPane(IDD_REGSET_DATA_PANE, this));
+  PlacePane(REGSET_PANE_FIRMWARE, new CRegSettingStandInPane(IDD_REGSET_FIRMWARE_PANE, this));
+}
+
+void CRadarRegisterSettingDlg::PlacePane(eREGSET_PANE which, CUiDialog* dialog, IRegSettingPane* pane) {
+  constexpr int frames[REGSET_PANE_COUNT] = {IDC_REGSET_SIGNAL_FRAME, IDC_REGSET_DATA_FRAME, IDC_REGSET_FIRMWARE_FRAME};
+  UiCreatePaneOnFrame(dialog, this, frames[which]);
+  m_panes[which] = pane;
+  m_controller.SetPane(which, pane);
+}
+
+void CRadarRegisterSettingDlg::OnCommand(int id) {
+  switch (id) {
+    case IDC_REGSET_SAVE: m_controller.Save(); break;
+    case IDC_REGSET_LOAD: m_controller.LoadWithChooser(); break;
+    case IDC_REGSET_DEFAULT_PROFILE: m_controller.OnDefaultProfile(); break;
+    case IDC_REGSET_EDIT_REGISTER: m_controller.OnEditRegister(); break;
+    default: CUiDialog::OnCommand(id); break;
+  }
+}
+
+long long CRadarRegisterSettingDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
+  if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
+  if (msg == WM_REGSET_PARAM_CHANGED) {
+    // One handling for the whole burst; any regeneration asked makes it one.
+    for (const tagUI_QUEUED_MESSAGE& queued : UiTakePostedMessages(this, msg))
+      if (queued.wParam) wParam = 1;
+  }
+  return m_controller.OnMessage(msg, wParam);
+}
+
+void CRadarRegisterSettingDlg::closeEvent(QCloseEvent* event) {
+  DbgOutputA(2, "CRadarRegisterSettingDlg::OnClose\r\n");
+  CUiDialog::closeEvent(event);
+}
+
+void CRadarRegisterSettingDlg::resizeEvent(QResizeEvent* event) {
+  CUiDialog::resizeEvent(event);
+  if (isMinimized()) return;
+  double fx = 1.0;
+  double fy = 1.0;
+  if (m_resizeTool.Resize(event->size().width(), event->size().height(), &fx, &fy)) m_scale = std::min(fx, fy);
+}
+
+void CRadarRegisterSettingDlg::mousePressEvent(QMouseEvent* event) {
+  OnChipLabelMouse(event, false);
+  CUiDialog::mousePressEvent(event);
+}
+
+void CRadarRegisterSettingDlg::mouseReleaseEvent(QMouseEvent* event) {
+  OnChipLabelMouse(event, true);
+  CUiDialog::mouseReleaseEvent(event);
+}
+
+void CRadarRegisterSettingDlg::OnChipLabelMouse(QMouseEvent* event, bool release) {
+  if (event->button() != Qt::LeftButton) return;
+  QWidget* label = GetDlgItem(IDC_REGSET_CHIP_LABEL);
+  bool inside = label && label->geometry().contains(event->position().toPoint());
+  m_controller.OnChipLabelMouse(release, inside, event->modifiers() & Qt::ControlModifier);
+}
+
+BOOL CRadarRegisterSettingDlg::OnOleDragEnter(HDROP files) {
+  return files && m_controller.AcceptsDrop(*files) ? TRUE : FALSE;
+}
+
+void CRadarRegisterSettingDlg::OnOleDrop(HDROP files) {
+  if (files) m_controller.OnDrop(*files);
+}
+
+void CRadarRegisterSettingDlg::SelectChipCount(int index) {
+  if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_COUNT))) combo->setCurrentIndex(index);
+}
+
+void CRadarRegisterSettingDlg::FillChipNumbers(const std::vector<QString>& items, int enable) {
+  auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_NUMBER));
+  if (!combo) return;
+  combo->clear();
+  for (const QString& item : items) combo->addItem(item);
+  combo->setCurrentIndex(0);
+  combo->setEnabled(enable);
+}
+
+void CRadarRegisterSettingDlg::ShowRegisterText(const std::string& text) {
+  if (!m_registerView) return;
+  m_registerView->SetRedraw(FALSE);
+  m_registerView->SetText(QString::fromLatin1(kRegisterViewHeader) + QString::fromUtf8(text.c_str()));
+  m_registerView->SetCaret(0);
+  m_registerView->SetRedraw(TRUE);
+}
+
+void CRadarRegisterSettingDlg::ClearRegisterText() {
+  if (m_registerView) m_registerView->SetText(QString());
+}
+
+void CRadarRegisterSettingDlg::SetRegisterEditMode(int editMode) {
+  if (m_registerView) {
+    m_registerView->SetReadOnly(!editMode);
+    m_registerView->SetBackgroundColor(GetSysColor(editMode ? COLOR_WINDOW : COLOR_BTNFACE));
+  }
+  SetDlgItemText(IDC_REGSET_EDIT_MODE, UiLoadString(editMode ? IDS_REGSET_APPLY_REG : IDS_REGSET_MODIFY_REG));
+}
+
+long long CRadarRegisterSettingDlg::RunApplicationSetting() { return m_applicationSetting.DoModal(); }
+
+long long CRadarRegisterSettingDlg::RunDefaultProfile() {
+  CDefProfileDlg dialog(this, &m_controller.Record());
+  return dialog.DoModal();
+}
+
+long long CRadarRegisterSettingDlg::RunDeveloperSetting() {
+  CDeveloperSettingDlg dialog(this, &m_controller.Record());
+  return dialog.DoModal();
+}
+
+long long CRadarRegisterSettingDlg::RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
+  // The dialog edits a copy of its own; its lists come back only after a save.
+  CRegEditDlg dialog(&m_controller.Record(), this);
+  long long code = dialog.DoModal();
+  if (code == IDOK) RadarParameter_CopyRegisterInfo(lists, &dialog.GetRadarParameter()->RegisterInfo);
+  return code;
+}
+
+void CRadarRegisterSettingDlg::CloseAfterSave() {
+  if (m_controller.IsModal()) EndDialog(IDOK);
+  else ShowWindow(SW_HIDE);
+}

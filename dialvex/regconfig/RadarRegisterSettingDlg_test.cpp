@@ -1,0 +1,454 @@
+#include "dialvex/regconfig/RadarRegisterSettingDlg.h"
+
+#include "dialvex/regconfig/ConfigFileModel.h"
+#include "dialvex/regconfig/DefProfileModel.h"
+#include "dialvex/regconfig/DeveloperSettingModel.h"
+#include "dialvex/regconfig/RegSettingTestSupport.h"
+
+#include "commora/DbgOutputTestSupport.h"
+#include "ui/UiHandles.h"
+#include "ui/UiRichText.h"
+#include "ui/UiSysColors.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+const wchar_t* const kNoPath = nullptr;
+
+// The window with counters on what the tests watch.
+class CWatchedRegSettingDlg : public CRadarRegisterSettingDlg {
+public:
+  using CRadarRegisterSettingDlg::CRadarRegisterSettingDlg;
+  int shows = 0;
+  int statistics = 0;
+  int developerRuns = 0;
+
+  void ShowRegisterText(const std::string& text) override {
+    ++shows;
+    CRadarRegisterSettingDlg::ShowRegisterText(text);
+  }
+  void UpdateStatistics() override { ++statistics; }
+  long long RunDeveloperSetting() override {
+    ++developerRuns;
+    return IDCANCEL;
+  }
+  long long RunApplicationSetting() override { return applicationSetting; }
+  long long applicationSetting = IDOK;
+};
+
+// Plays the user's part in nested modal dialogs: each step waits until the
+// dialog of its template id is the active modal one, runs act on it, then
+// presses its button (0: closes it by its close box). Steps run in order;
+// done counts the steps taken. A step still waiting after a generous
+// deadline closes whatever modal dialog is up, so a wrong turn fails the
+// test instead of hanging it.
+class CModalScript : public QObject {
+public:
+  struct Step {
+    int id;
+    int button;
+    std::function<void(QWidget*)> act = nullptr;
+  };
+  explicit CModalScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
+    m_clock.start();
+    startTimer(5);
+  }
+  size_t done = 0;
+
+protected:
+  void timerEvent(QTimerEvent* event) override {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (done == m_steps.size()) {
+      killTimer(event->timerId());
+      return;
+    }
+    const Step& step = m_steps[done];
+    if (modal && m_clock.elapsed() > 30000) {
+      ADD_FAILURE() << "step " << done << " still waits for " << step.id << "; "
+                    << modal->objectName().toStdString() << " is up";
+      modal->close();
+      return;
+    }
+    if (!modal || modal->objectName() != QString::number(step.id)) return;
+    m_clock.restart();
+    ++done;
+    // Acted on from outside the timer event: a timer does not fire again
+    // while its own handler runs, and the act may open a nested loop.
+    QTimer::singleShot(0, modal, [modal, step] {
+      if (step.act) step.act(modal);
+      if (step.button) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, step.button))->click();
+      else modal->close();
+    });
+  }
+
+private:
+  std::vector<Step> m_steps;
+  QElapsedTimer m_clock;
+};
+
+class RadarRegisterSettingDlgTest : public CRegSettingFolderTest {
+protected:
+  CUiTestChooser chooser;
+  CUiTestChooserScope chooserScope{&chooser};
+};
+
+TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  ASSERT_EQ(dlg.Create(), 1);
+  QRegularExpression title(R"(^VRX mmWave Sensor- Register Configuration Version:\d+\.\d+\.\d+\.\d+)"
+                           R"(\(\d{4}/\d{2}/\d{2}_\d{2}:\d{2}:\d{2}\)$)");
+  EXPECT_TRUE(title.match(dlg.windowTitle()).hasMatch()) << dlg.windowTitle().toStdString();
+
+  const struct {
+    eREGSET_PANE which;
+    int templateId, frameId;
+  } panes[] = {{REGSET_PANE_SIGNAL, 51100, 51009},
+               {REGSET_PANE_DATA, 51200, 51010},
+               {REGSET_PANE_FIRMWARE, 51300, 51012}};
+  for (const auto& p : panes) {
+    auto* pane = dynamic_cast<QWidget*>(dlg.Pane(p.which));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->objectName(), QString::number(p.templateId));
+    EXPECT_EQ(pane->parentWidget(), &dlg);
+    EXPECT_EQ(pane->geometry(), dlg.GetDlgItem(p.frameId)->geometry());
+  }
+
+  CUiRichTextView* view = dlg.RegisterView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetText().toStdString(),
+            "Addr(0x)=Value(0x)\r\n\r\n" + dlg.Controller().RegisterText(0) + dlg.Controller().FpgaText());
+  EXPECT_TRUE(view->isReadOnly());
+  EXPECT_EQ(view->GetBackgroundColor(), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(view->GetCaret(), 0);
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_REGSET_EDIT_MODE), "Modify Reg.");
+  auto* count = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_COUNT));
+  EXPECT_EQ(count->count(), 4);
+  EXPECT_EQ(count->currentText(), "1");
+  auto* number = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_NUMBER));
+  EXPECT_EQ(number->currentText(), "All");
+  EXPECT_FALSE(number->isEnabled()) << "one chip: nothing to choose";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, ReadOnlyDisablesTheCommandsThatChangeOrWrite) {
+  for (int readOnly : {0, 1}) {
+    CRadarRegisterSettingDlg dlg(0, readOnly, kNoPath, nullptr);
+    dlg.Create();
+    for (int id : {IDC_REGSET_CHIP_COUNT, IDC_REGSET_EDIT_MODE, IDC_REGSET_LOAD, IDC_REGSET_SAVE,
+                   IDC_REGSET_FIRMWARE_TEXT, IDC_REGSET_DEFAULT_PROFILE})
+      EXPECT_EQ(dlg.GetDlgItem(id)->isEnabled(), !readOnly) << id;
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER)->isEnabled());
+  }
+}
+
+TEST_F(RadarRegisterSettingDlgTest, ABurstOfParameterChangesCostsOneHandling) {
+  const struct {
+    std::vector<uint64_t> wParams;
+    bool regenerated;
+  } cases[] = {{{0, 0, 1, 0, 0}, true}, {{0, 0, 0, 0, 0}, false}, {{2, 0}, true}};
+  for (const auto& c : cases) {
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    CWatchedRegSettingDlg dlg(0, 0, &caller, nullptr);
+    dlg.Create();
+    CPtrCtrl* config = dlg.Controller().Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0);
+    config->DeleteAll();
+    int shows = dlg.shows;
+    int statistics = dlg.statistics;
+    for (uint64_t w : c.wParams) dlg.PostMessage(WM_REGSET_PARAM_CHANGED, w, 0);
+    ASSERT_TRUE(UiProcessUntil([&] { return dlg.shows > shows; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.shows, shows + 1);
+    EXPECT_EQ(dlg.statistics, statistics + 1);
+    EXPECT_EQ(config->IsEmpty(), !c.regenerated);
+  }
+}
+
+TEST_F(RadarRegisterSettingDlgTest, TheChipListsFollowTheUsersChoice) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+  caller.CHIPCONFIGINFO.TxChannelBit[0] = 0x3;
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  auto* count = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_COUNT));
+  emit count->activated(2);
+  EXPECT_EQ(dlg.Controller().Record().CHIPCONFIGINFO.ChipCount, 3);
+  EXPECT_EQ(dlg.Controller().Record().CHIPCONFIGINFO.TxChannelBit[2], 0x3);
+  auto* number = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_NUMBER));
+  ASSERT_EQ(number->count(), 4);
+  EXPECT_EQ(number->itemText(3), "2");
+  EXPECT_TRUE(number->isEnabled());
+  number->setCurrentIndex(3);
+  emit number->activated(3);
+  EXPECT_EQ(dlg.Controller().ChipIndex(), 2);
+  EXPECT_TRUE(dlg.RegisterView()->GetText().contains("[CHIPCONFIGREGISTER2]"));
+}
+
+TEST_F(RadarRegisterSettingDlgTest, CloseIsLoggedAndHidesAModelessWindow) {
+  CRadarRegisterSettingDlg dlg(0, 0, kNoPath, nullptr);
+  dlg.Create();
+  dlg.show();
+  CDbgLogCapture log;
+  dlg.close();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(log.Count("CRadarRegisterSettingDlg::OnClose\r\n"), 1);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AnIniFileDroppedOnTheWindowLoads) {
+  WriteConfig(PathOf("A.INI"), [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 17; });
+  CRadarRegisterSettingDlg dlg(0, 0, kNoPath, nullptr);
+  dlg.Create();
+  auto drag = [&](const QString& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_dir.filePath(file))});
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &drop);
+    return true;
+  };
+  EXPECT_FALSE(drag("notes.txt"));
+  EXPECT_TRUE(drag("A.INI"));
+  EXPECT_EQ(dlg.Controller().Record().PERIPHERALDEVICE.COMPort, 17);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, CtrlClicksOnTheChipLabelReachTheHiddenAccess) {
+  CWatchedRegSettingDlg dlg(0, 0, kNoPath, nullptr);
+  dlg.Create();
+  dlg.show();
+  uint32_t now = 0;
+  dlg.Controller().SetClock([&] { return now; });
+  QPoint label = dlg.GetDlgItem(IDC_REGSET_CHIP_LABEL)->geometry().center();
+  for (int i = 0; i < 3; ++i, now += 100) QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, label);
+  EXPECT_EQ(dlg.developerRuns, 0) << "without Ctrl";
+  for (int i = 0; i < 3; ++i, now += 100) QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  EXPECT_EQ(dlg.developerRuns, 1);
+  QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, QPoint(2, dlg.height() - 2));
+  QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  EXPECT_EQ(dlg.developerRuns, 1) << "a click elsewhere started the count again";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, ResizingScalesTheChildrenAndTheTextScale) {
+  CRadarRegisterSettingDlg dlg(0, 0, kNoPath, nullptr);
+  dlg.Create();
+  dlg.show();
+  QSize start = dlg.size();
+  QRect frame = dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->geometry();
+  dlg.resize(start.width() * 2, start.height() * 3 / 2);
+  ASSERT_TRUE(UiProcessUntil([&] { return dlg.size() != start; }));
+  EXPECT_NEAR(dlg.Scale(), 1.5, 0.01) << "the smaller factor";
+  EXPECT_NEAR(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->width(), frame.width() * 2, 2);
+  EXPECT_NEAR(dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL))->width(), frame.width() * 2, 2)
+      << "the panes go with their frames";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheListenerOnce) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path);
+  CWatchedRegSettingDlg dlg(1, 0, path.c_str(), nullptr);
+  CCountingListener listener;
+  dlg.SetListener(&listener, 0x1234567890ull);
+  QTimer::singleShot(0, [&] {
+    dlg.Controller().Record().PERIPHERALDEVICE.COMPort = 14;
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_SAVE))->click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.userData, 0x1234567890ull);
+  tagRADARPARAMETER saved;
+  EXPECT_EQ(LoadConfig(path, &saved)->PERIPHERALDEVICE.COMPort, 14);
+
+  // A modeless window only hides.
+  CWatchedRegSettingDlg modeless(0, 0, path.c_str(), nullptr);
+  modeless.Create();
+  modeless.show();
+  qobject_cast<QPushButton*>(modeless.GetDlgItem(IDC_REGSET_SAVE))->click();
+  EXPECT_FALSE(modeless.isVisible());
+}
+
+TEST_F(RadarRegisterSettingDlgTest, SavesGoThroughTheApplicationSettingDialog) {
+  // Opened without a path: the folder's file, and every save asks.
+  WriteConfig(PathOf("Radar_Config.ini"), [](tagRADARPARAMETER& r) { r.OBJECTDETECT.RangeGateCount = 40; });
+  CCountingListener listener;
+  auto listen = [&](QWidget* dlg) { static_cast<CRadarRegisterSettingDlg*>(dlg)->SetListener(&listener, 77); };
+  chooser.pathAnswers = {m_dir.filePath("saved")};
+
+  CModalScript cancelled({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE, listen},
+                          {IDD_CONFIG_FILE, 0},
+                          {IDD_RADAR_REGISTER_SETTING, 0}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDCANCEL) << "closed after the cancelled setting";
+  EXPECT_EQ(cancelled.done, 3u);
+  EXPECT_EQ(listener.calls, 0);
+  EXPECT_TRUE(chooser.questions.empty()) << "no file asked for";
+  EXPECT_EQ(Files(), QStringList{"Radar_Config.ini"});
+
+  CModalScript saved({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE, listen}, {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDOK);
+  EXPECT_EQ(saved.done, 2u);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.userData, 77u);
+  ASSERT_EQ(chooser.questions.size(), 1u);
+  EXPECT_EQ(chooser.questions[0].text, m_dir.filePath("Radar_Config.ini"));
+  tagRADARPARAMETER written;
+  EXPECT_EQ(LoadConfig(PathOf("saved.ini"), &written)->OBJECTDETECT.RangeGateCount, 40);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, RecordModeSavesIntoTheCallersRecord) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  CModalScript script({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE,
+                        [](QWidget* dlg) {
+                          auto* window = static_cast<CRadarRegisterSettingDlg*>(dlg);
+                          window->Controller().Record().PERIPHERALDEVICE.COMPort = 19;
+                        }},
+                       {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDOK);
+  EXPECT_EQ(caller.PERIPHERALDEVICE.COMPort, 19);
+  EXPECT_TRUE(Files().isEmpty()) << "no file written";
+  EXPECT_TRUE(chooser.questions.empty());
+}
+
+TEST_F(RadarRegisterSettingDlgTest, TheHiddenAccessOpensDeveloperSetting) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  dlg.show();
+  uint32_t now = 0;
+  dlg.Controller().SetClock([&] { return now; });
+  CModalScript developer({{IDD_DEVELOPER_SETTING, IDOK, [](QWidget* modal) {
+                            qobject_cast<QComboBox*>(UiGetDlgItem(modal, IDC_DEV_LOW_POWER_LEVEL))->setCurrentIndex(3);
+                          }}});
+  QPoint label = dlg.GetDlgItem(IDC_REGSET_CHIP_LABEL)->geometry().center();
+  for (int i = 0; i < 3; ++i, now += 100) QTest::mouseClick(&dlg, Qt::LeftButton, Qt::ControlModifier, label);
+  EXPECT_EQ(developer.done, 1u);
+  EXPECT_EQ(dlg.Controller().Record().CHIPCONFIGINFO.LowPowerLevel, 3);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, DefaultProfileCancelledChangesNothing) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  CWatchedRegSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  int shows = dlg.shows;
+  CModalScript profile({{IDD_DEF_PROFILE, 0}});
+  qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_DEFAULT_PROFILE))->click();
+  EXPECT_EQ(profile.done, 1u);
+  EXPECT_EQ(dlg.shows, shows);
+  EXPECT_EQ(dlg.Controller().Record().PERIPHERALDEVICE.COMPort, 6);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, EditRegisterBringsTheSavedListsBackAndShowsThem) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  dlg.Create();
+  dlg.show();
+  // How often the imported register stands in the view and in chip 0's text.
+  auto imported = [&] {
+    return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
+                          QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
+  };
+  const auto before = imported();
+  for (bool save : {false, true}) {
+    // The register editor imports one register from the clipboard into its
+    // current list of chip 0, is saved or not, and is closed.
+    CModalScript editor({{51500, 0, [save](QWidget* modal) {
+                            QGuiApplication::clipboard()->setText("7E=1234");
+                            modal->findChild<QAction*>("51592")->trigger();
+                            if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
+                          }}});
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
+    EXPECT_EQ(editor.done, 1u);
+    if (save) EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
+    else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+  }
+}
+
+// ---- Exports ---------------------------------------------------------------
+
+TEST_F(RadarRegisterSettingDlgTest, ModelessExportsWorkOnTheirHandleAndAreHarmlessAfterDestroy) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 4; });
+  int handles = UiHandleCount();
+  VRX_DLG_HANDLE handle = VRX_RegisterSettingDlg_Create(0, nullptr, path.c_str());
+  auto* dlg = UiHandleFind<CRadarRegisterSettingDlg>(handle);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(dlg->Controller().IsModal());
+  VRX_RegisterSettingDlg_Show(handle, SW_SHOW);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->Controller().Record().PERIPHERALDEVICE.COMPort, 4);
+  dlg->Controller().Record().PERIPHERALDEVICE.COMPort = 40;
+  VRX_RegisterSettingDlg_Reload(handle);
+  EXPECT_EQ(dlg->Controller().Record().PERIPHERALDEVICE.COMPort, 4) << "reloaded from its file";
+  CCountingListener listener;
+  VRX_RegisterSettingDlg_SetListener(handle, &listener, 5);
+  VRX_RegisterSettingDlg_Destroy(handle);
+  EXPECT_EQ(UiHandleCount(), handles);
+  VRX_RegisterSettingDlg_Show(handle, SW_SHOW);
+  VRX_RegisterSettingDlg_Reload(handle);
+  VRX_RegisterSettingDlg_SetListener(handle, &listener, 5);
+  VRX_RegisterSettingDlg_Destroy(handle);
+  VRX_RegisterSettingDlg_Reload(nullptr);
+
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  VRX_DLG_HANDLE onRecord = VRX_RegisterSettingDlg_Create(1, nullptr, &caller);
+  auto* recordDlg = UiHandleFind<CRadarRegisterSettingDlg>(onRecord);
+  ASSERT_NE(recordDlg, nullptr);
+  EXPECT_EQ(recordDlg->Controller().Record().PERIPHERALDEVICE.COMPort, 6);
+  EXPECT_FALSE(recordDlg->GetDlgItem(IDC_REGSET_SAVE)->isEnabled()) << "read-only passed on";
+  VRX_RegisterSettingDlg_Destroy(onRecord);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AModalWindowClosedWithoutSavingAnswersCancel) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal) modal->close();
+  });
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDCANCEL);
+  EXPECT_EQ(caller.PERIPHERALDEVICE.COMPort, 6);
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal) modal->close();
+  });
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDCANCEL);
+  EXPECT_TRUE(Files().isEmpty());
+}
+
+}  // namespace

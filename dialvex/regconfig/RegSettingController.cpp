@@ -1,0 +1,416 @@
+#include "dialvex/regconfig/RegSettingController.h"
+
+#include "commora/BaseString.h"
+#include "commora/BaseTime.h"
+#include "commora/DbgOutput.h"
+#include "commora/FileUtil.h"
+#include "commora/IntMath.h"
+#include "commora/PathUtil.h"
+#include "commora/PtrCtrl.h"
+#include "dialvex/regconfig/RegParamHelpers.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/parameter/RadarRegisterInfo.h"
+#include "procyra/registers/GarnetRegisterParser.h"
+#include "procyra/registers/RegisterGenerate.h"
+#include "procyra/registers/SocPatGenDump.h"
+#include "procyra/registers/SocRegisterParser.h"
+#include "ui/UiChooser.h"
+#include "ui/UiModule.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+IRegSettingView::~IRegSettingView() = default;
+IRegSettingPane::~IRegSettingPane() = default;
+
+namespace {
+
+const char* const kSaveFilter = "Radar App Config Files (*.ini);;All Files (*)";
+const char* const kLoadFilter = "Radar Config Files (*.ini);;All Files (*)";
+
+// The chips in use, bounded by the record's four chip slots.
+int UsedChips(const tagRADARPARAMETER& record) {
+  return std::clamp(record.CHIPCONFIGINFO.ChipCount, 0, RADAR_MAX_CHIP_COUNT);
+}
+
+}  // namespace
+
+const char* RegSettingItemFormat(int registerBitType) {
+  switch (registerBitType) {
+    case REGISTER_A16_D16: return "%04X=%04X\r\n";
+    case REGISTER_A32_D32: return "%08X=%08X\r\n";
+    default: return "%02X=%04X\r\n";
+  }
+}
+
+CRegSettingController::CRegSettingController(int modal, int readOnly, const wchar_t* iniPath) {
+  InitCommon(modal, readOnly);
+  m_fileMode = 1;
+  if (iniPath && *iniPath) {
+    m_loadPath = m_savePath = iniPath;
+    m_callerPath = 1;
+  } else {
+    CBaseStringW folder;
+    CBaseStringW path;
+    GetProgramPathW(0, &folder);
+    CombinePathNameW(&path, folder.GetString(), RADAR_CONFIG_FILE_NAME);
+    m_loadPath = path.GetString();
+  }
+  VRX_Interface_RadarParameter_Init(&m_record);
+  VRX_Interface_RadarParameter_LoadFromFile(m_loadPath.c_str(), &m_record);
+}
+
+CRegSettingController::CRegSettingController(int modal, int readOnly, tagRADARPARAMETER* callerRecord) {
+  InitCommon(modal, readOnly);
+  m_callerRecord = callerRecord;
+  if (callerRecord) VRX_Interface_RadarParameter_Copy(&m_record, callerRecord);
+  else VRX_Interface_RadarParameter_Init(&m_record);
+}
+
+void CRegSettingController::InitCommon(int modal, int readOnly) {
+  m_modal = modal;
+  m_readOnly = readOnly;
+  m_clock = [] { return MS_GetTime(); };
+}
+
+void CRegSettingController::SetListener(IRegisterSettingDlgListener* listener, unsigned long long userData) {
+  m_listener = listener;
+  m_userData = userData;
+}
+
+const std::string& CRegSettingController::RegisterText(int chip) const {
+  return m_chipTexts[std::clamp(chip, 0, RADAR_MAX_CHIP_COUNT - 1)];
+}
+
+void CRegSettingController::SetRegisterText(int chip, const std::string& text) {
+  m_chipTexts[std::clamp(chip, 0, RADAR_MAX_CHIP_COUNT - 1)] = text;
+}
+
+void CRegSettingController::RefreshPane(eREGSET_PANE which, int validate) {
+  if (m_panes[which]) m_panes[which]->RefreshPane(m_chip, m_wave, validate);
+}
+
+void CRegSettingController::StoreFirmwareControls() {
+  if (m_panes[REGSET_PANE_FIRMWARE]) m_panes[REGSET_PANE_FIRMWARE]->StoreControls();
+}
+
+void CRegSettingController::FillChipNumberList() {
+  m_chip = -1;
+  std::vector<QString> items{QStringLiteral("All")};
+  int chips = UsedChips(m_record);
+  for (int i = 0; i < chips; ++i) items.push_back(QString::asprintf("%d", i));
+  if (m_view) m_view->FillChipNumbers(items, m_record.CHIPCONFIGINFO.ChipCount > 1);
+}
+
+void CRegSettingController::RefreshAll() {
+  if (m_view) m_view->SelectChipCount(m_record.CHIPCONFIGINFO.ChipCount - 1);
+  FillChipNumberList();
+  RefreshPane(REGSET_PANE_SIGNAL, 0);
+  RefreshPane(REGSET_PANE_DATA, 0);
+  RefreshPane(REGSET_PANE_FIRMWARE, 0);
+  if (m_view) {
+    m_view->UpdateChipLabel();
+    m_view->UpdateStatistics();
+    m_view->UpdateWaveDiagram();
+  }
+  LeaveRegisterEditMode();
+  GenerateRegisterTexts();
+  ShowSelectedChipText();
+}
+
+void CRegSettingController::Reload() {
+  if (m_fileMode) {
+    VRX_Interface_RadarParameter_Init(&m_record);
+    VRX_Interface_RadarParameter_LoadFromFile(m_savePath.c_str(), &m_record);
+  } else if (m_callerRecord) {
+    VRX_Interface_RadarParameter_Copy(&m_record, m_callerRecord);
+  } else {
+    VRX_Interface_RadarParameter_Init(&m_record);
+  }
+  if (m_view) m_view->ClearRegisterText();
+  RefreshAll();
+}
+
+void CRegSettingController::SetWaveIndex(uint64_t wave) {
+  // Only the four wave records exist.
+  m_wave = static_cast<int>(std::min<uint64_t>(wave, RADAR_MAX_WAVE_COUNT - 1));
+}
+
+long long CRegSettingController::OnMessage(UINT msg, uint64_t wParam) {
+  switch (msg) {
+    case WM_REGSET_PARAM_CHANGED: OnParamChanged(wParam); break;
+    case WM_REGSET_WAVE_SELECTED:
+      SetWaveIndex(wParam);
+      RefreshPane(REGSET_PANE_DATA, 1);
+      OnParamChanged(1);
+      break;
+    case WM_REGSET_WAVE_TYPE_CHANGED:
+      if (m_view) m_view->UpdateWaveDiagram();
+      RefreshPane(REGSET_PANE_DATA, 1);
+      OnParamChanged(1);
+      break;
+    case WM_REGSET_FREQ_CHANGED:
+      RefreshPane(REGSET_PANE_DATA, 1);
+      OnParamChanged(1);
+      break;
+    case WM_REGSET_SOURCE_CHANGED:
+    case WM_REGSET_TX_CHANGED:
+    case WM_REGSET_CLOCK_CHANGED: RefreshPane(REGSET_PANE_DATA, 1); break;
+    case WM_REGSET_INTERFACE_CHANGED:
+    case WM_REGSET_DSP_INTERFACE_CHANGED: RefreshPane(REGSET_PANE_SIGNAL, 1); break;
+    case WM_REGSET_FREQ_FIX: {
+      tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
+      VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
+      RefreshPane(REGSET_PANE_SIGNAL, 1);
+      OnParamChanged(0);
+      break;
+    }
+    case WM_REGSET_CHIPS_CHANGED:
+      FillChipNumberList();
+      RefreshPane(REGSET_PANE_SIGNAL, 1);
+      RefreshPane(REGSET_PANE_DATA, 1);
+      RefreshPane(REGSET_PANE_FIRMWARE, 1);
+      break;
+    case WM_REGSET_REFRESH_PANES:
+      RefreshPane(REGSET_PANE_SIGNAL, 1);
+      RefreshPane(REGSET_PANE_DATA, 1);
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+void CRegSettingController::OnParamChanged(uint64_t regenerate) {
+  StoreFirmwareControls();
+  if (m_view) m_view->UpdateStatistics();
+  if (regenerate) VRX_Interface_RadarParameter_UpdateRegister(&m_record, nullptr, nullptr);
+  LeaveRegisterEditMode();
+  GenerateRegisterTexts();
+  ShowSelectedChipText();
+}
+
+void CRegSettingController::OnChipCountSelected(int selection) {
+  if (selection < 0) return;
+  tagRADAR_CHIP_CONFIG_INFO& c = m_record.CHIPCONFIGINFO;
+  c.ChipCount = std::min(selection + 1, RADAR_MAX_CHIP_COUNT);
+  // Every further chip starts as chip 0 (its DMA threshold and slave mode
+  // stay its own).
+  for (int i = 1; i < c.ChipCount; ++i) {
+    c.TxChannelBit[i] = c.TxChannelBit[0];
+    c.RxChannelBit[i] = c.RxChannelBit[0];
+    std::copy(std::begin(c.TxPOutdBm[0]), std::end(c.TxPOutdBm[0]), std::begin(c.TxPOutdBm[i]));
+    std::copy(std::begin(c.RxGaindB[0]), std::end(c.RxGaindB[0]), std::begin(c.RxGaindB[i]));
+    c.SPIClockMHz[i] = c.SPIClockMHz[0];
+    c.SPIChannels[i] = c.SPIChannels[0];
+    c.LVDSClockMHz[i] = c.LVDSClockMHz[0];
+    c.LVDSChannels[i] = c.LVDSChannels[0];
+    c.UARTBaudrate[i] = c.UARTBaudrate[0];
+  }
+  // Cascaded Quartz B: the first chip gives up its second TX channel.
+  if (c.ChipType == RADAR_CHIP_QUARTZ_B && c.ChipCount > 1) c.TxChannelBit[0] &= ~0x2;
+
+  // Chirps per frame to a whole number of TX-channel-and-wave rounds.
+  tagRADAR_MULTI_WAVE_INFO& waves = m_record.MULTI_WAVE_INFO;
+  int rounds = calc_lcm(GetActiveTxChannelCount(&m_record), waves.WaveCount);
+  int used = std::clamp(waves.WaveCount, 0, RADAR_MAX_WAVE_COUNT);
+  for (int w = 0; rounds > 0 && w < used; ++w) {
+    tagRADAR_WAVE_INFO& wave = waves.WaveInfo[w];
+    int n = wave.ChirpsPerFrame;
+    if (n % rounds == 0) continue;
+    n = n + rounds - n % rounds;
+    wave.ChirpsPerFrame = n;
+    wave._1DFFTOutputStartRow = 0;
+    wave._1DFFTOutputRows = n;
+    wave._2DFFTCalcSize = n / rounds;
+    wave._2DFFTOutputStartRow = 0;
+    wave._2DFFTOutputRows = n / rounds;
+  }
+
+  FillChipNumberList();
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  RefreshPane(REGSET_PANE_FIRMWARE, 1);
+  OnParamChanged(1);
+}
+
+void CRegSettingController::OnChipNumberSelected(int selection) {
+  m_chip = std::clamp(selection - 1, -1, RADAR_MAX_CHIP_COUNT - 1);
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  OnParamChanged(0);
+}
+
+void CRegSettingController::ClampRangeGates() {
+  tagRADAR_OBJECT_DETECT_INFO& gates = m_record.OBJECTDETECT;
+  int cols = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave]._1DFFTOutputCols;
+  if (gates.RangeGateCount < 1) gates.RangeGateCount = 1;
+  if (gates.RangeGateCount > cols) gates.RangeGateCount = cols;
+  if (gates.RangeGateMax < 0) gates.RangeGateMax = 0;
+  if (gates.RangeGateMax > cols - 1) gates.RangeGateMax = cols - 1;
+  if (gates.RangeGateMin > gates.RangeGateMax - 1) gates.RangeGateMin = gates.RangeGateMax - 1;
+  // Last, so a maximum of 0 cannot push the minimum below the first gate.
+  if (gates.RangeGateMin < 0) gates.RangeGateMin = 0;
+}
+
+void CRegSettingController::RebuildListsFromTexts() {
+  tagRADAR_REGISTER_INFO& lists = m_record.RegisterInfo;
+  int chips = UsedChips(m_record);
+  lists.GetFPGAList()->DeleteAll();
+  for (int i = 0; i < chips; ++i) {
+    for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment) lists.GetList(segment, i)->DeleteAll();
+    const std::string& text = m_chipTexts[i];
+    if (!text.empty()) RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &lists);
+  }
+  RadarParameter_Parse_RegisterInfo(m_fpgaText.c_str(), static_cast<int>(m_fpgaText.size()), &lists);
+}
+
+bool CRegSettingController::Save() {
+  StoreFirmwareControls();
+  if (!m_view || m_view->RunApplicationSetting() != IDOK) return false;
+  ClampRangeGates();
+  VRX_Interface_RadarParameter_UpdateSampleSpeedInfo(&m_record);
+  RebuildListsFromTexts();
+  if (m_fileMode) {
+    if (!m_callerPath) {
+      QString chosen;
+      if (!UiChooseSaveFile(m_view->DialogParent(), QString(), QString::fromStdWString(m_loadPath),
+                            QString::fromLatin1(kSaveFilter), &chosen, QStringLiteral("ini")))
+        return false;
+      m_loadPath = m_savePath = chosen.toStdWString();
+    }
+    if (!VRX_Interface_RadarParameter_SaveToFile(m_savePath.c_str(), &m_record)) {
+      UiMessageBox(m_view->DialogParent(), UiLoadString(IDS_REGSET_SAVE_FAILED), UiLoadString(IDS_REGSET_ERROR),
+                   MB_OK | MB_ICONERROR);
+      return false;
+    }
+  } else if (m_callerRecord) {
+    VRX_Interface_RadarParameter_Copy(m_callerRecord, &m_record);
+  }
+  m_view->CloseAfterSave();
+  if (m_listener) m_listener->OnRegisterSettingDlgSaveConfig(m_userData);
+  return true;
+}
+
+bool CRegSettingController::LoadFile(const std::wstring& path) {
+  // Into a scratch record first: a file that does not load must not wipe
+  // the edits.
+  tagRADARPARAMETER loaded;
+  if (!VRX_Interface_RadarParameter_LoadFromFile(path.c_str(), &loaded)) {
+    DbgOutputA(2, "CRadarRegisterSettingDlg: %s not loaded, the settings stay\r\n", WideToUtf8(path.c_str()).c_str());
+    return false;
+  }
+  VRX_Interface_RadarParameter_Copy(&m_record, &loaded);
+  m_loadPath = path;
+  AfterLoad();
+  return true;
+}
+
+void CRegSettingController::AfterLoad() {
+  // Level 0 is no level: such a file's registers are made again for 1.
+  if (m_record.CHIPCONFIGINFO.LowPowerLevel == 0) {
+    m_record.CHIPCONFIGINFO.LowPowerLevel = 1;
+    VRX_Interface_RadarParameter_UpdateRegister(&m_record, nullptr, nullptr);
+  }
+  if (m_view) m_view->ClearRegisterText();
+  RefreshAll();
+}
+
+void CRegSettingController::LoadWithChooser() {
+  QString chosen;
+  if (!UiChooseOpenFile(m_view ? m_view->DialogParent() : nullptr, QString(), QString::fromStdWString(m_loadPath),
+                        QString::fromLatin1(kLoadFilter), &chosen))
+    return;
+  LoadFile(chosen.toStdWString());
+}
+
+bool CRegSettingController::AcceptsDrop(const QStringList& files) const {
+  return std::any_of(files.begin(), files.end(), [](const QString& file) {
+    return QFileInfo(file).suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) == 0;
+  });
+}
+
+void CRegSettingController::OnDrop(const QStringList& files) {
+  if (!files.isEmpty()) LoadFile(files.first().toStdWString());
+}
+
+void CRegSettingController::OnDefaultProfile() {
+  if (!m_view || m_view->RunDefaultProfile() != IDOK) return;
+  m_view->ClearRegisterText();
+  RefreshAll();
+}
+
+void CRegSettingController::OnEditRegister() {
+  tagRADAR_REGISTER_INFO edited;
+  if (!m_view || m_view->RunRegisterEdit(&edited) != IDOK) return;
+  RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
+  // The edited lists stay as they are: texts from them, no regeneration.
+  GenerateRegisterTexts();
+  ShowSelectedChipText();
+  DecodeChipRegisters(SelectedChip());
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  RefreshPane(REGSET_PANE_FIRMWARE, 1);
+}
+
+void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, bool ctrl) {
+  if (!ctrl) return;
+  if (!insideLabel) {
+    m_lastHiddenClick = 0;
+    m_hiddenClicks = 0;
+    return;
+  }
+  if (!release) return;
+  uint32_t now = m_clock();
+  if (m_hiddenClicks == 0 || now - m_lastHiddenClick < REGSET_HIDDEN_CLICK_MS) ++m_hiddenClicks;
+  else m_hiddenClicks = 1;
+  m_lastHiddenClick = now;
+  if (m_hiddenClicks < REGSET_HIDDEN_CLICK_COUNT) return;
+  m_lastHiddenClick = 0;
+  m_hiddenClicks = 0;
+  if (!m_view || m_view->RunDeveloperSetting() != IDOK) return;
+  RefreshPane(REGSET_PANE_DATA, 1);
+  OnParamChanged(1);
+}
+
+void CRegSettingController::GenerateRegisterTexts() {
+  const char* format = RegSettingItemFormat(m_record.CHIPCONFIGINFO.RegisterBitType);
+  int chips = UsedChips(m_record);
+  for (int i = 0; i < chips; ++i) {
+    CBaseStringA text;
+    RadarParameter_GenerateChipRegisterInfo(i, &m_record.RegisterInfo, format, &text);
+    m_chipTexts[i] = text.Str();
+  }
+  CBaseStringA fpga;
+  RadarParameter_GenerateFPGARegisterInfo(&m_record.RegisterInfo, format, &fpga);
+  m_fpgaText = fpga.Str();
+}
+
+void CRegSettingController::ShowSelectedChipText() {
+  if (m_view) m_view->ShowRegisterText(m_chipTexts[SelectedChip()] + m_fpgaText);
+}
+
+void CRegSettingController::DecodeChipRegisters(int chip) {
+  chip = std::clamp(chip, 0, RADAR_MAX_CHIP_COUNT - 1);
+  // The parsers read the chip's items, its five lists one after another.
+  CPtrArrayCtrl lists;
+  for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment)
+    lists.AddPtrCtrl(m_record.RegisterInfo.GetList(segment, chip));
+  CBaseStringA report;  // not shown
+  const auto type = static_cast<eRADAR_CHIP_TYPE>(m_record.CHIPCONFIGINFO.ChipType);
+  const auto package = static_cast<eRADAR_PACKAGE_TYPE>(m_record.CHIPCONFIGINFO.PackageType);
+  switch (type) {
+    case RADAR_CHIP_GARNET_D: ParserRegister_GarnetD(type, package, &lists, &report, &m_record, chip); break;
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: ParserRegister_GarnetE(type, package, &lists, &report, &m_record, chip); break;
+    case RADAR_CHIP_ONYX_V: ParserRegister_OnyxV(type, package, &lists, &report, &m_record, chip); break;
+    case RADAR_CHIP_QUARTZ_B: ParserRegister_QuartzB(type, package, &lists, &report, &m_record, chip); break;
+    case RADAR_CHIP_QUARTZ_C: ParserRegister_QuartzC(type, package, &lists, &report, &m_record, chip); break;
+    default: ParserRegister_SocPatGen_V1(type, &lists, &report, 100.0, &m_record, chip); break;
+  }
+}
+
+void CRegSettingController::LeaveRegisterEditMode() {
+  m_registerEditMode = 0;
+  if (m_view) m_view->SetRegisterEditMode(0);
+}

@@ -1,0 +1,219 @@
+// The register configuration window's logic, without widgets: the window
+// (CRadarRegisterSettingDlg) binds it to its controls, panes and modal
+// dialogs through IRegSettingView and IRegSettingPane.
+//
+// The controller owns the window's private copy of the parameter record;
+// the panes and the modal dialogs edit that copy by pointer, and only a
+// save writes it out: to a "Radar_Config.ini" file (file mode, the window
+// opened on a path or on none) or into the caller's record (record mode).
+//
+// Chip index -1 means "All" (chip 0 shown, per-chip edits go to every
+// chip); the selected chip is max(chip index, 0). Per chip the controller
+// keeps the register text shown for it, and one FPGA text: what the
+// generators made from the lists, or what the user applied; a save parses
+// the texts back into the lists before it writes.
+//
+// Failures lose nothing: a file that does not load leaves the copy as it
+// was (the window opened on a missing file starts from the defaults); a
+// save that does not write keeps the window open and says so.
+//
+// Threads: GUI thread only. The record copy, the texts and the caller's
+// record are touched only in calls made there.
+#pragma once
+
+#include "dialvex/controls/DialvexInterface.h"
+#include "dialvex/regconfig/RegSettingPane.h"
+
+#include "procyra/parameter/RadarParameter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// The window's private messages (wParam as given, lParam 0). 1281 is
+// posted and the window gathers a burst of them into one handling; the
+// others are sent, except 1282 after the Multi-Wave Setting dialog
+// (posted).
+constexpr UINT WM_REGSET_PARAM_CHANGED = WM_USER + 257;          // wParam 1: regenerate the registers first
+constexpr UINT WM_REGSET_WAVE_SELECTED = WM_USER + 258;          // wParam: the wave index
+constexpr UINT WM_REGSET_WAVE_TYPE_CHANGED = WM_USER + 259;
+constexpr UINT WM_REGSET_FREQ_CHANGED = WM_USER + 260;
+constexpr UINT WM_REGSET_SOURCE_CHANGED = WM_USER + 261;
+constexpr UINT WM_REGSET_INTERFACE_CHANGED = WM_USER + 262;
+constexpr UINT WM_REGSET_DSP_INTERFACE_CHANGED = WM_USER + 263;
+constexpr UINT WM_REGSET_FREQ_FIX = WM_USER + 264;               // quantise the current wave's frequencies
+constexpr UINT WM_REGSET_CHIPS_CHANGED = WM_USER + 265;
+constexpr UINT WM_REGSET_TX_CHANGED = WM_USER + 266;
+constexpr UINT WM_REGSET_CLOCK_CHANGED = WM_USER + 267;
+constexpr UINT WM_REGSET_REFRESH_PANES = WM_USER + 268;
+
+// Strings of the window (the dialog library's table).
+constexpr UINT IDS_REGSET_ERROR = 60000;        // "Error"
+constexpr UINT IDS_REGSET_MODIFY_REG = 60062;   // "Modify Reg."
+constexpr UINT IDS_REGSET_APPLY_REG = 60063;    // "Apply Reg."
+constexpr UINT IDS_REGSET_SAVE_FAILED = 60064;  // "Save Failed"
+
+enum eREGSET_PANE { REGSET_PANE_SIGNAL = 0, REGSET_PANE_DATA = 1, REGSET_PANE_FIRMWARE = 2, REGSET_PANE_COUNT = 3 };
+
+// Three ctrl-clicks on the chip label, each within this time of the one
+// before, open the Developer Setting dialog.
+constexpr uint32_t REGSET_HIDDEN_CLICK_MS = 500;
+constexpr int REGSET_HIDDEN_CLICK_COUNT = 3;
+
+// What the controller needs of its window. Every operation has a harmless
+// default so a test's fake overrides only what it watches.
+class IRegSettingView {
+public:
+  virtual ~IRegSettingView();
+  // Parent of message boxes and file choosers.
+  virtual QWidget* DialogParent() { return nullptr; }
+  // Chip-count list: select item index (ChipCount - 1).
+  virtual void SelectChipCount(int index) { (void)index; }
+  // "Num." list: these items, the first selected; enabled or not.
+  virtual void FillChipNumbers(const std::vector<QString>& items, int enable) { (void)items, (void)enable; }
+  // Shows one chip's register text followed by the FPGA text.
+  virtual void ShowRegisterText(const std::string& text) { (void)text; }
+  // Empties the register view (the next display marks nothing changed).
+  virtual void ClearRegisterText() {}
+  // 0: the view is read-only ("Modify Reg."); 1: editable ("Apply Reg.").
+  virtual void SetRegisterEditMode(int editMode) { (void)editMode; }
+  virtual void UpdateChipLabel() {}
+  virtual void UpdateStatistics() {}
+  virtual void UpdateWaveDiagram() {}
+  // The modal dialogs over the record copy; each returns its end code.
+  virtual long long RunApplicationSetting() { return IDCANCEL; }
+  virtual long long RunDefaultProfile() { return IDCANCEL; }
+  virtual long long RunDeveloperSetting() { return IDCANCEL; }
+  // On IDOK, lists holds the register lists the dialog ends with.
+  virtual long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
+    (void)lists;
+    return IDCANCEL;
+  }
+  // After a save: a modal window ends with IDOK, a modeless one hides.
+  virtual void CloseAfterSave() {}
+};
+
+class CRegSettingController {
+public:
+  // File mode on iniPath; null: "Radar_Config.ini" of the program folder,
+  // and every save asks for its file.
+  CRegSettingController(int modal, int readOnly, const wchar_t* iniPath);
+  // Record mode on the caller's record (not owned; it must outlive the
+  // controller); null: the defaults, and saves write nothing out.
+  CRegSettingController(int modal, int readOnly, tagRADARPARAMETER* callerRecord);
+  CRegSettingController(const CRegSettingController&) = delete;
+  CRegSettingController& operator=(const CRegSettingController&) = delete;
+
+  // view and panes are not owned; the window sets them before the first
+  // refresh. A missing pane is skipped.
+  void SetView(IRegSettingView* view) { m_view = view; }
+  void SetPane(eREGSET_PANE which, IRegSettingPane* pane) { m_panes[which] = pane; }
+  // The listener is not owned; null switches the call-back off.
+  void SetListener(IRegisterSettingDlgListener* listener, unsigned long long userData);
+  // The time base of the hidden Developer Setting access (default
+  // MS_GetTime).
+  void SetClock(std::function<uint32_t()> clock) { m_clock = std::move(clock); }
+
+  tagRADARPARAMETER& Record() { return m_record; }
+  int IsModal() const { return m_modal; }
+  int IsReadOnly() const { return m_readOnly; }
+  int IsFileMode() const { return m_fileMode; }
+  int ChipIndex() const { return m_chip; }
+  int SelectedChip() const { return m_chip < 0 ? 0 : m_chip; }
+  int WaveIndex() const { return m_wave; }
+  const std::wstring& LoadPath() const { return m_loadPath; }
+  const std::wstring& SavePath() const { return m_savePath; }
+  int RegisterEditMode() const { return m_registerEditMode; }
+
+  // The register texts (8-bit, "\r\n" lines); chips 0..3.
+  const std::string& RegisterText(int chip) const;
+  void SetRegisterText(int chip, const std::string& text);
+  const std::string& FpgaText() const { return m_fpgaText; }
+
+  // Everything shown again from the record copy: chip lists (chip index
+  // back to "All"), panes, labels, register view.
+  void RefreshAll();
+  // The copy built again from its source (the save path in file mode, the
+  // caller's record in record mode), then shown from scratch.
+  void Reload();
+  // The private messages (table above); returns 1.
+  long long OnMessage(UINT msg, uint64_t wParam);
+
+  // Commands.
+  void OnChipCountSelected(int selection);
+  void OnChipNumberSelected(int selection);
+  // "Gen. App ini". True when the record was written out (or, in record
+  // mode without a caller's record, accepted).
+  bool Save();
+  // "Load App ini": asks for a file and loads it.
+  void LoadWithChooser();
+  // Loads a file into the copy; on failure the copy stays as it was. True
+  // when it loaded.
+  bool LoadFile(const std::wstring& path);
+  // Dropped files: taken when any has the extension "ini" (any case); a
+  // drop loads its first file.
+  bool AcceptsDrop(const QStringList& files) const;
+  void OnDrop(const QStringList& files);
+  void OnDefaultProfile();
+  void OnEditRegister();
+  // A mouse button on the window: release or press, inside the chip label
+  // or not, with Ctrl held or not.
+  void OnChipLabelMouse(bool release, bool insideLabel, bool ctrl);
+
+  // The texts of chips 0..ChipCount - 1 and the FPGA text from the lists.
+  void GenerateRegisterTexts();
+  // The selected chip's text followed by the FPGA text, to the view.
+  void ShowSelectedChipText();
+  // Decodes chip's five lists into the copy's fields with the chip
+  // family's parser.
+  void DecodeChipRegisters(int chip);
+  // Leaves the register edit mode without applying the view's text.
+  void LeaveRegisterEditMode();
+
+  // The save's clamp of the range gates against the current wave's
+  // 1DFFTOutputCols.
+  void ClampRangeGates();
+  // Each chip's lists (and the FPGA list) parsed again from its text.
+  void RebuildListsFromTexts();
+
+private:
+  void InitCommon(int modal, int readOnly);
+  void FillChipNumberList();
+  void RefreshPane(eREGSET_PANE which, int validate);
+  void StoreFirmwareControls();
+  // The handler of WM_REGSET_PARAM_CHANGED.
+  void OnParamChanged(uint64_t regenerate);
+  void AfterLoad();
+  void SetWaveIndex(uint64_t wave);
+
+  int m_modal = 0;
+  int m_readOnly = 0;
+  int m_fileMode = 0;
+  int m_callerPath = 0;
+  tagRADARPARAMETER* m_callerRecord = nullptr;
+  tagRADARPARAMETER m_record;
+  std::wstring m_loadPath;
+  std::wstring m_savePath;
+  int m_chip = -1;
+  int m_wave = 0;
+  int m_registerEditMode = 0;
+  std::string m_chipTexts[RADAR_MAX_CHIP_COUNT];
+  std::string m_fpgaText;
+  IRegSettingView* m_view = nullptr;
+  IRegSettingPane* m_panes[REGSET_PANE_COUNT] = {};
+  IRegisterSettingDlgListener* m_listener = nullptr;
+  unsigned long long m_userData = 0;
+  std::function<uint32_t()> m_clock;
+  uint32_t m_lastHiddenClick = 0;
+  int m_hiddenClicks = 0;
+};
+
+// The item format of RegisterBitType: 1 "%04X=%04X\r\n", 2 "%08X=%08X\r\n",
+// any other "%02X=%04X\r\n".
+const char* RegSettingItemFormat(int registerBitType);

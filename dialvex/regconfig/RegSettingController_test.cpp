@@ -1,0 +1,634 @@
+#include "dialvex/regconfig/RegSettingController.h"
+
+#include "dialvex/regconfig/RegSettingTestSupport.h"
+
+#include "commora/DbgOutputTestSupport.h"
+#include "procyra/registers/RegisterGenerate.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const wchar_t* const kNoPath = nullptr;
+
+class RegSettingControllerTest : public CRegSettingFolderTest {
+protected:
+  // A controller bound to the recording view and panes, shown once.
+  std::unique_ptr<CRegSettingController> Open(std::unique_ptr<CRegSettingController> controller) {
+    controller->SetView(&view);
+    controller->SetPane(REGSET_PANE_SIGNAL, &signal);
+    controller->SetPane(REGSET_PANE_DATA, &data);
+    controller->SetPane(REGSET_PANE_FIRMWARE, &firmware);
+    controller->RefreshAll();
+    return controller;
+  }
+  std::unique_ptr<CRegSettingController> OpenFile(const wchar_t* path) {
+    return Open(std::make_unique<CRegSettingController>(1, 0, path));
+  }
+  std::unique_ptr<CRegSettingController> OpenRecord(tagRADARPARAMETER* record) {
+    return Open(std::make_unique<CRegSettingController>(1, 0, record));
+  }
+
+  CRecordingView view;
+  CRecordingPane signal, data, firmware;
+  CUiTestChooser chooser;
+  CUiTestChooserScope chooserScope{&chooser};
+};
+
+// ---- Modes, saving and the listener ------------------------------------
+
+TEST_F(RegSettingControllerTest, WithoutAPathTheFolderFileLoadsAndEverySaveAsksForItsFile) {
+  std::wstring folderFile = PathOf("Radar_Config.ini");
+  WriteConfig(folderFile, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 9; });
+  auto window = OpenFile(kNoPath);
+  CCountingListener listener;
+  window->SetListener(&listener, 0xABCDEF0123ull);
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 9);
+  EXPECT_EQ(window->LoadPath(), folderFile);
+  EXPECT_TRUE(window->SavePath().empty());
+
+  window->Record().PERIPHERALDEVICE.COMPort = 11;
+  chooser.pathAnswers = {m_dir.filePath("first"), m_dir.filePath("second.ini"), ""};
+  ASSERT_TRUE(window->Save());
+  ASSERT_TRUE(window->Save());
+  EXPECT_FALSE(window->Save()) << "the chooser cancelled";
+
+  ASSERT_EQ(chooser.questions.size(), 3u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::SAVE_FILE);
+  EXPECT_EQ(chooser.questions[0].text.toStdWString(), folderFile) << "the first save starts at the loaded file";
+  EXPECT_EQ(chooser.questions[0].defaultExt, "ini");
+  EXPECT_EQ(chooser.questions[1].text, m_dir.filePath("first.ini")) << "then at the file chosen last";
+  EXPECT_EQ(chooser.questions[2].text, m_dir.filePath("second.ini"));
+  tagRADARPARAMETER saved;
+  EXPECT_EQ(LoadConfig(PathOf("first.ini"), &saved)->PERIPHERALDEVICE.COMPort, 11);
+  EXPECT_EQ(LoadConfig(PathOf("second.ini"), &saved)->PERIPHERALDEVICE.COMPort, 11);
+  EXPECT_EQ(LoadConfig(folderFile, &saved)->PERIPHERALDEVICE.COMPort, 9) << "never written unasked";
+  EXPECT_EQ(view.closes, 2);
+  EXPECT_EQ(listener.calls, 2);
+  EXPECT_EQ(listener.userData, 0xABCDEF0123ull);
+  EXPECT_EQ(firmware.stores, 3) << "the firmware pane's fields go in before each save";
+}
+
+TEST_F(RegSettingControllerTest, WithAPathSavesGoThereUnasked) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 4; });
+  auto window = OpenFile(path.c_str());
+  EXPECT_EQ(window->LoadPath(), path);
+  EXPECT_EQ(window->SavePath(), path);
+  for (int port : {5, 6}) {
+    window->Record().PERIPHERALDEVICE.COMPort = port;
+    ASSERT_TRUE(window->Save());
+    tagRADARPARAMETER saved;
+    EXPECT_EQ(LoadConfig(path, &saved)->PERIPHERALDEVICE.COMPort, port);
+  }
+  EXPECT_TRUE(chooser.questions.empty());
+  EXPECT_EQ(Files(), QStringList{"board.ini"});
+}
+
+TEST_F(RegSettingControllerTest, RecordModeCopiesIntoTheCallersRecordAndWritesNoFile) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 3;
+  auto window = OpenRecord(&caller);
+  CCountingListener listener;
+  window->SetListener(&listener, 7);
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 3);
+  window->Record().PERIPHERALDEVICE.COMPort = 12;
+  EXPECT_EQ(caller.PERIPHERALDEVICE.COMPort, 3) << "the window works on a copy";
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(caller.PERIPHERALDEVICE.COMPort, 12);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(listener.userData, 7u);
+
+  auto detached = OpenRecord(nullptr);
+  tagRADARPARAMETER defaults;
+  VRX_Interface_RadarParameter_Init(&defaults);
+  EXPECT_EQ(detached->Record().PERIPHERALDEVICE, defaults.PERIPHERALDEVICE) << "no record: the defaults";
+  ASSERT_TRUE(detached->Save());
+  EXPECT_TRUE(Files().isEmpty());
+  EXPECT_TRUE(chooser.questions.empty());
+}
+
+TEST_F(RegSettingControllerTest, ACancelledApplicationSettingSavesNothing) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 4; });
+  for (const wchar_t* opened : {kNoPath, path.c_str()}) {
+    auto window = OpenFile(opened);
+    CCountingListener listener;
+    window->SetListener(&listener, 1);
+    window->Record().PERIPHERALDEVICE.COMPort = 8;
+    view.applicationSetting = IDCANCEL;
+    EXPECT_FALSE(window->Save());
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 8) << "the edit stays";
+  }
+  EXPECT_TRUE(chooser.questions.empty());
+  tagRADARPARAMETER saved;
+  EXPECT_EQ(LoadConfig(path, &saved)->PERIPHERALDEVICE.COMPort, 4);
+  EXPECT_EQ(Files(), QStringList{"board.ini"});
+  EXPECT_EQ(view.closes, 0);
+}
+
+TEST_F(RegSettingControllerTest, AFailedSaveSaysSoAndKeepsTheWindowAndItsEdits) {
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken.ini"));
+  std::wstring folder = PathOf("taken.ini");
+  auto window = OpenFile(folder.c_str());
+  CCountingListener listener;
+  window->SetListener(&listener, 1);
+  window->Record().PERIPHERALDEVICE.COMPort = 13;
+  chooser.boxAnswers = {IDOK};
+  EXPECT_FALSE(window->Save());
+  ASSERT_EQ(chooser.questions.size(), 1u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
+  EXPECT_EQ(chooser.questions[0].text, "Save Failed");
+  EXPECT_EQ(chooser.questions[0].caption, "Error");
+  EXPECT_EQ(chooser.questions[0].type & 0xF0, MB_ICONERROR);
+  EXPECT_EQ(view.closes, 0);
+  EXPECT_EQ(listener.calls, 0);
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 13);
+  EXPECT_EQ(UiLoadString(IDS_REGSET_SAVE_FAILED, UI_LANG_CHINESE), "保存失败");
+}
+
+TEST_F(RegSettingControllerTest, ASaveWritesTheTextsTheUserAppliedNotTheGeneratedLists) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path);
+  auto window = OpenFile(path.c_str());
+  ASSERT_FALSE(window->RegisterText(0).empty());
+  window->SetRegisterText(0, "[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n\r\n");
+  ASSERT_TRUE(window->Save());
+  tagRADARPARAMETER saved;
+  LoadConfig(path, &saved);
+  EXPECT_EQ(Items(saved.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)),
+            std::vector<uint64_t>{RadarRegister_MakeItem(0x0A, 0x1234)});
+  EXPECT_TRUE(saved.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, 0)->IsEmpty())
+      << "the chip's other lists went with its old text";
+}
+
+// ---- The save's range-gate clamp ---------------------------------------
+
+TEST_F(RegSettingControllerTest, TheSaveClampsTheRangeGatesToTheWavesColumns) {
+  const struct {
+    int count, max, min;
+    int wantCount, wantMax, wantMin;
+  } cases[] = {
+      {100, 70, 63, 64, 63, 62},
+      {0, 0, 0, 1, 0, 0},  // the minimum never goes below the first gate
+      {10, 20, 5, 10, 20, 5},
+      {-3, -2, -9, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    auto window = OpenRecord(&caller);
+    window->Record().MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols = 64;
+    tagRADAR_OBJECT_DETECT_INFO& gates = window->Record().OBJECTDETECT;
+    gates.RangeGateCount = c.count;
+    gates.RangeGateMax = c.max;
+    gates.RangeGateMin = c.min;
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(caller.OBJECTDETECT.RangeGateCount, c.wantCount) << c.count;
+    EXPECT_EQ(caller.OBJECTDETECT.RangeGateMax, c.wantMax) << c.max;
+    EXPECT_EQ(caller.OBJECTDETECT.RangeGateMin, c.wantMin) << c.min;
+  }
+}
+
+// ---- Chip count --------------------------------------------------------
+
+TEST_F(RegSettingControllerTest, MoreQuartzBChipsTakeChipZerosSettingsThenChipZeroGivesUpItsSecondTx) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  tagRADAR_CHIP_CONFIG_INFO& chips = caller.CHIPCONFIGINFO;
+  chips.ChipType = RADAR_CHIP_QUARTZ_B;
+  chips.TxChannelBit[0] = 0x3;
+  chips.RxChannelBit[0] = 0xF;
+  chips.SPIClockMHz[0] = 25.0;
+  chips.TxPOutdBm[0][3] = 7.5;
+  chips.DMAThreshold[2] = 512;
+  chips.SPISlaveMode[3] = 1;
+  caller.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 32;
+  auto window = OpenRecord(&caller);
+  ASSERT_EQ(window->Record().MULTI_WAVE_INFO.WaveCount, 1);
+  size_t shown = view.shownTexts.size();
+
+  window->OnChipCountSelected(3);
+  const tagRADAR_CHIP_CONFIG_INFO& c = window->Record().CHIPCONFIGINFO;
+  EXPECT_EQ(c.ChipCount, 4);
+  EXPECT_EQ(c.TxChannelBit[0], 0x1);
+  for (int chip = 1; chip < 4; ++chip) {
+    EXPECT_EQ(c.TxChannelBit[chip], 0x3) << chip;
+    EXPECT_EQ(c.RxChannelBit[chip], 0xF) << chip;
+    EXPECT_EQ(c.SPIClockMHz[chip], 25.0) << chip;
+    EXPECT_EQ(c.TxPOutdBm[chip][3], 7.5) << chip;
+  }
+  EXPECT_EQ(c.DMAThreshold[2], 512) << "stays the chip's own";
+  EXPECT_EQ(c.SPISlaveMode[3], 1) << "stays the chip's own";
+  const tagRADAR_WAVE_INFO& wave = window->Record().MULTI_WAVE_INFO.WaveInfo[0];
+  EXPECT_EQ(wave.ChirpsPerFrame, 35) << "a multiple of 1 + 2 + 2 + 2 TX channels";
+  EXPECT_EQ(wave._1DFFTOutputRows, 35);
+  EXPECT_EQ(wave._2DFFTCalcSize, 5);
+  EXPECT_EQ(wave._2DFFTOutputRows, 5);
+
+  EXPECT_EQ(view.chipNumbers, (std::vector<QString>{"All", "0", "1", "2", "3"}));
+  EXPECT_EQ(view.chipNumbersEnabled, 1);
+  EXPECT_EQ(window->ChipIndex(), -1);
+  EXPECT_EQ(signal.refreshes.back(), (CRecordingPane::Refresh{-1, 0, 1}));
+  EXPECT_EQ(data.refreshes.back(), (CRecordingPane::Refresh{-1, 0, 1}));
+  ASSERT_EQ(view.shownTexts.size(), shown + 1);
+  EXPECT_NE(view.shownTexts.back().find("[CHIPCONFIGREGISTER0]"), std::string::npos);
+  EXPECT_FALSE(window->RegisterText(3).empty()) << "the lists of the new chips were generated";
+
+  window->OnChipCountSelected(-1);
+  EXPECT_EQ(c.ChipCount, 4) << "no selection changes nothing";
+}
+
+TEST_F(RegSettingControllerTest, ChirpsPerFrameRoundUpToTxChannelsTimesWaves) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+  caller.CHIPCONFIGINFO.ChipCount = 2;
+  caller.CHIPCONFIGINFO.TxChannelBit[0] = 0x3;
+  caller.CHIPCONFIGINFO.TxChannelBit[1] = 0x3;
+  caller.MULTI_WAVE_INFO.WaveCount = 3;
+  tagRADAR_WAVE_INFO* waves = caller.MULTI_WAVE_INFO.WaveInfo;
+  waves[0].ChirpsPerFrame = 64;
+  waves[1].ChirpsPerFrame = 60;
+  waves[2].ChirpsPerFrame = 66;
+  for (int w = 0; w < 3; ++w) {
+    waves[w]._1DFFTOutputStartRow = 4;
+    waves[w]._1DFFTOutputRows = 20;
+    waves[w]._2DFFTCalcSize = 16;
+    waves[w]._2DFFTOutputStartRow = 2;
+    waves[w]._2DFFTOutputRows = 8;
+  }
+  auto window = OpenRecord(&caller);
+  window->OnChipCountSelected(0);
+  const tagRADAR_WAVE_INFO* got = window->Record().MULTI_WAVE_INFO.WaveInfo;
+  EXPECT_EQ(got[0].ChirpsPerFrame, 66) << "L = lcm(2, 3) = 6";
+  EXPECT_EQ(got[0]._1DFFTOutputStartRow, 0);
+  EXPECT_EQ(got[0]._1DFFTOutputRows, 66);
+  EXPECT_EQ(got[0]._2DFFTCalcSize, 11);
+  EXPECT_EQ(got[0]._2DFFTOutputStartRow, 0);
+  EXPECT_EQ(got[0]._2DFFTOutputRows, 11);
+  for (int w : {1, 2}) {
+    EXPECT_EQ(got[w].ChirpsPerFrame, waves[w].ChirpsPerFrame) << w;
+    EXPECT_EQ(got[w]._1DFFTOutputStartRow, 4) << "a wave on a multiple keeps every field";
+    EXPECT_EQ(got[w]._1DFFTOutputRows, 20);
+    EXPECT_EQ(got[w]._2DFFTCalcSize, 16);
+    EXPECT_EQ(got[w]._2DFFTOutputStartRow, 2);
+    EXPECT_EQ(got[w]._2DFFTOutputRows, 8);
+  }
+  EXPECT_EQ(view.chipNumbers, (std::vector<QString>{"All", "0"}));
+  EXPECT_EQ(view.chipNumbersEnabled, 0);
+}
+
+// ---- Loading -----------------------------------------------------------
+
+// A file at LowPowerLevel level whose only register is chip 0's 0A=1234.
+void WriteLevelFile(const std::wstring& path, int level) {
+  WriteConfig(
+      path,
+      [level](tagRADARPARAMETER& r) {
+        r.CHIPCONFIGINFO.LowPowerLevel = level;
+        RadarParameter_Parse_RegisterInfo("[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n\r\n", -1, &r.RegisterInfo);
+      },
+      false);
+}
+
+TEST_F(RegSettingControllerTest, AFileAtLowPowerLevelZeroGetsLevelOneAndFreshRegisters) {
+  std::wstring path = PathOf("level0.ini");
+  WriteLevelFile(path, 0);
+  auto window = OpenRecord(nullptr);
+  int clears = view.clears;
+  ASSERT_TRUE(window->LoadFile(path));
+  EXPECT_EQ(window->Record().CHIPCONFIGINFO.LowPowerLevel, 1);
+  tagRADARPARAMETER expected;
+  VRX_Interface_RadarParameter_Copy(&expected, &window->Record());
+  VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
+  EXPECT_TRUE(SameLists(window->Record().RegisterInfo, expected.RegisterInfo));
+  EXPECT_EQ(window->RegisterText(0).find("0A=1234"), std::string::npos);
+  EXPECT_EQ(view.clears, clears + 1) << "a load shows its registers as new";
+  EXPECT_EQ(window->LoadPath(), path);
+}
+
+TEST_F(RegSettingControllerTest, AFileAtAnotherLevelKeepsItsOwnRegisterSections) {
+  std::wstring path = PathOf("level2.ini");
+  WriteLevelFile(path, 2);
+  auto window = OpenRecord(nullptr);
+  ASSERT_TRUE(window->LoadFile(path));
+  EXPECT_EQ(window->Record().CHIPCONFIGINFO.LowPowerLevel, 2);
+  EXPECT_EQ(Items(window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)),
+            std::vector<uint64_t>{RadarRegister_MakeItem(0x0A, 0x1234)});
+  EXPECT_NE(window->RegisterText(0).find("[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n"), std::string::npos);
+  EXPECT_NE(view.shownTexts.back().find("0A=1234"), std::string::npos);
+}
+
+TEST_F(RegSettingControllerTest, AFileThatDoesNotLoadKeepsTheEdits) {
+  QFile broken(m_dir.filePath("broken.ini"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("[CHIPCONFIGINFO]\r\nChipCount = 2\r\n");  // no [VERSION]
+  broken.close();
+  std::wstring good = PathOf("good.ini");
+  WriteConfig(good);
+  auto window = OpenFile(good.c_str());
+  window->Record().PERIPHERALDEVICE.COMPort = 21;
+  size_t shown = view.shownTexts.size();
+  CDbgLogCapture log;
+  for (const QString& name : {QString("broken.ini"), QString("missing.ini")}) {
+    EXPECT_FALSE(window->LoadFile(m_dir.filePath(name).toStdWString())) << name.toStdString();
+    EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
+    EXPECT_EQ(window->Record().CHIPCONFIGINFO.ChipCount, 1);
+    std::string line =
+        "CRadarRegisterSettingDlg: " + m_dir.filePath(name).toStdString() + " not loaded, the settings stay\r\n";
+    EXPECT_EQ(log.Count(line), 1) << "each refusal is logged";
+  }
+  EXPECT_EQ(window->LoadPath(), good);
+  EXPECT_EQ(view.shownTexts.size(), shown) << "nothing shown again";
+
+  // "Load App ini" goes the same way.
+  chooser.pathAnswers = {m_dir.filePath("broken.ini")};
+  window->LoadWithChooser();
+  ASSERT_EQ(chooser.questions.size(), 1u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::OPEN_FILE);
+  EXPECT_EQ(chooser.questions[0].text.toStdWString(), good);
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
+}
+
+TEST_F(RegSettingControllerTest, AMissingFileStillOpensTheWindowOnTheDefaults) {
+  auto window = OpenFile(kNoPath);
+  tagRADARPARAMETER defaults;
+  VRX_Interface_RadarParameter_Init(&defaults);
+  EXPECT_EQ(window->Record().CHIPCONFIGINFO, defaults.CHIPCONFIGINFO);
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0], defaults.MULTI_WAVE_INFO.WaveInfo[0]);
+}
+
+TEST_F(RegSettingControllerTest, ADropIsTakenForAnIniFileAndLoadsTheFirstFile) {
+  auto window = OpenRecord(nullptr);
+  EXPECT_TRUE(window->AcceptsDrop({"/x/A.INI"}));
+  EXPECT_TRUE(window->AcceptsDrop({"/x/notes.txt", "/x/b.Ini"}));
+  EXPECT_FALSE(window->AcceptsDrop({"/x/notes.txt"}));
+  EXPECT_FALSE(window->AcceptsDrop({"/x/ini"}));
+  EXPECT_FALSE(window->AcceptsDrop({}));
+
+  std::wstring dropped = PathOf("A.INI");
+  WriteConfig(dropped, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 17; });
+  WriteConfig(PathOf("b.ini"), [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 18; });
+  window->OnDrop({m_dir.filePath("A.INI"), m_dir.filePath("b.ini")});
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 17);
+  EXPECT_EQ(window->LoadPath(), dropped);
+  window->OnDrop({});
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 17);
+}
+
+TEST_F(RegSettingControllerTest, ReloadRebuildsTheCopyFromItsSource) {
+  std::wstring path = PathOf("board.ini");
+  WriteConfig(path, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 4; });
+  auto window = OpenFile(path.c_str());
+  window->Record().PERIPHERALDEVICE.COMPort = 30;
+  window->Reload();
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 4);
+
+  auto unsaved = OpenFile(kNoPath);  // no save path yet: the defaults
+  unsaved->Record().PERIPHERALDEVICE.COMPort = 30;
+  unsaved->Reload();
+  tagRADARPARAMETER defaults;
+  VRX_Interface_RadarParameter_Init(&defaults);
+  EXPECT_EQ(unsaved->Record().PERIPHERALDEVICE.COMPort, defaults.PERIPHERALDEVICE.COMPort);
+
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.PERIPHERALDEVICE.COMPort = 6;
+  auto recordWindow = OpenRecord(&caller);
+  recordWindow->Record().PERIPHERALDEVICE.COMPort = 30;
+  int clears = view.clears;
+  recordWindow->Reload();
+  EXPECT_EQ(recordWindow->Record().PERIPHERALDEVICE.COMPort, 6);
+  EXPECT_EQ(view.clears, clears + 1);
+  EXPECT_EQ(recordWindow->ChipIndex(), -1);
+}
+
+// ---- Messages ------------------------------------------------------------
+
+TEST_F(RegSettingControllerTest, AParameterChangeRegeneratesOnlyWhenAsked) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  auto window = OpenRecord(&caller);
+  tagRADAR_REGISTER_INFO& lists = window->Record().RegisterInfo;
+  lists.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->DeleteAll();
+  int stores = firmware.stores;
+  int statistics = view.statistics;
+
+  EXPECT_EQ(window->OnMessage(WM_REGSET_PARAM_CHANGED, 0), 1);
+  EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->IsEmpty());
+  EXPECT_NE(view.shownTexts.back().find("[CHIPCONFIGREGISTER0]\r\n\r\n"), std::string::npos)
+      << "the texts follow the lists: " << view.shownTexts.back();
+  window->OnMessage(WM_REGSET_PARAM_CHANGED, 1);
+  EXPECT_TRUE(SameLists(lists, caller.RegisterInfo));
+  EXPECT_EQ(firmware.stores, stores + 2);
+  EXPECT_EQ(view.statistics, statistics + 2);
+}
+
+TEST_F(RegSettingControllerTest, PaneMessagesRefreshThePanesTheTableNames) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.MULTI_WAVE_INFO.WaveCount = 2;
+  auto window = OpenRecord(&caller);
+  using R = CRecordingPane::Refresh;
+  const struct {
+    UINT msg;
+    uint64_t wParam;
+    std::vector<R> signal, data, firmware;
+    bool shows;  // regenerated and shown
+  } cases[] = {
+      {WM_REGSET_WAVE_SELECTED, 1, {}, {{-1, 1, 1}}, {}, true},
+      {WM_REGSET_WAVE_TYPE_CHANGED, 0, {}, {{-1, 1, 1}}, {}, true},
+      {WM_REGSET_FREQ_CHANGED, 0, {}, {{-1, 1, 1}}, {}, true},
+      {WM_REGSET_SOURCE_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
+      {WM_REGSET_INTERFACE_CHANGED, 1, {{-1, 1, 1}}, {}, {}, false},
+      {WM_REGSET_DSP_INTERFACE_CHANGED, 1, {{-1, 1, 1}}, {}, {}, false},
+      {WM_REGSET_FREQ_FIX, 0, {{-1, 1, 1}}, {}, {}, true},
+      {WM_REGSET_CHIPS_CHANGED, 0, {{-1, 1, 1}}, {{-1, 1, 1}}, {{-1, 1, 1}}, false},
+      {WM_REGSET_TX_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
+      {WM_REGSET_CLOCK_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
+      {WM_REGSET_REFRESH_PANES, 0, {{-1, 1, 1}}, {{-1, 1, 1}}, {}, false},
+  };
+  for (const auto& c : cases) {
+    signal.refreshes.clear();
+    data.refreshes.clear();
+    firmware.refreshes.clear();
+    size_t shown = view.shownTexts.size();
+    EXPECT_EQ(window->OnMessage(c.msg, c.wParam), 1) << c.msg;
+    EXPECT_EQ(signal.refreshes, c.signal) << c.msg;
+    EXPECT_EQ(data.refreshes, c.data) << c.msg;
+    EXPECT_EQ(firmware.refreshes, c.firmware) << c.msg;
+    EXPECT_EQ(view.shownTexts.size(), shown + (c.shows ? 1 : 0)) << c.msg;
+  }
+  EXPECT_EQ(window->WaveIndex(), 1);
+  window->OnMessage(WM_REGSET_WAVE_SELECTED, 99);
+  EXPECT_EQ(window->WaveIndex(), RADAR_MAX_WAVE_COUNT - 1) << "only the four wave records exist";
+}
+
+TEST_F(RegSettingControllerTest, FixingTheFrequenciesWritesTheRealisedOnesIntoTheCurrentWave) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.MULTI_WAVE_INFO.WaveCount = 2;
+  caller.MULTI_WAVE_INFO.WaveInfo[1].IdleFreq = 24.0001e9;
+  auto window = OpenRecord(&caller);
+  window->OnMessage(WM_REGSET_WAVE_SELECTED, 1);
+  tagRADARPARAMETER expected;
+  VRX_Interface_RadarParameter_Copy(&expected, &window->Record());
+  double idle = 0, top = 0;
+  VRX_Interface_RadarParameter_UpdateRegister(&expected, &idle, &top);
+  window->OnMessage(WM_REGSET_FREQ_FIX, 0);
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[1].IdleFreq, idle);
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[1].TopFreq, top);
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].IdleFreq, caller.MULTI_WAVE_INFO.WaveInfo[0].IdleFreq);
+}
+
+TEST_F(RegSettingControllerTest, TheChipSelectorShowsThatChipsTextWithoutRegenerating) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+  caller.CHIPCONFIGINFO.ChipCount = 2;
+  caller.CHIPCONFIGINFO.ChipAddr[1] = 0x41;
+  caller.CHIPCONFIGINFO.RegisterBitType = REGISTER_A8_D16;
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  auto window = OpenRecord(&caller);
+  EXPECT_EQ(view.shownTexts.back().find("[MODCALIBRATIONREGISTER0]"), 0u) << "\"All\" shows chip 0";
+  window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 1)->AddU64(RadarRegister_MakeItem(1, 2));
+  window->OnChipNumberSelected(2);
+  EXPECT_EQ(window->ChipIndex(), 1);
+  EXPECT_EQ(view.shownTexts.back().find("[MODCALIBRATIONREGISTER1]"), 0u);
+  EXPECT_NE(view.shownTexts.back().find("[FPGACONFIGREGISTER]"), std::string::npos);
+  EXPECT_NE(view.shownTexts.back().find("01=0002"), std::string::npos) << "not regenerated";
+  EXPECT_EQ(signal.refreshes.back(), (CRecordingPane::Refresh{1, 0, 1}));
+  window->OnChipNumberSelected(0);
+  EXPECT_EQ(window->ChipIndex(), -1);
+  EXPECT_EQ(view.shownTexts.back().find("[MODCALIBRATIONREGISTER0]"), 0u);
+}
+
+// ---- Register texts ------------------------------------------------------
+
+TEST_F(RegSettingControllerTest, TheItemFormatFollowsTheRegisterBitTypeAlsoForTheFpgaText) {
+  const struct {
+    int bitType;
+    const char* item;
+  } cases[] = {{REGISTER_A8_D16, "0A=1234\r\n"}, {REGISTER_A16_D16, "000A=1234\r\n"},
+               {REGISTER_A32_D32, "0000000A=00001234\r\n"}, {7, "0A=1234\r\n"}};
+  for (const auto& c : cases) {
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    caller.CHIPCONFIGINFO.RegisterBitType = c.bitType;
+    caller.CHIPCONFIGINFO.FpgaRegisterBitType = REGISTER_A32_D32;
+    RadarParameter_Parse_RegisterInfo("[AONRAMREGISTER0]\r\n0A=1234\r\n\r\n[FPGACONFIGREGISTER]\r\n0A=1234\r\n\r\n", -1,
+                                      &caller.RegisterInfo);
+    auto window = OpenRecord(&caller);
+    EXPECT_NE(window->RegisterText(0).find(std::string("[AONRAMREGISTER0]\r\n") + c.item), std::string::npos)
+        << c.bitType;
+    EXPECT_EQ(window->FpgaText(), std::string("[FPGACONFIGREGISTER]\r\n") + c.item + "\r\n") << c.bitType;
+  }
+}
+
+TEST_F(RegSettingControllerTest, EditRegisterTakesTheDialogsListsAndDecodesTheChip) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  auto window = OpenRecord(&caller);
+  ASSERT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 32);
+
+  // The dialog ends with the lists of a 40-chirp frame.
+  tagRADARPARAMETER edited;
+  VRX_Interface_RadarParameter_Init(&edited);
+  edited.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 40;
+  VRX_Interface_RadarParameter_UpdateRegister(&edited, nullptr, nullptr);
+  edited.RegisterInfo.GetFPGAList()->AddU64(RadarRegister_MakeItem(0x77, 0x1));
+  view.inRegisterEdit = [&](tagRADAR_REGISTER_INFO* lists) {
+    RadarParameter_CopyRegisterInfo(lists, &edited.RegisterInfo);
+  };
+  view.registerEdit = IDCANCEL;
+  window->OnEditRegister();
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 32) << "cancelled";
+  EXPECT_TRUE(window->Record().RegisterInfo.GetFPGAList()->IsEmpty());
+
+  view.registerEdit = IDOK;
+  size_t shown = view.shownTexts.size();
+  window->OnEditRegister();
+  EXPECT_TRUE(SameLists(window->Record().RegisterInfo, edited.RegisterInfo)) << "taken as they are, not regenerated";
+  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 40) << "chip 0 decoded";
+  ASSERT_EQ(view.shownTexts.size(), shown + 1);
+  EXPECT_NE(view.shownTexts.back().find("[FPGACONFIGREGISTER]\r\n77=0001\r\n"), std::string::npos);
+  EXPECT_EQ(signal.refreshes.back(), (CRecordingPane::Refresh{-1, 0, 1}));
+  EXPECT_EQ(data.refreshes.back(), (CRecordingPane::Refresh{-1, 0, 1}));
+  EXPECT_FALSE(firmware.refreshes.empty());
+}
+
+TEST_F(RegSettingControllerTest, DefaultProfileShowsTheRecordAfreshOnOk) {
+  auto window = OpenRecord(nullptr);
+  view.inDefaultProfile = [&] { window->Record().CHIPCONFIGINFO.ChipCount = 3; };
+  int clears = view.clears;
+  window->OnDefaultProfile();
+  EXPECT_EQ(view.clears, clears) << "cancelled: nothing shown again";
+  view.defaultProfile = IDOK;
+  window->OnDefaultProfile();
+  EXPECT_EQ(view.clears, clears + 1);
+  EXPECT_EQ(view.chipCountSelection, 2);
+  EXPECT_EQ(view.chipNumbers.size(), 4u);
+}
+
+// ---- Hidden Developer Setting access -------------------------------------
+
+TEST_F(RegSettingControllerTest, ThreeQuickCtrlClicksOnTheChipLabelOpenDeveloperSetting) {
+  struct Click {
+    uint32_t at;
+    bool ctrl = true;
+    bool inside = true;
+    bool release = true;
+  };
+  const struct {
+    const char* name;
+    std::vector<Click> clicks;
+    int opened;
+  } cases[] = {
+      {"0, 200, 400 ms", {{0}, {200}, {400}}, 1},
+      {"0, 200, 700 ms", {{0}, {200}, {700}}, 0},
+      {"a late click starts again", {{0}, {200}, {700}, {900}, {1100}}, 1},
+      {"without Ctrl nothing counts", {{0}, {100, false}, {200}, {300, false}}, 0},
+      {"presses inside do not count", {{0}, {100, true, true, false}, {200}}, 0},
+      {"a Ctrl click elsewhere starts again", {{0}, {100}, {150, true, false}, {200}}, 0},
+      {"five clicks open it once", {{0}, {100}, {200}, {300}, {400}}, 1},
+      {"the clock wraps", {{0xFFFFFF00u}, {0x50}, {0x100}}, 1},
+  };
+  for (const auto& c : cases) {
+    auto window = OpenRecord(nullptr);
+    view.developerSettingRuns = 0;
+    uint32_t now = 0;
+    window->SetClock([&] { return now; });
+    for (const Click& click : c.clicks) {
+      now = click.at;
+      window->OnChipLabelMouse(click.release, click.inside, click.ctrl);
+    }
+    EXPECT_EQ(view.developerSettingRuns, c.opened) << c.name;
+  }
+}
+
+TEST_F(RegSettingControllerTest, DeveloperSettingOkRefreshesTheDataPaneAndRegenerates) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  auto window = OpenRecord(&caller);
+  window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->DeleteAll();
+  view.developerSetting = IDOK;
+  data.refreshes.clear();
+  uint32_t now = 1000;
+  window->SetClock([&] { return now; });
+  for (int i = 0; i < 3; ++i, now += 10) window->OnChipLabelMouse(true, true, true);
+  EXPECT_EQ(view.developerSettingRuns, 1);
+  EXPECT_EQ(data.refreshes, (std::vector<CRecordingPane::Refresh>{{-1, 0, 1}}));
+  EXPECT_FALSE(window->Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->IsEmpty());
+}
+
+}  // namespace
