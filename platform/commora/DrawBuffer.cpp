@@ -240,8 +240,8 @@ VRX_TARGET_AVX2 inline int DiscSixteen(const Pen& pen, uint8_t* row, int x, int 
 #else
 
 bool HasAvx2() { return false; }
-int BandSixteen(const Pen&, uint8_t*, int x, int, int, const BandRow&) { return x; }
-int DiscSixteen(const Pen&, uint8_t*, int x, int, int, const DiscRow&) { return x; }
+[[maybe_unused]] int BandSixteen(const Pen&, uint8_t*, int x, int, int, const BandRow&) { return x; }
+[[maybe_unused]] int DiscSixteen(const Pen&, uint8_t*, int x, int, int, const DiscRow&) { return x; }
 
 #endif
 
@@ -371,9 +371,8 @@ void DrawPiecesOne(const LineCanvas& canvas, const tagPOLYGON_POINT* points, int
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The whole loop built for AVX2 (flattened into one function), so that what
-// stays the same along a piece is set up once and rounding is one
-// instruction.
+// The whole loop built for AVX2 and flattened into one function, so that
+// the row work is inlined and rounding is one instruction.
 VRX_TARGET_AVX2 [[gnu::flatten]] void DrawPiecesSixteen(const LineCanvas& canvas, const tagPOLYGON_POINT* points,
                                                         int count, const double* values) {
   DrawPieces<true>(canvas, points, count, values);
