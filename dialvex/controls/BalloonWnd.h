@@ -18,6 +18,8 @@
 // which is never held while the window is moved or shown.
 #pragma once
 
+#include "dialvex/controls/BalloonIcons.h"
+
 #include "ui/UiGdi.h"
 #include "ui/UiMessages.h"
 #include "ui/UiWinTypes.h"
@@ -32,15 +34,6 @@
 #include <QWidget>
 
 #include <vector>
-
-// Icon kinds of a message.
-constexpr int TTI_NONE = 0;
-constexpr int TTI_INFO = 1;
-constexpr int TTI_WARNING = 2;
-constexpr int TTI_ERROR = 3;
-constexpr int TTI_INFO_LARGE = 4;     // drawn as TTI_INFO
-constexpr int TTI_WARNING_LARGE = 5;  // drawn as TTI_WARNING
-constexpr int TTI_ERROR_LARGE = 6;    // drawn as TTI_ERROR
 
 // Placement bits of a layout.
 constexpr int BALLOON_CENTERED = 0x1;  // centred on the anchor, tail in the middle

@@ -113,6 +113,17 @@ bool CDigitalRanges::Check(double x, int valueType, std::vector<tagDIGITAL_RANGE
   return false;
 }
 
+void CDigitalRanges::AddSuggestMin(int valueType, UINT64 bound, const QString& label) {
+  for (tagDIGITAL_RANGE_ITEM& item : suggestMin) {
+    if (!DigitalRangeItemEquals(item, bound)) continue;
+    item.tolerance = DIGITAL_DEFAULT_TOLERANCE;
+    item.label = label;
+    item.format.clear();
+    return;
+  }
+  suggestMin.push_back({valueType, bound, DIGITAL_DEFAULT_TOLERANCE, label, QString()});
+}
+
 void CDigitalRanges::ClearAll() {
   mustMin.clear();
   mustMax.clear();
@@ -159,6 +170,24 @@ QString DigitalBoundText(UINT64 bound, int valueType) {
     default:
       return QString();
   }
+}
+
+UINT64 DigitalBoundFor(int valueType, double value) {
+  if (valueType == DIGITAL_EDIT_DOUBLE) return DigitalBoundOf(value);
+  if (valueType == DIGITAL_EDIT_FLOAT) return DigitalBoundOf(static_cast<float>(value));
+  return static_cast<UINT64>(static_cast<int64_t>(value));
+}
+
+QString DigitalDoubleText(double value, const wchar_t* format) {
+  std::wstring used = (format && *format) ? format : L"%.10f";
+  if (used.back() == L'f' || used.back() == L'F') {
+    int decimals = 0;
+    const size_t dot = used.find(L'.');
+    if (dot != std::wstring::npos) decimals = static_cast<int>(std::wcstol(used.c_str() + dot + 1, nullptr, 10));
+    CBaseStringW suitable;
+    used = GetDoubleSuitableDisplayFormatW(value, decimals, &suitable);
+  }
+  return FormatDouble(used.c_str(), value);
 }
 
 double DigitalTextToDouble(const QString& text) {
@@ -225,14 +254,7 @@ void CDigitalEdit::SetSuggestMaxValue(UINT64 bound, const QString& label) {
 
 void CDigitalEdit::SetSuggestMinValue(BOOL replace, UINT64 bound, const QString& label) {
   if (replace) m_ranges.suggestMin.clear();
-  for (tagDIGITAL_RANGE_ITEM& item : m_ranges.suggestMin) {
-    if (!DigitalRangeItemEquals(item, bound)) continue;
-    item.tolerance = DIGITAL_DEFAULT_TOLERANCE;
-    item.label = label;
-    item.format.clear();
-    return;
-  }
-  m_ranges.suggestMin.push_back({m_valueType, bound, DIGITAL_DEFAULT_TOLERANCE, label, QString()});
+  m_ranges.AddSuggestMin(m_valueType, bound, label);
 }
 
 void CDigitalEdit::SetMustMinValue(UINT64 bound, double tolerance) {
@@ -326,15 +348,7 @@ UINT32 GetDlgItemHex(QWidget* dialog, int id) {
 }
 
 void SetDlgItemDouble(QWidget* dialog, int id, double value, const wchar_t* format) {
-  std::wstring used = (format && *format) ? format : L"%.10f";
-  if (used.back() == L'f' || used.back() == L'F') {
-    int decimals = 0;
-    const size_t dot = used.find(L'.');
-    if (dot != std::wstring::npos) decimals = static_cast<int>(std::wcstol(used.c_str() + dot + 1, nullptr, 10));
-    CBaseStringW suitable;
-    used = GetDoubleSuitableDisplayFormatW(value, decimals, &suitable);
-  }
-  UiSetDlgItemText(dialog, id, FormatDouble(used.c_str(), value));
+  UiSetDlgItemText(dialog, id, DigitalDoubleText(value, format));
 }
 
 double GetDlgItemDouble(QWidget* dialog, int id) { return DigitalTextToDouble(UiGetDlgItemText(dialog, id)); }

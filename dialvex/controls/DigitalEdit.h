@@ -23,7 +23,8 @@
 // in the low 32 bits, float as its bit pattern in the low 32 bits, int64,
 // uint64 and double in all 64 bits (DigitalBoundOf makes the word of a
 // double or float). Set the value type first: each bound keeps the type it
-// was set under for SetSuggestMinValue's equality test.
+// was set under for SetSuggestMinValue's equality test. The bound lists
+// and the check without a window are in DigitalRanges.h.
 //
 // In a dialog template: {id, UI_CUSTOM, ..., &CDigitalEdit::Create} or
 // {id, UI_CUSTOM, ..., &CDigitalEditComboBox::Create}, then in
@@ -36,80 +37,11 @@
 // Dialvex and scoutra each compile these. GUI thread only.
 #pragma once
 
+#include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/controls/XEdit.h"
 
 #include <QComboBox>
 #include <QString>
-
-#include <bit>
-#include <cstdint>
-#include <vector>
-
-using UINT32 = uint32_t;
-using UINT64 = uint64_t;
-
-// Value types of a numeric edit.
-constexpr int DIGITAL_EDIT_INT32 = 0;
-constexpr int DIGITAL_EDIT_UINT32 = 1;
-constexpr int DIGITAL_EDIT_INT64 = 2;
-constexpr int DIGITAL_EDIT_UINT64 = 3;
-constexpr int DIGITAL_EDIT_FLOAT = 4;
-constexpr int DIGITAL_EDIT_DOUBLE = 5;
-
-// Balloon ids of the range check.
-constexpr int DIGITAL_BALLOON_SUGGEST_MIN = 11;
-constexpr int DIGITAL_BALLOON_SUGGEST_MAX = 12;
-constexpr int DIGITAL_BALLOON_MUST_MIN = 13;
-constexpr int DIGITAL_BALLOON_MUST_MAX = 14;
-
-constexpr double DIGITAL_DEFAULT_TOLERANCE = 1e-16;
-
-// The bound word of a double (a double edit's bound) or a float.
-inline UINT64 DigitalBoundOf(double value) { return std::bit_cast<UINT64>(value); }
-inline UINT64 DigitalBoundOf(float value) { return std::bit_cast<UINT32>(value); }
-
-// One bound.
-struct tagDIGITAL_RANGE_ITEM {
-  int valueType = DIGITAL_EDIT_INT32;  // of the edit when the bound was set
-  UINT64 bound = 0;
-  double tolerance = DIGITAL_DEFAULT_TOLERANCE;
-  QString label;   // first word of the range message
-  QString format;  // always empty: the default formats apply
-};
-
-// One balloon of a range check.
-struct tagDIGITAL_RANGE_BALLOON {
-  int id;        // DIGITAL_BALLOON_*
-  int iconKind;  // TTI_WARNING or TTI_ERROR
-  QString text;  // "label relation bound", e.g. "MinValue Must >= 1"
-};
-
-// The four bound lists and the range check, without a window.
-class CDigitalRanges {
-public:
-  std::vector<tagDIGITAL_RANGE_ITEM> mustMin, mustMax, suggestMin, suggestMax;
-
-  // Checks x for an edit of valueType: the suggest-min bounds, and only
-  // when they hold the suggest-max bounds (a warning for the first
-  // violated); then the must-min bounds, and only when they hold the
-  // must-max bounds (an error for the first violated, whose bound text
-  // goes to *boundText). Appends the balloons in that order. Returns false
-  // on a must violation.
-  bool Check(double x, int valueType, std::vector<tagDIGITAL_RANGE_BALLOON>* balloons, QString* boundText) const;
-  void ClearAll();
-};
-
-// True when item holds bound, compared by the item's own value type:
-// integers exactly (32 or 64 bits), float and double within the item's
-// tolerance; items of other types never match.
-bool DigitalRangeItemEquals(const tagDIGITAL_RANGE_ITEM& item, UINT64 bound);
-// A bound word as text for valueType: "%d", "%u", "%lld", "%llu", or for
-// float and double with the fewest decimals (at most 10) that show it.
-QString DigitalBoundText(UINT64 bound, int valueType);
-// Text read as a decimal floating-point number: leading blanks skipped,
-// reading stops at the first character that does not fit; 0 when nothing
-// fits.
-double DigitalTextToDouble(const QString& text);
 
 class CDigitalEdit : public CXEdit {
 public:

@@ -2,6 +2,7 @@
 
 #include "commora/DbgOutput.h"
 #include "dialvex/controls/ColorStatic.h"
+#include "dialvex/regconfig/DataConfigDlg.h"
 #include "dialvex/regconfig/DefProfileDlg.h"
 #include "dialvex/regconfig/DeveloperSettingDlg.h"
 #include "dialvex/regconfig/RegEditDlg.h"
@@ -128,7 +129,7 @@ bool CRadarRegisterSettingDlg::OnInitDialog() {
 void CRadarRegisterSettingDlg::CreatePanes() {
   // One line per pane: a finished pane takes its stand-in's place here.
   PlacePane(REGSET_PANE_SIGNAL, new CRegSettingStandInPane(IDD_REGSET_SIGNAL_PANE, this));
-  PlacePane(REGSET_PANE_DATA, new CRegSettingStandInPane(IDD_REGSET_DATA_PANE, this));
+  PlacePane(REGSET_PANE_DATA, new CDataConfigDlg(m_controller.IsReadOnly(), &m_controller.Record(), this));
   PlacePane(REGSET_PANE_FIRMWARE, new CRegSettingStandInPane(IDD_REGSET_FIRMWARE_PANE, this));
 }
 

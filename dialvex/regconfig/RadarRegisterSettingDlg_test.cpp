@@ -1,6 +1,8 @@
 #include "dialvex/regconfig/RadarRegisterSettingDlg.h"
 
+#include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/ConfigFileModel.h"
+#include "dialvex/regconfig/DataConfigController.h"
 #include "dialvex/regconfig/DefProfileModel.h"
 #include "dialvex/regconfig/DeveloperSettingModel.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
@@ -318,6 +320,45 @@ TEST_F(RadarRegisterSettingDlgTest, SavesGoThroughTheApplicationSettingDialog) {
   EXPECT_EQ(chooser.questions[0].text, m_dir.filePath("Radar_Config.ini"));
   tagRADARPARAMETER written;
   EXPECT_EQ(LoadConfig(PathOf("saved.ini"), &written)->OBJECTDETECT.RangeGateCount, 40);
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AChirpCountTypedIntoTheDataPaneIsSavedWithItsRegisters) {
+  WriteConfig(PathOf("Radar_Config.ini"));
+  tagRADARPARAMETER original;
+  LoadConfig(PathOf("Radar_Config.ini"), &original);
+  CCountingListener listener;
+  chooser.pathAnswers = {m_dir.filePath("saved")};
+  bool regenerated = false;
+  auto type40 = [&](QWidget* dlg) {
+    auto* window = static_cast<CRadarRegisterSettingDlg*>(dlg);
+    window->SetListener(&listener, 5);
+    auto* chirps = window->findChild<CDigitalEdit*>(QString::number(IDC_DATA_CHIRPS));
+    ASSERT_NE(chirps, nullptr);
+    chirps->setFocus();
+    chirps->selectAll();
+    QTest::keyClicks(chirps, "40");
+    QTest::keyClick(chirps, Qt::Key_Tab);
+    // The pane's posted change regenerates the window's register lists.
+    regenerated = UiProcessUntil(
+        [&] { return !SameLists(window->Controller().Record().RegisterInfo, original.RegisterInfo); });
+  };
+  CModalScript script({{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE, type40}, {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, kNoPath), IDOK);
+  EXPECT_EQ(script.done, 2u);
+  EXPECT_TRUE(regenerated);
+  EXPECT_EQ(listener.calls, 1);
+
+  tagRADARPARAMETER saved;
+  LoadConfig(PathOf("saved.ini"), &saved);
+  const tagRADAR_WAVE_INFO& wave = saved.MULTI_WAVE_INFO.WaveInfo[0];
+  EXPECT_EQ(wave.ChirpsPerFrame, 40);
+  EXPECT_EQ(wave._1DFFTOutputRows, 40);
+  EXPECT_DOUBLE_EQ(wave.FrameTimeUS, 39976);
+  tagRADARPARAMETER expected;
+  LoadConfig(PathOf("saved.ini"), &expected);
+  VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
+  EXPECT_TRUE(SameLists(saved.RegisterInfo, expected.RegisterInfo));
+  EXPECT_FALSE(SameLists(saved.RegisterInfo, original.RegisterInfo));
 }
 
 TEST_F(RadarRegisterSettingDlgTest, RecordModeSavesIntoTheCallersRecord) {

@@ -150,7 +150,9 @@ int RadarKeyword_Read(eRadarKeywordSet set, const char* text);
 
 // The data-type keyword ("Unknown" for other values) and its reader (2 for
 // unknown text); the chip-type reader (0x000 for unknown text).
-const char* RadarParameter_GetDataTypeName(int value);
+VRX_EXPORT const char* RadarParameter_GetDataTypeName(int value);
+// The DSP output keyword ("dsp_spi" for other values).
+VRX_EXPORT const char* RadarParameter_GetDspOutputTypeName(int value);
 int RadarParameter_ParseDataTypeName(const char* text);
 int RadarParameter_ParseChipTypeName(const char* text);
 

@@ -152,6 +152,9 @@ int RadarKeyword_Read(eRadarKeywordSet set, const char* text) {
 }
 
 const char* RadarParameter_GetDataTypeName(int value) { return RadarKeyword_Write(eRadarKeywordSet::DataType, value); }
+const char* RadarParameter_GetDspOutputTypeName(int value) {
+  return RadarKeyword_Write(eRadarKeywordSet::DspOutputType, value);
+}
 
 int RadarParameter_ParseDataTypeName(const char* text) { return RadarKeyword_Read(eRadarKeywordSet::DataType, text); }
 

@@ -140,6 +140,8 @@ TEST(RadarKeywords, ReadingAcceptsAliasesAndFallsBack) {
 TEST(RadarKeywords, NamedDataAndChipTypeFunctions) {
   EXPECT_STREQ(RadarParameter_GetDataTypeName(3), "2dfft");
   EXPECT_STREQ(RadarParameter_GetDataTypeName(-1), "Unknown");
+  EXPECT_STREQ(RadarParameter_GetDspOutputTypeName(5), "adc_lvds");
+  EXPECT_STREQ(RadarParameter_GetDspOutputTypeName(9), "dsp_spi");
   EXPECT_EQ(RadarParameter_ParseDataTypeName("2dfft_fpga"), 3);
   EXPECT_EQ(RadarParameter_ParseDataTypeName("nonsense"), 2);
   EXPECT_EQ(RadarParameter_ParseChipTypeName("Sensor_OnyxV"), 0x303);

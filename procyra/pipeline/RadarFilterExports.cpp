@@ -11,22 +11,37 @@ CRadarDataFilter_ZTG* ZTG() { return gRadarControl.GetZTGFilter(); }
 CRadarDataFilter_ABD* ABDResult() { return gRadarControl.GetABDFilter(); }
 CRadarDataFilter_GR* GestureResult() { return gRadarControl.GetGRFilter(); }
 CRadarOutputFilter_Chirp* ChannelOutput() { return gRadarControl.GetChirpOutputFilter(); }
+CRadarProcessFilter_ZMR* ZMR() { return gRadarControl.GetZMRFilter(); }
+CRadarProcessFilter_ABD* ABDProcess() { return gRadarControl.GetABDProcessFilter(); }
 
-// The vital-sign result filter the record names now.
-IRadarVitalSignFilter* CurrentVitalSignDataFilter() {
-  switch (gRadarParameter.VITALSIGN.Version) {
-    case RADAR_VITALSIGN_0B: return gRadarControl.GetVS0BFilter();
-    case RADAR_VITALSIGN_1_0: return gRadarControl.GetVS10Filter();
-    default: return gRadarControl.GetVS0AFilter();
+// The vital-sign filters of one exported family. Add goes to the one the
+// record's Version names now (1 VS0B, 2 VS10 where the family has it, any
+// other VS0A); Del and DelAll reach every one an Add may have chosen.
+struct VitalSignFamily {
+  IRadarVitalSignFilter* vs0a;
+  IRadarVitalSignFilter* vs0b;
+  IRadarVitalSignFilter* vs10;  // null: the family has no VS10
+
+  void Add(IRadarVitalSignListener* listener, uint64_t context) const {
+    const int version = gRadarParameter.VITALSIGN.Version;
+    IRadarVitalSignFilter* f = version == RADAR_VITALSIGN_0B ? vs0b : version == RADAR_VITALSIGN_1_0 ? vs10 : vs0a;
+    (f ? f : vs0a)->AddVitalSignListener(listener, context);
   }
-}
+  void Del(IRadarVitalSignListener* listener) const {
+    for (IRadarVitalSignFilter* f : {vs0a, vs0b, vs10})
+      if (f) f->DelVitalSignListener(listener);
+  }
+  void DelAll() const {
+    for (IRadarVitalSignFilter* f : {vs0a, vs0b, vs10})
+      if (f) f->DelAllVitalSignListener();
+  }
+};
 
-// Every vital-sign result filter an Add may have chosen.
-template <typename Fn>
-void ForEveryVitalSignDataFilter(Fn&& fn) {
-  IRadarVitalSignFilter* filters[] = {gRadarControl.GetVS0AFilter(), gRadarControl.GetVS0BFilter(),
-                                      gRadarControl.GetVS10Filter()};
-  for (IRadarVitalSignFilter* f : filters) fn(f);
+VitalSignFamily VitalSignResultFilters() {
+  return {gRadarControl.GetVS0AFilter(), gRadarControl.GetVS0BFilter(), gRadarControl.GetVS10Filter()};
+}
+VitalSignFamily VitalSignProcessFilters() {
+  return {gRadarControl.GetVS0AProcessFilter(), gRadarControl.GetVS0BProcessFilter(), nullptr};
 }
 
 // The data filter the chain runs for the current record (never null: the
@@ -96,13 +111,13 @@ void VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(int useCom
 }
 
 void VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(IRadarVitalSignListener* listener, uint64_t context) {
-  CurrentVitalSignDataFilter()->AddVitalSignListener(listener, context);
+  VitalSignResultFilters().Add(listener, context);
 }
 void VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(IRadarVitalSignListener* listener) {
-  ForEveryVitalSignDataFilter([listener](IRadarVitalSignFilter* f) { f->DelVitalSignListener(listener); });
+  VitalSignResultFilters().Del(listener);
 }
 void VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener() {
-  ForEveryVitalSignDataFilter([](IRadarVitalSignFilter* f) { f->DelAllVitalSignListener(); });
+  VitalSignResultFilters().DelAll();
 }
 
 void VRX_Interface_RadarDataFilter_ABD_Add_ABDResultListener(IRadarABDResultListener* listener, uint64_t context) {
@@ -169,3 +184,46 @@ void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points,
   MOD()->AddHorzDetectBound(points, count);
 }
 void VRX_Interface_RadarProcessFilter_MOD_ClearHorzDetectBound() { MOD()->ClearHorzDetectBound(); }
+
+void VRX_Interface_RadarProcessFilter_Add_ABDListener(IRadarABDResultListener* listener, uint64_t context) {
+  ABDProcess()->ABDListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_Del_ABDListener(IRadarABDResultListener* listener) {
+  ABDProcess()->ABDListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_DelAll_ABDListener() { ABDProcess()->ABDListeners().DelAllListener(); }
+
+void VRX_Interface_RadarProcessFilter_Add_VitalSignListener(IRadarVitalSignListener* listener, uint64_t context) {
+  VitalSignProcessFilters().Add(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_Del_VitalSignListener(IRadarVitalSignListener* listener) {
+  VitalSignProcessFilters().Del(listener);
+}
+void VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener() {
+  VitalSignProcessFilters().DelAll();
+}
+
+void VRX_Interface_RadarProcessFilter_ZMR_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                   uint64_t context) {
+  ZMR()->ObjectDetectListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Del_ObjectDetectListener(IRadarObjectDetectListener* listener) {
+  ZMR()->ObjectDetectListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_DelAll_ObjectDetectListener() {
+  ZMR()->ObjectDetectListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Add_DataProcessListener(IRadarDataProcessListener* listener,
+                                                                  uint64_t context) {
+  ZMR()->DataProcessListeners().AddListener(listener, context);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_Del_DataProcessListener(IRadarDataProcessListener* listener) {
+  ZMR()->DataProcessListeners().DelListener(listener);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_DelAll_DataProcessListener() {
+  ZMR()->DataProcessListeners().DelAllListener();
+}
+void VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(const void* points, int count) {
+  ZMR()->AddDetectBound(points, count);
+}
+void VRX_Interface_RadarProcessFilter_ZMR_ClearDetectBound() { ZMR()->ClearDetectBound(); }

@@ -98,3 +98,30 @@ VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_DelAll_GestureRecognizeLi
 // nothing. Polygons apply from the next start and are deleted at each stop.
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_AddHorzDetectBound(const void* points, int count);
 VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_MOD_ClearHorzDetectBound();
+
+// ---- host presence (ABD) and vital-sign process filters ----
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_Add_ABDListener(IRadarABDResultListener* listener, uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_Del_ABDListener(IRadarABDResultListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_DelAll_ABDListener();
+// Add goes to the filter the record's VITALSIGN Version names now (1 VS0B,
+// any other VS0A); Del and DelAll reach both. The on-board result filters
+// are never touched.
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_Add_VitalSignListener(IRadarVitalSignListener* listener,
+                                                                         uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_Del_VitalSignListener(IRadarVitalSignListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener();
+
+// ---- ZMR process filter ----
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_Add_ObjectDetectListener(IRadarObjectDetectListener* listener,
+                                                                                uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_Del_ObjectDetectListener(IRadarObjectDetectListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_DelAll_ObjectDetectListener();
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_Add_DataProcessListener(IRadarDataProcessListener* listener,
+                                                                               uint64_t context);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_Del_DataProcessListener(IRadarDataProcessListener* listener);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_DelAll_DataProcessListener();
+// One polygon of count grid cells {forward row, lateral cells from the
+// centre column} (two 32-bit words each); fewer than 3 add nothing.
+// Polygons apply from the next start and are deleted at each stop.
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(const void* points, int count);
+VRX_C_EXPORT void VRX_Interface_RadarProcessFilter_ZMR_ClearDetectBound();

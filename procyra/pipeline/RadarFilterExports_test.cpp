@@ -7,9 +7,11 @@
 #include "procyra/pipeline/RadarControl.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/ResultPacketTestSupport.h"
+#include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -148,7 +150,8 @@ class CallLog : public IRadarObjectDetectListener,
                 public IRadarVitalSignListener,
                 public IRadarABDResultListener,
                 public IRadarChannelDataListener,
-                public IRadarDataParseResultListener {
+                public IRadarDataParseResultListener,
+                public IRadarDataProcessListener {
 public:
   void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t context) override {
     std::ostringstream text;
@@ -189,6 +192,29 @@ public:
   void OnRadarABDResultUpdateWave(uint16_t*, uint16_t*, uint16_t*, uint16_t*, int count, uint64_t context) override {
     std::ostringstream text;
     text << "abd wave " << count;
+    Add(text, context);
+  }
+  void OnRadarABDProcessResult_250M(uint64_t frame, uint32_t* const, uint32_t* const, eDETECTSTATUS_250M status,
+                                    int gate1, int level1, int gate2, int level2, uint64_t context) override {
+    std::ostringstream text;
+    text << "abd result " << frame << " " << static_cast<int>(status) << " " << gate1 << " " << level1 << " "
+         << gate2 << " " << level2;
+    Add(text, context);
+  }
+  void OnRadarDataRawInfo(uint64_t frame, int tx, int rx, const CComplexMat*, uint64_t context) override {
+    std::ostringstream text;
+    text << "raw " << frame << " " << tx << " " << rx;
+    Add(text, context);
+  }
+  void OnRadarDataFFTInfo(uint64_t frame, int tx, int rx, const CComplexMat*, const CComplexMat*, const CComplexMat*,
+                          uint64_t context) override {
+    std::ostringstream text;
+    text << "fft " << frame << " " << tx << " " << rx;
+    Add(text, context);
+  }
+  void OnRadarDataEnergyInfo(uint64_t frame, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t context) override {
+    std::ostringstream text;
+    text << "energy " << frame << " " << (areas ? areas->GetCount() : -1);
     Add(text, context);
   }
   void OnRadarChannelData(uint64_t frame, int row, int channel, const short*, int count, uint64_t context) override {
@@ -245,13 +271,69 @@ Bytes Packets(int count, const std::function<Bytes(int)>& packet) {
   return out;
 }
 
-// A family of exports: the record it needs, a recording that makes its
-// filter call, its three exports, the filter's listener count, and the
-// first calls a listener must get.
+// Replays the recording through the controller until log holds n calls;
+// false when it never did. running is called once the run has started.
+bool ReplayThroughController(const std::string& folder, const Bytes& recording, CallLog& log, size_t n,
+                             const std::function<void()>& running = {}) {
+  const std::string file = folder + "/RadarData_1.dat";
+  if (WriteFileDataA(file.c_str(), recording.data(), int(recording.size()), 0) != 1) return false;
+  gRadarParameter.ReplayFlag = 1;
+  wcscpy(gRadarParameter.DATASAVE.DataPath, Utf8ToWide(folder.c_str()).c_str());
+  gRadarParameter.DATASAVE.CompressData = 0;
+  VRX_Interface_RadarCtrl_Start();
+  if (running) running();
+  const bool reached = log.WaitFor(n);
+  VRX_Interface_RadarCtrl_Stop();
+  return reached;
+}
+
+// How a row makes its filter call: given a fresh folder, the listener and
+// the number of calls it waits for.
+using FamilyRun = std::function<bool(const std::string& folder, CallLog& log, size_t n)>;
+
+FamilyRun Replayed(std::function<Bytes()> recording) {
+  return [recording](const std::string& folder, CallLog& log, size_t n) {
+    return ReplayThroughController(folder, recording(), log, n);
+  };
+}
+
+// Frames 1 .. frames of the ZMR board (a target straight ahead at range
+// bin 12), run through the controller's ZMR filter on this thread: no
+// chain delivers eight-channel frames from a recording.
+bool RunZmrFrames(int frames) {
+  CRadarProcessFilter_ZMR* zmr = gRadarControl.GetZMRFilter();
+  zmr->Start();
+  bool ran = true;
+  for (int id = 1; id <= frames; ++id) {
+    std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(uint64_t(id));
+    ran = zmr->RunFrameStep(items.data(), int(items.size())) == 1 && ran;
+    ZmrTestRelease(items);
+  }
+  zmr->PrepareStop();
+  zmr->FinishStop();
+  return ran;
+}
+
+FamilyRun ZmrFrames(int frames) {
+  return [frames](const std::string&, CallLog& log, size_t n) { return RunZmrFrames(frames) && log.WaitFor(n); };
+}
+
+// The record as loaded, no process filter enabled.
+void ResetRecord() {
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
+  VRX_Interface_RadarCtrl_EnableProcessFilter_VS(0);
+  VRX_Interface_RadarCtrl_EnableProcessFilter_ABD(0);
+  VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(0, 0.16);
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+}
+
+// A family of exports: the record it needs, a run that makes its filter
+// call, its three exports, the filter's listener count, and the first
+// calls a listener must get.
 struct FamilyCase {
   const char* name;
   std::function<void()> configure;
-  std::function<Bytes()> recording;
+  FamilyRun run;
   std::function<void(CallLog*, uint64_t)> add;
   std::function<void(CallLog*)> del;
   std::function<void()> delAll;
@@ -267,7 +349,7 @@ std::vector<FamilyCase> FamilyCases() {
          gRadarParameter.OBJECTDETECT.ZTG_Version = 0;
          VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(0, 0.25);
        },
-       [] { return Packets(3, [](int n) { return ZtgV0Packet(n, 300, 400, 1, 100); }); },
+       Replayed([] { return Packets(3, [](int n) { return ZtgV0Packet(n, 300, 400, 1, 100); }); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarDataFilter_ZTG_Add_ObjectDetectListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarDataFilter_ZTG_Del_ObjectDetectListener(l); },
        [] { VRX_Interface_RadarDataFilter_ZTG_DelAll_ObjectDetectListener(); },
@@ -278,7 +360,7 @@ std::vector<FamilyCase> FamilyCases() {
          gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_VS;
          gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_1_0;
        },
-       [] { return Packets(3, [](int n) { return VSPacket(100 + n, true); }); },
+       Replayed([] { return Packets(3, [](int n) { return VSPacket(100 + n, true); }); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(l); },
        [] { VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener(); },
@@ -286,7 +368,7 @@ std::vector<FamilyCase> FamilyCases() {
        {"vital target 5 1.01 /7", "vital wave 300 /7", "vital value 1.01 16 72 0 100 /7", "vital target 5 1.02 /7"}},
       {"ABD data filter",
        [] { gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_ABD; },
-       [] { return Packets(2, [](int n) { return ABDPacket(100 + n); }); },
+       Replayed([] { return Packets(2, [](int n) { return ABDPacket(100 + n); }); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarDataFilter_ABD_Add_ABDResultListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarDataFilter_ABD_Del_ABDResultListener(l); },
        [] { VRX_Interface_RadarDataFilter_ABD_DelAll_ABDResultListener(); },
@@ -294,7 +376,7 @@ std::vector<FamilyCase> FamilyCases() {
        {"abd wave 37 /7", "abd state 0 0 101 /7", "abd wave 37 /7", "abd state 0 0 102 /7"}},
       {"GR data filter",
        [] { gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_GR; },
-       [] { return Packets(2, [](int n) { return GRPacket(100 + n); }); },
+       Replayed([] { return Packets(2, [](int n) { return GRPacket(100 + n); }); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarDataFilter_GR_Add_GestureRecognizeListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarDataFilter_GR_Del_GestureRecognizeListener(l); },
        [] { VRX_Interface_RadarDataFilter_GR_DelAll_GestureRecognizeListener(); },
@@ -302,7 +384,7 @@ std::vector<FamilyCase> FamilyCases() {
        {"gesture 3 0 0 -1 0 101 /7", "gesture 3 0 0 -1 0 102 /7"}},
       {"channel-data output behind the Garnet data filter",
        [] {},
-       [] { return SilentGarnetFrames(2); },
+       Replayed([] { return SilentGarnetFrames(2); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarOutputFilter_Add_ChannelDataListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarOutputFilter_Del_ChannelDataListener(l); },
        [] { VRX_Interface_RadarOutputFilter_DelAll_ChannelDataListener(); },
@@ -314,12 +396,60 @@ std::vector<FamilyCase> FamilyCases() {
          gRadarParameter.OBJECTDETECT.ObjectDetectType = 1;
          VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(1);
        },
-       [] { return SilentGarnetFrames(4); },
+       Replayed([] { return SilentGarnetFrames(4); }),
        [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_MOD_Add_GestureRecognizeListener(l, ctx); },
        [](CallLog* l) { VRX_Interface_RadarProcessFilter_MOD_Del_GestureRecognizeListener(l); },
        [] { VRX_Interface_RadarProcessFilter_MOD_DelAll_GestureRecognizeListener(); },
        [] { return gRadarControl.GetMODFilter()->Detector().Gesture().Listeners().GetCount(); },
        {"gesture 0 0 0 -1 0 0 /7", "gesture 0 0 0 -1 0 0 /7", "gesture 0 0 0 -1 0 0 /7", "gesture 0 0 0 -1 0 0 /7"}},
+      {"VS0A process filter: version 0",
+       [] { VRX_Interface_RadarCtrl_EnableProcessFilter_VS(1); },
+       Replayed([] { return SilentGarnetFrames(3); }),
+       [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_Add_VitalSignListener(l, ctx); },
+       [](CallLog* l) { VRX_Interface_RadarProcessFilter_Del_VitalSignListener(l); },
+       [] { VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener(); },
+       [] { return gRadarControl.GetVS0AProcessFilter()->GetVitalSignListenerCount(); },
+       // Until its first gate choice (frame 20) VS0A reports the middle of
+       // the gates 5 .. 63; the value call carries the host marker.
+       {"vital target 34 1.34583 /7", "vital value 1.34583 0 0 -268435456 0 /7", "vital target 34 1.34583 /7"}},
+      {"VS0B process filter: version 1",
+       [] {
+         gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0B;
+         VRX_Interface_RadarCtrl_EnableProcessFilter_VS(1);
+       },
+       Replayed([] { return SilentGarnetFrames(3); }),
+       [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_Add_VitalSignListener(l, ctx); },
+       [](CallLog* l) { VRX_Interface_RadarProcessFilter_Del_VitalSignListener(l); },
+       [] { VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener(); },
+       [] { return gRadarControl.GetVS0BProcessFilter()->GetVitalSignListenerCount(); },
+       // VS0B: the mean of its gate history (still empty) and the waves, per frame.
+       {"vital target 0 0.0384521 /7", "vital wave 300 /7", "vital target 0 0.0384521 /7", "vital wave 300 /7"}},
+      {"ABD process filter: a result every fourth frame",
+       [] { VRX_Interface_RadarCtrl_EnableProcessFilter_ABD(1); },
+       Replayed([] { return SilentGarnetFrames(8); }),
+       [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_Add_ABDListener(l, ctx); },
+       [](CallLog* l) { VRX_Interface_RadarProcessFilter_Del_ABDListener(l); },
+       [] { VRX_Interface_RadarProcessFilter_DelAll_ABDListener(); },
+       [] { return gRadarControl.GetABDProcessFilter()->ABDListeners().GetCount(); },
+       {"abd result 4 0 0 0 0 0 /7", "abd result 8 0 0 0 0 0 /7"}},
+      {"ZMR object detection: a target list every fourth frame",
+       [] { ZmrTestRecord(); },
+       ZmrFrames(8),
+       [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_ZMR_Add_ObjectDetectListener(l, ctx); },
+       [](CallLog* l) { VRX_Interface_RadarProcessFilter_ZMR_Del_ObjectDetectListener(l); },
+       [] { VRX_Interface_RadarProcessFilter_ZMR_DelAll_ObjectDetectListener(); },
+       [] { return gRadarControl.GetZMRFilter()->ObjectDetectListeners().GetCount(); },
+       // The tracker confirms the target in the second detection cycle.
+       {"targets /7", "targets [0 12 7.55859] /7"}},
+      {"ZMR data processing",
+       [] { ZmrTestRecord(); },
+       ZmrFrames(4),
+       [](CallLog* l, uint64_t ctx) { VRX_Interface_RadarProcessFilter_ZMR_Add_DataProcessListener(l, ctx); },
+       [](CallLog* l) { VRX_Interface_RadarProcessFilter_ZMR_Del_DataProcessListener(l); },
+       [] { VRX_Interface_RadarProcessFilter_ZMR_DelAll_DataProcessListener(); },
+       [] { return gRadarControl.GetZMRFilter()->DataProcessListeners().GetCount(); },
+       {"raw 1 2 4 /7", "fft 1 2 4 /7", "raw 2 2 4 /7", "fft 2 2 4 /7", "raw 3 2 4 /7", "fft 3 2 4 /7",
+        "raw 4 2 4 /7", "fft 4 2 4 /7", "energy 4 3 /7"}},
   };
 }
 
@@ -327,26 +457,11 @@ std::vector<FamilyCase> FamilyCases() {
 // Replay runs a recording through the controller.
 class ListenerFamilies : public ::testing::Test {
 protected:
-  void SetUp() override { VRX_Interface_RadarParameter_Init(&gRadarParameter); }
-  void TearDown() override {
-    VRX_Interface_RadarCtrl_EnableProcessFilter_ObjectDetect(0);
-    VRX_Interface_RadarDataFilter_ZTG_Set_CustomRadarRangeResolution(0, 0.16);
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  }
+  void SetUp() override { ResetRecord(); }
+  void TearDown() override { ResetRecord(); }
 
-  // Runs the recording until log holds n calls; false when it never did.
-  // running is called once the run has started.
   bool Replay(const Bytes& recording, CallLog& log, size_t n, const std::function<void()>& running = {}) {
-    const std::string file = folder / "RadarData_1.dat";
-    if (WriteFileDataA(file.c_str(), recording.data(), int(recording.size()), 0) != 1) return false;
-    gRadarParameter.ReplayFlag = 1;
-    wcscpy(gRadarParameter.DATASAVE.DataPath, Utf8ToWide(folder.Path().c_str()).c_str());
-    gRadarParameter.DATASAVE.CompressData = 0;
-    VRX_Interface_RadarCtrl_Start();
-    if (running) running();
-    const bool reached = log.WaitFor(n);
-    VRX_Interface_RadarCtrl_Stop();
-    return reached;
+    return ReplayThroughController(folder.Path(), recording, log, n, running);
   }
 
   pipeline_test::TempFolder folder;
@@ -355,11 +470,11 @@ protected:
 TEST_F(ListenerFamilies, AListenerAddedThroughItsExportGetsTheFiltersCalls) {
   for (const FamilyCase& c : FamilyCases()) {
     SCOPED_TRACE(c.name);
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    ResetRecord();
     c.configure();
     CallLog log;
     c.add(&log, 7);
-    ASSERT_TRUE(Replay(c.recording(), log, c.calls.size())) << "calls: " << log.Calls().size();
+    ASSERT_TRUE(c.run(folder.Path(), log, c.calls.size())) << "calls: " << log.Calls().size();
     const std::vector<std::string> calls = log.Calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + long(c.calls.size())), c.calls);
     c.del(&log);
@@ -370,7 +485,7 @@ TEST_F(ListenerFamilies, AListenerAddedThroughItsExportGetsTheFiltersCalls) {
 TEST_F(ListenerFamilies, EveryFamilyRemovesOneOrAllOfItsListeners) {
   for (const FamilyCase& c : FamilyCases()) {
     SCOPED_TRACE(c.name);
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    ResetRecord();
     c.configure();
     CallLog first, second;
     c.add(&first, 1);
@@ -413,19 +528,107 @@ TEST_F(ListenerFamilies, VitalSignRemovalReachesTheFilterOfEveryVersion) {
 }
 
 TEST_F(ListenerFamilies, AVitalSignListenerRemovedUnderAnotherVersionIsNeverCalledAgain) {
-  CallLog removed, kept;
-  gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_VS;
-  gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0B;
-  VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(&removed, 1);
-  gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0A;
-  VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(&removed);
-  gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0B;
-  VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(&kept, 2);
-  // Target and waves of each of three packets.
-  const bool reached = Replay(Packets(3, [](int n) { return VSPacket(100 + n, false); }), kept, 6);
-  VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(&kept);
-  ASSERT_TRUE(reached);
-  EXPECT_TRUE(removed.Calls().empty());
+  const struct {
+    const char* name;
+    std::function<void()> configure;
+    Bytes recording;
+    void (*add)(IRadarVitalSignListener*, uint64_t);
+    void (*del)(IRadarVitalSignListener*);
+  } families[] = {
+      {"on-board result filters", [] { gRadarParameter.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_VS; },
+       Packets(3, [](int n) { return VSPacket(100 + n, false); }),
+       VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener, VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener},
+      {"process filters", [] { VRX_Interface_RadarCtrl_EnableProcessFilter_VS(1); }, SilentGarnetFrames(3),
+       VRX_Interface_RadarProcessFilter_Add_VitalSignListener, VRX_Interface_RadarProcessFilter_Del_VitalSignListener},
+  };
+  for (const auto& family : families) {
+    SCOPED_TRACE(family.name);
+    ResetRecord();
+    family.configure();
+    CallLog removed, kept;
+    gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0B;
+    family.add(&removed, 1);
+    gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0A;
+    family.del(&removed);
+    gRadarParameter.VITALSIGN.Version = RADAR_VITALSIGN_0B;
+    family.add(&kept, 2);
+    // Target and waves of each of three packets or frames.
+    const bool reached = Replay(family.recording, kept, 6);
+    family.del(&kept);
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(removed.Calls().empty());
+  }
+}
+
+TEST_F(ListenerFamilies, EachVitalSignFamilyRemovesOnlyFromItsOwnFilters) {
+  IRadarVitalSignFilter* resultFilters[] = {gRadarControl.GetVS0AFilter(), gRadarControl.GetVS0BFilter(),
+                                            gRadarControl.GetVS10Filter()};
+  IRadarVitalSignFilter* processFilters[] = {gRadarControl.GetVS0AProcessFilter(),
+                                             gRadarControl.GetVS0BProcessFilter()};
+  auto counts = [](IRadarVitalSignFilter* const* filters, int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) out.push_back(filters[i]->GetVitalSignListenerCount());
+    return out;
+  };
+  CallLog a, b;
+  // Both families, both listeners, under versions 1 and 0.
+  for (int version : {RADAR_VITALSIGN_0B, RADAR_VITALSIGN_0A}) {
+    gRadarParameter.VITALSIGN.Version = version;
+    CallLog* listener = version == RADAR_VITALSIGN_0B ? &a : &b;
+    VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(listener, 1);
+    VRX_Interface_RadarProcessFilter_Add_VitalSignListener(listener, 2);
+  }
+  EXPECT_EQ(counts(processFilters, 2), (std::vector<int>{1, 1}));
+
+  VRX_Interface_RadarDataFilter_VS_Del_VitalSignListener(&a);
+  EXPECT_EQ(counts(resultFilters, 3), (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(counts(processFilters, 2), (std::vector<int>{1, 1}));
+  VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener();
+  EXPECT_EQ(counts(resultFilters, 3), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(counts(processFilters, 2), (std::vector<int>{1, 1}));
+
+  VRX_Interface_RadarDataFilter_VS_Add_VitalSignListener(&a, 3);  // VS0A under version 0
+  VRX_Interface_RadarProcessFilter_Del_VitalSignListener(&a);  // added to VS0B under version 1
+  EXPECT_EQ(counts(processFilters, 2), (std::vector<int>{1, 0}));
+  VRX_Interface_RadarProcessFilter_DelAll_VitalSignListener();
+  EXPECT_EQ(counts(processFilters, 2), (std::vector<int>{0, 0}));
+  EXPECT_EQ(counts(resultFilters, 3), (std::vector<int>{1, 0, 0}));
+  VRX_Interface_RadarDataFilter_VS_DelAll_VitalSignListener();
+}
+
+TEST_F(ListenerFamilies, ZMRDetectionPolygonsNeedThreePointsAndLastOneRun) {
+  ZmrTestRecord();
+  CRadarProcessFilter_ZMR* zmr = gRadarControl.GetZMRFilter();
+  // Cells {forward row, lateral cells from the centre}; the target lies at
+  // row 12 straight ahead.
+  const int32_t around[] = {0, -5, 31, -5, 31, 5, 0, 5};
+  const int32_t beside[] = {0, 10, 31, 10, 31, 20, 0, 20};
+  VRX_Interface_RadarProcessFilter_ZMR_ClearDetectBound();
+  VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(around, 2);
+  VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(nullptr, 3);
+  EXPECT_EQ(zmr->GetDetectBoundCount(), 0);
+  VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(around, 3);
+  EXPECT_EQ(zmr->GetDetectBoundCount(), 1);
+  VRX_Interface_RadarProcessFilter_ZMR_ClearDetectBound();
+  EXPECT_EQ(zmr->GetDetectBoundCount(), 0);
+
+  const struct {
+    const char* name;
+    const int32_t* polygon;
+    size_t targets;
+  } cases[] = {{"around the target", around, 1}, {"beside it", beside, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallLog log;
+    VRX_Interface_RadarProcessFilter_ZMR_Add_ObjectDetectListener(&log, 1);
+    VRX_Interface_RadarProcessFilter_ZMR_AddDetectBound(c.polygon, 4);
+    const bool ran = RunZmrFrames(8) && log.WaitFor(2);
+    VRX_Interface_RadarProcessFilter_ZMR_Del_ObjectDetectListener(&log);
+    ASSERT_TRUE(ran);
+    const std::string last = log.Calls().back();
+    EXPECT_EQ(std::count(last.begin(), last.end(), '['), long(c.targets)) << last;
+    EXPECT_EQ(zmr->GetDetectBoundCount(), 0);  // the stop deleted the polygon
+  }
 }
 
 TEST_F(ListenerFamilies, AChannelDataListenerAddedWhileRunningWaitsForTheNextStart) {

@@ -7,11 +7,15 @@
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/pipeline/DataFollowBuffer.h"
 #include "procyra/pipeline/RadarListeners.h"
+#include "procyra/processing/ObjectDetect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,6 +58,40 @@ inline void ZmrTestRecord() {
   w._1DFFTWindowType = w._2DFFTWindowType = 2;
   p.OBJECTDETECT.RangeGateMin = 5;
   p.OBJECTDETECT.RangeGateMax = 31;
+}
+
+// Sample l of chirp c of one receive lane of the ZMR board: a target at
+// range bin 12, Doppler bin 4, the same in every channel (straight ahead).
+using ZmrTestSamples = std::function<std::complex<double>(uint64_t frame, int row, int rx, int chirp, int sample)>;
+
+inline std::complex<double> ZmrTestTone(uint64_t, int, int, int c, int l) {
+  return std::polar(1000.0, 6.283185307179586 * (12.0 * l / 64 + 4.0 * c / 32));
+}
+
+// The 16 elements of one ZMR-board frame in lane order (row-major: row,
+// then I and Q of each receive channel).
+inline std::vector<tagDATA_FOLLOW_BUFFER*> ZmrTestFrame(uint64_t id, const ZmrTestSamples& fn = ZmrTestTone) {
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  const int chirpsPerTx = w.ChirpsPerFrame / std::max(RadarParameter_GetTxChannelCount(&gRadarParameter), 1);
+  std::vector<tagDATA_FOLLOW_BUFFER*> items;
+  for (int row = 0; row < tx; ++row)
+    for (int lane = 0; lane < 2 * rx; ++lane) {
+      std::vector<int16_t> data(size_t(w.ChirpsPerFrame) * w.SamplesPerChirp, 0);
+      for (int c = 0; c < chirpsPerTx; ++c)
+        for (int l = 0; l < w.SamplesPerChirp; ++l) {
+          const std::complex<double> z = fn(id, row, lane / 2, c, l);
+          data[size_t(c) * w.SamplesPerChirp + l] = int16_t(std::lround(lane % 2 ? z.imag() : z.real()));
+        }
+      items.push_back(DataFollowBuffer_Create(id, row, lane, data.data(), int(data.size() * 2)));
+    }
+  return items;
+}
+
+inline void ZmrTestRelease(std::vector<tagDATA_FOLLOW_BUFFER*>& items) {
+  for (auto* item : items) DataFollowBuffer_Release(item);
+  items.clear();
 }
 
 // The phase of the vital-sign tests at frame f (20 frames per second):

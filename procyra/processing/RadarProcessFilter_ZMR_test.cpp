@@ -21,42 +21,6 @@ namespace {
 
 using pipeline_test::LogCapture;
 
-constexpr double kTwoPi = 6.283185307179586;
-
-// Sample l of chirp c of one receive lane: a target at range bin 12,
-// Doppler bin 4, the same in every channel (straight ahead).
-using Samples = std::function<std::complex<double>(uint64_t frame, int row, int rx, int chirp, int sample)>;
-
-std::complex<double> Tone(uint64_t, int, int, int c, int l) {
-  return std::polar(1000.0, kTwoPi * (12.0 * l / 64 + 4.0 * c / 32));
-}
-
-// The 16 elements of one frame in lane order (row-major: row, then I and Q
-// of each receive channel).
-std::vector<tagDATA_FOLLOW_BUFFER*> Frame(uint64_t id, const Samples& fn = Tone) {
-  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  int tx, rx;
-  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
-  const int chirpsPerTx = w.ChirpsPerFrame / std::max(RadarParameter_GetTxChannelCount(&gRadarParameter), 1);
-  std::vector<tagDATA_FOLLOW_BUFFER*> items;
-  for (int row = 0; row < tx; ++row)
-    for (int lane = 0; lane < 2 * rx; ++lane) {
-      std::vector<int16_t> data(size_t(w.ChirpsPerFrame) * w.SamplesPerChirp, 0);
-      for (int c = 0; c < chirpsPerTx; ++c)
-        for (int l = 0; l < w.SamplesPerChirp; ++l) {
-          const std::complex<double> z = fn(id, row, lane / 2, c, l);
-          data[size_t(c) * w.SamplesPerChirp + l] = int16_t(std::lround(lane % 2 ? z.imag() : z.real()));
-        }
-      items.push_back(DataFollowBuffer_Create(id, row, lane, data.data(), int(data.size() * 2)));
-    }
-  return items;
-}
-
-void Release(std::vector<tagDATA_FOLLOW_BUFFER*>& items) {
-  for (auto* item : items) DataFollowBuffer_Release(item);
-  items.clear();
-}
-
 // Every listener call in the order made, with what it carried.
 class Recorder : public IRadarObjectDetectListener, public IRadarDataProcessListener {
 public:
@@ -167,16 +131,16 @@ protected:
     filter.Start();
   }
   // Runs frames first .. last on the test thread.
-  void Run(uint64_t first, uint64_t last, const Samples& fn = Tone) {
+  void Run(uint64_t first, uint64_t last, const ZmrTestSamples& fn = ZmrTestTone) {
     for (uint64_t id = first; id <= last; ++id) {
-      std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(id, fn);
+      std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(id, fn);
       ASSERT_EQ(filter.RunFrameStep(items.data(), int(items.size())), 1) << id;
-      Release(items);
+      ZmrTestRelease(items);
     }
   }
   void Push(std::vector<tagDATA_FOLLOW_BUFFER*> items) {
     for (auto* item : items) filter.PushData(item, 0);
-    Release(items);
+    ZmrTestRelease(items);
   }
 
   DefaultRecord record;
@@ -230,12 +194,12 @@ TEST_F(ZmrFilterTest, OnlyEightChannelLayoutsTakeData) {
     RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
     ASSERT_EQ(tx, c.tx);
     ASSERT_EQ(rx, c.rx);
-    std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(1);
+    std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(1);
     for (auto* item : items) zmr.PushData(item, 0);
     const bool eight = c.tx * c.rx == 8;
     EXPECT_EQ(zmr.GetAcceptedElements(), eight ? 16 : 0);
     EXPECT_EQ(zmr.RunFrameStep(items.data(), int(items.size())), eight ? 1 : 0);
-    Release(items);
+    ZmrTestRelease(items);
     if (eight) {
       ASSERT_TRUE(got.WaitFor('R', 2));  // the queued frame and the one run here
       EXPECT_EQ(got.Calls('R')[0].tx, c.tx);
@@ -269,11 +233,11 @@ TEST_F(ZmrFilterTest, ElementsOfAnotherShapeOrPlaceAreIgnored) {
   }
   filter.PushData(nullptr, 0);  // the end-of-batch flush
   gRadarParameter.CHIPCONFIGINFO.DataType = 8;
-  std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(1);
+  std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(1);
   for (auto* item : items) filter.PushData(item, 0);
   EXPECT_EQ(filter.GetAcceptedElements(), 0);
   EXPECT_EQ(filter.RunFrameStep(items.data(), int(items.size())), 0);
-  Release(items);
+  ZmrTestRelease(items);
   EXPECT_EQ(filter.GetProcessedFrames(), 0);
 }
 
@@ -281,13 +245,13 @@ TEST_F(ZmrFilterTest, AnIncompleteFrameGivesWayToTheNextWholeOne) {
   Start();
   // Frame 1 lacks its last element; frame 2 comes whole.
   auto marked = [](uint64_t frame, int, int, int, int) { return std::complex<double>(double(frame), 0.0); };
-  std::vector<tagDATA_FOLLOW_BUFFER*> first = Frame(1, marked);
+  std::vector<tagDATA_FOLLOW_BUFFER*> first = ZmrTestFrame(1, marked);
   DataFollowBuffer_Release(first.back());
   first.pop_back();
   Push(first);
-  Push(Frame(2, marked));
+  Push(ZmrTestFrame(2, marked));
   ASSERT_TRUE(recorder.WaitFor('R', 1));
-  Push(Frame(3, marked));
+  Push(ZmrTestFrame(3, marked));
   ASSERT_TRUE(recorder.WaitFor('R', 2));
   const auto raw = recorder.Calls('R');
   ASSERT_EQ(raw.size(), 2u);
@@ -329,9 +293,9 @@ TEST_F(ZmrFilterTest, AMovingTargetIsTrackedStraightAheadEveryDetectionCycle) {
     zmr.Start();
     EXPECT_NEAR(zmr.GetGridResolution(), RadarParameter_GetRangeResolution(&gRadarParameter, -1), 1e-12);
     for (uint64_t id = 1; id <= 12; ++id) {
-      std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(id);
+      std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(id);
       ASSERT_EQ(zmr.RunFrameStep(items.data(), int(items.size())), 1);
-      Release(items);
+      ZmrTestRelease(items);
     }
     // Targets and energy areas close every fourth frame, after the maps.
     EXPECT_EQ(got.Kinds(3), "RF");
@@ -418,7 +382,7 @@ TEST_F(ZmrFilterTest, ReplayProcessesEveryFrame) {
     recorder.Open();
   });
   constexpr uint64_t kFrames = 3 * CProcessFrameQueue::kMaxFrames;
-  for (uint64_t id = 1; id <= kFrames; ++id) Push(Frame(id));
+  for (uint64_t id = 1; id <= kFrames; ++id) Push(ZmrTestFrame(id));
   release.join();
   ASSERT_TRUE(recorder.WaitFor('F', kFrames));
   EXPECT_EQ(filter.GetProcessedFrames(), int64_t(kFrames));
@@ -432,13 +396,13 @@ TEST_F(ZmrFilterTest, LiveBacklogIsDropped) {
   // One time stamp for all: only the lane's size decides.
   const uint32_t now = MS_GetTime();
   for (uint64_t id = 1; id <= CProcessFrameQueue::kMaxFrames + 1; ++id) {
-    std::vector<tagDATA_FOLLOW_BUFFER*> items = Frame(id);
+    std::vector<tagDATA_FOLLOW_BUFFER*> items = ZmrTestFrame(id);
     items[0]->time = now;
     filter.PushData(items[0], 0);
-    Release(items);
+    ZmrTestRelease(items);
   }
   EXPECT_EQ(log.Count("RadarProcessFilter_ZMR: Process timeout, buffer count = 8"), 1);
-  std::vector<tagDATA_FOLLOW_BUFFER*> rest = Frame(CProcessFrameQueue::kMaxFrames + 1);
+  std::vector<tagDATA_FOLLOW_BUFFER*> rest = ZmrTestFrame(CProcessFrameQueue::kMaxFrames + 1);
   DataFollowBuffer_Release(rest.front());
   rest.erase(rest.begin());
   Push(rest);
