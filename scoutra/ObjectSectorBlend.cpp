@@ -48,40 +48,34 @@ namespace {
 #define VRX_TARGET_AVX2 __attribute__((target("avx2")))
 
 // One colour channel of eight pixels, shifted into place: x / n, with x =
-// dst keep + src take.
+// dst keep + src take, all in floats. Each product and x stay below 2^24
+// and are exact; x / n lies at least 1 / n below the next integer, more
+// than a float's step there, so the rounded quotient truncates to the
+// exact one.
 template <int Shift>
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m256i src, __m256i keep, __m256i take,
-                                                              __m256i n, __m256 reciprocal) {
-  const __m256i c255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
-  const __m256i dc = _mm256_and_si256(_mm256_srli_epi32(dst, Shift), c255);
-  const __m256i sc = _mm256_and_si256(_mm256_srli_epi32(src, Shift), c255);
-  const __m256i x = _mm256_add_epi32(_mm256_mullo_epi32(dc, keep), _mm256_mullo_epi32(sc, take));
-  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), reciprocal));
-  const __m256i t = _mm256_mullo_epi32(q, n);
-  // -1 where q n > x; +1 where (q + 1) n <= x.
-  q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(t, x));
-  q = _mm256_add_epi32(q, _mm256_add_epi32(one, _mm256_cmpgt_epi32(_mm256_add_epi32(t, n), x)));
-  return _mm256_slli_epi32(q, Shift);
+VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m256i src, __m256 keep, __m256 take,
+                                                              __m256 n) {
+  const __m256i c255 = _mm256_set1_epi32(255);
+  const __m256 dc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(dst, Shift), c255));
+  const __m256 sc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(src, Shift), c255));
+  const __m256 x = _mm256_add_ps(_mm256_mul_ps(dc, keep), _mm256_mul_ps(sc, take));
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_div_ps(x, n)), Shift);
 }
 
-// Eight pixels at once. The quotient of each channel is estimated with a
-// float reciprocal, which is off by at most one (X < 2^24 is exact in a
-// float), and then corrected against X exactly.
+// Eight pixels at once.
 VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Over8(__m256i dst, __m256i src, __m256i k, __m256i gate) {
   const __m256i c255 = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
-  const __m256i d = _mm256_srli_epi32(dst, 24);
-  const __m256i keep = _mm256_mullo_epi32(_mm256_sub_epi32(c255, k), d);
-  const __m256i take = _mm256_sub_epi32(_mm256_slli_epi32(k, 8), k);
-  const __m256i n = _mm256_add_epi32(keep, take);
-  // 1 / n to a float's precision: an estimate and one Newton step.
-  const __m256 nf = _mm256_cvtepi32_ps(n), estimate = _mm256_rcp_ps(nf);
-  const __m256 reciprocal =
-      _mm256_mul_ps(estimate, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(nf, estimate)));
+  const __m256 keep =
+      _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(c255, k)), _mm256_cvtepi32_ps(_mm256_srli_epi32(dst, 24)));
+  const __m256 take = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_slli_epi32(k, 8), k));
+  const __m256 nf = _mm256_add_ps(keep, take);
+  const __m256i n = _mm256_cvttps_epi32(nf);
+  // Lanes with n = 0 divide by zero; they keep dst below.
   // n / 255 for n up to 255^2.
   __m256i out = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(n, _mm256_set1_epi32(32897)), 23), 24);
-  out = _mm256_or_si256(out, Channel<16>(dst, src, keep, take, n, reciprocal));
-  out = _mm256_or_si256(out, Channel<8>(dst, src, keep, take, n, reciprocal));
-  out = _mm256_or_si256(out, Channel<0>(dst, src, keep, take, n, reciprocal));
+  out = _mm256_or_si256(out, Channel<16>(dst, src, keep, take, nf));
+  out = _mm256_or_si256(out, Channel<8>(dst, src, keep, take, nf));
+  out = _mm256_or_si256(out, Channel<0>(dst, src, keep, take, nf));
   const __m256i drop = _mm256_or_si256(_mm256_cmpeq_epi32(gate, zero),
                                        _mm256_or_si256(_mm256_cmpeq_epi32(n, zero), _mm256_cmpeq_epi32(k, zero)));
   return _mm256_blendv_epi8(out, dst, drop);
@@ -103,6 +97,7 @@ VRX_TARGET_AVX2 void ImageEight(uint32_t* dst, const uint32_t* src, __m256i alph
   auto* p = reinterpret_cast<__m256i*>(dst);
   const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
   const __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(s, 24), alpha), 8);
+  if (_mm256_testz_si256(k, k)) return;  // a round image's corners
   _mm256_storeu_si256(p, Over8(_mm256_loadu_si256(p), s, k, Bytes8(gate)));
 }
 

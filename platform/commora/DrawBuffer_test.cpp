@@ -190,3 +190,181 @@ TEST(DrawGradualMultiLine, EqualsTheDistanceToTheNearestSideEverywhere) {
       }
   }
 }
+
+// The rasteriser as it was before it worked sixteen pixels at a time: each
+// pixel of a piece on its own. The faster one must give the very same bytes.
+namespace one_pixel_at_a_time {
+
+double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+
+// A line is the union over its sides of the pixels within reach of a side;
+// such a pixel takes the value at its projection onto the side, clamped to
+// the side's ends, and keeps the most of what the sides give. Each side is
+// drawn as a band (projection inside it) and each point as the part of a
+// disc around it where a side's projection is clamped to the point. Pieces
+// are drawn from the head on, so a pixel that an earlier piece gave at
+// least a piece's most needs no work.
+struct LineCanvas {
+  int width, height;
+  uint8_t* coverage;
+  double half, edge, reach;
+
+  static uint8_t Byte(double value) { return static_cast<uint8_t>(Clamp01(value) * 255.0 + 0.5); }
+
+  void Put(uint8_t* cell, double value, double d2) const {
+    const double side = d2 <= half * half ? 1.0 : (reach - std::sqrt(d2)) / edge;
+    const uint8_t c = Byte(value * side);
+    if (c > *cell) *cell = c;
+  }
+
+  // Rows from - reach to + reach of the buffer; false when none.
+  bool Rows(double low, double high, int* first, int* last) const {
+    const double y0 = std::max(std::ceil(low - reach - 1e-6), 0.0);
+    const double y1 = std::min(std::floor(high + reach + 1e-6), double(height - 1));
+    *first = int(y0);
+    *last = int(y1);
+    return y0 <= y1;
+  }
+
+  // Point p with value, between the sides from previous and to next (null
+  // where there is none): the pixels within reach whose projection onto
+  // one of those sides is clamped to p (a side of one point always is).
+  void Disc(const tagPOLYGON_POINT& p, double value, const tagPOLYGON_POINT* previous,
+            const tagPOLYGON_POINT* next) const {
+    const uint8_t most = Byte(value);
+    const double cx = p.x, cy = p.y, reach2 = reach * reach;
+    int first, last;
+    if (!most || !Rows(cy, cy, &first, &last)) return;
+    // Directions away from p along each side; a pixel is clamped to p by a
+    // side when it lies on p's side of the side's perpendicular through p.
+    const double bx = previous ? double(previous->x) - cx : 0.0, by = previous ? double(previous->y) - cy : 0.0;
+    const double fx = next ? double(next->x) - cx : 0.0, fy = next ? double(next->y) - cy : 0.0;
+    const bool always =
+        (!previous && !next) || (previous && bx == 0.0 && by == 0.0) || (next && fx == 0.0 && fy == 0.0);
+    for (int y = first; y <= last; ++y) {
+      const double py = y - cy;
+      if (py * py > reach2) continue;
+      const double w = std::sqrt(reach2 - py * py);
+      const double from = std::max(std::ceil(cx - w - 1e-6), 0.0);
+      const double to = std::min(std::floor(cx + w + 1e-6), double(width - 1));
+      if (from > to) continue;
+      uint8_t* row = coverage + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (int x = int(from); x <= int(to); ++x) {
+        if (row[x] >= most) continue;
+        const double px = x - cx, d2 = px * px + py * py;
+        if (d2 > reach2) continue;
+        if (always || (previous && px * bx + py * by <= 0.0) || (next && px * fx + py * fy <= 0.0))
+          Put(row + x, value, d2);
+      }
+    }
+  }
+
+  // The band beside the side from a to b; a pixel projected to t (0..1)
+  // gets base + slope t.
+  void Band(const tagPOLYGON_POINT& a, const tagPOLYGON_POINT& b, double base, double slope) const {
+    const double ax = a.x, ay = a.y, dx = double(b.x) - ax, dy = double(b.y) - ay;
+    const double lengthSquared = dx * dx + dy * dy;
+    const uint8_t most = Byte(std::max(base, base + slope));
+    int first, last;
+    if (lengthSquared == 0.0 || !most || !Rows(std::min(ay, ay + dy), std::max(ay, ay + dy), &first, &last)) return;
+    const double length = std::sqrt(lengthSquared), inverse = 1.0 / lengthSquared, reach2 = reach * reach;
+    const double inverseDx = dx != 0.0 ? 1.0 / dx : 0.0, inverseDy = dy != 0.0 ? 1.0 / dy : 0.0;
+    for (int y = first; y <= last; ++y) {
+      const double py = y - ay;
+      double low = std::min(ax, ax + dx) - reach, high = std::max(ax, ax + dx) + reach;
+      // Within reach of the line through a and b...
+      if (dy != 0.0) {
+        const double l = ax + (py * dx - reach * length) * inverseDy, r = ax + (py * dx + reach * length) * inverseDy;
+        low = std::max(low, std::min(l, r));
+        high = std::min(high, std::max(l, r));
+      } else if (py * py > reach2) {
+        continue;
+      }
+      // ...and projected between them.
+      if (dx != 0.0) {
+        const double l = ax - py * dy * inverseDx, r = ax + (lengthSquared - py * dy) * inverseDx;
+        low = std::max(low, std::min(l, r));
+        high = std::min(high, std::max(l, r));
+      } else if (py * dy < 0.0 || py * dy > lengthSquared) {
+        continue;
+      }
+      const double from = std::max(std::ceil(low - 1e-6), 0.0);
+      const double to = std::min(std::floor(high + 1e-6), double(width - 1));
+      if (from > to) continue;
+      uint8_t* row = coverage + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (int x = int(from); x <= int(to); ++x) {
+        if (row[x] >= most) continue;
+        const double px = x - ax;
+        const double t = (px * dx + py * dy) * inverse;
+        if (t < 0.0 || t > 1.0) continue;
+        const double cross = px * dy - py * dx, d2 = cross * cross * inverse;
+        if (d2 <= reach2) Put(row + x, base + slope * t, d2);
+      }
+    }
+  }
+};
+
+void DrawOnePixelAtATime(int width, int height, const tagPOLYGON_POINT* points, int count, double lineWidth,
+                         double tailValue, double headValue, double edgeWidth, uint8_t* coverage) {
+  if (!coverage || !points || count < 1 || width < 1 || height < 1) return;
+  double half = lineWidth * 0.5;
+  if (!(half >= 0.5)) half = 0.5;  // also catches NaN
+  const double edge = edgeWidth > 0.0 ? edgeWidth : 0.0;
+  const LineCanvas canvas{width, height, coverage, half, edge, half + edge};
+  const double head = Clamp01(headValue);
+  const double tail = Clamp01(tailValue);
+
+  // Length walked from the first point to each point.
+  std::vector<double> walked(static_cast<size_t>(count), 0.0);
+  for (int i = 1; i < count; ++i)
+    walked[i] =
+        walked[i - 1] + std::hypot(double(points[i].x) - points[i - 1].x, double(points[i].y) - points[i - 1].y);
+  const double total = walked[static_cast<size_t>(count) - 1];
+  auto valueAt = [&](int i) { return total > 0.0 ? head + (tail - head) * walked[i] / total : head; };
+
+  canvas.Disc(points[0], head, nullptr, count > 1 ? &points[1] : nullptr);
+  for (int i = 0; i + 1 < count; ++i) {
+    const double base = valueAt(i);
+    canvas.Band(points[i], points[i + 1], base, valueAt(i + 1) - base);
+    canvas.Disc(points[i + 1], valueAt(i + 1), &points[i], i + 2 < count ? &points[i + 2] : nullptr);
+  }
+}
+
+}  // namespace one_pixel_at_a_time
+
+TEST(DrawGradualMultiLine, SixteenAtATimeGivesTheBytesOfOneAtATime) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<tagPOLYGON_POINT> points;
+    double lineWidth, tail, head, edge;
+  } cases[] = {
+      {"steep", 64, 48, {{30, 2}, {33, 45}, {31, 20}}, 12.0, 0.0, 0.9, 0.0},
+      {"flat", 64, 48, {{2, 20}, {61, 21}, {3, 23}}, 12.0, 0.0, 0.9, 0.0},
+      {"very short sides", 64, 48, {{30, 20}, {31, 20}, {31, 21}, {32, 23}, {32, 23}, {36, 24}}, 12.0, 0.1, 1.0, 0.0},
+      {"overlapping", 64, 48, {{10, 10}, {50, 38}, {10, 38}, {50, 10}, {12, 12}}, 9.0, 0.0, 0.8, 0.0},
+      {"clipped on every side", 40, 30, {{-20, 15}, {60, 14}, {20, -30}, {21, 70}}, 12.0, 0.0, 1.0, 0.0},
+      {"at the right edge", 37, 30, {{36, 2}, {36, 27}, {30, 27}}, 7.0, 0.2, 1.0, 0.0},
+      {"wider than sixteen", 80, 60, {{5, 5}, {70, 50}}, 41.0, 0.0, 1.0, 0.0},
+      {"soft edge", 64, 48, {{5, 40}, {30, 5}, {60, 30}}, 6.0, 0.0, 0.9, 2.5},
+      {"thin", 64, 48, {{3, 3}, {60, 44}, {8, 40}}, 0.3, 0.0, 1.0, 0.0},
+      {"dot", 64, 48, {{31, 24}}, 13.0, 0.0, 0.7, 1.0},
+      {"values out of range", 64, 48, {{4, 4}, {60, 40}}, 10.0, -0.5, 1.5, 0.0},
+  };
+  for (const Case& c : cases) {
+    // Over a buffer that already holds values, so that keeping the larger
+    // one counts too.
+    Coverage fast(c.width, c.height), slow(c.width, c.height);
+    for (size_t i = 0; i < fast.bytes.size(); ++i)
+      fast.bytes[i] = slow.bytes[i] = static_cast<uint8_t>(i % 11 == 0 ? i * 7 : 0);
+    const std::vector<uint8_t> before = fast.bytes;
+    const int count = static_cast<int>(c.points.size());
+    DrawGradualMultiLine(c.width, c.height, c.points.data(), count, c.lineWidth, c.tail, c.head, c.edge,
+                         fast.bytes.data());
+    one_pixel_at_a_time::DrawOnePixelAtATime(c.width, c.height, c.points.data(), count, c.lineWidth, c.tail, c.head,
+                                             c.edge, slow.bytes.data());
+    EXPECT_NE(fast.bytes, before) << c.name << ": draws something";
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(fast.at(x, y), slow.at(x, y)) << c.name << " at " << x << ", " << y;
+  }
+}
