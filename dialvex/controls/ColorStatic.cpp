@@ -267,8 +267,7 @@ void CColorStatic::PaintStyledLines(Graphics& g) const {
   }
 }
 
-void InitColorStatic(CColorStatic* control, int pngId, COLORREF backColour, const wchar_t* text, int points,
-                     int lineGap) {
+void SetColorStaticPng(CColorStatic* control, int pngId) {
   if (!control) return;
   Bitmap* loaded = nullptr;
   if (pngId >= 1) {
@@ -279,6 +278,14 @@ void InitColorStatic(CColorStatic* control, int pngId, COLORREF backColour, cons
       loaded = nullptr;
     }
   }
+  control->SetPicture(loaded ? Gdiplus_CopyBitmap(loaded) : nullptr);
+  Gdiplus_DeleteBitmap(loaded);
+  control->update();
+}
+
+void InitColorStatic(CColorStatic* control, int pngId, COLORREF backColour, const wchar_t* text, int points,
+                     int lineGap) {
+  if (!control) return;
   control->SetTextRect(RECT{0, 0, 0, 0});
   control->SetTextFont(L"黑体", points, 400);
   StringFormat* format = control->GetStringFormat();
@@ -287,9 +294,8 @@ void InitColorStatic(CColorStatic* control, int pngId, COLORREF backColour, cons
   format->SetFormatFlags(0);
   control->SetLineGap(lineGap);
   control->SetTextColor(0);
-  control->SetPicture(loaded ? Gdiplus_CopyBitmap(loaded) : nullptr);
+  SetColorStaticPng(control, pngId);
   control->SetBackColor(backColour);
   if (text) control->SetWindowText(QString::fromWCharArray(text));
   control->update();
-  Gdiplus_DeleteBitmap(loaded);
 }

@@ -143,3 +143,7 @@ private:
 // in "黑体" at points, black, centred both ways, lineGap.
 void InitColorStatic(CColorStatic* control, int pngId, COLORREF backColour, const wchar_t* text, int points,
                      int lineGap);
+
+// The module's own PNG pngId as the control's picture; none when the id is
+// below 1 or the data does not decode. Repaints without erasing.
+void SetColorStaticPng(CColorStatic* control, int pngId);

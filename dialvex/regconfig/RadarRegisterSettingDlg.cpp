@@ -236,6 +236,14 @@ void CRadarRegisterSettingDlg::UpdateChipLabel() {
   SetDlgItemText(IDC_REGSET_CHIP_LABEL, RegChipLabel(&m_controller.Record()));
 }
 
+void CRadarRegisterSettingDlg::UpdateWaveDiagram() {
+  const int waveType = m_controller.Record().CHIPCONFIGINFO.WaveType;
+  const int png = waveType == RADAR_WAVE_CW       ? IDB_REGSET_WAVE_CW
+                  : waveType == RADAR_WAVE_TRI_CW ? IDB_REGSET_WAVE_TRI
+                                                  : IDB_REGSET_WAVE_DIAGRAM;
+  SetColorStaticPng(dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_WAVE_DIAGRAM)), png);
+}
+
 void CRadarRegisterSettingDlg::UpdateStatistics() {
   auto* statistics = dynamic_cast<CColorStatic*>(GetDlgItem(IDC_REGSET_STATISTICS));
   if (!statistics) return;

@@ -53,7 +53,9 @@ constexpr int IDD_REGSET_DATA_PANE = 51200;
 constexpr int IDD_REGSET_FIRMWARE_PANE = 51300;
 // Resources.
 constexpr int IDI_REGSET_APP_ICON = 50128;
-constexpr int IDB_REGSET_WAVE_DIAGRAM = 50142;
+constexpr int IDB_REGSET_WAVE_CW = 50140;
+constexpr int IDB_REGSET_WAVE_TRI = 50141;
+constexpr int IDB_REGSET_WAVE_DIAGRAM = 50142;  // every other wave type
 
 class CRadarRegisterSettingDlg : public CUiDialog, public IOleDropTargetListener, public IRegSettingView {
 public:
@@ -88,6 +90,7 @@ public:
   void SetRegisterEditMode(int editMode) override;
   void UpdateChipLabel() override;
   void UpdateStatistics() override;
+  void UpdateWaveDiagram() override;
   long long RunApplicationSetting() override;
   long long RunDefaultProfile() override;
   long long RunDeveloperSetting() override;

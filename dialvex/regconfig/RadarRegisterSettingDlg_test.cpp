@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/RadarRegisterSettingDlg.h"
 
+#include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/ConfigFileModel.h"
 #include "dialvex/regconfig/DataConfigController.h"
@@ -7,6 +8,7 @@
 #include "dialvex/regconfig/DeveloperSettingModel.h"
 #include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
+#include "dialvex/regconfig/SignalConfigController.h"
 
 #include "commora/DbgOutputTestSupport.h"
 #include "ui/UiHandles.h"
@@ -153,6 +155,62 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
   auto* number = qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_REGSET_CHIP_NUMBER));
   EXPECT_EQ(number->currentText(), "All");
   EXPECT_FALSE(number->isEnabled()) << "one chip: nothing to choose";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheSignalPane) {
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
+  ASSERT_EQ(dlg.Create(), 1);
+  auto* diagram = dynamic_cast<CColorStatic*>(dlg.GetDlgItem(IDC_REGSET_WAVE_DIAGRAM));
+  auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
+  ASSERT_NE(diagram, nullptr);
+  ASSERT_NE(signal, nullptr);
+  auto* waveType = qobject_cast<QComboBox*>(signal->GetDlgItem(IDC_SIG_WAVE_TYPE));
+  ASSERT_NE(waveType, nullptr);
+
+  auto png = [](int id) {
+    return QImage(QStringLiteral(":/dialvex/png/%1.png").arg(id)).convertToFormat(QImage::Format_ARGB32);
+  };
+  auto shown = [&] {
+    return diagram->GetPicture() ? diagram->GetPicture()->Image().convertToFormat(QImage::Format_ARGB32) : QImage();
+  };
+  ASSERT_FALSE(png(50140).isNull());
+  EXPECT_EQ(shown(), png(50142)) << "the template's picture";
+  EXPECT_NE(png(50140), png(50141));
+  EXPECT_NE(png(50141), png(50142));
+  EXPECT_NE(png(50140), png(50142));
+
+  // List items: CW, CW+SAW, CW+TRI; SAW (and any other type) has the general diagram.
+  const struct {
+    int item, picture;
+  } cases[] = {{2, 50141}, {0, 50140}, {1, 50142}};
+  // The pane takes only the user's choice: the list must hold the focus.
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &dlg; }));
+  waveType->setFocus();
+  for (const auto& c : cases) {
+    waveType->setCurrentIndex(c.item);
+    emit waveType->activated(c.item);
+    EXPECT_TRUE(UiProcessUntil([&] { return shown() == png(c.picture); })) << "item " << c.item;
+    EXPECT_EQ(dlg.Controller().Record().CHIPCONFIGINFO.WaveType, c.item);
+  }
+
+  // What the user sees: the wave's blue line drawn over the static.
+  const QImage seen = diagram->grab().toImage();
+  int blue = 0;
+  for (int y = 0; y < seen.height(); ++y)
+    for (int x = 0; x < seen.width(); ++x) {
+      const QColor p = seen.pixelColor(x, y);
+      blue += p.blue() > 150 && p.red() < 80;
+    }
+  EXPECT_GT(blue, seen.width()) << "no wave line in the diagram";
+
+  dlg.Controller().Record().CHIPCONFIGINFO.WaveType = 7;
+  dlg.UpdateWaveDiagram();
+  EXPECT_EQ(shown(), png(50142)) << "an unknown wave type shows the general diagram";
 }
 
 TEST_F(RadarRegisterSettingDlgTest, ReadOnlyDisablesTheCommandsThatChangeOrWrite) {
