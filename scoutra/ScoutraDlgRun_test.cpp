@@ -7,14 +7,18 @@
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
+#include "procyra/pipeline/RadarFilterExports.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
+#include "scoutra/RunControl.h"
 #include "scoutra/ScoutraApp.h"
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
 #include "commora/BaseString.h"
 #include "commora/FileUtil.h"
+#include "commora/SerialUtil.h"
 #include "ui/UiInhibit.h"
 #include "ui/UiPreTranslate.h"
 #include "ui/UiTestSupport.h"
@@ -27,10 +31,48 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace {
+
+using serial_board_test::Bytes;
+using serial_board_test::Command;
+using serial_board_test::PtyBoard;
+using serial_board_test::U16s;
+
+// Sets "Key = value" lines of a configuration file, keeping the others.
+void SetConfigValues(const std::string& path, const std::map<std::string, std::string>& values) {
+  std::istringstream in(ReadAll(path));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    const std::string key = line.substr(0, line.find_first_of(" =\r"));
+    if (auto it = values.find(key); it != values.end() && line.find('=') != std::string::npos)
+      line = key + " = " + it->second + (line.back() == '\r' ? "\r" : "");
+    out += line + "\n";
+  }
+  WriteAll(path, out);
+}
+
+// Energy areas the detector hands a data-process listener, frame by frame.
+class EnergyAreaCounts : public IRadarDataProcessListener {
+public:
+  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counts.push_back(areas ? areas->GetCount() : -1);
+  }
+  std::vector<int> Counts() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counts;
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<int> m_counts;  // guarded by m_lock
+};
 
 class RunCommandsTest : public ::testing::Test {
 protected:
@@ -87,6 +129,23 @@ protected:
   QPoint SectorPoint(int row, int column) const {
     const RECT r = m_window->Sector()->SectorRect();
     return m_window->Sector()->mapTo(m_window.get(), QPoint(r.left + column, r.top + row));
+  }
+
+  // A simulator run with Save data into save; the folder it recorded.
+  void Record(const CScoutraTempFolder& save, std::string* recording) {
+    const std::string settings = "<AppConfig SaveData='1' SaveDataPath='" + save.Path() + "'/>";
+    CScoutraDlg* window = Open(settings.c_str());
+    Detect();
+    window->PressButton(IDC_START);
+    ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+    ASSERT_TRUE(UiProcessUntil([&] {
+      CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+      return window->Sector()->Model().Tracks().size() > 0;
+    }));
+    window->PressButton(IDC_START);
+    for (const auto& entry : std::filesystem::directory_iterator(save.Path()))
+      if (std::filesystem::exists(entry.path() / "FILE_Radar_Config.ini")) *recording = entry.path().string();
+    ASSERT_FALSE(recording->empty()) << "Save data records the run";
   }
 
   CScoutraTempFolder m_folder{"runctl"};
@@ -222,21 +281,9 @@ TEST_F(RunCommandsTest, AReplayFolderWithoutItsConfigurationStartsNothingAndUnch
 
 TEST_F(RunCommandsTest, ARecordingReplaysWithStartDisabledAndStopsByItself) {
   CScoutraTempFolder save{"recordings"};
-  const std::string settings = "<AppConfig SaveData='1' SaveDataPath='" + save.Path() + "'/>";
-  CScoutraDlg* window = Open(settings.c_str());
-  Detect();
-  window->PressButton(IDC_START);
-  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
-  ASSERT_TRUE(UiProcessUntil([&] {
-    CAutoBaseLock lock(window->Sector()->Model().TargetLock());
-    return window->Sector()->Model().Tracks().size() > 0;
-  }));
-  window->PressButton(IDC_START);
   std::string recording;
-  for (const auto& entry : std::filesystem::directory_iterator(save.Path()))
-    if (std::filesystem::exists(entry.path() / "FILE_Radar_Config.ini")) recording = entry.path().string();
-  ASSERT_FALSE(recording.empty()) << "Save data records the run";
-
+  ASSERT_NO_FATAL_FAILURE(Record(save, &recording));
+  CScoutraDlg* window = m_window.get();
   window->Sector()->ClearObjects();
   m_chooser.pathAnswers = {QString::fromStdString(recording)};
   QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
@@ -253,6 +300,102 @@ TEST_F(RunCommandsTest, ARecordingReplaysWithStartDisabledAndStopsByItself) {
   EXPECT_TRUE(Enabled(IDC_START));
   EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Prompt: Radar Simulator Detected"});
+}
+
+TEST_F(RunCommandsTest, ADriverTypeTenReplayLeavesTheSerialBoardAloneALiveStartSetsItsTargetCount) {
+  CScoutraTempFolder save{"recordings"};
+  std::string recording;
+  ASSERT_NO_FATAL_FAILURE(Record(save, &recording));
+
+  // From now on the configured source is a board reporting its own targets,
+  // switched to that mode at every start.
+  struct PtyPorts {
+    PtyPorts() { CSerialUtil::SetPortPathPattern("/dev/pts/%d"); }
+    ~PtyPorts() { CSerialUtil::SetPortPathPattern(nullptr); }
+  } ports;
+  std::unique_ptr<PtyBoard> spare, board = std::make_unique<PtyBoard>();
+  if (board->Number() == 0) {  // 0 is no port
+    spare = std::move(board);
+    board = std::make_unique<PtyBoard>();
+  }
+  const std::map<std::string, std::string> boardConfig = {{"SourceType", "radar_tty"},
+                                                          {"DriverType", "algorithm_ztg"},
+                                                          {"COMPort", std::to_string(board->Number())},
+                                                          {"QPN_COMPort", "99999"}};  // no light on a real port
+  SetConfigValues(recording + "/FILE_Radar_Config.ini", boardConfig);
+  SetConfigValues(m_folder.Path() + "Radar_Config.ini", boardConfig);
+  board->answer = [](const Command& c) {  // the target-list application runs
+    return c.id == kCmdQueryApp ? serial_board_test::Frame(0x100 + kCmdQueryApp, U16s({0, 8, 0})) : Bytes();
+  };
+  m_window.reset();
+  CScoutraDlg* window = Open("<AppConfig SwitchAppModeOnStart='1' SwitchAppRetryCount='1'/>");
+  window->SetSwitchPause([](uint32_t) {});
+
+  m_chooser.pathAnswers = {QString::fromStdString(recording)};
+  QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.DriverType, RADAR_DRIVER_ALGORITHM_ZTG);
+  EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.SourceType, RADAR_SOURCE_SERIAL);
+  EXPECT_EQ(gRadarParameter.PERIPHERALDEVICE.COMPort, board->Number());
+  ASSERT_TRUE(UiProcessUntil([] { return !VRX_Interface_RadarCtrl_IsStarted(); })) << "the replay ends by itself";
+  EXPECT_EQ(board->Frames().size(), 0u) << "a replay writes nothing to the board";
+
+  window->SetDetectFunction([&](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
+    source = RADAR_SOURCE_SERIAL;
+    port = board->Number();
+    return 1LL;
+  });
+  Detect();
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted()) << ::testing::PrintToString(Boxes());
+  int switches = 0;
+  for (const auto& c : board->Commands()) switches += c.id == kCmdSwitchApp;
+  EXPECT_EQ(switches, 1);
+  const uint16_t countCommand = window->Settings().objectCountType == 3 ? kCmdThreeTargets : kCmdOneTarget;
+  auto countCommands = [&] {
+    int n = 0;
+    for (const auto& c : board->Commands()) n += c.id == countCommand;
+    return n;
+  };
+  EXPECT_TRUE(UiProcessUntil([&] { return countCommands() > 0; })) << "a live start sets the target count";
+  window->PressButton(IDC_START);
+  EXPECT_EQ(countCommands(), 1);
+  m_window.reset();
+}
+
+TEST_F(RunCommandsTest, StartHandsTheStoredDetectionAreasToTheDetector) {
+  // The simulator's target sits at gate 12 of 64, straight ahead; in the
+  // top view gate 0 is the top row of the 1000 x 500 bound, the middle
+  // column straight ahead. The far area is at the target's range, well off
+  // to the side.
+  struct Case {
+    const char* name;
+    const char* points;  // row,column;...
+    int areas;
+  } cases[] = {
+      {"around the target", "50,400;50,600;150,600;150,400", 1},
+      {"far from the target", "50,700;50,900;150,900;150,700", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string settings =
+        std::string("<AppConfig AlgorithmAreaEnable='1' ObjectWnd_TopViewMode='1'><AlgorithmArea BoundSize='1000,500' "
+                    "Points='") +
+        c.points + "'/></AppConfig>";
+    m_window.reset();
+    CScoutraDlg* window = Open(settings.c_str());
+    Detect();
+    EnergyAreaCounts energy;
+    VRX_Interface_RadarProcessFilter_MOD_Add_DataProcessListener(&energy, 0);
+    window->PressButton(IDC_START);
+    const bool started = VRX_Interface_RadarCtrl_IsStarted();
+    const bool reached = started && UiProcessUntil([&] { return energy.Counts().size() >= 4; });
+    window->PressButton(IDC_START);  // no listener call follows
+    VRX_Interface_RadarProcessFilter_MOD_Del_DataProcessListener(&energy);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(reached) << "frames: " << energy.Counts().size();
+    EXPECT_EQ(energy.Counts(), std::vector<int>(energy.Counts().size(), c.areas));
+  }
 }
 
 TEST_F(RunCommandsTest, AReplayEndJustBeforeTheWindowGoesIsNeverHandled) {
