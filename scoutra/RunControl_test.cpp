@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,7 +73,17 @@ protected:
     return out;
   }
   bool Switch(int retries) {
-    return SwitchFirmwareToTargetMode(gRadarParameter, retries, [this](uint32_t ms) { pauses.push_back(ms); });
+    return SwitchFirmwareToTargetMode(gRadarParameter, retries, [this](uint32_t ms) {
+      pauses.push_back(ms);
+      // The real pause lets the switch leave the port before it is opened
+      // again (an open flushes what the board has not read yet).
+      for (int wait = 0; wait < 3000 && !SwitchSeen(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
+  bool SwitchSeen() {
+    for (const Bytes& frame : board->Frames())
+      if (frame.size() > 7 && frame[6] == kCmdSwitchApp) return true;
+    return false;
   }
 
   std::unique_ptr<PtyBoard> spare, board;
