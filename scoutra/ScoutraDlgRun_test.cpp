@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -329,7 +330,16 @@ TEST_F(RunCommandsTest, ADriverTypeTenReplayLeavesTheSerialBoardAloneALiveStartS
   };
   m_window.reset();
   CScoutraDlg* window = Open("<AppConfig SwitchAppModeOnStart='1' SwitchAppRetryCount='1'/>");
-  window->SetSwitchPause([](uint32_t) {});
+  auto switches = [&] {
+    int n = 0;
+    for (const auto& c : board->Commands()) n += c.id == kCmdSwitchApp;
+    return n;
+  };
+  // As the real pause, let the switch leave the port before it is opened
+  // again (an open flushes what the board has not read yet).
+  window->SetSwitchPause([&](uint32_t) {
+    for (int wait = 0; wait < 3000 && switches() == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
 
   m_chooser.pathAnswers = {QString::fromStdString(recording)};
   QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
@@ -348,9 +358,7 @@ TEST_F(RunCommandsTest, ADriverTypeTenReplayLeavesTheSerialBoardAloneALiveStartS
   Detect();
   window->PressButton(IDC_START);
   ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted()) << ::testing::PrintToString(Boxes());
-  int switches = 0;
-  for (const auto& c : board->Commands()) switches += c.id == kCmdSwitchApp;
-  EXPECT_EQ(switches, 1);
+  EXPECT_EQ(switches(), 1);
   const uint16_t countCommand = window->Settings().objectCountType == 3 ? kCmdThreeTargets : kCmdOneTarget;
   auto countCommands = [&] {
     int n = 0;
