@@ -9,6 +9,7 @@
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarFilterExports.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "procyra/processing/ProcessingTestUtil.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
 #include "scoutra/RunControl.h"
@@ -57,23 +58,6 @@ void SetConfigValues(const std::string& path, const std::map<std::string, std::s
   }
   WriteAll(path, out);
 }
-
-// Energy areas the detector hands a data-process listener, frame by frame.
-class EnergyAreaCounts : public IRadarDataProcessListener {
-public:
-  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t) override {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_counts.push_back(areas ? areas->GetCount() : -1);
-  }
-  std::vector<int> Counts() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_counts;
-  }
-
-private:
-  std::mutex m_lock;
-  std::vector<int> m_counts;  // guarded by m_lock
-};
 
 class RunCommandsTest : public ::testing::Test {
 protected:

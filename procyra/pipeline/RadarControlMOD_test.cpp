@@ -55,23 +55,6 @@ Bytes RecordedStream(const Target& t) {
   return out;
 }
 
-// Energy areas the detector reports, frame by frame.
-class EnergyAreas : public IRadarDataProcessListener {
-public:
-  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t) override {
-    std::lock_guard<std::mutex> guard(lock);
-    counts.push_back(areas ? areas->GetCount() : -1);
-  }
-  std::vector<int> Counts() {
-    std::lock_guard<std::mutex> guard(lock);
-    return counts;
-  }
-
-private:
-  std::mutex lock;
-  std::vector<int> counts;  // guarded by lock
-};
-
 // A replay of one recording with object detection switched on, set up
 // only through the exported functions and the exported record.
 class ReplayedObjectDetection : public ::testing::Test {
@@ -92,7 +75,7 @@ protected:
   // What the listeners of one replay received.
   struct Run {
     TargetCollector targets;
-    EnergyAreas energy;
+    EnergyAreaCounts energy;
   };
 
   // Replays the recording of t until kFrames target lists arrived; the

@@ -132,6 +132,23 @@ inline void VitalTestRecord() {
   gRadarParameter.OBJECTDETECT.RangeGateMax = 20;
 }
 
+// The number of energy areas the detector reports, frame by frame.
+class EnergyAreaCounts : public IRadarDataProcessListener {
+public:
+  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counts.push_back(areas ? areas->GetCount() : -1);
+  }
+  std::vector<int> Counts() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counts;
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<int> m_counts;  // guarded by m_lock
+};
+
 // Keeps a copy of every target list; Wait blocks until n lists arrived.
 class TargetCollector : public IRadarObjectDetectListener {
 public:
