@@ -76,27 +76,31 @@ void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int cou
                         CComplexMat* maxPower, CComplexMat* profile) {
   ZeroColumns(maxPower, cols);
   ZeroColumns(profile, cols);
-  const int rows = maxPower->GetRows();
+  const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
+  if (width <= 0) return;
+  // The sums run in a dense row: the interleaved profile row would cost a
+  // load and a store of every sum per row.
+  std::vector<double> sum(static_cast<size_t>(width), 0.0);
   int n = 0;
-  tagComplex* sum = &At(*profile, 0, 0);
   for (int ch = 0; ch < count; ++ch) {
     if (!paired[ch]) continue;
     ++n;
     for (int r = 0; r < rows; ++r) {
-      const tagComplex* p = &At(power[ch], r, 0);
-      tagComplex* m = &At(*maxPower, r, 0);
-      for (int c = cols.first; c <= cols.last; ++c) {
+      const tagComplex* p = &At(power[ch], r, first);
+      tagComplex* m = &At(*maxPower, r, first);
+      for (int c = 0; c < width; ++c) {
         // Cells below power 1 add nothing (branch-free: adding 0 changes no sum).
         const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
         m[c].re = std::max(m[c].re, v);
-        sum[c].re += v;
+        sum[size_t(c)] += v;
       }
     }
   }
   if (n < 1) return;
-  for (int c = cols.first; c <= cols.last; ++c) {
-    const double ratio = sum[c].re / n;
-    sum[c].re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
+  tagComplex* out = &At(*profile, 0, first);
+  for (int c = 0; c < width; ++c) {
+    const double ratio = sum[size_t(c)] / n;
+    out[c].re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
   }
 }
 
