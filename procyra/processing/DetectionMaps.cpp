@@ -10,6 +10,10 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
+// The cell loops get a wider-vector copy chosen at load where the processor
+// has it. No fused multiply-add: every value stays bit for bit the same.
+#define VRX_CELL_LOOPS __attribute__((target_clones("avx2", "default")))
+
 inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 
@@ -43,7 +47,7 @@ double DetectMaps_AngleOfPhase(double phase, double k) {
 
 double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return PhaseOf(CrossProduct(a, b, invert)); }
 
-void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
+VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
                       CComplexMat* power, CComplexMat* mean) {
   int used = 0;
   for (int ch = 0; ch < count; ++ch) used += !use || use[ch];
@@ -72,7 +76,7 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
   }
 }
 
-void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
                         CComplexMat* maxPower, CComplexMat* profile) {
   ZeroColumns(maxPower, cols);
   ZeroColumns(profile, cols);
@@ -117,7 +121,7 @@ void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, t
   }
 }
 
-void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
+VRX_CELL_LOOPS void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch) {
   ZeroColumns(out, cols);
