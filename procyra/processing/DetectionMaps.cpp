@@ -78,7 +78,6 @@ VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use
 
 VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
                         CComplexMat* maxPower, CComplexMat* profile) {
-  ZeroColumns(maxPower, cols);
   ZeroColumns(profile, cols);
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   if (width <= 0) return;
@@ -92,15 +91,27 @@ VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* 
     for (int r = 0; r < rows; ++r) {
       const tagComplex* p = &At(power[ch], r, first);
       tagComplex* m = &At(*maxPower, r, first);
-      for (int c = 0; c < width; ++c) {
-        // Cells below power 1 add nothing (branch-free: adding 0 changes no sum).
-        const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
-        m[c].re = std::max(m[c].re, v);
-        sum[size_t(c)] += v;
-      }
+      // Cells below power 1 add nothing (branch-free: adding 0 changes no sum).
+      // The first channel writes the maxima outright (the maximum of 0 and
+      // a value that is 0 or at least 1 is that value).
+      if (n == 1)
+        for (int c = 0; c < width; ++c) {
+          const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
+          m[c] = tagComplex{v, 0.0};
+          sum[size_t(c)] += v;
+        }
+      else
+        for (int c = 0; c < width; ++c) {
+          const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
+          m[c].re = std::max(m[c].re, v);
+          sum[size_t(c)] += v;
+        }
     }
   }
-  if (n < 1) return;
+  if (n < 1) {
+    ZeroColumns(maxPower, cols);
+    return;
+  }
   tagComplex* out = &At(*profile, 0, first);
   for (int c = 0; c < width; ++c) {
     const double ratio = sum[size_t(c)] / n;
