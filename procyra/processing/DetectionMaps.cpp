@@ -47,8 +47,51 @@ double DetectMaps_AngleOfPhase(double phase, double k) {
 
 double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return PhaseOf(CrossProduct(a, b, invert)); }
 
+namespace {
+
+void PowerRow(const tagComplex* z, tagComplex* p, int n) {
+  for (int c = 0; c < n; ++c) p[c] = tagComplex{z[c].re * z[c].re + z[c].im * z[c].im, 0.0};
+}
+
+// One row of one channel of the profile. Cells below power 1 add nothing
+// (branch-free: adding 0 changes no sum). The first channel writes the
+// maxima outright: the maximum of 0 and a value that is 0 or at least 1 is
+// that value. Imaginary parts are left alone.
+void ProfileRow(const tagComplex* p, tagComplex* m, double* sum, int n, bool firstChannel) {
+  if (firstChannel)
+    for (int c = 0; c < n; ++c) {
+      const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
+      m[c].re = v;
+      sum[c] += v;
+    }
+  else
+    for (int c = 0; c < n; ++c) {
+      const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
+      m[c].re = std::max(m[c].re, v);
+      sum[c] += v;
+    }
+}
+
+// The sums run in a dense row: the interleaved profile row would cost a
+// load and a store of every sum per row.
+void FinishProfile(const std::vector<double>& sum, int channels, tagDETECT_COLUMNS cols, CComplexMat* maxPower,
+                   CComplexMat* profile) {
+  ZeroColumns(profile, cols);
+  if (channels < 1) {
+    ZeroColumns(maxPower, cols);
+    return;
+  }
+  tagComplex* out = &At(*profile, 0, 0);
+  for (int c = cols.first; c <= cols.last; ++c) {
+    const double ratio = sum[size_t(c - cols.first)] / channels;
+    out[c].re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
+  }
+}
+
+}  // namespace
+
 VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
-                      CComplexMat* power, CComplexMat* mean) {
+                                     CComplexMat* power, CComplexMat* mean) {
   int used = 0;
   for (int ch = 0; ch < count; ++ch) used += !use || use[ch];
   const int first = cols.first, n = cols.last - cols.first + 1;
@@ -56,11 +99,7 @@ VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use
   const int rows = power[0].GetRows();
   for (int ch = 0; ch < count; ++ch) {
     if (use && !use[ch]) continue;
-    for (int r = 0; r < rows; ++r) {
-      const tagComplex* z = &At(maps[ch], r, first);
-      tagComplex* p = &At(power[ch], r, first);
-      for (int c = 0; c < n; ++c) p[c] = tagComplex{z[c].re * z[c].re + z[c].im * z[c].im, 0.0};
-    }
+    for (int r = 0; r < rows; ++r) PowerRow(&At(maps[ch], r, first), &At(power[ch], r, first), n);
   }
   if (!mean) return;
   const double scale = used > 1 ? 1.0 / used : 1.0;
@@ -76,47 +115,38 @@ VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use
   }
 }
 
-VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                        CComplexMat* maxPower, CComplexMat* profile) {
-  ZeroColumns(profile, cols);
+VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count,
+                                       tagDETECT_COLUMNS cols, CComplexMat* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
-  if (width <= 0) return;
-  // The sums run in a dense row: the interleaved profile row would cost a
-  // load and a store of every sum per row.
-  std::vector<double> sum(static_cast<size_t>(width), 0.0);
+  std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
   int n = 0;
-  for (int ch = 0; ch < count; ++ch) {
+  for (int ch = 0; ch < count && width > 0; ++ch) {
     if (!paired[ch]) continue;
     ++n;
+    for (int r = 0; r < rows; ++r)
+      ProfileRow(&At(power[ch], r, first), &At(*maxPower, r, first), sum.data(), width, n == 1);
+  }
+  FinishProfile(sum, n, cols, maxPower, profile);
+}
+
+VRX_CELL_LOOPS void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired,
+                                               int count, tagDETECT_COLUMNS cols, CComplexMat* power,
+                                               CComplexMat* maxPower, CComplexMat* profile) {
+  const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
+  std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
+  int n = 0;
+  // Row by row, so the profile reads each power row while it is in cache.
+  for (int ch = 0; ch < count && width > 0; ++ch) {
+    const bool powered = !use || use[ch];
+    if (!powered && !paired[ch]) continue;
+    n += paired[ch] ? 1 : 0;
     for (int r = 0; r < rows; ++r) {
-      const tagComplex* p = &At(power[ch], r, first);
-      tagComplex* m = &At(*maxPower, r, first);
-      // Cells below power 1 add nothing (branch-free: adding 0 changes no sum).
-      // The first channel writes the maxima outright (the maximum of 0 and
-      // a value that is 0 or at least 1 is that value).
-      if (n == 1)
-        for (int c = 0; c < width; ++c) {
-          const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
-          m[c] = tagComplex{v, 0.0};
-          sum[size_t(c)] += v;
-        }
-      else
-        for (int c = 0; c < width; ++c) {
-          const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
-          m[c].re = std::max(m[c].re, v);
-          sum[size_t(c)] += v;
-        }
+      tagComplex* p = &At(power[ch], r, first);
+      if (powered) PowerRow(&At(maps[ch], r, first), p, width);
+      if (paired[ch]) ProfileRow(p, &At(*maxPower, r, first), sum.data(), width, n == 1);
     }
   }
-  if (n < 1) {
-    ZeroColumns(maxPower, cols);
-    return;
-  }
-  tagComplex* out = &At(*profile, 0, first);
-  for (int c = 0; c < width; ++c) {
-    const double ratio = sum[size_t(c)] / n;
-    out[c].re = ratio >= 1.0 ? 10.0 * std::log10(ratio) : 0.0;
-  }
+  FinishProfile(sum, n, cols, maxPower, profile);
 }
 
 void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,

@@ -42,11 +42,17 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
                       CComplexMat* power, CComplexMat* mean);
 
 // Over the channels with paired[k] (n of them) and the cells of power 1 or
-// more: maxPower keeps the largest power per cell and profile (1 x K) the
-// per-column energy 10 log10(sum / n) (0 when that ratio is below 1). Both
-// start at 0 in the columns given.
+// more: maxPower keeps the largest power per cell (real parts) and profile
+// (1 x K) the per-column energy 10 log10(sum / n) (0 when that ratio is below
+// 1). Both start at 0 in the columns given.
 void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
                         CComplexMat* maxPower, CComplexMat* profile);
+
+// DetectMaps_Power (without the mean) and then DetectMaps_Profile, in one
+// pass; every matrix of one shape.
+void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
+                                tagDETECT_COLUMNS cols, CComplexMat* power, CComplexMat* maxPower,
+                                CComplexMat* profile);
 
 // db[k] = 10 log10(power[k]) per cell for the channels with paired[k], 0
 // where the power is below 1.

@@ -216,10 +216,15 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
   const tagRADARPARAMETER& p = gRadarParameter;
   const int detectType = p.OBJECTDETECT.ObjectDetectType;
 
-  // The mean power only feeds the noise floor.
-  DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), p.BGREMOVE.NoiseRemoveEnable ? &m_meanPower : nullptr);
-  if (p.BGREMOVE.NoiseRemoveEnable) SuppressNoise(maps, g);
-  DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile);
+  if (p.BGREMOVE.NoiseRemoveEnable) {
+    // The mean power only feeds the noise floor.
+    DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), &m_meanPower);
+    SuppressNoise(maps, g);
+    DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile);
+  } else {
+    DetectMaps_PowerAndProfile(maps, m_enabled.data(), m_pairedChannel.data(), v, g, m_power.data(), &m_maxPower,
+                               &m_profile);
+  }
   const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;
   const double linear = std::pow(10.0, threshold * 0.1);
   switch (p.OBJECTDETECT.AngleCalcType) {
