@@ -10,10 +10,6 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-// The cell loops get a wider-vector copy chosen at load where the processor
-// has it. No fused multiply-add: every value stays bit for bit the same.
-#define VRX_CELL_LOOPS __attribute__((target_clones("avx2", "default")))
-
 inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 
@@ -90,8 +86,8 @@ void FinishProfile(const std::vector<double>& sum, int channels, tagDETECT_COLUM
 
 }  // namespace
 
-VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
-                                     CComplexMat* power, CComplexMat* mean) {
+void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
+                      CComplexMat* power, CComplexMat* mean) {
   int used = 0;
   for (int ch = 0; ch < count; ++ch) used += !use || use[ch];
   const int first = cols.first, n = cols.last - cols.first + 1;
@@ -115,8 +111,8 @@ VRX_CELL_LOOPS void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use
   }
 }
 
-VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count,
-                                       tagDETECT_COLUMNS cols, CComplexMat* maxPower, CComplexMat* profile) {
+void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+                        CComplexMat* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
   int n = 0;
@@ -129,9 +125,9 @@ VRX_CELL_LOOPS void DetectMaps_Profile(const CComplexMat* power, const uint8_t* 
   FinishProfile(sum, n, cols, maxPower, profile);
 }
 
-VRX_CELL_LOOPS void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired,
-                                               int count, tagDETECT_COLUMNS cols, CComplexMat* power,
-                                               CComplexMat* maxPower, CComplexMat* profile) {
+void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
+                                tagDETECT_COLUMNS cols, CComplexMat* power, CComplexMat* maxPower,
+                                CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
   int n = 0;
@@ -162,7 +158,7 @@ void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, t
   }
 }
 
-VRX_CELL_LOOPS void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
+void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch) {
   ZeroColumns(out, cols);
