@@ -53,7 +53,7 @@ namespace {
 // than a float's step there, so the rounded quotient truncates to the
 // exact one.
 template <int Shift>
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m256i src, __m256 keep, __m256 take,
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline __m256i Channel(__m256i dst, __m256i src, __m256 keep, __m256 take,
                                                               __m256 n) {
   const __m256i c255 = _mm256_set1_epi32(255);
   const __m256 dc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(dst, Shift), c255));
@@ -63,7 +63,7 @@ VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Channel(__m256i dst, __m25
 }
 
 // Eight pixels at once.
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Over8(__m256i dst, __m256i src, __m256i k, __m256i gate) {
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline __m256i Over8(__m256i dst, __m256i src, __m256i k, __m256i gate) {
   const __m256i c255 = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
   const __m256 keep =
       _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(c255, k)), _mm256_cvtepi32_ps(_mm256_srli_epi32(dst, 24)));
@@ -81,7 +81,7 @@ VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Over8(__m256i dst, __m256i
   return _mm256_blendv_epi8(out, dst, drop);
 }
 
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m256i Bytes8(const uint8_t* p) {
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline __m256i Bytes8(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 

@@ -14,6 +14,7 @@
 #include "scoutra/ObjectSectorWnd.h"
 #include "scoutra/RunControl.h"
 #include "scoutra/ScoutraApp.h"
+#include "scoutra/ScoutraDlgTestSupport.h"
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
@@ -59,14 +60,12 @@ void SetConfigValues(const std::string& path, const std::map<std::string, std::s
   WriteAll(path, out);
 }
 
-class RunCommandsTest : public ::testing::Test {
+class RunCommandsTest : public CScoutraWindowTest {
 protected:
+  RunCommandsTest() : CScoutraWindowTest("runctl") {}
+
   void SetUp() override {
-    ScoutraUseEnglishStrings();
-    ASSERT_FALSE(m_folder.Path().empty());
-    std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini",
-                               m_folder.Path() + "Radar_Config.ini");
-    qApp->installEventFilter(&m_filter);
+    CScoutraWindowTest::SetUp();
     UiSetInhibitHook([this](bool inhibit, const QString&) {
       m_inhibitCalls.push_back(inhibit);
       return true;
@@ -75,18 +74,8 @@ protected:
   void TearDown() override {
     m_window.reset();
     UiSetInhibitHook(nullptr);
-    qApp->removeEventFilter(&m_filter);
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
+    CScoutraWindowTest::TearDown();
   }
-  CScoutraDlg* Open(const char* settings = "<AppConfig/>") {
-    std::string text = settings;
-    m_document.LoadFromBuffer(text.data(), text.size());
-    m_window = std::make_unique<CScoutraDlg>(m_document, m_folder.Path());
-    m_window->Create();
-    m_window->ShowWindow(SW_SHOW);
-    return m_window.get();
-  }
-  CASkinButton* Button(int id) const { return static_cast<CASkinButton*>(m_window->GetDlgItem(id)); }
   bool Enabled(int id) const { return m_window->GetDlgItem(id)->isEnabled(); }
   // The boxes asked so far as "caption: text".
   std::vector<std::string> Boxes() const {
@@ -133,13 +122,7 @@ protected:
     ASSERT_FALSE(recording->empty()) << "Save data records the run";
   }
 
-  CScoutraTempFolder m_folder{"runctl"};
-  CUiTestChooser m_chooser;
-  CUiTestChooserScope m_chooserScope{&m_chooser};
-  XMLParser m_document;
-  CUiPreTranslateFilter m_filter{{&DllPreTranslateMessage, &UiPreTranslateMessage}};
   std::vector<bool> m_inhibitCalls;
-  std::unique_ptr<CScoutraDlg> m_window;
 };
 
 TEST_F(RunCommandsTest, DetectWithoutAConfigurationFileSaysSoAndLeavesStartDisabled) {

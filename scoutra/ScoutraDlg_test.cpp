@@ -7,6 +7,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
+#include "scoutra/ScoutraDlgTestSupport.h"
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
@@ -39,31 +40,11 @@ QWidget* LibraryWindow(int templateId) {
   return nullptr;
 }
 
-class ScoutraDlgTest : public ::testing::Test {
+class ScoutraDlgTest : public CScoutraWindowTest {
 protected:
-  void SetUp() override {
-    ScoutraUseEnglishStrings();
-    ASSERT_FALSE(m_folder.Path().empty());
-    std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini",
-                               m_folder.Path() + "Radar_Config.ini");
-    qApp->installEventFilter(&m_filter);
-  }
-  void TearDown() override {
-    m_window.reset();
-    qApp->removeEventFilter(&m_filter);
-    VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  }
-  // The window on settings text, set up and shown.
-  CScoutraDlg* Open(const char* settings = "<AppConfig/>") {
-    std::string text = settings;
-    m_document.LoadFromBuffer(text.data(), text.size());
-    m_window = std::make_unique<CScoutraDlg>(m_document, m_folder.Path());
-    m_window->Create();
-    m_window->ShowWindow(SW_SHOW);
-    return m_window.get();
-  }
+  ScoutraDlgTest() : CScoutraWindowTest("mainwnd") {}
+
   CColorStatic* Label(int id) const { return static_cast<CColorStatic*>(m_window->GetDlgItem(id)); }
-  CASkinButton* Button(int id) const { return static_cast<CASkinButton*>(m_window->GetDlgItem(id)); }
   std::string LabelText(int id) const { return Label(id)->GetWindowText().toStdString(); }
   // A point of the window's own background.
   QPoint Background() const {
@@ -79,12 +60,6 @@ protected:
     return UiPreTranslateMessage(&msg);
   }
 
-  CScoutraTempFolder m_folder{"mainwnd"};
-  CUiTestChooser m_chooser;
-  CUiTestChooserScope m_chooserScope{&m_chooser};
-  XMLParser m_document;
-  CUiPreTranslateFilter m_filter{{&DllPreTranslateMessage, &UiPreTranslateMessage}};
-  std::unique_ptr<CScoutraDlg> m_window;
 };
 
 TEST_F(ScoutraDlgTest, TheWindowCoversThePrimaryScreenWithNoDeviceDetected) {

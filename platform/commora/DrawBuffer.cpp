@@ -115,7 +115,7 @@ bool HasAvx2() {
 // so each byte equals the one-pixel result (no fused multiply-add: plain
 // AVX2). Four lanes of doubles: keep says which of them the piece covers,
 // value is their value before the edge factor; the result is their bytes.
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m128i FourBytes(const Pen& pen, __m256d keep, __m256d value,
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline __m128i FourBytes(const Pen& pen, __m256d keep, __m256d value,
                                                                 __m256d d2) {
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
   if (pen.edge > 0.0) {
@@ -132,7 +132,7 @@ VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m128i FourBytes(const Pen& pen, 
 
 // The cells x to x + 15 that lie in x..to; open gets a bit for each of
 // them that holds less than most.
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m128i Lanes(const uint8_t* cells, int x, int to, uint8_t most,
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline __m128i Lanes(const uint8_t* cells, int x, int to, uint8_t most,
                                                             int* open) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
   const __m128i in = _mm_cmpgt_epi8(_mm_set1_epi8(char(std::min(to - x, 15) + 1)),
@@ -143,7 +143,7 @@ VRX_TARGET_AVX2 [[gnu::always_inline]] inline __m128i Lanes(const uint8_t* cells
 }
 
 // Keeps the larger of each cell and its new byte, only where in.
-VRX_TARGET_AVX2 [[gnu::always_inline]] inline void Store(uint8_t* cells, __m128i in, __m128i b0, __m128i b1, __m128i b2,
+[[gnu::always_inline]] VRX_TARGET_AVX2 inline void Store(uint8_t* cells, __m128i in, __m128i b0, __m128i b1, __m128i b2,
                                                          __m128i b3) {
   const __m128i bytes = _mm_and_si128(_mm_packus_epi16(_mm_packus_epi32(b0, b1), _mm_packus_epi32(b2, b3)), in);
   auto* p = reinterpret_cast<__m128i*>(cells);
@@ -165,7 +165,7 @@ struct BandFour {
         slope(_mm256_set1_pd(r.slope)),
         reach2(_mm256_set1_pd(pen.reach * pen.reach)) {}
 
-  VRX_TARGET_AVX2 [[gnu::always_inline]] __m128i operator()(const Pen& pen, __m256d columns) const {
+  [[gnu::always_inline]] VRX_TARGET_AVX2 __m128i operator()(const Pen& pen, __m256d columns) const {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d px = _mm256_sub_pd(columns, ax);
     const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(px, dx), pyDy), inverse);
@@ -194,7 +194,7 @@ struct DiscFour {
         reach2(_mm256_set1_pd(pen.reach * pen.reach)),
         r(row) {}
 
-  VRX_TARGET_AVX2 [[gnu::always_inline]] __m128i operator()(const Pen& pen, __m256d columns) const {
+  [[gnu::always_inline]] VRX_TARGET_AVX2 __m128i operator()(const Pen& pen, __m256d columns) const {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d px = _mm256_sub_pd(columns, cx);
     const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(px, px), pyPy);
@@ -373,7 +373,7 @@ void DrawPiecesOne(const LineCanvas& canvas, const tagPOLYGON_POINT* points, int
 #if defined(__x86_64__) || defined(__i386__)
 // The whole loop built for AVX2 and flattened into one function, so that
 // the row work is inlined and rounding is one instruction.
-VRX_TARGET_AVX2 [[gnu::flatten]] void DrawPiecesSixteen(const LineCanvas& canvas, const tagPOLYGON_POINT* points,
+[[gnu::flatten]] VRX_TARGET_AVX2 void DrawPiecesSixteen(const LineCanvas& canvas, const tagPOLYGON_POINT* points,
                                                         int count, const double* values) {
   DrawPieces<true>(canvas, points, count, values);
 }
