@@ -169,6 +169,17 @@ TEST_F(AreaMonitorModelTest, EnabledMonitorPointsAreNumberedPerElement) {
   EXPECT_EQ(points[0]->inactiveColour, 0x00FFFFu);
 }
 
+TEST_F(AreaMonitorModelTest, AHugeRadiusScaleGivesAPointNoLargerThanTheSector) {
+  const std::string text = "<AppConfig><MonitorPoint Enable='1' RadiusScale='1e9' Position='10,-90'/></AppConfig>";
+  ASSERT_EQ(document.LoadFromBuffer(text.data(), text.size()), 1);
+  LoadMonitorPoints(document, sector);
+  CAutoBaseLock lock(sector.MonitorPointLock());
+  ASSERT_EQ(sector.MonitorPoints().size(), 1u);
+  // 1000 x 500: the sector's radius is 500 pixels.
+  EXPECT_EQ(sector.MonitorPoints()[0]->normalImage.side, 1001);
+  EXPECT_EQ(sector.MonitorPoints()[0]->hitImage.side, 1001);
+}
+
 TEST_F(AreaMonitorModelTest, ADrawnAreaIsStoredAndComesBackWhereItWasDrawn) {
   SaveDrawnArea(document, SECTOR_MONITOR_AREAS, {{10, 20}, {-30, 40}, {50, 60}}, kAreaInactiveColour,
                 kAreaActiveColour, 1000, 500);

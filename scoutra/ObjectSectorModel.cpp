@@ -122,7 +122,9 @@ double tagSECTOR_GEOMETRY::PixelAngle(int x, int y) const {
 
 int tagSECTOR_GEOMETRY::HalfSize(double sizeScale) const {
   const double half = radius / (2.0 * rings) * sizeScale;
-  return half > 0.0 ? static_cast<int>(std::min(half, 10000.0)) : 0;  // also 0 for NaN
+  // Scales come from the settings file: a marker never outgrows the sector
+  // (a side of 20001 pixels took 1.6 GB per image).
+  return half > 0.0 ? static_cast<int>(std::min(half, std::max(radius, 1.0))) : 0;  // also 0 for NaN
 }
 
 uint32_t SectorColourFromCOLORREF(COLORREF colour) {
