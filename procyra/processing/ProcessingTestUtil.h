@@ -9,6 +9,8 @@
 #include "procyra/pipeline/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -233,3 +235,15 @@ private:
   std::mutex m_lock;
   std::condition_variable m_changed;
 };
+
+// What a run with gates past both ends of the 32 range bins and an angle
+// coefficient beyond the sine's range must still hand on: gates within the
+// bins (the last one at bin 10), finite angles within +-135 degrees and
+// finite values.
+inline void ExpectVitalValuesWithinRange(const VitalRecorder& recorder) {
+  for (double g : recorder.gates) ASSERT_TRUE(g >= 0 && g <= 31) << g;
+  for (double a : recorder.angles) ASSERT_TRUE(std::isfinite(a) && std::fabs(a) <= 135.0 + 1e-9) << a;
+  for (const VitalRecorder::Value& v : recorder.values) ASSERT_TRUE(std::isfinite(v.breath) && std::isfinite(v.heart));
+  ASSERT_FALSE(recorder.gates.empty());
+  EXPECT_EQ(recorder.gates.back(), 10.0);
+}

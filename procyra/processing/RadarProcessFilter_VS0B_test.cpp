@@ -132,10 +132,7 @@ TEST_F(VS0BFilterTest, GatesAndAnglesStayWithinTheirRanges) {
   filter.FinishStop();
   filter.Start();
   Run(1, 320);
-  for (double g : recorder.gates) ASSERT_TRUE(g >= 0 && g <= 31) << g;
-  for (double a : recorder.angles) ASSERT_TRUE(std::isfinite(a) && std::fabs(a) <= 135.0 + 1e-9) << a;
-  for (const VitalRecorder::Value& v : recorder.values) ASSERT_TRUE(std::isfinite(v.breath) && std::isfinite(v.heart));
-  EXPECT_EQ(recorder.gates.back(), 10.0);
+  ExpectVitalValuesWithinRange(recorder);
 }
 
 }  // namespace
