@@ -1,8 +1,9 @@
 // Range-Doppler processing of one frame by the MOD process filter on the
 // calling thread (one core), next to the bare FFTW transforms that the
 // same frame needs. Goals: the default board at least 20x real time (its
-// frame time is 32 ms: 625 frames/s), and the whole step at most 2x the
-// time of its transforms.
+// frame time is 32 ms: 625 frames/s) and its step within 3x its transforms
+// plus one pass over its cells (BM_OnePassOverCells); the large board
+// within 1.5x its bare transforms.
 //
 // Boards: "default" is the default record (range spectra from the chip:
 // only the Doppler transform runs on the host); "default_raw" the same

@@ -173,37 +173,47 @@ VRX_TARGET_SSSE3 int Unpack8i(const unsigned char* s, void* const* outs, int n) 
   return i;
 }
 
-// Stores four (re, im) pairs from a vector of real and one of imaginary parts.
-VRX_TARGET_AVX2 inline void StoreInterleaved(tagComplex* dst, __m256d re, __m256d im) {
-  const __m256d lo = _mm256_unpacklo_pd(re, im);  // r0 i0 r2 i2
-  const __m256d hi = _mm256_unpackhi_pd(re, im);  // r1 i1 r3 i3
-  double* d = reinterpret_cast<double*>(dst);
-  _mm256_storeu_pd(d, _mm256_permute2f128_pd(lo, hi, 0x20));
-  _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+// The window weights of two cells, each twice: (w0, w0, w1, w1). Loads
+// only, no shuffle: the conversions below already keep the shuffle port busy.
+VRX_TARGET_AVX2 inline __m256d PairWeights(const double* w) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loaddup_pd(w)), _mm_loaddup_pd(w + 1), 1);
 }
 
-VRX_TARGET_AVX2 int LoadBulk(const short* re, const short* im, tagComplex* out, tagComplex* outWin,
-                             const double* window, int n) {
+// Two finished cells into out and/or, weighted, into outWin; a null
+// window weights every cell by scale.
+template <bool kPlain, bool kWindowed>
+VRX_TARGET_AVX2 inline void StoreTwoCells(__m256d cells, tagComplex* out, tagComplex* outWin, const double* window,
+                                          __m256d scale, int at) {
+  if constexpr (kPlain) _mm256_storeu_pd(&out[at].re, cells);
+  if constexpr (kWindowed)
+    _mm256_storeu_pd(&outWin[at].re, _mm256_mul_pd(cells, window ? PairWeights(window + at) : scale));
+}
+
+// The 16-bit parts are interleaved first, so each conversion to double
+// yields two finished (re, im) cells. Straight-line code per step: vector
+// arrays or mode tests in the loop cost more than the conversions.
+template <bool kPlain, bool kWindowed>
+VRX_TARGET_AVX2 int LoadBulkAs(const short* re, const short* im, tagComplex* out, tagComplex* outWin,
+                               const double* window, double weight, int n) {
+  const __m256d scale = _mm256_set1_pd(weight);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i r32 = _mm256_cvtepi16_epi32(Load128(re + i));
-    const __m256d r[2] = {_mm256_cvtepi32_pd(_mm256_castsi256_si128(r32)),
-                          _mm256_cvtepi32_pd(_mm256_extracti128_si256(r32, 1))};
-    __m256d m[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-    if (im) {
-      const __m256i i32 = _mm256_cvtepi16_epi32(Load128(im + i));
-      m[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(i32));
-      m[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(i32, 1));
-    }
-    for (int h = 0; h < 2; ++h) {
-      if (!window || outWin != out) StoreInterleaved(out + i + 4 * h, r[h], m[h]);
-      if (window) {
-        const __m256d w = _mm256_loadu_pd(window + i + 4 * h);
-        StoreInterleaved(outWin + i + 4 * h, _mm256_mul_pd(r[h], w), _mm256_mul_pd(m[h], w));
-      }
-    }
+    const __m128i r = Load128(re + i);
+    const __m128i m = im ? Load128(im + i) : _mm_setzero_si128();
+    const __m256i lo = _mm256_cvtepi16_epi32(_mm_unpacklo_epi16(r, m));  // cells 0-3, 32-bit parts
+    const __m256i hi = _mm256_cvtepi16_epi32(_mm_unpackhi_epi16(r, m));  // cells 4-7
+    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)), out, outWin, window, scale, i);
+    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)), out, outWin, window, scale, i + 2);
+    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)), out, outWin, window, scale, i + 4);
+    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)), out, outWin, window, scale, i + 6);
   }
   return i;
+}
+
+int LoadBulk(const short* re, const short* im, tagComplex* out, tagComplex* outWin, const double* window, int n) {
+  if (!window) return LoadBulkAs<true, false>(re, im, out, outWin, nullptr, 1.0, n);
+  if (outWin == out) return LoadBulkAs<false, true>(re, im, out, outWin, window, 1.0, n);
+  return LoadBulkAs<true, true>(re, im, out, outWin, window, 1.0, n);
 }
 
 template <simd_paths::ArithOp Op>
@@ -272,6 +282,27 @@ void LoadVector(const short* re, const short* im, tagComplex* out, tagComplex* o
 #endif
   for (int i = done; i < n; ++i) LoadOneScalar(re, im, out, outWin, window, i);
   if (!window && outWin && outWin != out) std::memcpy(static_cast<void*>(outWin), out, sizeof(tagComplex) * n);
+}
+
+void LoadScaledScalar(const short* re, const short* im, tagComplex* out, double scale, int n) {
+  for (int i = 0; i < n; ++i)
+    out[i] = tagComplex{static_cast<double>(re[i]) * scale, (im ? static_cast<double>(im[i]) : 0.0) * scale};
+}
+
+void LoadScaledVector(const short* re, const short* im, tagComplex* out, double scale, int n) {
+  if (n <= 0) return;
+  int done = 0;
+#if VRX_SIMD_X86
+  done = LoadBulkAs<false, true>(re, im, out, out, nullptr, scale, n);
+#endif
+  LoadScaledScalar(re + done, im ? im + done : nullptr, out + done, scale, n - done);
+}
+
+void LoadScaled(const short* re, const short* im, tagComplex* out, double scale, int n) {
+  if (GetProbe().avx2)
+    LoadScaledVector(re, im, out, scale, n);
+  else
+    LoadScaledScalar(re, im, out, scale, n);
 }
 
 void ArithScalar(ArithOp op, double* out, const double* a, const double* b, int period, int n) {

@@ -201,6 +201,32 @@ TEST(SimdLoad, VectorAndScalarPathsAgreeOnRandomInput) {
   }
 }
 
+TEST(SimdLoad, ScaledLoadIsTheWindowedLoadWithAnEvenWindow) {
+  std::mt19937 rng(Seed());
+  for (int round = 0; round < 40; ++round) {
+    const int n = static_cast<int>(rng() % 70);
+    const double scale = round == 0 ? -1.0 : std::ldexp(static_cast<double>(rng()), -32) * 4.0 - 2.0;
+    std::vector<short> re(n + 1), im(n + 1);
+    for (int i = 0; i <= n; ++i) {
+      re[i] = static_cast<short>(rng());
+      im[i] = static_cast<short>(rng());
+    }
+    const short* imPart = round % 2 ? im.data() : nullptr;
+    const std::vector<double> window(n + 1, scale);
+    std::vector<tagComplex> expected(n + 1, tagComplex{7, 7});
+    simd_paths::LoadScalar(re.data(), imPart, expected.data(), expected.data(), window.data(), n);
+    std::vector<std::vector<tagComplex>> got(3, std::vector<tagComplex>(n + 1, tagComplex{7, 7}));
+    simd_paths::LoadScaled(re.data(), imPart, got[0].data(), scale, n);
+    simd_paths::LoadScaledScalar(re.data(), imPart, got[1].data(), scale, n);
+    if (simd_paths::HasAVX2()) simd_paths::LoadScaledVector(re.data(), imPart, got[2].data(), scale, n);
+    else got[2] = got[1];
+    for (const auto& out : got) {
+      ASSERT_EQ(std::memcmp(out.data(), expected.data(), sizeof(tagComplex) * (n + 1)), 0) << "n=" << n;
+      EXPECT_EQ(out[size_t(n)].re, 7.0) << "nothing past n";
+    }
+  }
+}
+
 // ---------------------------------------------------------------- arithmetic
 
 TEST(SimdArith, ArrayFamilyKeepsTheOperandOrder) {

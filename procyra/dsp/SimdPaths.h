@@ -22,6 +22,13 @@ void UnpackVector(int bytes, int lanes, const void* source, void* const* outs, i
 void LoadScalar(const short* re, const short* im, tagComplex* out, tagComplex* outWin, const double* window, int n);
 void LoadVector(const short* re, const short* im, tagComplex* out, tagComplex* outWin, const double* window, int n);
 
+// out[i] = (re[i], im[i]) times scale, both parts (im null: imaginary 0
+// times scale): the windowed load with a window of equal values, without
+// the window. LoadScaled takes the vector path where the processor can.
+void LoadScaledScalar(const short* re, const short* im, tagComplex* out, double scale, int n);
+void LoadScaledVector(const short* re, const short* im, tagComplex* out, double scale, int n);
+void LoadScaled(const short* re, const short* im, tagComplex* out, double scale, int n);
+
 // out[i] = a[i] op b[i % period] over n doubles, period 1 (a value) or 2
 // (a complex value, part by part) or 0 (b is a whole array).
 void ArithScalar(ArithOp op, double* out, const double* a, const double* b, int period, int n);

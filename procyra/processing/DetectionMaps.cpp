@@ -1,10 +1,19 @@
 #include "procyra/processing/DetectionMaps.h"
 
 #include "commora/PolygonUtil.h"
+#include "procyra/dsp/SimdPaths.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VRX_DETECT_X86 1
+#define VRX_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define VRX_DETECT_X86 0
+#endif
 
 namespace {
 
@@ -34,6 +43,12 @@ tagComplex CrossProduct(tagComplex a, tagComplex b, int invert) {
 
 }  // namespace
 
+void CRealMap::Init(int rows, int cols, double value) {
+  m_rows = std::max(rows, 0);
+  m_cols = std::max(cols, 0);
+  m_cells.assign(size_t(m_rows) * size_t(m_cols), value);
+}
+
 double DetectMaps_AngleOfPhase(double phase, double k) {
   if (k == 0.0) return 0.0;
   const double lo = std::min(std::sin(-kHalfPi) / k, std::sin(kHalfPi) / k);
@@ -45,36 +60,106 @@ double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return Pha
 
 namespace {
 
-void PowerRow(const tagComplex* z, tagComplex* p, int n) {
-  for (int c = 0; c < n; ++c) p[c] = tagComplex{z[c].re * z[c].re + z[c].im * z[c].im, 0.0};
+#if VRX_DETECT_X86
+// The cell loops run four cells per step where the processor has AVX2 and
+// leave the rest to the scalar loops after them. Every lane does the
+// scalar loop's operations in its order, so both give the same bits.
+
+VRX_TARGET_AVX2 int PowerBulk(const tagComplex* z, double* p, int n) {
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m256d a = _mm256_loadu_pd(&z[c].re), b = _mm256_loadu_pd(&z[c + 2].re);
+    const __m256d power = _mm256_hadd_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b));  // cells 0 2 1 3
+    _mm256_storeu_pd(p + c, _mm256_permute4x64_pd(power, 0xD8));
+  }
+  return c;
+}
+
+VRX_TARGET_AVX2 int ProfileBulk(const double* p, double* m, double* sum, int n, bool firstChannel) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m256d power = _mm256_loadu_pd(p + c);
+    const __m256d v = _mm256_and_pd(_mm256_cmp_pd(power, one, _CMP_GE_OQ), power);
+    _mm256_storeu_pd(m + c, firstChannel ? v : _mm256_max_pd(v, _mm256_loadu_pd(m + c)));
+    _mm256_storeu_pd(sum + c, _mm256_add_pd(_mm256_loadu_pd(sum + c), v));
+  }
+  return c;
+}
+
+VRX_TARGET_AVX2 int StrongestBulk(const double* pa, const double* pb, double threshold, double r, double* best,
+                                  double* row, int n) {
+  const __m256d limit = _mm256_set1_pd(threshold), two = _mm256_set1_pd(2.0), at = _mm256_set1_pd(r);
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m256d mean = _mm256_div_pd(_mm256_add_pd(_mm256_loadu_pd(pa + c), _mm256_loadu_pd(pb + c)), two);
+    const __m256d old = _mm256_loadu_pd(best + c);
+    const __m256d take = _mm256_and_pd(_mm256_cmp_pd(mean, limit, _CMP_GE_OQ), _mm256_cmp_pd(mean, old, _CMP_GT_OQ));
+    _mm256_storeu_pd(best + c, _mm256_blendv_pd(old, mean, take));
+    _mm256_storeu_pd(row + c, _mm256_blendv_pd(_mm256_loadu_pd(row + c), at, take));
+  }
+  return c;
+}
+#endif
+
+// Whether the cell loops may take their vector path.
+bool VectorCells() {
+#if VRX_DETECT_X86
+  return simd_paths::HasAVX2();
+#else
+  return false;
+#endif
+}
+
+void PowerRow(const tagComplex* z, double* p, int n, bool vector) {
+  int c = 0;
+#if VRX_DETECT_X86
+  if (vector) c = PowerBulk(z, p, n);
+#endif
+  for (; c < n; ++c) p[c] = z[c].re * z[c].re + z[c].im * z[c].im;
 }
 
 // One row of one channel of the profile. Cells below power 1 add nothing
-// (branch-free: adding 0 changes no sum). The first channel writes the
-// maxima outright: the maximum of 0 and a value that is 0 or at least 1 is
-// that value. Imaginary parts are left alone.
-void ProfileRow(const tagComplex* p, tagComplex* m, double* sum, int n, bool firstChannel) {
-  if (firstChannel)
-    for (int c = 0; c < n; ++c) {
-      const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
-      m[c].re = v;
-      sum[c] += v;
+// (adding 0 changes no sum). The first channel writes the maxima outright:
+// the maximum of 0 and a value that is 0 or at least 1 is that value.
+void ProfileRow(const double* p, double* m, double* sum, int n, bool firstChannel, bool vector) {
+  int c = 0;
+#if VRX_DETECT_X86
+  if (vector) c = ProfileBulk(p, m, sum, n, firstChannel);
+#endif
+  for (; c < n; ++c) {
+    const double v = p[c] >= 1.0 ? p[c] : 0.0;
+    m[c] = firstChannel ? v : std::max(m[c], v);
+    sum[c] += v;
+  }
+}
+
+// One row of the strongest-cell search of a pair: best and row keep, per
+// column, the largest two-channel mean power of at least the threshold and
+// the first row that has it.
+void StrongestRow(const double* pa, const double* pb, double threshold, double r, double* best, double* row, int n,
+                  bool vector) {
+  int c = 0;
+#if VRX_DETECT_X86
+  if (vector) c = StrongestBulk(pa, pb, threshold, r, best, row, n);
+#endif
+  for (; c < n; ++c) {
+    const double mean = (pa[c] + pb[c]) / 2.0;
+    if (mean >= threshold && mean > best[c]) {
+      best[c] = mean;
+      row[c] = r;
     }
-  else
-    for (int c = 0; c < n; ++c) {
-      const double v = p[c].re >= 1.0 ? p[c].re : 0.0;
-      m[c].re = std::max(m[c].re, v);
-      sum[c] += v;
-    }
+  }
 }
 
 // The sums run in a dense row: the interleaved profile row would cost a
 // load and a store of every sum per row.
-void FinishProfile(const std::vector<double>& sum, int channels, tagDETECT_COLUMNS cols, CComplexMat* maxPower,
+void FinishProfile(const std::vector<double>& sum, int channels, tagDETECT_COLUMNS cols, CRealMap* maxPower,
                    CComplexMat* profile) {
   ZeroColumns(profile, cols);
   if (channels < 1) {
-    ZeroColumns(maxPower, cols);
+    for (int r = 0; r < maxPower->GetRows(); ++r)
+      for (int c = cols.first; c <= cols.last; ++c) maxPower->At(r, c) = 0.0;
     return;
   }
   tagComplex* out = &At(*profile, 0, 0);
@@ -87,15 +172,16 @@ void FinishProfile(const std::vector<double>& sum, int channels, tagDETECT_COLUM
 }  // namespace
 
 void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
-                      CComplexMat* power, CComplexMat* mean) {
+                      CRealMap* power, CComplexMat* mean) {
   int used = 0;
   for (int ch = 0; ch < count; ++ch) used += !use || use[ch];
   const int first = cols.first, n = cols.last - cols.first + 1;
   if (n <= 0 || count <= 0) return;
   const int rows = power[0].GetRows();
+  const bool vector = VectorCells();
   for (int ch = 0; ch < count; ++ch) {
     if (use && !use[ch]) continue;
-    for (int r = 0; r < rows; ++r) PowerRow(&At(maps[ch], r, first), &At(power[ch], r, first), n);
+    for (int r = 0; r < rows; ++r) PowerRow(&At(maps[ch], r, first), power[ch].Row(r) + first, n, vector);
   }
   if (!mean) return;
   const double scale = used > 1 ? 1.0 / used : 1.0;
@@ -104,32 +190,33 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
     for (int c = 0; c < n; ++c) m[c] = tagComplex{0.0, 0.0};
     for (int ch = 0; ch < count; ++ch) {
       if (use && !use[ch]) continue;
-      const tagComplex* p = &At(power[ch], r, first);
-      for (int c = 0; c < n; ++c) m[c].re += p[c].re;
+      const double* p = power[ch].Row(r) + first;
+      for (int c = 0; c < n; ++c) m[c].re += p[c];
     }
     for (int c = 0; c < n; ++c) m[c].re *= scale;
   }
 }
 
-void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                        CComplexMat* maxPower, CComplexMat* profile) {
+void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+                        CRealMap* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
+  const bool vector = VectorCells();
   int n = 0;
   for (int ch = 0; ch < count && width > 0; ++ch) {
     if (!paired[ch]) continue;
     ++n;
     for (int r = 0; r < rows; ++r)
-      ProfileRow(&At(power[ch], r, first), &At(*maxPower, r, first), sum.data(), width, n == 1);
+      ProfileRow(power[ch].Row(r) + first, maxPower->Row(r) + first, sum.data(), width, n == 1, vector);
   }
   FinishProfile(sum, n, cols, maxPower, profile);
 }
 
 void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
-                                tagDETECT_COLUMNS cols, CComplexMat* power, CComplexMat* maxPower,
-                                CComplexMat* profile) {
+                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
+  const bool vector = VectorCells();
   int n = 0;
   // Row by row, so the profile reads each power row while it is in cache.
   for (int ch = 0; ch < count && width > 0; ++ch) {
@@ -137,37 +224,36 @@ void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, con
     if (!powered && !paired[ch]) continue;
     n += paired[ch] ? 1 : 0;
     for (int r = 0; r < rows; ++r) {
-      tagComplex* p = &At(power[ch], r, first);
-      if (powered) PowerRow(&At(maps[ch], r, first), p, width);
-      if (paired[ch]) ProfileRow(p, &At(*maxPower, r, first), sum.data(), width, n == 1);
+      double* p = power[ch].Row(r) + first;
+      if (powered) PowerRow(&At(maps[ch], r, first), p, width, vector);
+      if (paired[ch]) ProfileRow(p, maxPower->Row(r) + first, sum.data(), width, n == 1, vector);
     }
   }
   FinishProfile(sum, n, cols, maxPower, profile);
 }
 
-void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                   CComplexMat* db) {
+void DetectMaps_Db(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols, CComplexMat* db) {
   for (int ch = 0; ch < count; ++ch) {
     if (!paired[ch]) continue;
     for (int r = 0; r < power[ch].GetRows(); ++r) {
-      const tagComplex* p = &At(power[ch], r, 0);
+      const double* p = power[ch].Row(r);
       tagComplex* d = &At(db[ch], r, 0);
-      for (int c = cols.first; c <= cols.last; ++c)
-        d[c] = tagComplex{p[c].re >= 1.0 ? 10.0 * std::log10(p[c].re) : 0.0, 0.0};
+      for (int c = cols.first; c <= cols.last; ++c) d[c] = tagComplex{p[c] >= 1.0 ? 10.0 * std::log10(p[c]) : 0.0, 0.0};
     }
   }
 }
 
-void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
+void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CRealMap* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch) {
   ZeroColumns(out, cols);
   if (count <= 0 || cols.first > cols.last) return;
   const int rows = power[0].GetRows(), n = cols.last - cols.first + 1;
   std::vector<double>& best = scratch->best;
-  std::vector<int>& bestRow = scratch->row;
+  std::vector<double>& bestRow = scratch->row;
   best.resize(static_cast<size_t>(n));
   bestRow.resize(static_cast<size_t>(n));
+  const bool vector = VectorCells();
   bool havePair = false;
   tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
   for (const tagMOD_ANGLE_PAIR& pair : pairs) {
@@ -176,21 +262,13 @@ void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs
     // The strongest qualifying row of every column, rows in ascending order
     // (scanned row by row for the cache).
     std::fill(best.begin(), best.end(), 0.0);
-    std::fill(bestRow.begin(), bestRow.end(), -1);
-    for (int r = 0; r < rows; ++r) {
-      const tagComplex* pa = &At(power[a], r, cols.first);
-      const tagComplex* pb = &At(power[b], r, cols.first);
-      for (int c = 0; c < n; ++c) {
-        const double mean = (pa[c].re + pb[c].re) / 2.0;
-        if (mean >= linearThreshold && mean > best[size_t(c)]) {
-          best[size_t(c)] = mean;
-          bestRow[size_t(c)] = r;
-        }
-      }
-    }
+    std::fill(bestRow.begin(), bestRow.end(), -1.0);
+    for (int r = 0; r < rows; ++r)
+      StrongestRow(power[a].Row(r) + cols.first, power[b].Row(r) + cols.first, linearThreshold, r, best.data(),
+                   bestRow.data(), n, vector);
     double angle = 0.0;
     for (int c = 0; c < n; ++c) {
-      const int row = bestRow[size_t(c)], col = cols.first + c;
+      const int row = int(bestRow[size_t(c)]), col = cols.first + c;
       if (row >= 0) {
         q = CrossProduct(At(maps[a], row, col), At(maps[b], row, col), pair.invert);
         angle = DetectMaps_AngleOfPhase(PhaseOf(q), pair.coefficient);

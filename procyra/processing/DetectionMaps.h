@@ -28,6 +28,24 @@ struct tagDETECT_COLUMNS {
   int last;  // inclusive
 };
 
+// A map of real values (the power of each cell), rows x cols, row-major
+// and dense: a power pass writes and reads half of what a complex map
+// with zero imaginary parts would cost.
+class CRealMap {
+ public:
+  void Init(int rows, int cols, double value = 0.0);
+  int GetRows() const { return m_rows; }
+  int GetCols() const { return m_cols; }
+  double* Row(int r) { return m_cells.data() + size_t(r) * size_t(m_cols); }
+  const double* Row(int r) const { return m_cells.data() + size_t(r) * size_t(m_cols); }
+  double& At(int r, int c) { return Row(r)[c]; }
+  double At(int r, int c) const { return Row(r)[c]; }
+
+ private:
+  int m_rows = 0, m_cols = 0;
+  std::vector<double> m_cells;
+};
+
 // The phase of a times the pair's reference sample of b (conj(b), negated
 // when invert is set); 0 for a product that is numerically zero.
 double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert);
@@ -35,29 +53,27 @@ double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert);
 // pi/2; 0 for k = 0.
 double DetectMaps_AngleOfPhase(double phase, double k);
 
-// power[k] = |maps[k]|^2 in the real parts (imaginary 0) for every channel
-// k with use[k] (null: every channel); mean (null: not wanted) = their sum,
-// divided by their number when that exceeds 1.
+// power[k] = |maps[k]|^2 for every channel k with use[k] (null: every
+// channel); mean (null: not wanted) = their sum in the real parts, divided
+// by their number when that exceeds 1.
 void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, tagDETECT_COLUMNS cols,
-                      CComplexMat* power, CComplexMat* mean);
+                      CRealMap* power, CComplexMat* mean);
 
 // Over the channels with paired[k] (n of them) and the cells of power 1 or
-// more: maxPower keeps the largest power per cell (real parts) and profile
-// (1 x K) the per-column energy 10 log10(sum / n) (0 when that ratio is below
-// 1). Both start at 0 in the columns given.
-void DetectMaps_Profile(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                        CComplexMat* maxPower, CComplexMat* profile);
+// more: maxPower keeps the largest power per cell and profile (1 x K, real
+// parts) the per-column energy 10 log10(sum / n) (0 when that ratio is
+// below 1). Both start at 0 in the columns given.
+void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
+                        CRealMap* maxPower, CComplexMat* profile);
 
 // DetectMaps_Power (without the mean) and then DetectMaps_Profile, in one
 // pass; every matrix of one shape.
 void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
-                                tagDETECT_COLUMNS cols, CComplexMat* power, CComplexMat* maxPower,
-                                CComplexMat* profile);
+                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile);
 
 // db[k] = 10 log10(power[k]) per cell for the channels with paired[k], 0
 // where the power is below 1.
-void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                   CComplexMat* db);
+void DetectMaps_Db(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols, CComplexMat* db);
 
 // The horizontal or vertical angle per range column (radians, 1 x K, real
 // parts) by phase comparison at the cell whose two-channel mean power is
@@ -68,9 +84,9 @@ void DetectMaps_Db(const CComplexMat* power, const uint8_t* paired, int count, t
 // once it has grown to the column count).
 struct tagDETECT_ANGLE_SCRATCH {
   std::vector<double> best;
-  std::vector<int> row;
+  std::vector<double> row;  // a row number; -1 for none
 };
-void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CComplexMat* power,
+void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs, const CRealMap* power,
                                      const CComplexMat* maps, int count, tagDETECT_COLUMNS cols,
                                      double linearThreshold, CComplexMat* out, tagDETECT_ANGLE_SCRATCH* scratch);
 

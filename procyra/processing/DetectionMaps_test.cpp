@@ -32,12 +32,13 @@ std::vector<CComplexMat> HardMaps() {
 }
 
 struct Outputs {
-  std::vector<CComplexMat> power = std::vector<CComplexMat>(kChannels);
-  CComplexMat maxPower, profile;
+  std::vector<CRealMap> power = std::vector<CRealMap>(kChannels);
+  CRealMap maxPower;
+  CComplexMat profile;
   Outputs() {
     // Channel 3 is paired but not powered: its power stays as given here.
-    for (CComplexMat& p : power) p.Init(kRows, kCols, 1, 5.0, 0.0);
-    maxPower.Init(kRows, kCols, 1, 7.0, 0.0);
+    for (CRealMap& p : power) p.Init(kRows, kCols, 5.0);
+    maxPower.Init(kRows, kCols, 7.0);
     profile.Init(1, kCols, 1, 9.0, 0.0);
   }
 };
@@ -48,6 +49,14 @@ void ExpectSameBits(const CComplexMat& a, const CComplexMat& b, const char* what
     EXPECT_TRUE(SameBits(a.GetData()[i].re, b.GetData()[i].re)) << what << " cell " << i;
     EXPECT_TRUE(SameBits(a.GetData()[i].im, b.GetData()[i].im)) << what << " cell " << i;
   }
+}
+
+void ExpectSameBits(const CRealMap& a, const CRealMap& b, const char* what) {
+  ASSERT_EQ(a.GetRows(), b.GetRows());
+  ASSERT_EQ(a.GetCols(), b.GetCols());
+  for (int r = 0; r < a.GetRows(); ++r)
+    for (int c = 0; c < a.GetCols(); ++c)
+      EXPECT_TRUE(SameBits(a.At(r, c), b.At(r, c))) << what << " cell " << r << "," << c;
 }
 
 }  // namespace
@@ -77,15 +86,22 @@ TEST(DetectionMapsTest, ProfileSumsChannelAfterChannelAndRowAfterRow) {
   DetectMaps_Profile(out.power.data(), paired, kChannels, cols, &out.maxPower, &out.profile);
   int positive = 0;
   for (int c = 0; c < kCols; ++c) {
+    for (int ch = 0; ch < kChannels; ++ch)
+      for (int r = 0; r < kRows; ++r) {
+        const tagComplex z = maps[size_t(ch)].GetData()[r * kCols + c];
+        const double expected = c < cols.first || c > cols.last ? 5.0 : z.re * z.re + z.im * z.im;
+        EXPECT_TRUE(SameBits(out.power[size_t(ch)].At(r, c), expected)) << "power " << ch << ":" << r << "," << c;
+      }
     if (c < cols.first || c > cols.last) {
       EXPECT_EQ(out.profile.GetData()[c].re, 9.0) << "column " << c << " lies outside the pass";
+      EXPECT_EQ(out.maxPower.At(0, c), 7.0) << "column " << c << " lies outside the pass";
       continue;
     }
     double sum = 0.0;
     for (int ch = 0; ch < kChannels; ++ch)
       for (int r = 0; r < kRows; ++r) {
         if (!paired[ch]) continue;
-        const double p = out.power[size_t(ch)].GetData()[r * kCols + c].re;
+        const double p = out.power[size_t(ch)].At(r, c);
         if (p >= 1.0) sum += p;
       }
     const double ratio = sum / 3;
@@ -95,11 +111,61 @@ TEST(DetectionMapsTest, ProfileSumsChannelAfterChannelAndRowAfterRow) {
     for (int r = 0; r < kRows; ++r) {
       double best = 0.0;
       for (int ch = 0; ch < kChannels; ++ch) {
-        const double p = out.power[size_t(ch)].GetData()[r * kCols + c].re;
+        const double p = out.power[size_t(ch)].At(r, c);
         if (paired[ch] && p >= 1.0) best = std::max(best, p);
       }
-      EXPECT_TRUE(SameBits(out.maxPower.GetData()[r * kCols + c].re, best)) << "cell " << r << "," << c;
+      EXPECT_TRUE(SameBits(out.maxPower.At(r, c), best)) << "cell " << r << "," << c;
     }
   }
   EXPECT_GT(positive, 0);
+}
+
+// The angle of a column comes from the row whose two-channel mean power is
+// the largest of at least the threshold, the first such row on a tie. Row r
+// of channel 0 has the phase 0.1 r against channel 1, so each angle tells
+// the row it was taken from. Eleven columns: vector steps and a scalar tail.
+TEST(DetectionMapsTest, AngleComesFromTheFirstStrongestRowAtOrAboveTheThreshold) {
+  constexpr double kThreshold = 4.0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Column {
+    std::vector<double> a, b;  // mean power per row is (a + b) / 2
+    int row;                   // expected; -1: the column before it holds
+  };
+  const std::vector<Column> columns = {
+      {{1, 2, 3, 9, 8, 7, 6, 5}, {1, 2, 3, 9, 8, 7, 6, 5}, 3},              // strongest in the middle
+      {{1, 6, 8, 2, 2, 8, 1, 1}, {1, 6, 8, 2, 2, 8, 1, 1}, 2},              // a tie: the first row
+      {{0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0, 0, 0, 5, 0}, 6},              // exactly at the threshold
+      {{3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 4, 4, 4, 4, 4, 4}, -1},             // all below it
+      {{9, nan, 1, 1, 20, 1, 1, 1}, {9, 30, 1, 1, 20, 1, 1, 1}, 4},         // NaN never wins
+      {{5, 5, 5, 5, 5, 5, 5, 50}, {5, 5, 5, 5, 5, 5, 5, 50}, 7},            // the last row
+      {{5, 6, 7, 8, 7, 6, 5, 4}, {5, 6, 7, 6, 9, 6, 5, 4}, 4},              // the mean decides
+      {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, -1},             // empty
+      {{4, 4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 4, 4, 4, 4, 4}, 0},              // tail: all equal
+      {{1, 1, 1, 1, 1, 1, 12, 12}, {1, 1, 1, 1, 1, 1, 12, 12}, 6},          // tail: a tie late
+      {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, -1},             // tail: none
+  };
+  ASSERT_EQ(int(columns.size()), kCols);
+  std::vector<CRealMap> power(2);
+  std::vector<CComplexMat> maps(2);
+  for (int ch = 0; ch < 2; ++ch) {
+    power[size_t(ch)].Init(kRows, kCols);
+    maps[size_t(ch)].Init(kRows, kCols, 1, 1.0, 0.0);
+  }
+  for (int c = 0; c < kCols; ++c)
+    for (int r = 0; r < kRows; ++r) {
+      power[0].At(r, c) = columns[size_t(c)].a[size_t(r)];
+      power[1].At(r, c) = columns[size_t(c)].b[size_t(r)];
+      maps[0].GetData()[r * kCols + c] = tagComplex{std::cos(0.1 * r), std::sin(0.1 * r)};
+    }
+  const std::vector<tagMOD_ANGLE_PAIR> pairs = {{0, 1, 0, 1.0}};
+  CComplexMat angles;
+  angles.Init(1, kCols, 1);
+  tagDETECT_ANGLE_SCRATCH scratch;
+  DetectMaps_AngleByStrongestCell(pairs, power.data(), maps.data(), 2, tagDETECT_COLUMNS{0, kCols - 1}, kThreshold,
+                                  &angles, &scratch);
+  double expected = 0.0;
+  for (int c = 0; c < kCols; ++c) {
+    if (columns[size_t(c)].row >= 0) expected = std::asin(0.1 * columns[size_t(c)].row);
+    EXPECT_NEAR(angles.GetData()[c].re, expected, 1e-12) << "column " << c;
+  }
 }

@@ -9,7 +9,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
 
 inline tagComplex& At(CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
-inline const tagComplex& At(const CComplexMat& m, int r, int c) { return m.GetData()[size_t(r) * m.GetCols() + c]; }
 
 void ZeroColumns(CComplexMat* m, int first, int last) {
   for (int r = 0; r < m->GetRows(); ++r)
@@ -88,14 +87,14 @@ void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
   p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_refWave);
   m_rows = std::max(m_refWave._2DFFTCalcSize, 0);
   m_bins = std::max(m_refWave._1DFFTOutputCols, 0);
-  m_power.assign(size_t(v), CComplexMat());
+  m_power.assign(size_t(v), CRealMap());
   m_db.assign(size_t(v), CComplexMat());
   for (int i = 0; i < v; ++i) {
-    m_power[size_t(i)].Init(m_rows, m_bins, 1);
+    m_power[size_t(i)].Init(m_rows, m_bins);
     m_db[size_t(i)].Init(m_rows, m_bins, 1);
   }
   m_meanPower.Init(m_rows, m_bins, 1);
-  m_maxPower.Init(m_rows, m_bins, 1);
+  m_maxPower.Init(m_rows, m_bins);
   m_profile.Init(1, m_bins, 1);
   m_horzAngle.Init(1, m_bins, 1);
   m_vertAngle.Init(1, m_bins, 1);
@@ -148,7 +147,7 @@ void CObjectDetect::SuppressNoise(CComplexMat* maps, const Gate& g) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c)
         if (!m_noiseMask[size_t(r) * m_bins + c]) {
-          At(m_power[ch], r, c) = tagComplex{0.0, 0.0};
+          m_power[ch].At(r, c) = 0.0;
           At(maps[ch], r, c) = tagComplex{0.0, 0.0};
         }
 }
@@ -157,7 +156,7 @@ const CComplexMat& CObjectDetect::GetMaxDbMap() const {
   m_maxDb.Init(m_maxPower.GetRows(), m_maxPower.GetCols(), 1);
   for (int r = 0; r < m_maxPower.GetRows(); ++r)
     for (int c = 0; c < m_maxPower.GetCols(); ++c) {
-      const double p = At(m_maxPower, r, c).re;
+      const double p = m_maxPower.At(r, c);
       At(m_maxDb, r, c).re = p >= 1.0 ? 10.0 * std::log10(p) : 0.0;
     }
   return m_maxDb;
@@ -173,7 +172,7 @@ void CObjectDetect::AngleByAverage(const std::vector<tagMOD_ANGLE_PAIR>& pairs, 
     for (int c = g.first; c <= g.last; ++c) {
       tagComplex& cell = At(*out, 0, c);
       for (int r = 0; r < m_rows; ++r) {
-        const double mean = (At(m_power[size_t(a)], r, c).re + At(m_power[size_t(b)], r, c).re) / 2.0;
+        const double mean = (m_power[size_t(a)].At(r, c) + m_power[size_t(b)].At(r, c)) / 2.0;
         if (!(mean >= linearThreshold)) continue;
         cell.im += 1.0;
         cell.re += DetectMaps_AngleOfPhase(DetectMaps_PairPhase(At(maps[a], r, c), At(maps[b], r, c), pair.invert),
@@ -195,7 +194,7 @@ void CObjectDetect::AngleByBeamForming(CCalcDbfPhase* estimator, const std::vect
       double best = 0.0;
       int row = -1;
       for (int r = 0; r < m_rows; ++r) {
-        const double p = At(m_power[size_t(ch)], r, c).re;
+        const double p = m_power[size_t(ch)].At(r, c);
         if (p >= linearThreshold && p > best) {
           best = p;
           row = r;
@@ -265,7 +264,7 @@ void CObjectDetect::ReportStrongestCell(uint64_t frame, const Gate& g, double th
   int bestRow = -1, bestCol = -1;
   for (int c = g.first; c <= g.last; ++c)
     for (int r = 0; r < m_rows; ++r) {
-      const double p = At(m_maxPower, r, c).re;
+      const double p = m_maxPower.At(r, c);
       if (p < 1.0 || p <= bestPower) continue;
       const double value = 10.0 * std::log10(p);
       if (value > threshold && value > best) {

@@ -110,10 +110,10 @@ private:
   tagRADAR_WAVE_INFO m_refWave;
   int m_rows = 0;  // D
   int m_bins = 0;  // K
-  std::vector<CComplexMat> m_power;  // V x (D x K)
+  std::vector<CRealMap> m_power;     // V x (D x K)
   CComplexMat m_meanPower;
   std::vector<CComplexMat> m_db;     // V x (D x K)
-  CComplexMat m_maxPower;            // D x K, paired channels, cells of power 1 or more
+  CRealMap m_maxPower;               // D x K, paired channels, cells of power 1 or more
   mutable CComplexMat m_maxDb;       // D x K, made from m_maxPower by GetMaxDbMap
   CComplexMat m_profile;             // 1 x K
   CComplexMat m_horzAngle;           // 1 x K
@@ -134,5 +134,4 @@ private:
   std::vector<DisplayEntry> m_displayIds;
   int64_t m_nextDisplayId = 0;
   std::vector<uint8_t> m_pairedChannel;  // per virtual channel: named by a pair and enabled
-  Gate m_lastGate{0, -1};                // gate of the last frame
 };

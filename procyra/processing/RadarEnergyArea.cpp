@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -13,9 +14,15 @@ double RealAt(const CComplexMat& m, int col) {
 
 CRadarEnergyAreaInfo::~CRadarEnergyAreaInfo() { ClearAreas(); }
 
-void CRadarEnergyAreaInfo::ClearAreas() {
-  for (int i = 0; i < m_areas.GetCount(); ++i) delete static_cast<tagRADAR_ENERGY_AREA*>(m_areas.GetAt(i));
-  m_areas.DeleteAll();
+void CRadarEnergyAreaInfo::ClearAreas() { m_areas.DeleteAll(); }
+
+tagRADAR_ENERGY_AREA* CRadarEnergyAreaInfo::NextArea() {
+  // Areas are made in pool order within a frame (the list is sorted after).
+  const size_t used = static_cast<size_t>(m_areas.GetCount());
+  if (used == m_pool.size()) m_pool.push_back(std::make_unique<tagRADAR_ENERGY_AREA>());
+  tagRADAR_ENERGY_AREA* area = m_pool[used].get();
+  area->points.DeleteAll();
+  return area;
 }
 
 void CRadarEnergyAreaInfo::Init(int rows, int bins, int firstBin, int lastBin, double radius) {
@@ -33,8 +40,17 @@ void CRadarEnergyAreaInfo::Update(const CComplexMat& horz, const CComplexMat& pr
                                   const CComplexMat& vert, const uint8_t* horzMask, const uint8_t* vertMask) {
   ClearAreas();
   const int n = ExtractPoints(horz, profile, threshold, vert, horzMask, vertMask);
-  std::stable_sort(m_points.begin(), m_points.begin() + n,
-                   [](const tagRADAR_ENERGY_POINT& a, const tagRADAR_ENERGY_POINT& b) { return a.energy > b.energy; });
+  // Strongest first, equal energies in bin order: a stable sort, through
+  // an index so that no frame allocates.
+  m_order.resize(static_cast<size_t>(n));
+  std::iota(m_order.begin(), m_order.end(), 0);
+  std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+    const double ea = m_points[static_cast<size_t>(a)].energy, eb = m_points[static_cast<size_t>(b)].energy;
+    return ea > eb || (ea == eb && a < b);
+  });
+  m_sorted.resize(m_points.size());
+  for (size_t i = 0; i < m_order.size(); ++i) m_sorted[i] = m_points[static_cast<size_t>(m_order[i])];
+  m_points.swap(m_sorted);
   ClusterPoints(n);
 }
 
@@ -86,7 +102,7 @@ void CRadarEnergyAreaInfo::ClusterPoints(int count) {
     }
     if (!nearest) {
       if (m_areas.GetCount() > kAreaLimit) break;
-      nearest = new tagRADAR_ENERGY_AREA();
+      nearest = NextArea();
       nearest->x = p->x;
       nearest->y = p->y;
       nearest->z = p->z;

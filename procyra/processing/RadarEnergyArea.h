@@ -16,6 +16,7 @@
 #include "procyra/dsp/ComplexMat.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct tagRADAR_ENERGY_POINT {
@@ -80,12 +81,18 @@ private:
   int ExtractPoints(const CComplexMat& horz, const CComplexMat& profile, double threshold, const CComplexMat& vert,
                     const uint8_t* horzMask, const uint8_t* vertMask);
   void ClusterPoints(int count);
+  // A blank area for this frame: areas are kept from frame to frame, so a
+  // frame allocates nothing once the extractor has seen its busiest one.
+  tagRADAR_ENERGY_AREA* NextArea();
 
   int m_bins = 32;
   int m_firstBin = 0;
   int m_lastBin = 31;
   double m_radius = 0.5;
   double m_rangeScale = 0.299;
-  CPtrArrayCtrl m_areas;                        // tagRADAR_ENERGY_AREA*, owned
+  CPtrArrayCtrl m_areas;                        // tagRADAR_ENERGY_AREA* of m_pool, this frame's
+  std::vector<std::unique_ptr<tagRADAR_ENERGY_AREA>> m_pool;
   std::vector<tagRADAR_ENERGY_POINT> m_points;  // sized at Init, reused per frame
+  std::vector<tagRADAR_ENERGY_POINT> m_sorted;  // m_points strongest first, then swapped in
+  std::vector<int> m_order;                     // sort scratch
 };

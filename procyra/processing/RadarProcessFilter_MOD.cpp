@@ -2,6 +2,7 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/dsp/SimdHelpers.h"
+#include "procyra/dsp/SimdPaths.h"
 #include "procyra/dsp/WindowFunctions.h"
 
 #include <algorithm>
@@ -291,6 +292,12 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const int dataType = p.CHIPCONFIGINFO.DataType;
   const int v = m_virtualChannels;
   if (v <= 0) return;
+  // The selected matrices are only made when something reads them:
+  // listeners, the clutter filter or an unweighted Doppler transform.
+  const bool unread = m_dopplerFromFiltered && !p.BGREMOVE.BGClusterRemoveEnable && m_processListeners.GetCount() == 0;
+  // Chip spectra are loaded weighted unless they are calibrated first.
+  const bool loadWeighted =
+      unread && ProcessFrame_IsSpectrumKind(dataType) && !p.CALIBRATIONINFO.IsPhaseCalibration;
   if (ProcessFrame_IsRawKind(dataType)) {
     LoadRawSamples(items);
     m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
@@ -301,21 +308,18 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
       ScaleAndCalibrateRange(i);
     }
   } else if (ProcessFrame_IsSpectrumKind(dataType)) {
-    LoadRangeSpectra(items);
+    LoadRangeSpectra(items, loadWeighted);
   } else if (ProcessFrame_IsMapKind(dataType)) {
     LoadMaps(items);
   } else {
     return;
   }
-  // The selected matrices of raw frames are only made when something reads
-  // them: listeners, the clutter filter or an unweighted Doppler transform.
-  const bool fromSpectrum = ProcessFrame_IsRawKind(dataType) && m_dopplerFromFiltered &&
-                            !p.BGREMOVE.BGClusterRemoveEnable && m_processListeners.GetCount() == 0;
+  const bool fromSpectrum = unread && ProcessFrame_IsRawKind(dataType);
   if (!ProcessFrame_IsMapKind(dataType))
     for (int i = 0; i < v; ++i) {
       if (ProcessFrame_IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
       RemoveClutter(i);
-      DopplerTransform(i, fromSpectrum);
+      DopplerTransform(i, fromSpectrum, loadWeighted);
     }
   const bool noiseRemove = p.BGREMOVE.NoiseRemoveEnable != 0;
   std::vector<CComplexMat>& detectInput = noiseRemove ? m_detect : m_doppler;
@@ -367,9 +371,9 @@ void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
   }
 }
 
-void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
-  // Range spectra from the chip go straight to the selected rows: the
-  // selection of a spectrum starts at column 0.
+void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items, bool weighted) {
+  // Range spectra from the chip go straight to the selected rows (or their
+  // weighted copies): the selection of a spectrum starts at column 0.
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const int stride = m_refWave.SamplesPerChirp;
@@ -381,6 +385,19 @@ void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items) {
     const short* re = ProcessFrame_Samples(items[2 * i]);
     const short* im = ProcessFrame_Samples(items[2 * i + 1]);
     const int available = std::min(SampleCountOf(items[2 * i]), SampleCountOf(items[2 * i + 1]));
+    if (weighted) {
+      // What the weighted copy of the selected matrix would hold: its
+      // cells outside the loaded bins are zero.
+      CComplexMat& out = m_filtered[size_t(i)];
+      const int outRows = std::min(out.GetRows(), int(m_dopplerWeights.size()));
+      for (int j = 0; j < outRows; ++j) {
+        tagComplex* dst = out.GetData() + size_t(j) * out.GetCols();
+        const int n = j < rows ? std::clamp(available - j * stride, 0, std::min(cols, out.GetCols())) : 0;
+        if (n > 0) simd_paths::LoadScaled(re + j * stride, im + j * stride, dst, m_dopplerWeights[size_t(j)], n);
+        std::fill(dst + n, dst + out.GetCols(), tagComplex{0.0, 0.0});
+      }
+      continue;
+    }
     for (int j = 0; j < rows; ++j) {
       const int offset = j * stride;
       const int n = std::min(cols, available - offset);
@@ -469,9 +486,9 @@ int CRadarProcessFilter_MOD::WindowedRows() const {
   return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
 }
 
-void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum) {
+void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum, bool weighted) {
   const size_t i = size_t(v);
-  if (m_dopplerFromFiltered) {
+  if (m_dopplerFromFiltered && !weighted) {
     // The weighted copy (in place after the clutter filter). Taken from the
     // spectrum, the cells outside the selected bins are those the selected
     // matrix keeps at zero.
@@ -491,7 +508,7 @@ void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum) {
       const int cols = r < bins.rows ? bins.cols : 0;
       const tagComplex* src = source + size_t(r) * stride;
       const double weight = m_dopplerWeights[size_t(r)];
-      for (int c = 0; c < cols; ++c) dst[c] = tagComplex{src[c].re * weight, src[c].im * weight};
+      if (cols > 0) sse_array_mul_value(&dst->re, &src->re, weight, 2 * cols);
       std::fill(dst + cols, dst + out.GetCols(), tagComplex{0.0, 0.0});
     }
   }

@@ -102,7 +102,9 @@ private:
   void UpdateDetectorResolutions();
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
   void LoadRawSamples(tagDATA_FOLLOW_BUFFER** items);
-  void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items);
+  // weighted: the spectra go straight into the weighted Doppler input
+  // (the selected matrices are left alone: nobody reads them this frame).
+  void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items, bool weighted);
   void LoadMaps(tagDATA_FOLLOW_BUFFER** items);
   void ScaleAndCalibrateRange(int v);
   // The range bins of a raw frame's spectrum that are kept: rows, first
@@ -114,8 +116,9 @@ private:
   void CopyRangeBins(int v);
   void RemoveClutter(int v);
   // fromSpectrum: the selected bins are taken from the range spectrum (the
-  // selected matrix was not filled: nobody reads it in this frame).
-  void DopplerTransform(int v, bool fromSpectrum);
+  // selected matrix was not filled: nobody reads it in this frame);
+  // weighted: the Doppler input was loaded weighted already.
+  void DopplerTransform(int v, bool fromSpectrum, bool weighted);
   // Rows of the filtered matrix the Doppler window weights.
   int WindowedRows() const;
   const tagRADAR_WAVE_INFO& WorkingWave() const;

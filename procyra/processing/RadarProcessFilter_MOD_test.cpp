@@ -130,6 +130,28 @@ protected:
       for (int lane = 0; lane < 2 * rx; ++lane)
         if (row * 2 * rx + lane != skipLane) Push(Element(id, row, lane, fn));
   }
+  // Frames 1 .. count of fn through a filter of the test's own (row 0),
+  // with process as its data-process listener when given.
+  std::vector<TargetCollector::Frame> RunOwnFilter(const SampleFn& fn, int count, ProcessCollector* process) {
+    CRadarProcessFilter_MOD mod;
+    TargetCollector got;
+    if (process) mod.DataProcessListeners().AddListener(process, 0);
+    mod.Detector().ObjectDetectListeners().AddListener(&got, 0);
+    mod.SetName("RadarProcessFilter_MOD");
+    mod.Start();
+    int tx, rx;
+    RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+    for (int frame = 1; frame <= count; ++frame)
+      for (int lane = 0; lane < 2 * rx; ++lane) {
+        tagDATA_FOLLOW_BUFFER* item = Element(uint64_t(frame), 0, lane, fn);
+        mod.PushData(item, 0);
+        DataFollowBuffer_Release(item);
+      }
+    EXPECT_TRUE(got.WaitFor(count));
+    mod.PrepareStop();  // the listeners are local: no call may follow
+    mod.FinishStop();
+    return got.Frames();
+  }
   double RangeRes() { return RadarParameter_GetRangeResolution(&gRadarParameter, -1); }
   double VelRes() { return RadarParameter_GetVelocityResolution(&gRadarParameter, -1); }
   double ExpectedAngle(double lag) {
@@ -174,24 +196,11 @@ TEST_F(ModFilterTest, RawSamplesGoThroughTheRangeTransform) {
   // one the samples go straight to the windowed rows: same targets.
   double firstPower = 0.0;
   for (bool withListener : {true, false}) {
-    CRadarProcessFilter_MOD mod;
-    TargetCollector got;
     ProcessCollector process;
-    if (withListener) mod.DataProcessListeners().AddListener(&process, 0);
-    mod.Detector().ObjectDetectListeners().AddListener(&got, 0);
-    mod.SetName("RadarProcessFilter_MOD");
-    mod.Start();
     Target t{17, 2, 100.0};
     t.raw = true;
-    for (int lane = 0; lane < 4; ++lane) {
-      tagDATA_FOLLOW_BUFFER* item = Element(1, 0, lane, t);
-      mod.PushData(item, 0);
-      DataFollowBuffer_Release(item);
-    }
-    ASSERT_TRUE(got.WaitFor(1)) << withListener;
-    mod.PrepareStop();  // the listeners are local: no call may follow
-    mod.FinishStop();
-    auto frames = got.Frames();
+    const auto frames = RunOwnFilter(t, 1, withListener ? &process : nullptr);
+    ASSERT_EQ(frames.size(), 1u) << withListener;
     ASSERT_EQ(frames[0].targets.size(), 1u) << withListener;
     EXPECT_DOUBLE_EQ(frames[0].targets[0].rangeIndex, 17.0) << withListener;
     EXPECT_NEAR(frames[0].targets[0].velocity, 2 * VelRes(), 1e-9) << withListener;
@@ -201,6 +210,39 @@ TEST_F(ModFilterTest, RawSamplesGoThroughTheRangeTransform) {
     EXPECT_NEAR(frames[0].targets[0].power, firstPower, 1e-9) << withListener;
     EXPECT_EQ(process.raw, withListener ? 1 : 0);
     EXPECT_EQ(process.fft, withListener ? 1 : 0);
+  }
+}
+
+TEST_F(ModFilterTest, RangeSpectraGiveTheSameTargetsWithAndWithoutDataListeners) {
+  // Without a data-process listener the spectra are loaded weighted
+  // straight into the Doppler input; with one they go through the selected
+  // matrices first. Every value of every target must be the same.
+  const SampleFn twoTargets = [](int row, int lane, int chirp, int sample) {
+    return Target{12, 3, 900.0, 0.4}(row, lane, chirp, sample) + Target{30, -6, 2500.0, -0.7}(row, lane, chirp, sample);
+  };
+  std::vector<TargetCollector::Frame> first;
+  for (bool withListener : {true, false}) {
+    ProcessCollector process;
+    const auto frames = RunOwnFilter(twoTargets, 3, withListener ? &process : nullptr);
+    EXPECT_EQ(process.fft, withListener ? 3 : 0);
+    ASSERT_EQ(frames.size(), 3u) << withListener;
+    ASSERT_EQ(frames[0].targets.size(), 1u) << withListener;
+    EXPECT_DOUBLE_EQ(frames[0].targets[0].rangeIndex, 30.0) << withListener;
+    if (withListener) {
+      first = frames;
+      continue;
+    }
+    for (size_t f = 0; f < frames.size(); ++f) {
+      ASSERT_EQ(frames[f].targets.size(), first[f].targets.size()) << "frame " << f;
+      for (size_t t = 0; t < frames[f].targets.size(); ++t) {
+        const tagRADAR_OBJECT_DISPLAY_INFO &a = frames[f].targets[t], &b = first[f].targets[t];
+        EXPECT_EQ(a.rangeIndex, b.rangeIndex) << "frame " << f;
+        EXPECT_EQ(a.velocity, b.velocity) << "frame " << f;
+        EXPECT_EQ(a.horzAngle, b.horzAngle) << "frame " << f;
+        EXPECT_EQ(a.vertAngle, b.vertAngle) << "frame " << f;
+        EXPECT_EQ(a.power, b.power) << "frame " << f;
+      }
+    }
   }
 }
 

@@ -104,7 +104,8 @@ void CRadarProcessFilter_ZMR::FreeRun() {
   m_spectrum.Free();
   m_dopplerPlans.clear();
   m_mtiDopplerPlans.clear();
-  for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_power, &m_db}) kind->clear();
+  for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_db}) kind->clear();
+  m_power.clear();
   m_horzPairs.clear();
   m_vertPairs.clear();
   m_detectMask.clear();
@@ -230,13 +231,13 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_tracker.Reset(width, height);
     for (auto* state : {&m_clutterMean, &m_clutterBg1, &m_clutterBg2}) state->Init(kChannels, m_cols, 1);
 
-    m_power.assign(kChannels, CComplexMat());
+    m_power.assign(kChannels, CRealMap());
     m_db.assign(kChannels, CComplexMat());
     for (size_t k = 0; k < kChannels; ++k) {
-      m_power[k].Init(m_dopplerRows, m_cols, 1);
+      m_power[k].Init(m_dopplerRows, m_cols);
       m_db[k].Init(m_dopplerRows, m_cols, 1);
     }
-    m_maxPower.Init(m_dopplerRows, m_cols, 1);
+    m_maxPower.Init(m_dopplerRows, m_cols);
     for (auto* m : {&m_energyRow, &m_angleRow, &m_energyAux}) m->Init(1, m_cols, 1);
     m_energyAreas.Init(m_dopplerRows, m_cols, od.RangeGateMin, od.RangeGateMax, od.MOD_ObjectAreaRadius);
     m_energyAreas.SetRangeScale(m_gridResolution);

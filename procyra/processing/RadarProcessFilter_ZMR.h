@@ -160,8 +160,10 @@ private:
   std::vector<uint8_t> m_hitMap, m_clusterScratch;
   std::vector<double> m_sumScratch;
   // Energy output.
-  std::vector<CComplexMat> m_power, m_db;
-  CComplexMat m_maxPower, m_energyRow, m_angleRow, m_energyAux;
+  std::vector<CRealMap> m_power;
+  std::vector<CComplexMat> m_db;
+  CRealMap m_maxPower;
+  CComplexMat m_energyRow, m_angleRow, m_energyAux;
   tagDETECT_ANGLE_SCRATCH m_angleScratch;
   CRadarEnergyAreaInfo m_energyAreas;
 
