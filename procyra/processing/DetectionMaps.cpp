@@ -100,6 +100,21 @@ VRX_TARGET_AVX2 int StrongestBulk(const double* pa, const double* pb, double thr
   }
   return c;
 }
+
+VRX_TARGET_AVX2 size_t MagnitudeBulk(const tagComplex* z, tagComplex* sum, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_loadu_pd(&z[i].re), b = _mm256_loadu_pd(&z[i + 2].re);
+    // Both in the cell order 0 2 1 3: no shuffle back is needed.
+    const __m256d magnitude = _mm256_sqrt_pd(_mm256_hadd_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b)));
+    const __m256d lo = _mm256_loadu_pd(&sum[i].re), hi = _mm256_loadu_pd(&sum[i + 2].re);
+    const __m256d total = _mm256_add_pd(_mm256_unpacklo_pd(lo, hi), magnitude);
+    // Into the real parts; the imaginary parts are written back as read.
+    _mm256_storeu_pd(&sum[i].re, _mm256_blend_pd(lo, _mm256_unpacklo_pd(total, total), 0x5));
+    _mm256_storeu_pd(&sum[i + 2].re, _mm256_blend_pd(hi, _mm256_unpackhi_pd(total, total), 0x5));
+  }
+  return i;
+}
 #endif
 
 // Whether the cell loops may take their vector path.
@@ -230,6 +245,14 @@ void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, con
     }
   }
   FinishProfile(sum, n, cols, maxPower, profile);
+}
+
+void DetectMaps_AddMagnitudes(const tagComplex* z, tagComplex* sum, size_t n) {
+  size_t i = 0;
+#if VRX_DETECT_X86
+  if (VectorCells()) i = MagnitudeBulk(z, sum, n);
+#endif
+  for (; i < n; ++i) sum[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
 }
 
 void DetectMaps_Db(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols, CComplexMat* db) {

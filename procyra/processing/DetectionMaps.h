@@ -71,6 +71,9 @@ void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count,
 void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
                                 tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile);
 
+// sum[i].re += |z[i]| over n cells; imaginary parts are left alone.
+void DetectMaps_AddMagnitudes(const tagComplex* z, tagComplex* sum, size_t n);
+
 // db[k] = 10 log10(power[k]) per cell for the channels with paired[k], 0
 // where the power is below 1.
 void DetectMaps_Db(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols, CComplexMat* db);

@@ -169,3 +169,19 @@ TEST(DetectionMapsTest, AngleComesFromTheFirstStrongestRowAtOrAboveTheThreshold)
     EXPECT_NEAR(angles.GetData()[c].re, expected, 1e-12) << "column " << c;
   }
 }
+
+TEST(DetectionMapsTest, MagnitudesAddToTheRealPartsOnly) {
+  const std::vector<CComplexMat> maps = HardMaps();
+  const tagComplex* z = maps[1].GetData();
+  for (size_t n : {size_t{0}, size_t{3}, size_t{kRows * kCols}}) {
+    std::vector<tagComplex> sum(size_t(kRows * kCols) + 1);
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] = tagComplex{0.25 * double(i), -double(i)};
+    const std::vector<tagComplex> before = sum;
+    DetectMaps_AddMagnitudes(z, sum.data(), n);
+    for (size_t i = 0; i < sum.size(); ++i) {
+      const double expected = i < n ? before[i].re + std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im) : before[i].re;
+      EXPECT_TRUE(SameBits(sum[i].re, expected)) << "n " << n << " cell " << i;
+      EXPECT_TRUE(SameBits(sum[i].im, before[i].im)) << "n " << n << " cell " << i;
+    }
+  }
+}

@@ -320,10 +320,7 @@ void CRadarProcessFilter_ZMR::ProcessChannel(int k, tagDATA_FOLLOW_BUFFER** item
       mean[c] = tagComplex{m_blockSum[size_t(c)].re / m_blockRows, m_blockSum[size_t(c)].im / m_blockRows};
   }
   DopplerTransforms(k);
-  const size_t cells = size_t(m_dopplerRows) * m_cols;
-  const tagComplex* z = m_mtiDoppler[size_t(k)].GetData();
-  tagComplex* mean = m_meanMap.GetData();
-  for (size_t i = 0; i < cells; ++i) mean[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
+  DetectMaps_AddMagnitudes(m_mtiDoppler[size_t(k)].GetData(), m_meanMap.GetData(), size_t(m_dopplerRows) * m_cols);
 }
 
 void CRadarProcessFilter_ZMR::Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int first, int count, bool keepRaw) {
@@ -369,23 +366,20 @@ void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
   // only their transformed rows are made, already weighted.
   const bool transformed = r < m_dopplerInRows;
   const double w = transformed ? m_dopplerWeights[size_t(r)] : 0.0;
-  if (transformed) {
-    tagComplex* plain = Row(m_plain[size_t(k)], r);
-    for (int c = 0; c < cols; ++c) plain[c] = tagComplex{x[c].re * w, x[c].im * w};
-  }
+  // Cells as pairs of doubles, so the array helpers' vector paths apply
+  // (part by part, the same operations in the same order).
+  const double* xs = &x->re;
+  if (transformed) sse_array_mul_value(&Row(m_plain[size_t(k)], r)->re, xs, w, 2 * cols);
   if (p.OBJECTDETECT.ZMR_MTIFuncType == 0) {
     // Frame-mean subtraction, one frame late; the rows past m_copyRows are
     // in the sum from the start.
-    const tagComplex* mean = Row(m_clutterMean, k);
     if (transformed) {
-      tagComplex* out = Row(m_mti[size_t(k)], r);
-      for (int c = 0; c < cols; ++c) out[c] = tagComplex{(x[c].re - mean[c].re) * w, (x[c].im - mean[c].im) * w};
+      double* out = &Row(m_mti[size_t(k)], r)->re;
+      sse_array_sub_array(out, xs, &Row(m_clutterMean, k)->re, 2 * cols);
+      sse_array_mul_value(out, out, w, 2 * cols);
     }
-    if (r < m_copyRows)
-      for (int c = 0; c < cols; ++c) {
-        m_blockSum[size_t(c)].re += x[c].re;
-        m_blockSum[size_t(c)].im += x[c].im;
-      }
+    double* sum = reinterpret_cast<double*>(m_blockSum.data());
+    if (r < m_copyRows) sse_array_add_array(sum, sum, xs, 2 * cols);
     return;
   }
   // Two-stage exponential background; both stages run over every block row.
