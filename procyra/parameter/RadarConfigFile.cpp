@@ -541,7 +541,11 @@ std::vector<KeyLine> KeyLines(std::string_view body) {
       k.key = WithoutBlanks(line) + "\n";  // matches no key
     } else {
       k.key = WithoutBlanks(line.substr(0, eq));
-      k.rawValue = std::string(Trim(line.substr(eq + 1)));
+      // The record keeps C strings: a value ends at a NUL byte. Trimmed
+      // after the cut, so a blank before the NUL is not kept (the next load
+      // would lose it).
+      std::string_view value = line.substr(eq + 1);
+      k.rawValue = std::string(Trim(value.substr(0, value.find('\0'))));
       k.value = WithoutBlanks(k.rawValue);
     }
     lines.push_back(std::move(k));

@@ -419,6 +419,25 @@ TEST_F(RadarConfigFile, NumberForms) {
   EXPECT_EQ(p->BGREMOVE.BGAccAvgCount, INT32_MAX);
 }
 
+// A value ends at a NUL byte, and blanks before it are trimmed as at the
+// end of a line: the text saved after a load loads to the same record.
+TEST_F(RadarConfigFile, AValueEndsAtANulByte) {
+  static const char kText[] =
+      "[VERSION]\r\nVer=1.1.6\r\n\r\n"
+      "[DATASAVE]\r\nDataPath = Records \0junk\r\n\r\n"
+      "[NETDATA]\r\nServerAddr = host.local = \0\0`junk\r\nDataPort = 12\0 34\r\n\r\n";
+  Record p = NewRecord();
+  ASSERT_EQ(Load(std::string(kText, sizeof kText - 1), p.get()), 1);
+  EXPECT_STREQ(p->NETDATA.ServerAddr, "host.local =");
+  EXPECT_EQ(p->NETDATA.DataPort, 12);
+  EXPECT_STREQ(p->DATASAVE.DataPath, (std::wstring(kProgramFolderW) + L"Records").c_str());
+  const std::string text = Save(p.get());
+  EXPECT_NE(text.find("\r\nServerAddr = host.local =\r\n"), std::string::npos) << text;
+  Record back = NewRecord();
+  ASSERT_EQ(Load(text, back.get()), 1);
+  EXPECT_EQ(Save(back.get()), text);
+}
+
 // Blanks around keys, "=", keywords and list items do not matter; blank
 // lines separate blocks; the data path and server address keep theirs.
 TEST_F(RadarConfigFile, BlanksAndCase) {
