@@ -10,13 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define VRX_SIMD_X86 1
-#else
-#define VRX_SIMD_X86 0
-#endif
-
 namespace {
 
 // The flags sse_envinit writes; 0 until it runs.
@@ -101,10 +94,6 @@ void ArithScalarFrom(simd_paths::ArithOp op, double* out, const double* a, const
 }
 
 #if VRX_SIMD_X86
-
-#define VRX_TARGET_SSSE3 __attribute__((target("ssse3")))
-#define VRX_TARGET_AVX __attribute__((target("avx")))
-#define VRX_TARGET_AVX2 __attribute__((target("avx2")))
 
 inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }

@@ -5,6 +5,19 @@
 
 #include "procyra/dsp/ComplexMat.h"
 
+// Vector paths are compiled for their own instruction set per function
+// (the library itself targets the baseline) and called only after the
+// matching Has* probe answers true.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VRX_SIMD_X86 1
+#define VRX_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define VRX_TARGET_AVX __attribute__((target("avx")))
+#define VRX_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define VRX_SIMD_X86 0
+#endif
+
 namespace simd_paths {
 
 // Instruction sets the vector paths need, probed once per process.

@@ -7,14 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define VRX_DETECT_X86 1
-#define VRX_TARGET_AVX2 __attribute__((target("avx2")))
-#else
-#define VRX_DETECT_X86 0
-#endif
-
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
@@ -60,7 +52,7 @@ double DetectMaps_PairPhase(tagComplex a, tagComplex b, int invert) { return Pha
 
 namespace {
 
-#if VRX_DETECT_X86
+#if VRX_SIMD_X86
 // The cell loops run four cells per step where the processor has AVX2 and
 // leave the rest to the scalar loops after them. Every lane does the
 // scalar loop's operations in its order, so both give the same bits.
@@ -117,18 +109,9 @@ VRX_TARGET_AVX2 size_t MagnitudeBulk(const tagComplex* z, tagComplex* sum, size_
 }
 #endif
 
-// Whether the cell loops may take their vector path.
-bool VectorCells() {
-#if VRX_DETECT_X86
-  return simd_paths::HasAVX2();
-#else
-  return false;
-#endif
-}
-
 void PowerRow(const tagComplex* z, double* p, int n, bool vector) {
   int c = 0;
-#if VRX_DETECT_X86
+#if VRX_SIMD_X86
   if (vector) c = PowerBulk(z, p, n);
 #endif
   for (; c < n; ++c) p[c] = z[c].re * z[c].re + z[c].im * z[c].im;
@@ -139,7 +122,7 @@ void PowerRow(const tagComplex* z, double* p, int n, bool vector) {
 // the maximum of 0 and a value that is 0 or at least 1 is that value.
 void ProfileRow(const double* p, double* m, double* sum, int n, bool firstChannel, bool vector) {
   int c = 0;
-#if VRX_DETECT_X86
+#if VRX_SIMD_X86
   if (vector) c = ProfileBulk(p, m, sum, n, firstChannel);
 #endif
   for (; c < n; ++c) {
@@ -155,7 +138,7 @@ void ProfileRow(const double* p, double* m, double* sum, int n, bool firstChanne
 void StrongestRow(const double* pa, const double* pb, double threshold, double r, double* best, double* row, int n,
                   bool vector) {
   int c = 0;
-#if VRX_DETECT_X86
+#if VRX_SIMD_X86
   if (vector) c = StrongestBulk(pa, pb, threshold, r, best, row, n);
 #endif
   for (; c < n; ++c) {
@@ -193,7 +176,7 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
   const int first = cols.first, n = cols.last - cols.first + 1;
   if (n <= 0 || count <= 0) return;
   const int rows = power[0].GetRows();
-  const bool vector = VectorCells();
+  const bool vector = simd_paths::HasAVX2();
   for (int ch = 0; ch < count; ++ch) {
     if (use && !use[ch]) continue;
     for (int r = 0; r < rows; ++r) PowerRow(&At(maps[ch], r, first), power[ch].Row(r) + first, n, vector);
@@ -216,7 +199,7 @@ void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count,
                         CRealMap* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
-  const bool vector = VectorCells();
+  const bool vector = simd_paths::HasAVX2();
   int n = 0;
   for (int ch = 0; ch < count && width > 0; ++ch) {
     if (!paired[ch]) continue;
@@ -231,7 +214,7 @@ void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, con
                                 tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
   std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
-  const bool vector = VectorCells();
+  const bool vector = simd_paths::HasAVX2();
   int n = 0;
   // Row by row, so the profile reads each power row while it is in cache.
   for (int ch = 0; ch < count && width > 0; ++ch) {
@@ -249,8 +232,8 @@ void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, con
 
 void DetectMaps_AddMagnitudes(const tagComplex* z, tagComplex* sum, size_t n) {
   size_t i = 0;
-#if VRX_DETECT_X86
-  if (VectorCells()) i = MagnitudeBulk(z, sum, n);
+#if VRX_SIMD_X86
+  if (simd_paths::HasAVX2()) i = MagnitudeBulk(z, sum, n);
 #endif
   for (; i < n; ++i) sum[i].re += std::sqrt(z[i].re * z[i].re + z[i].im * z[i].im);
 }
@@ -276,7 +259,7 @@ void DetectMaps_AngleByStrongestCell(const std::vector<tagMOD_ANGLE_PAIR>& pairs
   std::vector<double>& bestRow = scratch->row;
   best.resize(static_cast<size_t>(n));
   bestRow.resize(static_cast<size_t>(n));
-  const bool vector = VectorCells();
+  const bool vector = simd_paths::HasAVX2();
   bool havePair = false;
   tagComplex q{0.0, 0.0};  // the cross product of the sample pair selected last
   for (const tagMOD_ANGLE_PAIR& pair : pairs) {
