@@ -530,14 +530,19 @@ struct KeyLine {
   std::string rawValue;  // trimmed, inner blanks kept
 };
 
-std::vector<KeyLine> KeyLines(std::string_view body) {
+// firstLine: the number of the body's first line in the file, for the log.
+std::vector<KeyLine> KeyLines(std::string_view body, int firstLine) {
   std::vector<KeyLine> lines;
+  int number = firstLine;
   for (std::string_view line : Split(body, "\r\n")) {
+    const int lineNumber = number++;
     line = Trim(line);
     if (line.empty() || line.front() == '#') continue;
     KeyLine k;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
+      DbgOutputA(3, "Radar configuration: line %d is not \"key = value\" and is not read: %.*s\r\n", lineNumber,
+                 static_cast<int>(std::min<size_t>(line.size(), 60)), line.data());
       k.key = WithoutBlanks(line) + "\n";  // matches no key
     } else {
       k.key = WithoutBlanks(line.substr(0, eq));
@@ -1086,6 +1091,7 @@ const Section kSections[] = {
 struct Block {
   std::string header;  // "[NAME]", blanks removed
   std::string_view body;
+  int firstLine;  // number of the body's first line in the file, from 1
 };
 
 // Blocks of the text: lines trimmed at both ends, blocks separated by an
@@ -1093,6 +1099,8 @@ struct Block {
 // followed by a line end; blocks without one or without a body are dropped.
 std::vector<Block> SplitBlocks(const std::string& text) {
   std::vector<Block> blocks;
+  const char* counted = text.data();  // line ends counted up to here
+  int line = 1;
   for (std::string_view block : Split(text, "\r\n\r\n")) {
     size_t open = block.find('[');
     if (open == std::string_view::npos) continue;
@@ -1100,18 +1108,25 @@ std::vector<Block> SplitBlocks(const std::string& text) {
     if (close == std::string_view::npos) continue;
     std::string_view body = block.substr(close + 3);
     if (body.empty()) continue;
-    blocks.push_back({WithoutBlanks(block.substr(open, close - open + 1)), body});
+    line += static_cast<int>(std::count(counted, body.data(), '\n'));
+    counted = body.data();
+    blocks.push_back({WithoutBlanks(block.substr(open, close - open + 1)), body, line});
   }
   return blocks;
 }
 
+// The text with every line trimmed and ended by "\r\n". "\r\n" and "\n"
+// both end a line, so a file written on Linux, or one with mixed line ends,
+// reads line for line as the writer's own text; line k of the result is
+// line k of the file.
 std::string TrimmedLines(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + text.size() / 16);
   bool first = true;
-  for (std::string_view line : Split(text, "\r\n")) {
+  for (std::string_view line : Split(text, "\n")) {
     if (!first) out += "\r\n";
     first = false;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out += Trim(line);
   }
   return out;
@@ -1123,7 +1138,7 @@ bool FindVersion(const std::vector<Block>& blocks, std::string* version) {
   for (const Block& b : blocks) {
     if (!EqualNoCase(b.header, "[VERSION]")) continue;
     version->clear();
-    for (const KeyLine& l : KeyLines(b.body))
+    for (const KeyLine& l : KeyLines(b.body, b.firstLine))
       if (EqualNoCase(l.key, "ver")) {
         *version = l.value;
         break;
@@ -1203,7 +1218,7 @@ int VRX_Interface_RadarParameter_LoadFromBuffer(const char* text, int length, ta
   for (const Block& b : blocks) {
     int wave = 0;
     if (IsWaveHeader(b.header, &wave)) {
-      ReadWave(ctx, KeyLines(b.body), wave);
+      ReadWave(ctx, KeyLines(b.body, b.firstLine), wave);
       continue;
     }
     if (RadarParameter_Is_RegisterDomain(b.header.c_str(), static_cast<int>(b.header.size()))) {
@@ -1213,7 +1228,7 @@ int VRX_Interface_RadarParameter_LoadFromBuffer(const char* text, int length, ta
     }
     for (const Section& s : kSections)
       if (EqualNoCase(b.header, s.header)) {
-        s.read(ctx, KeyLines(b.body));
+        s.read(ctx, KeyLines(b.body, b.firstLine));
         break;
       }
   }

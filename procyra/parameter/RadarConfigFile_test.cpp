@@ -323,7 +323,7 @@ struct RefusedCase {
 TEST_F(RadarConfigFile, TextsWithoutVersionBlockAreRefused) {
   const RefusedCase cases[] = {
       {"no version block", "[PROTOCOL]\r\nSupportVersion = 5\r\n\r\n"},
-      {"newline-only line ends", "[VERSION]\nVer=1.1.6\n\n[PROTOCOL]\nSupportVersion = 5\n\n"},
+      {"newline-only line ends, no version block", "[PROTOCOL]\nSupportVersion = 5\n\n"},
       {"empty version block", "[VERSION]\r\n\r\n[PROTOCOL]\r\nSupportVersion = 5\r\n\r\n"},
       {"header without line end", "[PROTOCOL]\r\nSupportVersion = 5\r\n\r\n[VERSION]"},
       {"empty text", ""},
@@ -341,6 +341,89 @@ TEST_F(RadarConfigFile, TextsWithoutVersionBlockAreRefused) {
   Record p = InitRecord();
   EXPECT_EQ(VRX_Interface_RadarParameter_LoadFromBuffer(nullptr, 10, p.get()), 0);
   EXPECT_EQ(VRX_Interface_RadarParameter_LoadFromBuffer("x", 1, nullptr), 0);
+}
+
+// A file written by a Linux editor ("\n" line ends), or one with a single
+// such line among "\r\n" lines, reads as the writer's own text.
+TEST_F(RadarConfigFile, LinuxAndMixedLineEndsReadAsWritten) {
+  Record p = InitRecord();
+  p->CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+  p->CHIPCONFIGINFO.ChipCount = 2;
+  p->OBJECTDETECT.ObjectDetectType = RADAR_OBJECT_DETECT_MOD;
+  p->MULTI_WAVE_INFO.WaveCount = 2;
+  p->PROTOCOL.SupportVersion = 7;
+  p->Normalize();
+  const std::string written = Save(p.get());
+
+  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+  };
+  auto replaceOnce = [](std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"every line ends with \\n", replaceAll(written, "\r\n", "\n")},
+      {"one \\n line before the detector's type",
+       replaceOnce(written, "MOD_ObjectAreaRadius = 0.50\r\n", "MOD_ObjectAreaRadius = 0.50\n")},
+      {"the detector's type line ends with \\n", replaceOnce(written, "ObjectDetectType = MOD\r\n", "ObjectDetectType = MOD\n")},
+      {"a \\n empty line ends a block", replaceOnce(written, "ConfigSysParam = 1\r\n\r\n", "ConfigSysParam = 1\r\n\n")},
+      {"the version block with \\n", replaceOnce(written, "[VERSION]\r\nVer=1.1.6\r\n\r\n", "[VERSION]\nVer=1.1.6\n\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text, written);
+    Record back = NewRecord();
+    ASSERT_EQ(Load(c.text, back.get()), 1);
+    EXPECT_EQ(back->OBJECTDETECT.ObjectDetectType, RADAR_OBJECT_DETECT_MOD);
+    EXPECT_EQ(back->PROTOCOL.SupportVersion, 7);
+    EXPECT_EQ(Save(back.get()), written);  // written back with "\r\n"
+  }
+}
+
+// A line that is neither a key line, a comment nor a header is logged with
+// its number in the file, whatever the line ends.
+TEST_F(RadarConfigFile, ALineThatCannotBeReadIsLoggedWithItsNumber) {
+  for (const char* end : {"\r\n", "\n"}) {
+    SCOPED_TRACE(end == std::string("\n") ? "\\n" : "\\r\\n");
+    std::string text = "[VERSION]@Ver=1.1.6@@[PROTOCOL]@SupportVersion = 3@# comment@stray words@ReadSNInfo = 0@@";
+    for (size_t at = 0; (at = text.find('@', at)) != std::string::npos;) text.replace(at, 1, end);
+    LogCapture log;
+    Record p = NewRecord();
+    ASSERT_EQ(Load(text, p.get()), 1);
+    EXPECT_EQ(p->PROTOCOL.SupportVersion, 3);
+    EXPECT_EQ(p->PROTOCOL.ReadSNInfo, 0);
+    EXPECT_TRUE(log.Contains(3, "line 7 ")) << "the stray line is line 7";
+    EXPECT_TRUE(log.Contains(3, "stray words"));
+    EXPECT_FALSE(log.Contains(3, "line 5 "));
+  }
+}
+
+// Texts whose first load gives values the normaliser then moves: the save
+// after the load must already hold what a second load keeps.
+TEST_F(RadarConfigFile, SaveLoadSaveGivesTheSameText) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"negative output columns bound the gate count",
+       File("[OBJECTDETECT]\r\nRangeGateCount = 5\r\nRangeGateMax = 3\r\n\r\n"
+            "[WAVE_INFO_0]\r\n1DFFTOutputCols = -4\r\n\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record first = NewRecord();
+    ASSERT_EQ(Load(c.text, first.get()), 1);
+    const std::string saved = Save(first.get());
+    Record second = NewRecord();
+    ASSERT_EQ(Load(saved, second.get()), 1);
+    EXPECT_EQ(Save(second.get()), saved);
+  }
 }
 
 TEST_F(RadarConfigFile, OlderVersionsReadLegacyKeys) {

@@ -202,7 +202,9 @@ void tagRADARPARAMETER::Normalize() {
     if (wave._2DFFTCalcSize < 1) wave._2DFFTCalcSize = 1;
 
     int32_t& gateCount = OBJECTDETECT.RangeGateCount;
-    gateCount = gateCount < 0 ? 0 : std::min(gateCount, wave._1DFFTOutputCols);
+    // Never below 0, also when a file gives negative output columns: the
+    // next load would raise it to 0.
+    gateCount = std::clamp(gateCount, 0, std::max(wave._1DFFTOutputCols, 0));
     int32_t& gateMax = OBJECTDETECT.RangeGateMax;
     // Never below 0, also with no gates: a second load must not change it.
     gateMax = std::clamp(gateMax, 0, std::max(gateCount - 1, 0));
