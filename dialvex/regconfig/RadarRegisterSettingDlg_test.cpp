@@ -505,30 +505,38 @@ TEST_F(RadarRegisterSettingDlgTest, DefaultProfileCancelledChangesNothing) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, EditRegisterBringsTheSavedListsBackAndShowsThem) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  dlg.Create();
-  dlg.show();
-  // How often the imported register stands in the view and in chip 0's text.
-  auto imported = [&] {
-    return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
-                          QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
-  };
-  const auto before = imported();
-  for (bool save : {false, true}) {
-    // The register editor imports one register from the clipboard into its
-    // current list of chip 0, is saved or not, and is closed.
-    CModalScript editor({{51500, 0, [save](QWidget* modal) {
-                            QGuiApplication::clipboard()->setText("7E=1234");
-                            modal->findChild<QAction*>("51592")->trigger();
-                            if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
-                          }}});
-    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
-    EXPECT_EQ(editor.done, 1u);
-    if (save) EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
-    else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+  for (int readOnly : {0, 1}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    CRadarRegisterSettingDlg dlg(0, readOnly, &caller, nullptr);
+    dlg.Create();
+    dlg.show();
+    // How often the imported register stands in the view and in chip 0's text.
+    auto imported = [&] {
+      return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
+                            QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
+    };
+    const auto before = imported();
+    for (bool save : {false, true}) {
+      // The register editor imports one register from the clipboard into its
+      // current list of chip 0, is saved or not, and is closed. Read-only,
+      // Save, Import... and Write Register cannot be pressed.
+      std::vector<bool> enabled;
+      CModalScript editor({{51500, 0, [save, &enabled](QWidget* modal) {
+                              for (int id : {51523, 51525, 51522}) enabled.push_back(UiGetDlgItem(modal, id)->isEnabled());
+                              QGuiApplication::clipboard()->setText("7E=1234");
+                              modal->findChild<QAction*>("51592")->trigger();
+                              if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
+                            }}});
+      qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
+      EXPECT_EQ(editor.done, 1u);
+      EXPECT_EQ(enabled, std::vector<bool>(3, !readOnly));
+      if (save && !readOnly)
+        EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
+      else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+    }
   }
 }
 
@@ -549,7 +557,8 @@ TEST_F(RadarRegisterSettingDlgTest, EnterNeverEndsTheWindowAndEscOrTheCloseBoxAn
         if (!window) return;
         openAfterEnter = TypeAndPressEnter(window);
         if (!openAfterEnter) return;
-        if (closer == ESC) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QWidget* focus = QApplication::focusWidget();
+        if (closer == ESC) QTest::keyClick(focus ? focus : window, Qt::Key_Escape);
         else window->close();
       });
       EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, path.c_str()), IDCANCEL);
@@ -660,22 +669,6 @@ TEST_F(RadarRegisterSettingDlgTest, ReadOnlyLeavesOnlyTheChannelSelectorsOfTheSi
     QTest::keyClick(txSelect, Qt::Key_Down);
     EXPECT_EQ(txSelect->currentText(), "Tx1");
   }
-}
-
-TEST_F(RadarRegisterSettingDlgTest, RegisterEditFromAReadOnlyWindowWritesNothing) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 1, &caller, nullptr);
-  dlg.Create();
-  dlg.show();
-  std::vector<bool> enabled;
-  CModalScript editor({{51500, 0, [&](QWidget* modal) {
-                          for (int id : {51523, 51525, 51522}) enabled.push_back(UiGetDlgItem(modal, id)->isEnabled());
-                        }}});
-  qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
-  EXPECT_EQ(editor.done, 1u);
-  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false})) << "Save, Import..., Write Register";
 }
 
 // ---- Exports ---------------------------------------------------------------

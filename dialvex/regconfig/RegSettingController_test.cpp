@@ -18,6 +18,12 @@ namespace {
 
 const wchar_t* const kNoPath = nullptr;
 
+// A file a test makes or names, and the reason the user is told.
+struct tagFILE_CASE {
+  const char* path;
+  const char* reason;
+};
+
 class RegSettingControllerTest : public CRegSettingFolderTest {
 protected:
   // A controller bound to the recording view and panes, shown once.
@@ -142,10 +148,7 @@ TEST_F(RegSettingControllerTest, AFailedSaveSaysWhereAndWhyAndKeepsTheWindowAndI
   QFile plain(m_dir.filePath("plain"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
-  const struct {
-    const char* path;
-    const char* reason;
-  } cases[] = {
+  const tagFILE_CASE cases[] = {
       {"taken.ini", "Is a directory"},
       {"gone/board.ini", "No such file or directory"},
       {"plain/board.ini", "Not a directory"},
@@ -359,10 +362,7 @@ TEST_F(RegSettingControllerTest, AFileThatDoesNotLoadKeepsTheEdits) {
   ASSERT_TRUE(QFile(m_dir.filePath("empty.ini")).open(QIODevice::WriteOnly));
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.ini"));
   CDbgLogCapture log;
-  const struct {
-    const char* name;
-    const char* reason;
-  } cases[] = {
+  const tagFILE_CASE cases[] = {
       {"broken.ini", "It has no [VERSION] block, so it is no parameter file."},
       {"missing.ini", "No such file or directory"},
       {"empty.ini", "The file is empty."},
@@ -370,13 +370,13 @@ TEST_F(RegSettingControllerTest, AFileThatDoesNotLoadKeepsTheEdits) {
   };
   for (const auto& c : cases) {
     chooser.questions.clear();
-    const QString path = m_dir.filePath(c.name);
-    EXPECT_FALSE(window->LoadFile(path.toStdWString())) << c.name;
+    const QString path = m_dir.filePath(c.path);
+    EXPECT_FALSE(window->LoadFile(path.toStdWString())) << c.path;
     EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
     EXPECT_EQ(window->Record().CHIPCONFIGINFO.ChipCount, 1);
     std::string line = "CRadarRegisterSettingDlg: " + path.toStdString() + " not loaded, the settings stay\r\n";
     EXPECT_EQ(log.Count(line), 1) << "each refusal is logged";
-    ASSERT_EQ(chooser.questions.size(), 1u) << c.name;
+    ASSERT_EQ(chooser.questions.size(), 1u) << c.path;
     EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
     EXPECT_EQ(chooser.questions[0].text,
               "The configuration file did not load:\n" + path + "\n" + c.reason + "\nThe window keeps its settings.");
@@ -808,10 +808,7 @@ TEST_F(RegSettingControllerTest, FirmwareTextGoesToTheChosenFileOfTheSelectedChi
 TEST_F(RegSettingControllerTest, AFirmwareTextThatCannotBeWrittenSaysWhereAndWhy) {
   auto window = OpenFile(kNoPath);
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("fw.txt"));
-  const struct {
-    const char* path;
-    const char* reason;
-  } cases[] = {{"missing/fw.txt", "No such file or directory"}, {"fw.txt", "Is a directory"}};
+  const tagFILE_CASE cases[] = {{"missing/fw.txt", "No such file or directory"}, {"fw.txt", "Is a directory"}};
   for (const auto& c : cases) {
     chooser.questions.clear();
     chooser.pathAnswers = {m_dir.filePath(c.path)};
