@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 99> kStrings{{
+constexpr std::array<tagUI_STRING, 108> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -23,6 +23,16 @@ constexpr std::array<tagUI_STRING, 99> kStrings{{
     {60062, "Modify Reg.", "修改寄存器"},
     {60063, "Apply Reg.", "应用寄存器"},
     {60064, "Save Failed", "保存失败"},
+    {60065, "The configuration file did not load:\n%1\n%2\nThe window shows the defaults; a save asks where to write them.",
+     "配置文件未能加载：\n%1\n%2\n窗口显示默认值；保存时将询问写入位置。"},
+    {60066, "The configuration file did not load:\n%1\n%2\nThe window keeps its settings.",
+     "配置文件未能加载：\n%1\n%2\n窗口保留当前设置。"},
+    {60067, "[%1 did not load]", "[%1 未能加载]"},
+    {60069, "The file is empty.", "文件为空。"},
+    {60070, "It has no [VERSION] block, so it is no parameter file.", "文件中没有[VERSION]块，不是参数文件。"},
+    {60071, "It is not a regular file.", "不是普通文件。"},
+    {60072, "Nothing could be read from it.", "无法读取文件内容。"},
+    {60073, "It could not be written completely.", "未能完整写入。"},
     {60100, "Suggest:PLL loop BW 65kHz", "建议:PLL环路带宽 65kHz"},
     {60101, "Suggest:PLL loop BW 110kHz", "建议:PLL环路带宽 110kHz"},
     {60102, "Suggest:PLL loop BW 250kHz", "建议:PLL环路带宽 250kHz"},
@@ -87,6 +97,8 @@ constexpr std::array<tagUI_STRING, 99> kStrings{{
     {60322, "Write registers successed!", "写寄存器成功！"},
     {60323, "Read registers failed!", "读寄存器失败！"},
     {60324, "Read registers successed!", "读寄存器成功！"},
+    {60325, "Imported. Register sections of chips the record does not have, left out: %1",
+     "已导入。记录中没有的芯片的寄存器段未导入：%1 个"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},

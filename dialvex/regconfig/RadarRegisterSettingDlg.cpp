@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,9 +95,10 @@ void CRadarRegisterSettingDlg::InitCommon() {
 }
 
 bool CRadarRegisterSettingDlg::OnInitDialog() {
-  setWindowTitle(QStringLiteral("%1 Version:%2(%3)")
-                     .arg(windowTitle(), QString::fromLatin1(RegSettingVersionText()),
-                          QString::fromLatin1(RegSettingBuildStamp())));
+  m_title = QStringLiteral("%1 Version:%2(%3)")
+                .arg(windowTitle(), QString::fromLatin1(RegSettingVersionText()),
+                     QString::fromLatin1(RegSettingBuildStamp()));
+  ShowNotLoaded(m_controller.NotLoadedNote());
   m_registerView = dynamic_cast<CUiRichTextView*>(GetDlgItem(IDC_REGSET_REGISTER_VIEW));
   CreatePanes();
 
@@ -153,6 +155,11 @@ void CRadarRegisterSettingDlg::OnCommand(int id) {
   }
 }
 
+void CRadarRegisterSettingDlg::OnOK() {
+  // IDOK means saved: Enter only moves on, which commits the edit left.
+  focusNextPrevChild(true);
+}
+
 long long CRadarRegisterSettingDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
   if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
   if (msg == WM_REGSET_PARAM_CHANGED) {
@@ -174,6 +181,14 @@ void CRadarRegisterSettingDlg::resizeEvent(QResizeEvent* event) {
   double fx = 1.0;
   double fy = 1.0;
   if (m_resizeTool.Resize(event->size().width(), event->size().height(), &fx, &fy)) m_scale = std::min(fx, fy);
+}
+
+void CRadarRegisterSettingDlg::showEvent(QShowEvent* event) {
+  CUiDialog::showEvent(event);
+  if (m_shown) return;
+  m_shown = true;
+  // Over the window, once it is up.
+  QTimer::singleShot(0, this, [this] { m_controller.ReportOpenFailure(); });
 }
 
 void CRadarRegisterSettingDlg::mousePressEvent(QMouseEvent* event) {
@@ -293,10 +308,14 @@ long long CRadarRegisterSettingDlg::RunDeveloperSetting() {
 
 long long CRadarRegisterSettingDlg::RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
   // The dialog edits a copy of its own; its lists come back only after a save.
-  CRegEditDlg dialog(&m_controller.Record(), this);
+  CRegEditDlg dialog(&m_controller.Record(), this, m_controller.IsReadOnly());
   long long code = dialog.DoModal();
   if (code == IDOK) RadarParameter_CopyRegisterInfo(lists, &dialog.GetRadarParameter()->RegisterInfo);
   return code;
+}
+
+void CRadarRegisterSettingDlg::ShowNotLoaded(const QString& note) {
+  setWindowTitle(note.isEmpty() ? m_title : note + QLatin1Char(' ') + m_title);
 }
 
 void CRadarRegisterSettingDlg::CloseAfterSave() {

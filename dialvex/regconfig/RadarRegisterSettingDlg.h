@@ -8,7 +8,8 @@
 //
 // Made only by the VRX_RegisterSettingDlg_* exports: modal (the export
 // returns IDOK after a save, IDCANCEL after Close) or modeless (hidden at
-// first; Close and a save only hide it). The panes tell the window of
+// first; Close and a save only hide it). Enter neither saves nor closes:
+// it moves the focus on, so an edit being typed is taken. The panes tell the window of
 // their edits with the WM_REGSET_* messages; a burst of posted
 // WM_REGSET_PARAM_CHANGED costs one regeneration.
 //
@@ -96,13 +97,16 @@ public:
   long long RunDeveloperSetting() override;
   long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) override;
   void CloseAfterSave() override;
+  void ShowNotLoaded(const QString& note) override;
 
 protected:
   bool OnInitDialog() override;
   void OnCommand(int id) override;
+  void OnOK() override;
   long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -124,6 +128,9 @@ private:
   CWndResizeTool m_resizeTool;
   CDropTarget m_dropTarget;
   double m_scale = 1.0;
+  // The title without the note on a file that did not load.
+  QString m_title;
+  bool m_shown = false;
   IRegSettingPane* m_panes[REGSET_PANE_COUNT] = {};
   CUiRichTextView* m_registerView = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QLineEdit>
@@ -113,9 +114,44 @@ private:
 
 class RadarRegisterSettingDlgTest : public CRegSettingFolderTest {
 protected:
+  QByteArray Bytes(const std::wstring& path) const {
+    QFile file(QString::fromStdWString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+  }
+
   CUiTestChooser chooser;
   CUiTestChooserScope chooserScope{&chooser};
 };
+
+// The modal window once it is up and active (null when none came).
+CRadarRegisterSettingDlg* ActiveWindow() {
+  CRadarRegisterSettingDlg* window = nullptr;
+  UiProcessUntil([&] {
+    window = dynamic_cast<CRadarRegisterSettingDlg*>(QApplication::activeModalWidget());
+    return window && QApplication::activeWindow() == window;
+  });
+  return window;
+}
+
+// As a user: 64 typed into "Chirp # per frm." and Enter, then the next
+// Wave Type picked with the list closed and Enter. True when the window is
+// still the open modal one after each Enter.
+bool TypeAndPressEnter(CRadarRegisterSettingDlg* window) {
+  auto* chirps = window->findChild<CDigitalEdit*>(QString::number(IDC_DATA_CHIRPS));
+  auto* waveType = window->findChild<QComboBox*>(QString::number(IDC_SIG_WAVE_TYPE));
+  if (!chirps || !waveType) return false;
+  chirps->setFocus();
+  chirps->selectAll();
+  QTest::keyClicks(chirps, "64");
+  QTest::keyClick(chirps, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  bool open = window->isVisible() && QApplication::activeModalWidget() == window;
+  waveType->setFocus();
+  QTest::keyClick(waveType, Qt::Key_Down);
+  QTest::keyClick(waveType, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  return open && window->isVisible() && QApplication::activeModalWidget() == window;
+}
 
 TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
   tagRADARPARAMETER caller;
@@ -469,30 +505,169 @@ TEST_F(RadarRegisterSettingDlgTest, DefaultProfileCancelledChangesNothing) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, EditRegisterBringsTheSavedListsBackAndShowsThem) {
+  for (int readOnly : {0, 1}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    CRadarRegisterSettingDlg dlg(0, readOnly, &caller, nullptr);
+    dlg.Create();
+    dlg.show();
+    // How often the imported register stands in the view and in chip 0's text.
+    auto imported = [&] {
+      return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
+                            QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
+    };
+    const auto before = imported();
+    for (bool save : {false, true}) {
+      // The register editor imports one register from the clipboard into its
+      // current list of chip 0, is saved or not, and is closed. Read-only,
+      // Save, Import... and Write Register cannot be pressed.
+      std::vector<bool> enabled;
+      CModalScript editor({{51500, 0, [save, &enabled](QWidget* modal) {
+                              for (int id : {51523, 51525, 51522}) enabled.push_back(UiGetDlgItem(modal, id)->isEnabled());
+                              QGuiApplication::clipboard()->setText("7E=1234");
+                              modal->findChild<QAction*>("51592")->trigger();
+                              if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
+                            }}});
+      qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
+      EXPECT_EQ(editor.done, 1u);
+      EXPECT_EQ(enabled, std::vector<bool>(3, !readOnly));
+      if (save && !readOnly)
+        EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
+      else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+    }
+  }
+}
+
+TEST_F(RadarRegisterSettingDlgTest, EnterNeverEndsTheWindowAndEscOrTheCloseBoxAnswerNotSaved) {
+  const int chipTypes[] = {RADAR_CHIP_GARNET_D,    RADAR_CHIP_GARNET_E,     RADAR_CHIP_GARNET_EH, RADAR_CHIP_QUARTZ_A,
+                           RADAR_CHIP_QUARTZ_B,    RADAR_CHIP_QUARTZ_C,     RADAR_CHIP_ONYX_IV,   RADAR_CHIP_ONYX_V,
+                           RADAR_CHIP_MALACHITE_2VA, RADAR_CHIP_MALACHITE_2VB, RADAR_CHIP_PERIDOT};
+  enum Closer { ESC, CLOSE_BOX };
+  for (int chipType : chipTypes) {
+    const std::wstring path = PathOf(QStringLiteral("chip%1.ini").arg(chipType, 3, 16, QLatin1Char('0')));
+    WriteConfig(path, [chipType](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.ChipType = chipType; });
+    const QByteArray before = Bytes(path);
+    for (Closer closer : {ESC, CLOSE_BOX}) {
+      SCOPED_TRACE(testing::Message() << "chip 0x" << std::hex << chipType << (closer == ESC ? " Esc" : " close box"));
+      bool openAfterEnter = false;
+      QTimer::singleShot(0, [&] {
+        CRadarRegisterSettingDlg* window = ActiveWindow();
+        if (!window) return;
+        openAfterEnter = TypeAndPressEnter(window);
+        if (!openAfterEnter) return;
+        QWidget* focus = QApplication::focusWidget();
+        if (closer == ESC) QTest::keyClick(focus ? focus : window, Qt::Key_Escape);
+        else window->close();
+      });
+      EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, path.c_str()), IDCANCEL);
+      EXPECT_TRUE(openAfterEnter);
+      EXPECT_EQ(Bytes(path), before) << "the file stays as it was";
+    }
+  }
+  EXPECT_TRUE(chooser.questions.empty());
+}
+
+TEST_F(RadarRegisterSettingDlgTest, EnterHandsNothingToTheCallersRecord) {
   tagRADARPARAMETER caller;
   VRX_Interface_RadarParameter_Init(&caller);
   VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  dlg.Create();
-  dlg.show();
-  // How often the imported register stands in the view and in chip 0's text.
-  auto imported = [&] {
-    return std::make_pair(dlg.RegisterView()->GetText().count("7E=1234\r\n"),
-                          QString::fromStdString(dlg.Controller().RegisterText(0)).count("7E=1234\r\n"));
-  };
-  const auto before = imported();
-  for (bool save : {false, true}) {
-    // The register editor imports one register from the clipboard into its
-    // current list of chip 0, is saved or not, and is closed.
-    CModalScript editor({{51500, 0, [save](QWidget* modal) {
-                            QGuiApplication::clipboard()->setText("7E=1234");
-                            modal->findChild<QAction*>("51592")->trigger();
-                            if (save) qobject_cast<QAbstractButton*>(UiGetDlgItem(modal, 51523))->click();
-                          }}});
-    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_REGISTER))->click();
-    EXPECT_EQ(editor.done, 1u);
-    if (save) EXPECT_EQ(imported(), std::make_pair(before.first + 1, before.second + 1)) << "saved: taken and shown";
-    else EXPECT_EQ(imported(), before) << "closed without saving: nothing taken";
+  tagRADARPARAMETER original;
+  VRX_Interface_RadarParameter_Copy(&original, &caller);
+  bool openAfterEnter = false;
+  bool edited = false;
+  QTimer::singleShot(0, [&] {
+    CRadarRegisterSettingDlg* window = ActiveWindow();
+    if (!window) return;
+    openAfterEnter = TypeAndPressEnter(window);
+    edited = UiProcessUntil(
+        [&] { return window->Controller().Record().MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame == 64; });
+    window->close();
+  });
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDCANCEL);
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_TRUE(edited) << "Enter took the typed count into the window";
+  EXPECT_EQ(caller.MULTI_WAVE_INFO.WaveInfo[0], original.MULTI_WAVE_INFO.WaveInfo[0]);
+  EXPECT_EQ(caller.CHIPCONFIGINFO, original.CHIPCONFIGINFO);
+  EXPECT_TRUE(SameLists(caller.RegisterInfo, original.RegisterInfo));
+}
+
+TEST_F(RadarRegisterSettingDlgTest, AWindowOnAFileThatDoesNotLoadSaysSoOnceShowsItAndAsksBeforeSaving) {
+  const std::wstring path = PathOf("board.ini");
+  {
+    QFile file(QString::fromStdWString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[CHIPCONFIGINFO]\r\nChipType = Sensor_QuartzB\r\nSourceType = radar_libusb\r\n");
+  }
+  const QByteArray before = Bytes(path);
+  CWatchedRegSettingDlg dlg(1, 0, path.c_str(), nullptr);
+  QString title;
+  size_t boxes = 0;
+  QTimer::singleShot(0, [&] {
+    if (!ActiveWindow()) return;
+    UiProcessUntil([&] { return !chooser.questions.empty(); });
+    QCoreApplication::processEvents();
+    boxes = chooser.questions.size();
+    title = dlg.windowTitle();
+    chooser.pathAnswers = {""};  // the save asks; the user cancels
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_SAVE))->click();
+    dlg.close();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(boxes, 1u);
+  ASSERT_EQ(chooser.questions.size(), 2u);
+  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
+  EXPECT_TRUE(chooser.questions[0].text.contains(QString::fromStdWString(path))) << chooser.questions[0].text.toStdString();
+  EXPECT_TRUE(title.startsWith("[board.ini did not load] VRX mmWave Sensor- Register Configuration Version:"))
+      << title.toStdString();
+  EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::SAVE_FILE);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_REGSET_CHIP_LABEL), "Sensor_GarnetD") << "the defaults";
+}
+
+TEST_F(RadarRegisterSettingDlgTest, ReadOnlyLeavesOnlyTheChannelSelectorsOfTheSignalPaneToTheUser) {
+  for (int readOnly : {0, 1}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    caller.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+    caller.CHIPCONFIGINFO.WaveType = RADAR_WAVE_SAW_CW;
+    caller.TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
+    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    CRadarRegisterSettingDlg dlg(0, readOnly, &caller, nullptr);
+    ASSERT_EQ(dlg.Create(), 1);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &dlg; }));
+    auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
+    ASSERT_NE(signal, nullptr);
+    for (int id : {IDC_SIG_WAVE, IDC_SIG_MULTI_WAVE, IDC_SIG_WAVE_TYPE, IDC_SIG_START_FREQ, IDC_SIG_STOP_FREQ,
+                   IDC_SIG_FIX, IDC_SIG_TOURMALINE, IDC_SIG_TX, IDC_SIG_TX_DOWN, IDC_SIG_TX_SLIDER, IDC_SIG_TX_UP,
+                   IDC_SIG_RX, IDC_SIG_RX_DOWN, IDC_SIG_RX_SLIDER, IDC_SIG_RX_UP})
+      EXPECT_EQ(signal->GetDlgItem(id)->isEnabled(), !readOnly) << id;
+    for (int id : {IDC_SIG_TX_SELECT, IDC_SIG_RX_SELECT}) EXPECT_TRUE(signal->GetDlgItem(id)->isEnabled()) << id;
+    auto* data = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_DATA));
+    EXPECT_EQ(data->GetDlgItem(IDC_DATA_ADVANCED)->isEnabled(), !readOnly) << "Adv.";
+
+    // A user's tries: the next wave type by key, a click on Tx "-".
+    const tagRADAR_CHIP_CONFIG_INFO chip = dlg.Controller().Record().CHIPCONFIGINFO;
+    const std::string registers = dlg.Controller().RegisterText(0);
+    auto* waveType = signal->GetDlgItem(IDC_SIG_WAVE_TYPE);
+    waveType->setFocus();
+    QTest::keyClick(waveType, Qt::Key_Down);
+    QTest::mouseClick(signal->GetDlgItem(IDC_SIG_TX_DOWN), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const tagRADAR_CHIP_CONFIG_INFO& after = dlg.Controller().Record().CHIPCONFIGINFO;
+    EXPECT_EQ(after.WaveType != chip.WaveType, !readOnly);
+    EXPECT_EQ(after.TxPOutdBm[0][0] != chip.TxPOutdBm[0][0], !readOnly);
+    EXPECT_EQ(dlg.Controller().RegisterText(0) != registers, !readOnly);
+
+    // The selectors still show another channel's power.
+    auto* txSelect = qobject_cast<QComboBox*>(signal->GetDlgItem(IDC_SIG_TX_SELECT));
+    txSelect->setFocus();
+    QTest::keyClick(txSelect, Qt::Key_Down);
+    EXPECT_EQ(txSelect->currentText(), "Tx1");
   }
 }
 

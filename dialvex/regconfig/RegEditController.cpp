@@ -129,20 +129,32 @@ int CRegEditController::RemoveRow(int row) {
   return row;
 }
 
-void CRegEditController::EmptyChipLists() {
-  for (int chip = 0; chip < ChipCount(); ++chip)
-    for (int s = 0; s < RADAR_REGISTER_SEGMENT_COUNT; ++s) m_record.RegisterInfo.GetList(s, chip)->DeleteAll();
-  m_record.RegisterInfo.GetFPGAList()->DeleteAll();
+int CRegEditController::TakeSections(tagRADAR_REGISTER_INFO* parsed) {
+  // Lists of earlier imports or of chips the record lacks would go back
+  // to the record unseen: none stays.
+  int leftOut = 0;
+  for (int chip = ChipCount(); chip < RADAR_REGISTER_CHIP_MAX; ++chip)
+    for (int s = 0; s < RADAR_REGISTER_SEGMENT_COUNT; ++s) {
+      CPtrListCtrl* list = parsed->GetList(s, chip);
+      if (!list->IsEmpty()) ++leftOut;
+      list->DeleteAll();
+    }
+  RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, parsed);
+  return leftOut;
 }
 
-int CRegEditController::ImportFile(const std::string& text) {
+int CRegEditController::ImportFile(const std::string& text, int* leftOut) {
+  if (leftOut) *leftOut = 0;
   if (text.empty()) return 0;
-  EmptyChipLists();
   const std::string prepared = RegEditPrepareText(text);
   const int length = static_cast<int>(prepared.size());
-  if (RadarParameter_Parse_RegisterInfo(prepared.c_str(), length, &m_record.RegisterInfo)) {
+  auto parsed = std::make_unique<tagRADAR_REGISTER_INFO>();
+  if (RadarParameter_Parse_RegisterInfo(prepared.c_str(), length, parsed.get())) {
+    const int dropped = TakeSections(parsed.get());
+    if (leftOut) *leftOut = dropped;
     SelectAutomatically(0);
   } else {
+    TakeSections(parsed.get());  // all empty
     RadarParameter_ParseRegisterItem(prepared.c_str(), length,
                                      m_record.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0));
     Select(0, RADAR_REGISTER_SEGMENT_CHIPCONFIG);
@@ -150,13 +162,14 @@ int CRegEditController::ImportFile(const std::string& text) {
   return 1;
 }
 
-int CRegEditController::ImportClipboard(const std::string& text) {
+int CRegEditController::ImportClipboard(const std::string& text, int* leftOut) {
+  if (leftOut) *leftOut = 0;
   const std::string prepared = RegEditPrepareText(text);
   const int length = static_cast<int>(prepared.size());
   auto sections = std::make_unique<tagRADAR_REGISTER_INFO>();
   if (RadarParameter_Parse_RegisterInfo(prepared.c_str(), length, sections.get())) {
-    EmptyChipLists();
-    RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, sections.get());
+    const int dropped = TakeSections(sections.get());
+    if (leftOut) *leftOut = dropped;
     SelectAutomatically(0);
     return -1;
   }

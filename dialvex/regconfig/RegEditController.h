@@ -83,20 +83,24 @@ public:
   int InsertAllOnesAfter(int row);    // the plus button of row
   int RemoveRow(int row);             // the minus button of row
 
-  // Imports (the text is prepared first). A file empties the lists of the
-  // chips and the FPGA list, then takes its register sections, or else its
-  // address=value lines as chip 0's "Chip_Config"; chip 0 is shown. An
-  // empty file changes nothing (returns 0).
-  int ImportFile(const std::string& text);
+  // Imports (the text is prepared first). A file replaces every list: by
+  // its register sections, or else by its address=value lines as chip 0's
+  // "Chip_Config"; chip 0 is shown. Sections of chips the record does not
+  // have are left out, *leftOut (may be null) says how many. An empty file
+  // changes nothing (returns 0).
+  int ImportFile(const std::string& text, int* leftOut = nullptr);
   // The clipboard's text: register sections replace the lists as a file's
   // do (returns -1: show everything again); plain lines are appended to
   // the current list (returns how many).
-  int ImportClipboard(const std::string& text);
+  int ImportClipboard(const std::string& text, int* leftOut = nullptr);
 
 private:
   const CPtrListCtrl* ListOf(int chip, int segment) const;
   int Slot(int chip) const;
-  void EmptyChipLists();
+  // Every list emptied, then the sections of the chips the record has and
+  // the FPGA list taken from parsed. Returns how many sections were left
+  // out.
+  int TakeSections(tagRADAR_REGISTER_INFO* parsed);
   void SetRow(int row, uint32_t address, uint32_t value);
   uint64_t AllOnes() const;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,7 +214,7 @@ TEST(RegEditController, ChipIndexesStayWithinTheFourSlots) {
   CRegEditController addressed(record.get());
   EXPECT_EQ(addressed.ChipAddressText(3), "4C");
   EXPECT_EQ(addressed.ChipAddressText(7), "4C");
-  EXPECT_EQ(c.ImportFile("0A=1234"), 1);  // empties chips 0..3 only, then fills chip 0
+  EXPECT_EQ(c.ImportFile("0A=1234"), 1);  // empties every list, then fills chip 0
   EXPECT_EQ(c.Record()->RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 3)->GetCount(), 0);
 
   auto noChips = Record(0, 0);
@@ -252,9 +253,9 @@ protected:
 
 TEST_F(RegEditImport, AFileOfPlainLinesReplacesEveryListByChipZerosConfig) {
   EXPECT_EQ(controller->ImportFile("0A=1234\r\n0B=5678"), 1);
-  // Chips 0 and 1 and the FPGA list emptied, chip 0's Chip_Config filled;
-  // chips 2 and 3 are beyond the record's count.
-  EXPECT_EQ(Counts(), (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+  // Every list emptied, also those of chips 2 and 3 beyond the record's
+  // count (a save would hand them back unseen); chip 0's Chip_Config filled.
+  EXPECT_EQ(Counts(), (std::vector<int>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(controller->Chip(), 0);
   EXPECT_STREQ(CRegEditController::SegmentName(controller->Segment()), "Chip_Config");
   EXPECT_EQ(Rows(*controller), (Strings{"1 0A 1234", "2 0B 5678"}));
@@ -262,10 +263,41 @@ TEST_F(RegEditImport, AFileOfPlainLinesReplacesEveryListByChipZerosConfig) {
 
 TEST_F(RegEditImport, AFileWithSectionsShowsChipZerosFirstFilledSegment) {
   EXPECT_EQ(controller->ImportFile("[CHIPSTOPREGISTER0]\r\n{0x10, 0x20},\r\n"), 1);
-  EXPECT_EQ(Counts(), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(Counts(), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(controller->Chip(), 0);
   EXPECT_STREQ(CRegEditController::SegmentName(controller->Segment()), "Chip_Stop");
   EXPECT_EQ(Rows(*controller), Strings{"1 10 0020"});
+}
+
+TEST_F(RegEditImport, SectionsOfChipsTheRecordLacksAreLeftOutAndCounted) {
+  const std::string chip3 = "[CHIPCONFIGREGISTER3]\r\n0x30=0x3\r\n\r\n[AONRAMREGISTER3]\r\n0x31=0x3\r\n\r\n";
+  const std::string chip1 = "[CHIPSTARTREGISTER1]\r\n0x11=0x1\r\n\r\n";
+  const std::string fpga = "[FPGACONFIGREGISTER]\r\n0x3B=0x2\r\n\r\n";
+  // Chip 1 is the record's (ChipCount 2); chip 3 is not.
+  std::vector<int> taken(RADAR_REGISTER_LIST_COUNT, 0);
+  taken[5 * 1 + RADAR_REGISTER_SEGMENT_CHIPSTART] = 1;
+  taken.back() = 1;
+  const struct {
+    const char* name;
+    std::function<int(const std::string&, int*)> import;
+  } ways[] = {
+      {"file", [&](const std::string& t, int* n) { return controller->ImportFile(t, n); }},
+      {"clipboard", [&](const std::string& t, int* n) { return controller->ImportClipboard(t, n); }},
+  };
+  for (const auto& way : ways) {
+    SetUp();
+    int leftOut = -1;
+    way.import(chip3 + chip1 + fpga, &leftOut);
+    EXPECT_EQ(leftOut, 2) << way.name;
+    EXPECT_EQ(Counts(), taken) << way.name;
+    // A second import with fewer chips leaves nothing of the first behind.
+    controller->Record()->CHIPCONFIGINFO.ChipCount = 1;
+    way.import(fpga, &leftOut);
+    EXPECT_EQ(leftOut, 0) << way.name;
+    std::vector<int> onlyFpga(RADAR_REGISTER_LIST_COUNT, 0);
+    onlyFpga.back() = 1;
+    EXPECT_EQ(Counts(), onlyFpga) << way.name;
+  }
 }
 
 TEST_F(RegEditImport, AnEmptyFileChangesNothing) {

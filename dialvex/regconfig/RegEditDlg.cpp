@@ -56,6 +56,7 @@ constexpr UINT IDS_WRITE_FAILED = 60321;
 constexpr UINT IDS_WRITE_DONE = 60322;
 constexpr UINT IDS_READ_FAILED = 60323;
 constexpr UINT IDS_READ_DONE = 60324;
+constexpr UINT IDS_SECTIONS_LEFT_OUT = 60325;
 
 constexpr const char* kHexChars = "0123456789ABCDEFabcdef";
 constexpr const char* kHexMessage = "Input Hex number: 0~9, A~F, a~f";
@@ -151,8 +152,8 @@ uint64_t ComboData(const CUiDialog* dlg, int id, uint64_t fallback) {
 
 }  // namespace
 
-CRegEditDlg::CRegEditDlg(const tagRADARPARAMETER* record, QWidget* parent)
-    : CUiDialog(&RegEditTemplate(), parent), m_controller(record) {}
+CRegEditDlg::CRegEditDlg(const tagRADARPARAMETER* record, QWidget* parent, int readOnly)
+    : CUiDialog(&RegEditTemplate(), parent), m_controller(record), m_readOnly(readOnly) {}
 
 CRegEditDlg::~CRegEditDlg() { Teardown(); }
 
@@ -273,6 +274,10 @@ bool CRegEditDlg::OnInitDialog() {
   m_controller.SelectAutomatically(chip->currentIndex());
   SyncCombos();
   ShowList();
+  if (m_readOnly) {
+    for (int id : {IDC_SAVE, IDC_IMPORT, IDC_WRITE}) GetDlgItem(id)->setEnabled(false);
+    for (int bit = 0; bit < 32; ++bit) GetDlgItem(kFirstBitButton + bit)->setEnabled(false);
+  }
   return true;
 }
 
@@ -287,7 +292,8 @@ void CRegEditDlg::SyncCombos() {
 void CRegEditDlg::SetRowCells(int row) {
   CXListCtrl* list = List();
   for (int col = COL_INDEX; col <= COL_VALUE; ++col) list->SetItemText(row, col, Q(m_controller.RowText(row, col)));
-  list->GetCell(row, COL_VALUE)->bEdit = 1;
+  list->GetCell(row, COL_VALUE)->bEdit = m_readOnly ? 0 : 1;
+  if (m_readOnly) return;  // no row buttons either
   for (int col : {COL_INSERT, COL_DELETE}) {
     list->SetItemButton(row, col, QString(), 20, 20, 0);
     tagXLISTCTRL_CELL* cell = list->GetCell(row, col);
@@ -307,7 +313,8 @@ void CRegEditDlg::ShowList() {
     SetRowCells(row);
   }
   list->setUpdatesEnabled(true);
-  for (int bit = 16; bit < 32; ++bit) GetDlgItem(kFirstBitButton + bit)->setEnabled(m_controller.UpperBitsEnabled());
+  for (int bit = 16; bit < 32; ++bit)
+    GetDlgItem(kFirstBitButton + bit)->setEnabled(!m_readOnly && m_controller.UpperBitsEnabled());
 }
 
 void CRegEditDlg::Renumber(int fromRow) {
@@ -362,12 +369,14 @@ void CRegEditDlg::OnListClicked(int row) {
 }
 
 void CRegEditDlg::OnEmptyDoubleClick() {
+  if (m_readOnly) return;
   const int row = m_controller.AppendAllOnes();
   List()->InsertItem(row, QString());
   SetRowCells(row);
 }
 
 void CRegEditDlg::OnCellAction(int row, int col) {
+  if (m_readOnly) return;
   CXListCtrl* list = List();
   if (col == COL_INSERT) {
     const int at = m_controller.InsertAllOnesAfter(row);
@@ -390,7 +399,7 @@ CXEdit* CRegEditDlg::CreateXListCtrlEdit(uint64_t) {
   return editor;
 }
 
-int CRegEditDlg::CanXListCtrlEditCell(uint64_t, int, int col) { return col != COL_INDEX ? 1 : 0; }
+int CRegEditDlg::CanXListCtrlEditCell(uint64_t, int, int col) { return col != COL_INDEX && !m_readOnly ? 1 : 0; }
 
 int CRegEditDlg::OnXListCtrlEditText(uint64_t, int row, int col, QString& text) {
   if (col != COL_VALUE) return 0;
@@ -439,16 +448,20 @@ void CRegEditDlg::OnImportFile() {
   const int length = ReadFileDataW(wide.c_str(), &bytes);
   const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length > 0 ? length : 0));
   ReleaseFileData(bytes);
-  if (!m_controller.ImportFile(text)) return;
+  int leftOut = 0;
+  if (!m_controller.ImportFile(text, &leftOut)) return;
   SyncCombos();
   ShowList();
+  ReportLeftOut(leftOut);
 }
 
 void CRegEditDlg::OnImportClipboard() {
-  const int appended = m_controller.ImportClipboard(S(QGuiApplication::clipboard()->text()));
+  int leftOut = 0;
+  const int appended = m_controller.ImportClipboard(S(QGuiApplication::clipboard()->text()), &leftOut);
   if (appended < 0) {
     SyncCombos();
     ShowList();
+    ReportLeftOut(leftOut);
     return;
   }
   CXListCtrl* list = List();
@@ -456,6 +469,12 @@ void CRegEditDlg::OnImportClipboard() {
     list->InsertItem(row, QString());
     SetRowCells(row);
   }
+}
+
+void CRegEditDlg::ReportLeftOut(int leftOut) {
+  if (leftOut > 0)
+    UiMessageBox(this, UiLoadString(IDS_SECTIONS_LEFT_OUT).arg(leftOut), UiLoadString(IDS_PROMPT),
+                 MB_OK | MB_ICONINFORMATION);
 }
 
 // ---------------------------------------------------------------- boards
@@ -491,7 +510,7 @@ void CRegEditDlg::ShowDeviceState() {
 
 void CRegEditDlg::EnableRunButtons() {
   const bool idle = !m_runner->IsRunning(CRegEditRunner::RUN_WRITE) && !m_runner->IsRunning(CRegEditRunner::RUN_READ);
-  for (int id : {IDC_WRITE, IDC_READ, IDC_OPEN}) GetDlgItem(id)->setEnabled(idle);
+  for (int id : {IDC_WRITE, IDC_READ, IDC_OPEN}) GetDlgItem(id)->setEnabled(idle && !(m_readOnly && id == IDC_WRITE));
 }
 
 void CRegEditDlg::OnRun(int kind) {

@@ -19,6 +19,10 @@
 // or "Error"). While a worker runs, the write, read and open/close
 // buttons stay disabled: one thread at a time talks to a board.
 //
+// Read-only (opened from a read-only window): the lists can be looked at
+// and read from a board, but not edited, imported, saved or written to a
+// board.
+//
 // DoModal ends only by the close box: IDOK when "Save" was pressed, else
 // IDCANCEL; Enter and Escape do not close it. The owner then copies the
 // register lists out of GetRadarParameter() (RadarParameter_CopyRegisterInfo).
@@ -59,7 +63,7 @@ public:
   static constexpr int kFirstBitButton = 51540;
 
   // Copies record; the caller keeps it.
-  explicit CRegEditDlg(const tagRADARPARAMETER* record, QWidget* parent = nullptr);
+  explicit CRegEditDlg(const tagRADARPARAMETER* record, QWidget* parent = nullptr, int readOnly = 0);
   ~CRegEditDlg() override;
 
   // Runs the dialog; IDOK when "Save" was pressed before it was closed.
@@ -110,6 +114,8 @@ private:
   void OnImportButton();
   void OnImportFile();
   void OnImportClipboard();
+  // The import's notice when it left sections of chips out.
+  void ReportLeftOut(int leftOut);
   void OnOpenCloseDevice();
   void OnRun(int kind);
   void ShowDeviceState();
@@ -128,6 +134,7 @@ private:
   // The cell buttons' pictures: plus, plus pressed, minus, minus pressed.
   std::unique_ptr<Gdiplus::Bitmap> m_pictures[4];
   int m_save = 0;
+  int m_readOnly = 0;
   // A burst of progress messages: the newest text.
   bool m_inBurst = false;
   std::string m_burstStatus;

@@ -88,8 +88,8 @@ protected:
     record = Record();
     Open();
   }
-  void Open() {
-    dlg = std::make_unique<CRegEditDlg>(record.get());
+  void Open(int readOnly = 0) {
+    dlg = std::make_unique<CRegEditDlg>(record.get(), nullptr, readOnly);
     ASSERT_EQ(dlg->Create(), 1);
     dlg->show();
     dlg->activateWindow();
@@ -299,6 +299,51 @@ TEST_F(RegEditDlgTest, ImportsFromAFileAndTheClipboard) {
   QGuiApplication::clipboard()->setText("{0x0C, 0x9},\r\n{0x0D, 0xA},");
   fromClipboard->trigger();
   EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 5678", "3 0C 0009", "4 0D 000A"}));
+}
+
+TEST_F(RegEditDlgTest, AnImportSaysHowManySectionsOfMissingChipsItLeftOut) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("regs.ini");
+  // The record has chips 0 and 1.
+  std::ofstream(path.toStdString()) << "[CHIPCONFIGREGISTER0]\r\n0A=1\r\n\r\n[CHIPCONFIGREGISTER2]\r\n0B=2\r\n\r\n"
+                                       "[CHIPSTOPREGISTER3]\r\n0C=3\r\n\r\n";
+  CUiTestChooser chooser;
+  CUiTestChooserScope scope(&chooser);
+  chooser.pathAnswers = {path};
+  dlg->findChild<QAction*>("51591")->trigger();
+  ASSERT_EQ(chooser.questions.size(), 2u);
+  EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::MESSAGE_BOX);
+  EXPECT_EQ(S(chooser.questions[1].text), "Imported. Register sections of chips the record does not have, left out: 2");
+  EXPECT_EQ(S(chooser.questions[1].caption), "Prompt");
+  EXPECT_EQ(Rows(), Strings{"1 0A 0001"});
+  const tagRADAR_REGISTER_INFO& lists = dlg->Controller().Record()->RegisterInfo;
+  EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 2)->IsEmpty());
+  EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, 3)->IsEmpty());
+
+  // Nothing left out: no notice.
+  QGuiApplication::clipboard()->setText("[CHIPSTOPREGISTER1]\r\n0D=4\r\n");
+  dlg->findChild<QAction*>("51592")->trigger();
+  EXPECT_EQ(chooser.questions.size(), 2u);
+}
+
+TEST_F(RegEditDlgTest, OpenedReadOnlyItShowsAndReadsButChangesNothing) {
+  Open(1);
+  EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 12345"}));
+  for (int id : {51523, 51525, 51522}) EXPECT_FALSE(Item(id)->isEnabled()) << id;
+  for (int id : {51521, 51508, 51507, 51530, 51524}) EXPECT_TRUE(Item(id)->isEnabled()) << id;
+  for (int bit = 0; bit < 32; ++bit) EXPECT_FALSE(Item(51540 + bit)->isEnabled()) << bit;
+  for (int col : {3, 4}) EXPECT_FALSE(List()->GetCell(0, col) && List()->GetCell(0, col)->bButton) << "no plus or minus";
+
+  // What a user tries: edit a value, add a row, flip a bit.
+  DoubleClick(CellCentre(0, 2));
+  EXPECT_FALSE(List()->GetEditor() && List()->GetEditor()->isVisible());
+  DoubleClick(EmptySpace());
+  Click(CellCentre(1, 0));
+  QTest::mouseClick(Item(51540), Qt::LeftButton);
+  QTest::mouseClick(Item(51523), Qt::LeftButton);
+  EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 12345"}));
+  QTimer::singleShot(0, dlg.get(), [this] { dlg->close(); });
+  EXPECT_EQ(dlg->DoModal(), IDCANCEL) << "Save could not be pressed";
 }
 
 TEST_F(RegEditDlgTest, TheClipboardEntryIsGreyedWithoutText) {

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <algorithm>
+
 // The controller's changes to controls, counted while they run.
 class CRegPaneUpdating {
 public:
@@ -61,9 +63,10 @@ void CRegPaneDlg::OnUserCheckList(int id, std::function<void()> handler) {
     });
 }
 
-void CRegPaneDlg::DisableAllButLabels() {
+void CRegPaneDlg::DisableAllButLabels(std::initializer_list<int> kept) {
   for (QWidget* child : findChildren<QWidget*>()) {
     if (qobject_cast<QLabel*>(child) || child->objectName().isEmpty()) continue;
+    if (std::find(kept.begin(), kept.end(), child->objectName().toInt()) != kept.end()) continue;
     if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child) ||
         qobject_cast<QSlider*>(child))
       child->setEnabled(false);

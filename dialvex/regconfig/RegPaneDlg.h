@@ -19,6 +19,7 @@
 #include "ui/UiDialog.h"
 
 #include <functional>
+#include <initializer_list>
 
 class CCheckComboBox;
 class CDigitalEdit;
@@ -71,8 +72,9 @@ protected:
   void OnUserList(int id, std::function<void()> handler);
   void OnUserEdit(int id, std::function<void()> handler);
   void OnUserCheckList(int id, std::function<void()> handler);
-  // Disables every control below the pane that is not a label.
-  void DisableAllButLabels();
+  // Disables every control below the pane that is not a label or one of
+  // the ids kept.
+  void DisableAllButLabels(std::initializer_list<int> kept = {});
 
 private:
   friend class CRegPaneUpdating;

@@ -8,6 +8,7 @@
 #include "commora/PathUtil.h"
 #include "commora/PtrCtrl.h"
 #include "dialvex/regconfig/RegEditText.h"
+#include "dialvex/regconfig/RegFileFailure.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 #include "dialvex/regconfig/RegSettingInfo.h"
 #include "procyra/parameter/RadarConfigFile.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 IRegSettingView::~IRegSettingView() = default;
 IRegSettingPane::~IRegSettingPane() = default;
@@ -60,8 +62,7 @@ CRegSettingController::CRegSettingController(int modal, int readOnly, const wcha
     CombinePathNameW(&path, folder.GetString(), RADAR_CONFIG_FILE_NAME);
     m_loadPath = path.GetString();
   }
-  VRX_Interface_RadarParameter_Init(&m_record);
-  VRX_Interface_RadarParameter_LoadFromFile(m_loadPath.c_str(), &m_record);
+  LoadOwnFile(m_loadPath);
 }
 
 CRegSettingController::CRegSettingController(int modal, int readOnly, tagRADARPARAMETER* callerRecord) {
@@ -122,10 +123,43 @@ void CRegSettingController::RefreshAll() {
   ShowSelectedChipText();
 }
 
+void CRegSettingController::LoadOwnFile(const std::wstring& path) {
+  VRX_Interface_RadarParameter_Init(&m_record);
+  if (VRX_Interface_RadarParameter_LoadFromFile(path.c_str(), &m_record)) {
+    if (path == m_unloadedPath) SetUnloaded(std::wstring());
+    return;
+  }
+  // A missing file is a new one; a file that is there is the user's.
+  if (RegPathExists(path)) SetUnloaded(path);
+}
+
+void CRegSettingController::SetUnloaded(const std::wstring& path) {
+  m_unloadedPath = path;
+  m_unloadedReason = path.empty() ? QString() : RegLoadFailureReason(path);
+  m_openFailureReported = false;
+  if (m_view) m_view->ShowNotLoaded(NotLoadedNote());
+}
+
+QString CRegSettingController::NotLoadedNote() const {
+  if (m_unloadedPath.empty()) return QString();
+  return UiLoadString(IDS_REGSET_NOT_LOADED).arg(QFileInfo(QString::fromStdWString(m_unloadedPath)).fileName());
+}
+
+void CRegSettingController::ReportOpenFailure() {
+  if (m_unloadedPath.empty() || m_openFailureReported) return;
+  m_openFailureReported = true;
+  ErrorBox(UiLoadString(IDS_REGSET_OPEN_FAILED)
+               .arg(QString::fromStdString(RegResolvedPath(m_unloadedPath)), m_unloadedReason));
+}
+
+void CRegSettingController::ErrorBox(const QString& text) {
+  UiMessageBox(m_view ? m_view->DialogParent() : nullptr, text, UiLoadString(IDS_REGSET_ERROR), MB_OK | MB_ICONERROR);
+}
+
 void CRegSettingController::Reload() {
   if (m_fileMode) {
-    VRX_Interface_RadarParameter_Init(&m_record);
-    VRX_Interface_RadarParameter_LoadFromFile(m_savePath.c_str(), &m_record);
+    LoadOwnFile(m_savePath);
+    ReportOpenFailure();
   } else if (m_callerRecord) {
     VRX_Interface_RadarParameter_Copy(&m_record, m_callerRecord);
   } else {
@@ -275,18 +309,21 @@ bool CRegSettingController::Save() {
   VRX_Interface_RadarParameter_UpdateSampleSpeedInfo(&m_record);
   RebuildListsFromTexts();
   if (m_fileMode) {
-    if (!m_callerPath) {
+    // A file that did not load is written over only when the user picks it.
+    if (!m_callerPath || !m_unloadedPath.empty()) {
       QString chosen;
       if (!UiChooseSaveFile(m_view->DialogParent(), QString(), QString::fromStdWString(m_loadPath),
                             QString::fromLatin1(kSaveFilter), &chosen, QStringLiteral("ini")))
         return false;
       m_loadPath = m_savePath = chosen.toStdWString();
     }
+    errno = 0;
     if (!VRX_Interface_RadarParameter_SaveToFile(m_savePath.c_str(), &m_record)) {
-      UiMessageBox(m_view->DialogParent(), UiLoadString(IDS_REGSET_SAVE_FAILED), UiLoadString(IDS_REGSET_ERROR),
-                   MB_OK | MB_ICONERROR);
+      const int error = errno;
+      ReportWriteFailure(QString::fromStdString(RegResolvedPath(m_savePath)), RegWriteFailureReason(m_savePath, error));
       return false;
     }
+    SetUnloaded(std::wstring());
   } else if (m_callerRecord) {
     VRX_Interface_RadarParameter_Copy(m_callerRecord, &m_record);
   }
@@ -301,6 +338,8 @@ bool CRegSettingController::LoadFile(const std::wstring& path) {
   tagRADARPARAMETER loaded;
   if (!VRX_Interface_RadarParameter_LoadFromFile(path.c_str(), &loaded)) {
     DbgOutputA(2, "CRadarRegisterSettingDlg: %s not loaded, the settings stay\r\n", WideToUtf8(path.c_str()).c_str());
+    ErrorBox(UiLoadString(IDS_REGSET_LOAD_FAILED)
+                 .arg(QString::fromStdString(RegResolvedPath(path)), RegLoadFailureReason(path)));
     return false;
   }
   VRX_Interface_RadarParameter_Copy(&m_record, &loaded);
@@ -383,11 +422,19 @@ void CRegSettingController::OnFirmwareText() {
   if (!UiChooseSaveFile(m_view ? m_view->DialogParent() : nullptr, QString(), QString::fromWCharArray(start.GetString()),
                         QString::fromLatin1(kFirmwareTextFilter), &chosen, QStringLiteral("txt")))
     return;
-  RegWriteFirmwareFile(chosen.toStdString(), text);
+  int error = 0;
+  if (!RegWriteFirmwareFile(chosen.toStdString(), text, &error))
+    ReportWriteFailure(chosen, RegWriteFailureReason(chosen.toStdWString(), error));
+}
+
+void CRegSettingController::ReportWriteFailure(const QString& path, const QString& reason) {
+  // "Save Failed" stays the first line.
+  ErrorBox(UiLoadString(IDS_REGSET_SAVE_FAILED) + QStringLiteral("\n") + path + QStringLiteral("\n") + reason);
 }
 
 void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, bool ctrl) {
-  if (!ctrl) return;
+  // A read-only window opens nothing that changes the record.
+  if (!ctrl || m_readOnly) return;
   if (!insideLabel) {
     m_lastHiddenClick = 0;
     m_hiddenClicks = 0;

@@ -14,8 +14,11 @@
 // the texts back into the lists before it writes.
 //
 // Failures lose nothing: a file that does not load leaves the copy as it
-// was (the window opened on a missing file starts from the defaults); a
-// save that does not write keeps the window open and says so.
+// was and says why (the window opened on a missing file starts from the
+// defaults); a save that does not write keeps the window open and says
+// why. A window whose own file is there but did not load opens on the
+// defaults, says so once and in its title, and asks where to save until a
+// save succeeds, so that file is written over only by the user's choice.
 //
 // Threads: GUI thread only. The record copy, the texts and the caller's
 // record are touched only in calls made there.
@@ -57,7 +60,10 @@ constexpr UINT WM_REGSET_REFRESH_PANES = WM_USER + 268;
 constexpr UINT IDS_REGSET_ERROR = 60000;        // "Error"
 constexpr UINT IDS_REGSET_MODIFY_REG = 60062;   // "Modify Reg."
 constexpr UINT IDS_REGSET_APPLY_REG = 60063;    // "Apply Reg."
-constexpr UINT IDS_REGSET_SAVE_FAILED = 60064;  // "Save Failed"
+constexpr UINT IDS_REGSET_SAVE_FAILED = 60064;  // "Save Failed"; the path and the reason follow
+constexpr UINT IDS_REGSET_OPEN_FAILED = 60065;  // the window's own file did not load: %1 path, %2 reason
+constexpr UINT IDS_REGSET_LOAD_FAILED = 60066;  // a file chosen or dropped did not load: %1, %2
+constexpr UINT IDS_REGSET_NOT_LOADED = 60067;   // the title's note: %1 the file name
 
 enum eREGSET_PANE { REGSET_PANE_SIGNAL = 0, REGSET_PANE_DATA = 1, REGSET_PANE_FIRMWARE = 2, REGSET_PANE_COUNT = 3 };
 
@@ -99,6 +105,8 @@ public:
   }
   // After a save: a modal window ends with IDOK, a modeless one hides.
   virtual void CloseAfterSave() {}
+  // The title's note that the window's own file did not load; empty: none.
+  virtual void ShowNotLoaded(const QString& note) { (void)note; }
 };
 
 class CRegSettingController {
@@ -132,6 +140,15 @@ public:
   const std::wstring& LoadPath() const { return m_loadPath; }
   const std::wstring& SavePath() const { return m_savePath; }
   int RegisterEditMode() const { return m_registerEditMode; }
+  // The window's own file when it is there but did not load (the copy
+  // holds the defaults or a file loaded since); empty otherwise. Saves
+  // ask for their file while it is set.
+  const std::wstring& UnloadedPath() const { return m_unloadedPath; }
+  // The title's note for it (empty without one).
+  QString NotLoadedNote() const;
+  // Says once which file did not load and why; the window calls it when it
+  // shows. Nothing without such a file.
+  void ReportOpenFailure();
 
   // The register texts (8-bit, "\r\n" lines); chips 0..3.
   const std::string& RegisterText(int chip) const;
@@ -170,7 +187,7 @@ public:
   // regeneration, so the view keeps the edited text).
   void OnRegisterEditModeClicked();
   // "Gen. FW txt": the selected chip's items to a file the user chooses;
-  // a file that cannot be written is skipped (and logged).
+  // a file that cannot be written is reported with its reason.
   void OnFirmwareText();
   // A mouse button on the window: release or press, inside the chip label
   // or not, with Ctrl held or not.
@@ -201,6 +218,13 @@ private:
   void OnParamChanged(uint64_t regenerate);
   void AfterLoad();
   void SetWaveIndex(uint64_t wave);
+  // The copy from the window's own file; a file there that does not load
+  // is remembered (and reported when the window shows).
+  void LoadOwnFile(const std::wstring& path);
+  void SetUnloaded(const std::wstring& path);
+  void ErrorBox(const QString& text);
+  // "Save Failed", the file and why.
+  void ReportWriteFailure(const QString& path, const QString& reason);
 
   int m_modal = 0;
   int m_readOnly = 0;
@@ -210,6 +234,9 @@ private:
   tagRADARPARAMETER m_record;
   std::wstring m_loadPath;
   std::wstring m_savePath;
+  std::wstring m_unloadedPath;
+  QString m_unloadedReason;
+  bool m_openFailureReported = false;
   int m_chip = -1;
   int m_wave = 0;
   int m_registerEditMode = 0;

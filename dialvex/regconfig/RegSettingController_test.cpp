@@ -18,6 +18,12 @@ namespace {
 
 const wchar_t* const kNoPath = nullptr;
 
+// A file a test makes or names, and the reason the user is told.
+struct tagFILE_CASE {
+  const char* path;
+  const char* reason;
+};
+
 class RegSettingControllerTest : public CRegSettingFolderTest {
 protected:
   // A controller bound to the recording view and panes, shown once.
@@ -136,23 +142,37 @@ TEST_F(RegSettingControllerTest, ACancelledApplicationSettingSavesNothing) {
   EXPECT_EQ(view.closes, 0);
 }
 
-TEST_F(RegSettingControllerTest, AFailedSaveSaysSoAndKeepsTheWindowAndItsEdits) {
+TEST_F(RegSettingControllerTest, AFailedSaveSaysWhereAndWhyAndKeepsTheWindowAndItsEdits) {
+  // Chosen in the save dialog, so that no file of the window's own is at stake.
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken.ini"));
-  std::wstring folder = PathOf("taken.ini");
-  auto window = OpenFile(folder.c_str());
-  CCountingListener listener;
-  window->SetListener(&listener, 1);
-  window->Record().PERIPHERALDEVICE.COMPort = 13;
-  chooser.boxAnswers = {IDOK};
-  EXPECT_FALSE(window->Save());
-  ASSERT_EQ(chooser.questions.size(), 1u);
-  EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
-  EXPECT_EQ(chooser.questions[0].text, "Save Failed");
-  EXPECT_EQ(chooser.questions[0].caption, "Error");
-  EXPECT_EQ(chooser.questions[0].type & 0xF0, MB_ICONERROR);
-  EXPECT_EQ(view.closes, 0);
-  EXPECT_EQ(listener.calls, 0);
-  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 13);
+  QFile plain(m_dir.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const tagFILE_CASE cases[] = {
+      {"taken.ini", "Is a directory"},
+      {"gone/board.ini", "No such file or directory"},
+      {"plain/board.ini", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    chooser.questions.clear();
+    auto window = OpenFile(kNoPath);
+    CCountingListener listener;
+    window->SetListener(&listener, 1);
+    window->Record().PERIPHERALDEVICE.COMPort = 13;
+    view.closes = 0;
+    chooser.pathAnswers = {m_dir.filePath(c.path)};
+    chooser.boxAnswers = {IDOK};
+    EXPECT_FALSE(window->Save()) << c.path;
+    ASSERT_EQ(chooser.questions.size(), 2u);
+    EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::MESSAGE_BOX);
+    EXPECT_EQ(chooser.questions[1].text, "Save Failed\n" + m_dir.filePath(c.path) + "\n" + c.reason);
+    EXPECT_EQ(chooser.questions[1].caption, "Error");
+    EXPECT_EQ(chooser.questions[1].type & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_EQ(listener.calls, 0);
+    EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 13);
+  }
+  EXPECT_EQ(Files(), (QStringList{"plain", "taken.ini"})) << "nothing made on the way";
   EXPECT_EQ(UiLoadString(IDS_REGSET_SAVE_FAILED, UI_LANG_CHINESE), "保存失败");
 }
 
@@ -339,33 +359,137 @@ TEST_F(RegSettingControllerTest, AFileThatDoesNotLoadKeepsTheEdits) {
   auto window = OpenFile(good.c_str());
   window->Record().PERIPHERALDEVICE.COMPort = 21;
   size_t shown = view.shownTexts.size();
+  ASSERT_TRUE(QFile(m_dir.filePath("empty.ini")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.ini"));
   CDbgLogCapture log;
-  for (const QString& name : {QString("broken.ini"), QString("missing.ini")}) {
-    EXPECT_FALSE(window->LoadFile(m_dir.filePath(name).toStdWString())) << name.toStdString();
+  const tagFILE_CASE cases[] = {
+      {"broken.ini", "It has no [VERSION] block, so it is no parameter file."},
+      {"missing.ini", "No such file or directory"},
+      {"empty.ini", "The file is empty."},
+      {"folder.ini", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    chooser.questions.clear();
+    const QString path = m_dir.filePath(c.path);
+    EXPECT_FALSE(window->LoadFile(path.toStdWString())) << c.path;
     EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
     EXPECT_EQ(window->Record().CHIPCONFIGINFO.ChipCount, 1);
-    std::string line =
-        "CRadarRegisterSettingDlg: " + m_dir.filePath(name).toStdString() + " not loaded, the settings stay\r\n";
+    std::string line = "CRadarRegisterSettingDlg: " + path.toStdString() + " not loaded, the settings stay\r\n";
     EXPECT_EQ(log.Count(line), 1) << "each refusal is logged";
+    ASSERT_EQ(chooser.questions.size(), 1u) << c.path;
+    EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
+    EXPECT_EQ(chooser.questions[0].text,
+              "The configuration file did not load:\n" + path + "\n" + c.reason + "\nThe window keeps its settings.");
+    EXPECT_EQ(chooser.questions[0].caption, "Error");
   }
   EXPECT_EQ(window->LoadPath(), good);
   EXPECT_EQ(view.shownTexts.size(), shown) << "nothing shown again";
 
-  // "Load App ini" goes the same way.
+  // "Load App ini" and a drop go the same way.
+  chooser.questions.clear();
   chooser.pathAnswers = {m_dir.filePath("broken.ini")};
   window->LoadWithChooser();
-  ASSERT_EQ(chooser.questions.size(), 1u);
+  window->OnDrop({m_dir.filePath("empty.ini")});
+  ASSERT_EQ(chooser.questions.size(), 3u);
   EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::OPEN_FILE);
   EXPECT_EQ(chooser.questions[0].text.toStdWString(), good);
+  EXPECT_TRUE(chooser.questions[1].text.contains(m_dir.filePath("broken.ini")));
+  EXPECT_TRUE(chooser.questions[2].text.contains(m_dir.filePath("empty.ini")));
   EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 21);
 }
 
-TEST_F(RegSettingControllerTest, AMissingFileStillOpensTheWindowOnTheDefaults) {
-  auto window = OpenFile(kNoPath);
+TEST_F(RegSettingControllerTest, AnOwnFileThatDoesNotLoadIsReportedShownAndNeverOverwrittenUnasked) {
+  const QByteArray quartzB = "[CHIPCONFIGINFO]\nChipType = Sensor_QuartzB\nChipCount = 2\n";  // no [VERSION]
+  const struct {
+    const char* name;
+    bool folder;
+    QByteArray bytes;
+    const char* reason;
+  } cases[] = {
+      {"noversion.ini", false, quartzB, "It has no [VERSION] block, so it is no parameter file."},
+      {"empty.ini", false, QByteArray(), "The file is empty."},
+      {"folder.ini", true, QByteArray(), "Is a directory"},
+  };
   tagRADARPARAMETER defaults;
   VRX_Interface_RadarParameter_Init(&defaults);
-  EXPECT_EQ(window->Record().CHIPCONFIGINFO, defaults.CHIPCONFIGINFO);
-  EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0], defaults.MULTI_WAVE_INFO.WaveInfo[0]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chooser.questions.clear();
+    const QString path = m_dir.filePath(c.name);
+    if (c.folder) {
+      ASSERT_TRUE(QDir(m_dir.path()).mkdir(c.name));
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.bytes);
+    }
+    const std::wstring wide = path.toStdWString();
+    auto window = OpenFile(wide.c_str());
+    EXPECT_EQ(window->Record().CHIPCONFIGINFO, defaults.CHIPCONFIGINFO) << "opened on the defaults";
+    EXPECT_EQ(window->UnloadedPath(), wide);
+    EXPECT_EQ(window->NotLoadedNote(), QStringLiteral("[%1 did not load]").arg(c.name));
+
+    window->ReportOpenFailure();
+    window->ReportOpenFailure();
+    ASSERT_EQ(chooser.questions.size(), 1u) << "one message box";
+    EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::MESSAGE_BOX);
+    EXPECT_EQ(chooser.questions[0].text, "The configuration file did not load:\n" + path + "\n" + c.reason +
+                                             "\nThe window shows the defaults; a save asks where to write them.");
+    EXPECT_EQ(chooser.questions[0].caption, "Error");
+    EXPECT_EQ(chooser.questions[0].type & 0xF0, MB_ICONERROR);
+
+    // The save asks, starting at the file; cancelled, the file stays as it was.
+    chooser.questions.clear();
+    chooser.pathAnswers = {""};
+    EXPECT_FALSE(window->Save());
+    ASSERT_EQ(chooser.questions.size(), 1u);
+    EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::SAVE_FILE);
+    EXPECT_EQ(chooser.questions[0].text, path);
+    if (!c.folder) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), c.bytes) << "never written unasked";
+    }
+    EXPECT_EQ(view.closes, 0);
+  }
+}
+
+TEST_F(RegSettingControllerTest, AfterTheUsersChoiceTheFileThatDidNotLoadIsWrittenAndSavesGoThereUnasked) {
+  const QString path = m_dir.filePath("noversion.ini");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[CHIPCONFIGINFO]\r\nChipCount = 2\r\n");
+  file.close();
+  const std::wstring wide = path.toStdWString();
+  auto window = OpenFile(wide.c_str());
+  window->Record().PERIPHERALDEVICE.COMPort = 23;
+  chooser.pathAnswers = {path};  // the chooser confirmed the overwrite
+  ASSERT_TRUE(window->Save());
+  tagRADARPARAMETER saved;
+  EXPECT_EQ(LoadConfig(wide, &saved)->PERIPHERALDEVICE.COMPort, 23);
+  EXPECT_TRUE(window->UnloadedPath().empty());
+  EXPECT_TRUE(view.notLoadedNote.isEmpty()) << "the title shows the file again";
+
+  window->Record().PERIPHERALDEVICE.COMPort = 24;
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(LoadConfig(wide, &saved)->PERIPHERALDEVICE.COMPort, 24);
+  EXPECT_EQ(chooser.questions.size(), 1u) << "the caller's file again, unasked";
+}
+
+TEST_F(RegSettingControllerTest, AMissingFileStillOpensTheWindowOnTheDefaults) {
+  const std::wstring named = PathOf("new.ini");
+  for (const wchar_t* path : {kNoPath, named.c_str()}) {
+    auto window = OpenFile(path);
+    tagRADARPARAMETER defaults;
+    VRX_Interface_RadarParameter_Init(&defaults);
+    EXPECT_EQ(window->Record().CHIPCONFIGINFO, defaults.CHIPCONFIGINFO);
+    EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0], defaults.MULTI_WAVE_INFO.WaveInfo[0]);
+    // A new file: nothing to report and nothing of the user's to protect.
+    window->ReportOpenFailure();
+    EXPECT_TRUE(window->UnloadedPath().empty());
+    EXPECT_TRUE(window->NotLoadedNote().isEmpty());
+  }
+  EXPECT_TRUE(chooser.questions.empty());
 }
 
 TEST_F(RegSettingControllerTest, ADropIsTakenForAnIniFileAndLoadsTheFirstFile) {
@@ -594,6 +718,7 @@ TEST_F(RegSettingControllerTest, ThreeQuickCtrlClicksOnTheChipLabelOpenDeveloper
     const char* name;
     std::vector<Click> clicks;
     int opened;
+    int readOnly = 0;
   } cases[] = {
       {"0, 200, 400 ms", {{0}, {200}, {400}}, 1},
       {"0, 200, 700 ms", {{0}, {200}, {700}}, 0},
@@ -603,9 +728,10 @@ TEST_F(RegSettingControllerTest, ThreeQuickCtrlClicksOnTheChipLabelOpenDeveloper
       {"a Ctrl click elsewhere starts again", {{0}, {100}, {150, true, false}, {200}}, 0},
       {"five clicks open it once", {{0}, {100}, {200}, {300}, {400}}, 1},
       {"the clock wraps", {{0xFFFFFF00u}, {0x50}, {0x100}}, 1},
+      {"a read-only window opens nothing", {{0}, {100}, {200}}, 0, 1},
   };
   for (const auto& c : cases) {
-    auto window = OpenRecord(nullptr);
+    auto window = Open(std::make_unique<CRegSettingController>(1, c.readOnly, static_cast<tagRADARPARAMETER*>(nullptr)));
     view.developerSettingRuns = 0;
     uint32_t now = 0;
     window->SetClock([&] { return now; });
@@ -673,12 +799,26 @@ TEST_F(RegSettingControllerTest, FirmwareTextGoesToTheChosenFileOfTheSelectedChi
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().toStdString(), "0A=1234\r\n");
 
-  // Cancelled: nothing written. Unwritable: skipped without a message.
+  // Cancelled: nothing written, nothing said.
   window->OnFirmwareText();
-  chooser.pathAnswers = {QString::fromStdWString(PathOf("missing/fw.txt"))};
-  window->OnFirmwareText();
-  EXPECT_EQ(chooser.questions.size(), 3u) << "no message box";
-  EXPECT_FALSE(Files().contains("missing"));
+  EXPECT_EQ(chooser.questions.size(), 2u);
+  EXPECT_EQ(Files(), QStringList{"fw.txt"});
+}
+
+TEST_F(RegSettingControllerTest, AFirmwareTextThatCannotBeWrittenSaysWhereAndWhy) {
+  auto window = OpenFile(kNoPath);
+  ASSERT_TRUE(QDir(m_dir.path()).mkdir("fw.txt"));
+  const tagFILE_CASE cases[] = {{"missing/fw.txt", "No such file or directory"}, {"fw.txt", "Is a directory"}};
+  for (const auto& c : cases) {
+    chooser.questions.clear();
+    chooser.pathAnswers = {m_dir.filePath(c.path)};
+    window->OnFirmwareText();
+    ASSERT_EQ(chooser.questions.size(), 2u) << c.path;
+    EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::MESSAGE_BOX);
+    EXPECT_EQ(chooser.questions[1].text, "Save Failed\n" + m_dir.filePath(c.path) + "\n" + c.reason);
+    EXPECT_EQ(chooser.questions[1].caption, "Error");
+  }
+  EXPECT_EQ(Files(), QStringList{"fw.txt"});
 }
 
 }  // namespace

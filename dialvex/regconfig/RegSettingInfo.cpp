@@ -12,6 +12,7 @@
 #include "ui/UiModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -220,8 +221,11 @@ std::string RegFirmwareText(const tagRADARPARAMETER* record, int chip) {
   return text;
 }
 
-bool RegWriteFirmwareFile(const std::string& path, const std::string& text) {
+bool RegWriteFirmwareFile(const std::string& path, const std::string& text, int* error) {
+  errno = 0;
   if (WriteFileDataA(path.c_str(), text.data(), static_cast<int>(text.size()), 0)) return true;
+  // Before the log line can change it.
+  if (error) *error = errno;
   DbgOutputA(1, "Write firmware text failed: %s\r\n", path.c_str());
   return false;
 }

@@ -71,5 +71,5 @@ std::string RegViewPlainText(const tagREG_VIEW_TEXT& view);
 // no headers and no empty lines; delay items like any other.
 std::string RegFirmwareText(const tagRADARPARAMETER* record, int chip);
 // Writes text as the whole file at path; false (and a log line) when the
-// file cannot be written.
-bool RegWriteFirmwareFile(const std::string& path, const std::string& text);
+// file cannot be written, with *error (may be null) the write's errno.
+bool RegWriteFirmwareFile(const std::string& path, const std::string& text, int* error = nullptr);

@@ -125,6 +125,8 @@ public:
   int applicationSettingRuns = 0;
   int developerSettingRuns = 0;
   int closes = 0;
+  // The title's note on a file that did not load, as last shown.
+  QString notLoadedNote;
 
   void SelectChipCount(int index) override { chipCountSelection = index; }
   void FillChipNumbers(const std::vector<QString>& items, int enable) override {
@@ -159,6 +161,7 @@ public:
     return registerEdit;
   }
   void CloseAfterSave() override { ++closes; }
+  void ShowNotLoaded(const QString& note) override { notLoadedNote = note; }
 };
 
 // A listener that counts its calls and keeps the last user value.

@@ -69,6 +69,7 @@ public:
   static constexpr double kMbPerMHz = 0.95367431640625;
 
   CSignalConfigController(int readOnly, tagRADARPARAMETER* record) : m_readOnly(readOnly), m_record(record) {}
+  int IsReadOnly() const { return m_readOnly; }
   CSignalConfigController(const CSignalConfigController&) = delete;
   CSignalConfigController& operator=(const CSignalConfigController&) = delete;
 
