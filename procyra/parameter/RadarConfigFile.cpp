@@ -149,7 +149,11 @@ void WriteSettings(Writer& w, const tagRADARPARAMETER* p) {
     std::string path = WideToUtf8(ds.DataPath, static_cast<int>(wcsnlen(ds.DataPath, RADAR_PATH_LENGTH)));
     CBaseStringA relative;
     GetFileRelativePathA(path.c_str(), GetProgramFolder().c_str(), &relative);
-    w.Text("DataPath", relative.GetString());
+    // A folder name that begins with a blank (a drive path "C: x" gives one)
+    // would lose it to the reader's trim: "./" keeps it.
+    std::string text = relative.GetString();
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.insert(0, "./");
+    w.Text("DataPath", text.c_str());
   }
   w.End();
 

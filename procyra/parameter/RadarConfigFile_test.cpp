@@ -410,10 +410,16 @@ TEST_F(RadarConfigFile, SaveLoadSaveGivesTheSameText) {
   const struct {
     const char* name;
     std::string text;
+    const wchar_t* pathEnd;
   } cases[] = {
       {"negative output columns bound the gate count",
        File("[OBJECTDETECT]\r\nRangeGateCount = 5\r\nRangeGateMax = 3\r\n\r\n"
-            "[WAVE_INFO_0]\r\n1DFFTOutputCols = -4\r\n\r\n")},
+            "[WAVE_INFO_0]\r\n1DFFTOutputCols = -4\r\n\r\n"),
+       L"/RadarData"},
+      {"a drive path whose folder name begins with a blank", File("[DATASAVE]\r\nDataPath = C: = 1\r\n\r\n"),
+       L"/ = 1"},
+      {"a folder name that begins with a blank", File("[DATASAVE]\r\nDataPath = C:\\ Radar Data\r\n\r\n"),
+       L"/ Radar Data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -423,6 +429,9 @@ TEST_F(RadarConfigFile, SaveLoadSaveGivesTheSameText) {
     Record second = NewRecord();
     ASSERT_EQ(Load(saved, second.get()), 1);
     EXPECT_EQ(Save(second.get()), saved);
+    // The folder keeps its leading blank.
+    const std::wstring path = second->DATASAVE.DataPath;
+    EXPECT_EQ(path.substr(path.size() - std::min(path.size(), std::wcslen(c.pathEnd))), c.pathEnd);
   }
 }
 
