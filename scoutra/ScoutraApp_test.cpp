@@ -175,8 +175,8 @@ TEST_F(ScoutraRunTest, TheWorstSettingsStillStartAndPaint) {
   WriteAll(m_program + "appConfig.xml", worst);
   ASSERT_EQ(Run(3), 0) << m_log;
   EXPECT_TRUE(Exists("scoutra_demo.png"));
-  EXPECT_NE(m_log.find("ObjectWnd_SectorCount=\"1000000\" is outside 0..256; 256 is used"), std::string::npos) << m_log;
-  EXPECT_EQ(ReadAll(m_program + "appConfig.xml").find("SectorCount=\"256\""), std::string::npos) << "not written back";
+  EXPECT_NE(m_log.find("ObjectWnd_SectorCount=\"1000000\" is outside 0..100; 100 is used"), std::string::npos) << m_log;
+  EXPECT_EQ(ReadAll(m_program + "appConfig.xml").find("SectorCount=\"100\""), std::string::npos) << "not written back";
 }
 
 TEST_F(ScoutraRunTest, WithoutADisplayOnlyADemoRunsAndBadArgumentsAreUsageErrors) {

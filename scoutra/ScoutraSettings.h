@@ -63,7 +63,7 @@ void LogSettingOnce(const std::string& text);
 // made it freeze (rings), draw nothing (display time) or run out of memory
 // (marker sizes).
 constexpr int kMaxSwitchAppRetryCount = 100;
-constexpr int kMaxSectorCount = 256;  // below 1: the gate count
+constexpr int kMaxSectorCount = 100;  // below 1: the gate count; more leave no room for a marker
 constexpr int kMinDisplayTimeMs = 100;
 constexpr int kMaxDisplayTimeMs = 60000;
 constexpr double kMinRadiusScale = 0.1;

@@ -99,7 +99,7 @@ TEST_F(ScoutraSettingsTest, EveryNumberIsHeldToAUsableRangeAndLoggedOnce) {
       {"ObjectWnd_AngleStop", [](const S& s) { return double(s.angleStop); }, 0, -7, 360, -30,
        " ObjectWnd_AngleStart='-360'"},
       {"ObjectWnd_AngleStep", [](const S& s) { return double(s.angleStep); }, 0, 0, 180, 10},
-      {"ObjectWnd_SectorCount", [](const S& s) { return double(s.sectorCount); }, 0, 0, 256, 20},
+      {"ObjectWnd_SectorCount", [](const S& s) { return double(s.sectorCount); }, 0, 0, 100, 20},
       {"ObjectWnd_GateMin", [](const S& s) { return s.gateMin; }, 0, 0, 31, 0},  // not past the last gate
       {"ObjectWnd_GateMax", [](const S& s) { return s.gateMax; }, 0, 0, 65535, 31},
       {"ObjectWnd_RadiusScale", [](const S& s) { return s.radiusScale; }, 0.1, 0.1, 20, 1},
