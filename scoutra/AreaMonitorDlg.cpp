@@ -64,11 +64,23 @@ bool CAreaMonitorDlg::OnInitDialog() {
 void CAreaMonitorDlg::OnCommand(int id) {
   if (!m_listener) return CUiDialog::OnCommand(id);
   switch (id) {
-    case IDC_AREA_APPLY:
-      m_gateMin = GetDlgItemDouble(this, IDC_AREA_GATE_MIN);
-      m_gateMax = GetDlgItemDouble(this, IDC_AREA_GATE_MAX);
+    case IDC_AREA_APPLY: {
+      const double gateMin = GetDlgItemDouble(this, IDC_AREA_GATE_MIN);
+      const double gateMax = GetDlgItemDouble(this, IDC_AREA_GATE_MAX);
+      // A first gate past the last would shade the whole sector.
+      if (gateMin > gateMax) {
+        auto* edit = dynamic_cast<CDigitalEdit*>(GetDlgItem(IDC_AREA_GATE_MIN));
+        const QString last = DigitalBoundText(DigitalBoundOf(gateMax), DIGITAL_EDIT_DOUBLE);
+        edit->ShowBalloonTip(QStringLiteral("Data Invalid"), QStringLiteral("MinValue Must <= ") + last, TTI_ERROR,
+                             DIGITAL_BALLOON_MUST_MAX);
+        edit->setFocus();
+        break;
+      }
+      m_gateMin = gateMin;
+      m_gateMax = gateMax;
       m_listener->OnAreaMonitorGateRangeApply(m_gateMin, m_gateMax, m_user);
       break;
+    }
     case IDC_AREA_ADD_MONITOR: m_listener->OnAreaMonitorAddMonitorArea(m_inactiveColour, m_activeColour, m_user); break;
     case IDC_AREA_DEL_MONITOR: m_listener->OnAreaMonitorDelAllMonitorArea(m_user); break;
     case IDC_AREA_ADD_DETECT: m_listener->OnAreaMonitorAddDetectArea(m_inactiveColour, m_activeColour, m_user); break;

@@ -5,6 +5,9 @@
 // destroyed with it; closing it only hides it. The detection buttons are
 // there only when the settings enable host detection areas.
 //
+// Apply takes the gate range only when the first gate is not past the
+// last; otherwise the first edit shows why in its balloon.
+//
 // A double click on a swatch opens the colour chooser; the chosen colour
 // applies to areas drawn afterwards.
 //

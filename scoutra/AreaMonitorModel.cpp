@@ -2,8 +2,10 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/NumberText.h"
+#include "scoutra/ScoutraSettings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -29,9 +31,9 @@ int32_t TruncateToInt32(double value) {
 
 int32_t RoundToInt32(double value) { return TruncateToInt32(std::round(value)); }
 
-COLORREF ColourAttribute(const XMLNode& node, const char* name, COLORREF fallback) {
+COLORREF ColourAttribute(const XMLNode& node, const char* element, const char* name, COLORREF fallback) {
   uint32_t colour = fallback;
-  node.GetDigitalAttribute(name, DIGITAL_DWORD, &colour);
+  ReadSetting<uint32_t>(node, element, name, 0, kMaxColour, &colour);
   return colour;
 }
 
@@ -43,10 +45,18 @@ void ReadColourList(const XMLNode& node, const char* name, std::vector<COLORREF>
   std::string compact;
   for (const char* c = text; *c; ++c)
     if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') compact += *c;
-  std::vector<uint32_t> values(colours->size());
-  int found = ParseDigitalArrayValueA(compact.c_str(), -1, ',', DIGITAL_DWORD, values.data(),
+  std::vector<int64_t> values(colours->size());
+  int found = ParseDigitalArrayValueA(compact.c_str(), -1, ',', DIGITAL_INT64, values.data(),
                                       static_cast<int>(values.size()));
-  for (size_t i = 0; i < values.size() && static_cast<int>(i) < found; ++i) (*colours)[i] = values[i];
+  const std::string what = std::string("appConfig.xml: MonitorArea2 ") + name + "=\"" + compact.substr(0, 64) + "\" ";
+  if (found < 0) LogSettingOnce(what + "is no list of numbers; the default colours are used");
+  bool held = false;
+  for (size_t i = 0; i < values.size() && static_cast<int>(i) < found; ++i) {
+    const int64_t colour = std::clamp<int64_t>(values[i], 0, kMaxColour);
+    held = held || colour != values[i];
+    (*colours)[i] = static_cast<COLORREF>(colour);
+  }
+  if (held) LogSettingOnce(what + "holds colours outside 0..16777215; the nearest are used");
 }
 
 // The stored polygons of one kind into the model's table.
@@ -57,14 +67,16 @@ void LoadStoredKind(XMLParser& document, CObjectSectorModel& sector, eSECTOR_ARE
   if (kind == SECTOR_MONITOR_AREAS) sector.ClearMonitorAreas();
   else sector.ClearAlgorithmAreas();
   for (const XMLNode& area : document.GetSettingsNode().GetChildren(ElementOf(kind))) {
-    const COLORREF inactive = ColourAttribute(area, "InactiveColor", kAreaInactiveColour);
-    const COLORREF active = ColourAttribute(area, "ActiveColor", kAreaActiveColour);
+    const COLORREF inactive = ColourAttribute(area, ElementOf(kind), "InactiveColor", kAreaInactiveColour);
+    const COLORREF active = ColourAttribute(area, ElementOf(kind), "ActiveColor", kAreaActiveColour);
     int32_t bound[2] = {width, height};
     area.GetDigitalArrayAttribute("BoundSize", DIGITAL_INT, bound, 2);
     const int count = area.GetDigitalGroupAttribute("Points", DIGITAL_INT, nullptr, 0);
     if (count < 3) continue;
-    if (bound[0] == 0 || bound[1] == 0) {
-      DbgOutputA(3, "LoadMonitorAreas: %s with BoundSize %d,%d skipped\r\n", ElementOf(kind), bound[0], bound[1]);
+    // A negative size would mirror the area out of the sector.
+    if (bound[0] <= 0 || bound[1] <= 0) {
+      LogSettingOnce(std::string("LoadMonitorAreas: ") + ElementOf(kind) + " with BoundSize " + std::to_string(bound[0]) +
+                     "," + std::to_string(bound[1]) + " skipped");
       continue;
     }
     std::vector<int32_t> pairs(2 * static_cast<size_t>(count));
@@ -120,10 +132,10 @@ void LoadMonitorArea2(XMLParser& document, CObjectSectorModel& sector, int angle
   if (elements.empty()) return;
   const XMLNode& area = elements.front();
   int count = 0;
-  area.GetDigitalAttribute("AreaCount", DIGITAL_INT, &count);
+  ReadSetting(area, "MonitorArea2", "AreaCount", INT_MIN, INT_MAX, &count);
   if (count < 2) return;
   double tolerance = 0.0;
-  area.GetDigitalAttribute("ToleranceAngle", DIGITAL_DOUBLE, &tolerance);
+  ReadSetting(area, "MonitorArea2", "ToleranceAngle", -180.0, 180.0, &tolerance);
   tolerance = std::fabs(tolerance);
   // The model holds 32 monitor areas; an AreaCount beyond that still sets
   // the width of each sector.
@@ -144,12 +156,12 @@ void LoadMonitorPoints(XMLParser& document, CObjectSectorModel& sector) {
   CAutoBaseLock lock(sector.MonitorPointLock());
   for (const XMLNode& element : document.GetSettingsNode().GetChildren("MonitorPoint")) {
     int enable = 0;
-    element.GetDigitalAttribute("Enable", DIGITAL_INT, &enable);
+    ReadSetting(element, "MonitorPoint", "Enable", INT_MIN, INT_MAX, &enable);
     if (!enable) continue;
-    const COLORREF inactive = ColourAttribute(element, "InactiveColor", kAreaInactiveColour);
-    const COLORREF active = ColourAttribute(element, "ActiveColor", kAreaActiveColour);
+    const COLORREF inactive = ColourAttribute(element, "MonitorPoint", "InactiveColor", kAreaInactiveColour);
+    const COLORREF active = ColourAttribute(element, "MonitorPoint", "ActiveColor", kAreaActiveColour);
     double sizeScale = 1.0;
-    element.GetDigitalAttribute("RadiusScale", DIGITAL_DOUBLE, &sizeScale);
+    ReadSetting(element, "MonitorPoint", "RadiusScale", kMinRadiusScale, kMaxRadiusScale, &sizeScale);
     const int count = element.GetDigitalGroupAttribute("Position", DIGITAL_DOUBLE, nullptr, 0);
     if (count < 1) continue;
     std::vector<double> pairs(2 * static_cast<size_t>(count));

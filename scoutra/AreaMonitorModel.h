@@ -8,7 +8,8 @@
 // the sector rectangle they were drawn on; BoundSize keeps that
 // rectangle's width and height so a later, larger or smaller sector puts
 // them back in the same place. A BoundSize with a zero side cannot be
-// scaled from: such an area is skipped (logged).
+// scaled from, a negative one would mirror it: such an area is skipped
+// (logged). Every number is held to a usable range (ReadSetting).
 //
 // Threads: the GUI thread (the document has no lock). The loaders take the
 // model's monitor-point lock around the points they add.

@@ -175,9 +175,10 @@ TEST_F(AreaMonitorModelTest, AHugeRadiusScaleGivesAPointNoLargerThanTheSector) {
   LoadMonitorPoints(document, sector);
   CAutoBaseLock lock(sector.MonitorPointLock());
   ASSERT_EQ(sector.MonitorPoints().size(), 1u);
-  // 1000 x 500: the sector's radius is 500 pixels.
-  EXPECT_EQ(sector.MonitorPoints()[0]->normalImage.side, 1001);
-  EXPECT_EQ(sector.MonitorPoints()[0]->hitImage.side, 1001);
+  // 1000 x 500: the sector's radius is 500 pixels, a ring 25; the scale is
+  // held to 20, a disc of 20 x 25 / 2 pixels on each side of its centre.
+  EXPECT_EQ(sector.MonitorPoints()[0]->normalImage.side, 501);
+  EXPECT_EQ(sector.MonitorPoints()[0]->hitImage.side, 501);
 }
 
 TEST_F(AreaMonitorModelTest, ADrawnAreaIsStoredAndComesBackWhereItWasDrawn) {

@@ -3,6 +3,7 @@
 #include "scoutra/SerialLightCtrl_QPN.h"
 
 #include "commora/BaseString.h"
+#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
@@ -11,11 +12,16 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr UINT IDS_OBJECT_INFO = 60300;
+// Waiting lines go to disk after this long, or once this many bytes wait.
+constexpr uint32_t kLogFlushMs = 1000;
+constexpr size_t kLogFlushBytes = 64 * 1024;
 
 void ClearSlot(tagOBJECT_INFO_SLOT& slot) {
   slot.id = -1;
@@ -50,12 +56,16 @@ QString FormatObjectInfoText(const tagOBJECT_INFO_SLOT& slot, int index, int cou
                            slot.angle, slot.velocity);
 }
 
-CObjectResults::CObjectResults() : m_logClock(&LocalLogTime) {}
+CObjectResults::CObjectResults() : m_logClock(&LocalLogTime), m_flushClock(&MS_GetTime) {}
 
 CObjectResults::~CObjectResults() { CloseResultLog(); }
 
 void CObjectResults::SetLogClock(std::function<tagLOG_TIME()> clock) {
   m_logClock = clock ? std::move(clock) : std::function<tagLOG_TIME()>(&LocalLogTime);
+}
+
+void CObjectResults::SetFlushClock(std::function<uint32_t()> clock) {
+  m_flushClock = clock ? std::move(clock) : std::function<uint32_t()>(&MS_GetTime);
 }
 
 void CObjectResults::ResetObjectInfo() {
@@ -145,27 +155,30 @@ int CObjectResults::OpenResultLog(const std::string& programFolder, int64_t unix
   GetFileNameByDateW(&stamp, L"Scoutra_Result_", nullptr, unixTime);
   // Two runs in one second (the mode switch) each keep their own log.
   const std::string path = folder + "/" + WideToUtf8(FreeName(Utf8ToWide(folder.c_str()), stamp.Str(), L".txt", 0).c_str());
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+  if (file < 0) {
     DbgOutputA(3, "Result log: cannot create %s: %s\r\n", path.c_str(), strerror(errno));
     return 0;
   }
   CAutoBaseLock guard(m_logLock);
   m_log = file;
   m_logPath = path;
+  m_logWaiting.clear();
+  m_logFailed = false;
   return 1;
 }
 
 void CObjectResults::CloseResultLog() {
   CAutoBaseLock guard(m_logLock);
-  if (m_log) fclose(m_log);
-  m_log = nullptr;
+  FlushLogLocked();
+  if (m_log >= 0) close(m_log);
+  m_log = -1;
   m_logPath.clear();
 }
 
 bool CObjectResults::IsResultLogOpen() const {
   CAutoBaseLock guard(m_logLock);
-  return m_log != nullptr;
+  return m_log >= 0;
 }
 
 std::string CObjectResults::ResultLogPath() const {
@@ -173,17 +186,46 @@ std::string CObjectResults::ResultLogPath() const {
   return m_logPath;
 }
 
+void CObjectResults::FlushResultLog() {
+  CAutoBaseLock guard(m_logLock);
+  FlushLogLocked();
+}
+
+void CObjectResults::FlushLogLocked() {
+  if (m_log < 0 || m_logWaiting.empty()) return;
+  const off_t whole = lseek(m_log, 0, SEEK_END);
+  size_t done = 0;
+  int error = 0;
+  while (done < m_logWaiting.size()) {
+    const ssize_t n = write(m_log, m_logWaiting.data() + done, m_logWaiting.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  m_logWaiting.clear();
+  if (!error) return;
+  // Part of a line on disk would glue to the next one: cut it off.
+  if (whole >= 0 && done > 0 && ftruncate(m_log, whole) != 0)
+    DbgOutputA(3, "Result log: cannot cut %s back to its last whole line: %s\r\n", m_logPath.c_str(), strerror(errno));
+  if (!m_logFailed)
+    DbgOutputA(3, "Result log: writing %s failed: %s; its lines are lost until it can be written again\r\n",
+               m_logPath.c_str(), strerror(error));
+  m_logFailed = true;
+}
+
 void CObjectResults::WriteLogLines(const CPtrCtrl* list) {
   CAutoBaseLock guard(m_logLock);
-  if (!m_log) return;
+  if (m_log < 0) return;
   // One list is one moment.
   const tagLOG_TIME now = m_logClock();
+  const uint32_t tick = m_flushClock();
+  if (m_logWaiting.empty()) m_logWaitingSince = tick;
   for (int i = 0; i < list->GetCount(); ++i) {
     const auto* entry = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(list->GetAt(i));
-    if (!entry) continue;
-    const std::string line = FormatResultLogLine(now, *entry);
-    // An error ends this line only; the next one tries again.
-    clearerr(m_log);
-    WriteAll(m_log, line.data(), line.size());
+    if (entry) m_logWaiting += FormatResultLogLine(now, *entry);
   }
+  if (tick - m_logWaitingSince >= kLogFlushMs || m_logWaiting.size() >= kLogFlushBytes) FlushLogLocked();
 }

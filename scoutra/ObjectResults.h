@@ -18,7 +18,13 @@
 // "[hh:mm:ss.mmm], id, range m, angle deg, velocity m/s" with CR LF, no
 // header. A name already taken (a second run within the same second) gets
 // the next free "_n". When the folder or file cannot be made there is no
-// log (logged); the lists are handled all the same.
+// log (logged); the lists are handled all the same. Lines wait in memory
+// and go to disk whole, at least once a second (FlushResultLog, and a list
+// that comes a second after the oldest waiting line) and at Stop, so a
+// killed program loses at most the last second and the file never ends
+// inside a line. A write that fails (a full disk) is cut back to the last
+// whole line and its lines are lost; the first failure of a log is logged
+// with the file and the reason, the next lines try again.
 //
 // Sector display. Every entry of a list also goes to the sector display's
 // model as a tagSECTOR_OBJECT_INFO: id, range := the range index (gates),
@@ -112,15 +118,27 @@ public:
   bool IsResultLogOpen() const;
   // The open log's path ("" when none).
   std::string ResultLogPath() const;
+  // Writes the waiting lines now (Stop, the refresh timer). Any thread.
+  void FlushResultLog();
+  // The clock of the once-a-second writes (MS_GetTime unless a test gives
+  // its own); set before lists arrive.
+  void SetFlushClock(std::function<uint32_t()> clock);
 
 private:
   void WriteLogLines(const CPtrCtrl* list);
+  // Under m_logLock.
+  void FlushLogLocked();
 
   mutable CBaseLock m_slotLock;
   ObjectInfoSlots m_slots;            // guarded by m_slotLock
   uint32_t m_lastTargetTime = 0;      // GUI thread only
   mutable CBaseLock m_logLock;
-  FILE* m_log = nullptr;              // guarded by m_logLock
-  std::string m_logPath;              // guarded by m_logLock
+  // Guarded by m_logLock.
+  int m_log = -1;                     // the file, appended to
+  std::string m_logPath;
+  std::string m_logWaiting;           // whole lines not yet written
+  uint32_t m_logWaitingSince = 0;     // flush clock of the oldest of them
+  bool m_logFailed = false;           // a failure of this log was logged
   std::function<tagLOG_TIME()> m_logClock;
+  std::function<uint32_t()> m_flushClock;
 };

@@ -90,6 +90,57 @@ TEST_F(ObjectResultsTest, ListsFillTheFirstTenSlotsAndLogEveryEntry) {
   EXPECT_EQ(lines[12], "[09:07:03.045], 7, -1.00, 3.00, 0.00") << "an entry without a target is still logged";
 }
 
+// What a killed program leaves: the lines up to the last second, whole.
+TEST_F(ObjectResultsTest, TheLogReachesTheDiskWithinASecondAndWhole) {
+  uint32_t now = 0;
+  m_results.SetFlushClock([&] { return now; });
+  ASSERT_EQ(m_results.OpenResultLog(m_folder.Path(), 1700000000), 1);
+  const std::string path = m_results.ResultLogPath();
+  CTargetList one;
+  one.Add(Target(1, 1.0, 0, 0));
+  const std::string line = "[09:07:03.045], 1, 1.00, 0.00, 0.00\r\n";
+  const struct {
+    uint32_t at;       // flush clock of the list (none when flush is set)
+    bool flush;        // the refresh timer or Stop instead of a list
+    size_t linesOnDisk;
+  } steps[] = {
+      {0, false, 0}, {999, false, 0}, {1000, false, 3},  // the oldest line waited a second
+      {1500, false, 3}, {0, true, 4},                     // Stop writes what waits
+      {1600, true, 4},                                    // nothing waits
+  };
+  for (const auto& step : steps) {
+    now = step.at;
+    if (step.flush) m_results.FlushResultLog();
+    else m_results.OnObjectList(one.List());
+    std::string expected;
+    for (size_t i = 0; i < step.linesOnDisk; ++i) expected += line;
+    EXPECT_EQ(ReadAll(path), expected) << "after the step at " << step.at;
+  }
+  m_results.CloseResultLog();
+}
+
+TEST_F(ObjectResultsTest, AFullDiskCutsTheLogAtAWholeLineAndIsLoggedOnce) {
+  CScoutraSmallDisk disk(m_folder.Path(), 8192);
+  ASSERT_EQ(m_results.OpenResultLog(m_folder.Path()), 1);
+  const std::string path = m_results.ResultLogPath();
+  CDbgLogCapture log;
+  CTargetList many;
+  for (int i = 0; i < 40; ++i) many.Add(Target(1000 + i, 12.34, -5.5, 0.25));
+  // Each list waits a second longer than the last, so each is written.
+  uint32_t now = 0;
+  m_results.SetFlushClock([&] { return now; });
+  for (int i = 0; i < 20; ++i, now += 1000) m_results.OnObjectList(many.List());
+  m_results.CloseResultLog();
+  const std::string bytes = ReadAll(path);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), 20u * 40u * 42u) << "the disk ran full";
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "no line is cut";
+  for (const std::string& line : Lines(bytes)) EXPECT_EQ(line.size(), 40u) << line;
+  const std::string failure = "Result log: writing " + path + " failed: " + disk.Reason() +
+                              "; its lines are lost until it can be written again\r\n";
+  EXPECT_EQ(log.Count(failure), 1) << (log.Lines().empty() ? "" : log.Lines().front());
+}
+
 // Every entry reaches the sector display: range index, display angle,
 // power; the display's own rules decide what it shows.
 TEST_F(ObjectResultsTest, EveryEntryGoesToTheSectorDisplay) {

@@ -182,20 +182,22 @@ int CScoutraApp::InitInstance(int demoSeconds) {
           DbgOutputA(3, "CScoutraApp: the demo run did not start\r\n");
           result = 1;
         }
-      });
-      QTimer::singleShot(demoSeconds * 1000, window.get(), [&, w = window.get()] {
-        sawTrack = TrackCount(w->Sector()) > 0;
-        std::string png = folder + "scoutra_demo.png";
-        if (!w->grab().save(QString::fromStdString(png), "PNG")) {
-          DbgOutputA(3, "CScoutraApp: cannot save %s\r\n", png.c_str());
-          result = 1;
-        }
-        if (VRX_Interface_RadarCtrl_IsStarted()) w->PressButton(IDC_START);
-        for (const std::string& name : ScoutraRunThreads()) {
-          DbgOutputA(3, "CScoutraApp: thread %s left after Stop\r\n", name.c_str());
-          result = 1;
-        }
-        w->close();
+        // The seconds count from the start: a slow start (a loaded
+        // machine, heavy drawing settings) still gets its whole run.
+        QTimer::singleShot(demoSeconds * 1000, w, [&, w] {
+          sawTrack = TrackCount(w->Sector()) > 0;
+          std::string png = folder + "scoutra_demo.png";
+          if (!w->grab().save(QString::fromStdString(png), "PNG")) {
+            DbgOutputA(3, "CScoutraApp: cannot save %s\r\n", png.c_str());
+            result = 1;
+          }
+          if (VRX_Interface_RadarCtrl_IsStarted()) w->PressButton(IDC_START);
+          for (const std::string& name : ScoutraRunThreads()) {
+            DbgOutputA(3, "CScoutraApp: thread %s left after Stop\r\n", name.c_str());
+            result = 1;
+          }
+          w->close();
+        });
       });
     }
     if (window->DoModal() < 0) result = 1;
@@ -214,18 +216,35 @@ int CScoutraApp::InitInstance(int demoSeconds) {
   return result;
 }
 
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
 int ScoutraMain(int argc, char** argv) {
   int demoSeconds = -1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--demo") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      long seconds = std::strtol(argv[++i], &end, 10);
-      if (*end || seconds < 0 || seconds > 86400) {
-        std::fprintf(stderr, "scoutra: --demo takes a number of seconds (0 to 86400)\n");
-        return 2;
-      }
-      demoSeconds = static_cast<int>(seconds);
+    if (std::strcmp(argv[i], "--demo") != 0) continue;
+    char* end = nullptr;
+    const long seconds = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : -1;
+    if (!end || end == argv[i] || *end || seconds < 0 || seconds > 86400) {
+      std::fprintf(stderr, "usage: scoutra [--demo SECONDS]   (SECONDS from 0 to 86400)\n");
+      return 2;
     }
+    demoSeconds = static_cast<int>(seconds);
+  }
+  // Without a display the window system would abort the program.
+  if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY") && !EnvironmentSet("QT_QPA_PLATFORM")) {
+    if (demoSeconds < 0) {
+      std::fprintf(stderr, "scoutra: needs a display (DISPLAY or WAYLAND_DISPLAY); without one run it headless: "
+                           "scoutra --demo SECONDS\n");
+      return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Scoutra");

@@ -8,9 +8,11 @@
 // library (DllPreTranslateMessage), then to the program's own windows;
 // after it, write the settings when they changed.
 //
-// With --demo SECONDS the run is the same, except that after SECONDS the
-// window's picture is saved as "scoutra_demo.png" in the program folder
-// and the window closes by its own close path.
+// With --demo SECONDS the run is the same, except that Detect and Start are
+// pressed, SECONDS after the start the window's picture is saved as
+// "scoutra_demo.png" in the program folder, Stop is pressed and the window
+// closes by its own close path (see ScoutraMain for a run without a
+// display).
 //
 // Threads: GUI thread; a QApplication must exist.
 #pragma once
@@ -51,5 +53,8 @@ int ScoutraAskFirstInstanceToRaise();
 // pipeline threads end in "_Read", "_Write", "_Process" or "_Send") or to
 // the detection dialog ("DetectDeviceDlg").
 std::vector<std::string> ScoutraRunThreads();
-// Parses the arguments and runs the program (main()).
+// Parses the arguments and runs the program (main()). "--demo" needs a
+// number of seconds (else a usage line, exit code 2). Without a display
+// (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset) a demo runs
+// offscreen; anything else says it needs a display and ends with 1.
 int ScoutraMain(int argc, char** argv);

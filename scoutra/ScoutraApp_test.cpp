@@ -44,22 +44,27 @@ protected:
   }
   void TearDown() override { RemoveFileA(m_root.c_str()); }
 
-  void Start(QProcess& process, int demoSeconds) {
+  // A copy started with arguments and without a display; offscreen says
+  // whether the test names the offscreen platform itself.
+  void Start(QProcess& process, const QStringList& arguments, bool offscreen = true) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("QT_QPA_PLATFORM");
+    if (offscreen) environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
     environment.insert("VRX_DEBUG_LEVEL", "2");
     process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(m_program + "scoutra"), {"--demo", QString::number(demoSeconds)});
+    process.start(QString::fromStdString(m_program + "scoutra"), arguments);
     ASSERT_TRUE(process.waitForStarted(30000));
   }
+  void Start(QProcess& process, int demoSeconds) { Start(process, {"--demo", QString::number(demoSeconds)}); }
   // Runs a copy to its end; returns the exit code (-1: it did not end).
-  int Run(int demoSeconds) {
+  int Run(int demoSeconds) { return Run({"--demo", QString::number(demoSeconds)}); }
+  int Run(const QStringList& arguments, bool offscreen = true) {
     QProcess process;
-    Start(process, demoSeconds);
+    Start(process, arguments, offscreen);
     if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
@@ -152,6 +157,74 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
   size_t at = firstLog.find(request);
   ASSERT_NE(at, std::string::npos) << firstLog;
   EXPECT_EQ(firstLog.find(request, at + 1), std::string::npos) << "one request only";
+}
+
+// The worst numbers a settings file can hold: the demo still shows its
+// target and ends (a million rings used to hold the window for ever).
+TEST_F(ScoutraRunTest, TheWorstSettingsStillStartAndPaint) {
+  const std::string worst =
+      "<AppConfig ObjectWnd_SectorCount='1000000' ObjectWnd_AngleStep='-5' ObjectWnd_AngleStart='99999999999'"
+      " ObjectWnd_AngleStop='-1e300' ObjectWnd_DisplayTime='0' ObjectWnd_SmoothCount='1e12'"
+      " ObjectWnd_RadiusScale='1e300' ObjectWnd_LocusRadiusScale='1e300' ObjectWnd_GateMin='-1e300'"
+      " ObjectWnd_GateMax='1e300' SwitchAppRetryCount='2000000000'>"
+      "<MonitorArea2 AreaCount='2147483647' ToleranceAngle='1e300' InactiveColor='-1,99999999999' ActiveColor='x'/>"
+      "<MonitorPoint Enable='1' RadiusScale='1e300' InactiveColor='-5' ActiveColor='1e20'"
+      " Position='1e300,1e300;3,-90'/>"
+      "<MonitorArea InactiveColor='-1' ActiveColor='4294967296' BoundSize='-10,-10' Points='0,0;9,9;0,9'/>"
+      "</AppConfig>";
+  WriteAll(m_program + "appConfig.xml", worst);
+  ASSERT_EQ(Run(3), 0) << m_log;
+  EXPECT_TRUE(Exists("scoutra_demo.png"));
+  EXPECT_NE(m_log.find("ObjectWnd_SectorCount=\"1000000\" is outside 0..100; 100 is used"), std::string::npos) << m_log;
+  EXPECT_EQ(ReadAll(m_program + "appConfig.xml").find("SectorCount=\"100\""), std::string::npos) << "not written back";
+}
+
+TEST_F(ScoutraRunTest, WithoutADisplayOnlyADemoRunsAndBadArgumentsAreUsageErrors) {
+  const struct {
+    QStringList arguments;
+    int code;
+    const char* says;  // on standard error
+  } cases[] = {
+      {{}, 1, "needs a display (DISPLAY or WAYLAND_DISPLAY); without one run it headless: scoutra --demo SECONDS"},
+      {{"--demo"}, 2, "usage: scoutra [--demo SECONDS]"},
+      {{"--demo", "ten"}, 2, "usage: scoutra [--demo SECONDS]"},
+      {{"--demo", "-1"}, 2, "usage: scoutra [--demo SECONDS]"},
+      {{"--demo", "3"}, 0, "Demo: box"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_EQ(Run(c.arguments, false), c.code) << m_log;
+    EXPECT_NE(m_log.find(c.says), std::string::npos) << m_log;
+    EXPECT_EQ(Exists("scoutra_demo.png"), c.code == 0) << "only the demo ran";
+  }
+}
+
+TEST_F(ScoutraRunTest, APipeInPlaceOfAFileIsRefusedAsAnUnreadableFileIs) {
+  // A folder stands for the unreadable file: root reads any mode.
+  const struct {
+    const char* name;
+    const char* says;  // for both: "<says> <program folder><name> failed: <reason>"
+  } files[] = {
+      {"appConfig.xml", "LoadSettingsFile: reading "},
+      {"Radar_Config.ini", "LoadFromFile: reading "},
+  };
+  for (const auto& file : files) {
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(file.name) + (pipe ? " as a pipe" : " as a folder"));
+      const std::string path = m_program + file.name;
+      std::filesystem::remove_all(path);
+      if (pipe) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      else std::filesystem::create_directory(path);
+      Run(1);
+      const std::string line =
+          file.says + path + " failed: " + (pipe ? "not a regular file" : "Is a directory");
+      EXPECT_NE(m_log.find(line), std::string::npos) << m_log;
+      EXPECT_EQ(pipe, std::filesystem::is_fifo(path)) << "the pipe is left where it was";
+      std::filesystem::remove_all(path);
+      if (std::string(file.name) == "Radar_Config.ini")
+        std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini", path);
+    }
+  }
 }
 
 }  // namespace

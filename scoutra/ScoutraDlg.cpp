@@ -240,7 +240,11 @@ long long CScoutraDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
 }
 
 void CScoutraDlg::OnTimer(UINT id) {
-  if (id == IDT_OBJECT_INFO_REFRESH) OnObjectInfoRefresh();
+  if (id != IDT_OBJECT_INFO_REFRESH) return;
+  OnObjectInfoRefresh();
+  // Lines of a quiet second reach the disk too.
+  m_results.FlushResultLog();
+  CheckRecording();
 }
 
 BOOL CScoutraDlg::PreTranslateMessage(MSG* msg) {

@@ -30,7 +30,9 @@
 // itself 100 ms after its files are exhausted (1284). The area dialog's
 // commands, the drawing of areas on the sector and the stored areas are in
 // ScoutraDlgAreas.cpp; Ctrl+F2 opens the parameter dialog (ConfigDlg.h).
-// While a run is active the screen saver and idle sleep are held off.
+// While a run is active the screen saver and idle sleep are held off. A
+// live run's recording that loses data (a full disk) is shown once in an
+// error box with the file and the reason; the run goes on.
 //
 // Threads: GUI thread, except OnRadarObjectDisplayInfoList, which the
 // radar library calls on its delivering thread.
@@ -175,6 +177,8 @@ private:
   void OpenParameterDialog();
   void OnRunCommand(int id);
   void EndRunSuppression();
+  // A recording that lost data is shown once per run (refresh timer).
+  void CheckRecording();
   void SetButtons(int step);
   void ShowError(int textId);
   // The polygons of the sector's detection areas to the host detector.
@@ -204,6 +208,7 @@ private:
   DetectFunction m_detect;
   QMenu* m_windowMenu = nullptr;  // owned by the window
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
+  bool m_saveFailureShown = false;
   bool m_dragging = false;
   QPoint m_dragOffset;  // pointer minus window position
 };

@@ -34,6 +34,7 @@ constexpr UINT IDS_NO_DEVICE = 60109;
 constexpr UINT IDS_STARTING = 60200;
 constexpr UINT IDS_SWITCH_FAILED = 60201;
 constexpr UINT IDS_START_FAILED = 60202;
+constexpr UINT IDS_SAVE_FAILED = 60203;
 constexpr UINT MB_ERROR_BOX = MB_ICONERROR | MB_TOPMOST;
 
 // The detection text of a source kind; 0 for none that runs a radar.
@@ -178,6 +179,7 @@ BOOL CScoutraDlg::StartRadar() {
     return FALSE;
   }
   VRX_WaitingDlg_Hide(m_waiting);
+  m_saveFailureShown = false;
   m_results.OpenResultLog(m_programFolder);
   ApplySectorSettings();
   m_results.ResetObjectInfo();
@@ -222,6 +224,8 @@ void CScoutraDlg::StopRadar() {
   m_light.CloseLight();
   VRX_Interface_RadarCtrl_Stop();
   VRX_Interface_RadarCtrl_CloseDevice();
+  // No list comes after the stop: the log on disk is the whole run.
+  m_results.FlushResultLog();
   RestoreParameter();
   SetButtons(RUN_STOPPED);
   m_sector->ClearObjects();
@@ -233,6 +237,18 @@ void CScoutraDlg::StopRadar() {
 }
 
 void CScoutraDlg::EndRunSuppression() { UiReleaseIdle(); }
+
+void CScoutraDlg::CheckRecording() {
+  if (m_saveFailureShown || !VRX_Interface_RadarCtrl_IsStarted() || gRadarParameter.ReplayFlag ||
+      !gRadarParameter.DATASAVE.SaveData)
+    return;
+  CBaseStringA failure;
+  if (!VRX_Interface_RadarSourceFilter_GetSaveFileError(&failure)) return;
+  // Once per run: the box's own loop runs this timer again.
+  m_saveFailureShown = true;
+  UiMessageBox(this, UiLoadString(IDS_SAVE_FAILED).arg(QString::fromUtf8(failure.GetString())),
+               UiLoadString(IDS_ERROR), MB_ERROR_BOX);
+}
 
 void CScoutraDlg::OnBnClickedModeSwitch() {
   StopRadar();

@@ -204,6 +204,57 @@ TEST_F(RunCommandsTest, ASimulatorRunStartsShowsTargetsAndStopsClean) {
   EXPECT_EQ(gRadarParameter.DATASAVE.SaveData, window->PrivateParameter().DATASAVE.SaveData);
 }
 
+TEST_F(RunCommandsTest, TheResultLogIsOnDiskWholeRightAfterStop) {
+  CScoutraDlg* window = Open();
+  Detect();
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  ASSERT_TRUE(UiProcessUntil([&] {
+    CAutoBaseLock lock(window->Sector()->Model().TargetLock());
+    return !window->Sector()->Model().Tracks().empty();
+  }));
+  window->PressButton(IDC_START);
+  const std::string bytes = ReadAll(window->Results().ResultLogPath());
+  ASSERT_FALSE(bytes.empty()) << "the lines of the run are on disk";
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
+    long long id = 0;
+    double range = 0, angle = 0, velocity = 0;
+    char end = 0;
+    const char* format = "[%*2d:%*2d:%*2d.%*3d], %lld, %lf, %lf, %lf%c";
+    EXPECT_EQ(std::sscanf(line.c_str(), format, &id, &range, &angle, &velocity, &end), 5) << line;
+    EXPECT_EQ(end, '\r') << line;
+  }
+}
+
+TEST_F(RunCommandsTest, ARecordingOnAFullDiskIsShownOnceWithTheFileAndTheReason) {
+  CScoutraTempFolder save("fullsave");
+  CScoutraSmallDisk disk(save.Path(), 256 * 1024);
+  const std::string settings = "<AppConfig SaveData='1' SaveDataPath='" + save.Path() + "'/>";
+  CScoutraDlg* window = Open(settings.c_str());
+  Detect();
+  window->PressButton(IDC_START);
+  ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  auto failures = [&] {
+    std::vector<std::string> shown;
+    for (const std::string& box : Boxes())
+      if (box.find("Error: Saving data failed") == 0) shown.push_back(box);
+    return shown;
+  };
+  ASSERT_TRUE(UiProcessUntil([&] { return !failures().empty(); })) << "the window says so";
+  // Two more refreshes show nothing new.
+  QElapsedTimer clock;
+  clock.start();
+  UiProcessUntil([&] { return clock.elapsed() > 2500; });
+  const std::vector<std::string> shown = failures();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("the recording is incomplete:\r\n" + save.Path()), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("/RadarData_1.dat: " + std::string(disk.Reason())), std::string::npos) << shown[0];
+  EXPECT_TRUE(VRX_Interface_RadarCtrl_IsStarted()) << "the run goes on";
+  window->PressButton(IDC_START);
+}
+
 TEST_F(RunCommandsTest, AFirmwareSwitchThatFailsStartsNothing) {
   // The simulator is no serial board: the switch cannot open it.
   CScoutraDlg* window = Open("<AppConfig SwitchAppModeOnStart='1' SwitchAppRetryCount='0'/>");
@@ -470,6 +521,29 @@ TEST_F(RunCommandsTest, ApplyWritesTheGateRangeAndEachDeleteRemovesOnlyItsKind) 
   QTest::mouseClick(dialog.findChild<QAbstractButton*>("2009"), Qt::LeftButton);
   EXPECT_EQ(m_document.GetSettingsNode().GetChildren("AlgorithmArea").size(), 0u);
   EXPECT_FALSE(window->Sector()->Model().AlgorithmArea(0)->used);
+}
+
+TEST_F(RunCommandsTest, AFirstGatePastTheLastIsRefusedWithTheBalloon) {
+  CScoutraDlg* window = Open("<AppConfig ObjectWnd_GateMin='2.0' ObjectWnd_GateMax='9.0'/>");
+  CAreaMonitorDlg& dialog = window->AreaDialog();
+  dialog.show();
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 20);
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 3);
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMin"), "2.0") << "nothing applied";
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMax"), "9.0");
+  EXPECT_EQ(window->Sector()->Model().GateMin(), 2.0);
+  EXPECT_EQ(window->Sector()->Model().GateMax(), 9.0);
+  auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
+  ASSERT_NE(edit->GetBalloonWnd(), nullptr);
+  ASSERT_EQ(edit->GetBalloonWnd()->GetMessageCount(), 1);
+  EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text.toStdString(), "MinValue Must <= 3");
+
+  // Equal gates are one gate, taken.
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 3);
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMin"), "3.0");
+  EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMax"), "3.0");
 }
 
 TEST_F(RunCommandsTest, TheDetectionButtonsNeedTheSettingAndASwatchTakesTheChosenColour) {

@@ -6,9 +6,50 @@
 #include "commora/NumberText.h"
 #include "commora/PathUtil.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void LogSettingOnce(const std::string& text) {
+  static std::mutex lock;
+  static std::set<std::string> logged;
+  std::lock_guard<std::mutex> guard(lock);
+  if (logged.insert(text).second) DbgOutputA(3, "%s\r\n", text.c_str());
+}
+
+int ReadSettingNumber(const XMLNode& node, const char* element, const char* name, double min, double max,
+                      bool integer, double* value) {
+  const char* text = node.GetAttribute(name);
+  if (!text || !*text || !value) return 0;
+  // Whole numbers (also hexadecimal) first, then reals of any size.
+  double number = 0.0;
+  int64_t whole = 0;
+  if (DigtalStringToValueA(text, -1, DIGITAL_INT64, &whole)) number = static_cast<double>(whole);
+  else if (!DigtalStringToValueA(text, -1, DIGITAL_DOUBLE, &number)) number = NAN;
+  char line[512];
+  if (std::isnan(number)) {
+    std::snprintf(line, sizeof line, "appConfig.xml: %s %s=\"%.64s\" is no number; %.15g is used", element, name, text,
+                  *value);
+    LogSettingOnce(line);
+    return 0;
+  }
+  if (integer) number = std::round(number);
+  const double held = std::clamp(number, min, max);
+  if (held != number) {
+    std::snprintf(line, sizeof line, "appConfig.xml: %s %s=\"%.64s\" is outside %.15g..%.15g; %.15g is used", element,
+                  name, text, min, max, held);
+    LogSettingOnce(line);
+  }
+  *value = held;
+  return 1;
+}
 
 void LoadSettingsFile(tagSETTINGS_FILE& file, const std::string& path) {
   file.path = path;
@@ -24,12 +65,22 @@ void LoadSettingsFile(tagSETTINGS_FILE& file, const std::string& path) {
                  path.c_str());
     }
     ReleaseFileData(data);
+  } else if (struct stat st {}; stat(path.c_str(), &st) == 0) {
+    // Missing is a first start; anything else there is worth a line.
+    file.notRegular = !S_ISREG(st.st_mode);
+    DbgOutputA(3, "LoadSettingsFile: reading %s failed: %s; the defaults apply\r\n", path.c_str(),
+               GetReadFailureReasonA(path.c_str()).c_str());
   }
   file.parser.EnsureSettingsNode();
 }
 
 int SaveSettingsFile(tagSETTINGS_FILE& file) {
   if (!file.parser.IsModified()) return 1;
+  if (file.notRegular) {
+    // A pipe or a device there is the user's: never renamed over.
+    DbgOutputA(3, "SaveSettingsFile: %s is not a regular file; the settings are not written\r\n", file.path.c_str());
+    return 0;
+  }
   if (file.unparsable) {
     std::string bad = file.path + ".bad";
     if (!WriteFileDataA(bad.c_str(), file.original.data(), static_cast<int>(file.original.size()), 0)) {
@@ -42,7 +93,11 @@ int SaveSettingsFile(tagSETTINGS_FILE& file) {
   std::string text = file.parser.SaveToString();
   std::string temp = file.path + ".tmp";
   if (!WriteFileDataA(temp.c_str(), text.data(), static_cast<int>(text.size()), 0)) {
-    DbgOutputA(3, "SaveSettingsFile: cannot write %s; %s left as it is\r\n", temp.c_str(), file.path.c_str());
+    const int error = errno;
+    // unlink, not remove: a folder of that name is not ours to delete.
+    unlink(temp.c_str());
+    DbgOutputA(3, "SaveSettingsFile: cannot write %s: %s; %s left as it is\r\n", temp.c_str(), std::strerror(error),
+               file.path.c_str());
     return 0;
   }
   if (std::rename(temp.c_str(), file.path.c_str()) != 0) {
@@ -73,43 +128,76 @@ void CScoutraSettings::ReadAppConfig(XMLParser& parser, const std::string& progr
   saveFolder = programFolder + "SaveData";
   XMLNode node = parser.GetSettingsNode();
   if (!node.IsEmpty()) {
+    constexpr const char* kElement = "AppConfig";
+    // Flags: any whole number, nonzero is on.
     const struct {
       const char* name;
       int* value;
-    } ints[] = {{"SaveData", &saveData},
-                {"SwitchAppModeOnStart", &switchAppModeOnStart},
-                {"SwitchAppRetryCount", &switchAppRetryCount},
-                {"ObjectWnd_TopViewMode", &topViewMode},
-                {"ObjectWnd_DrawLocus", &drawLocus},
-                {"ObjectWnd_AngleStart", &angleStart},
-                {"ObjectWnd_AngleStop", &angleStop},
-                {"ObjectWnd_AngleStep", &angleStep},
-                {"ObjectWnd_SectorCount", &sectorCount},
-                {"ObjectWnd_DisplayTime", &displayTimeMs},
-                {"ObjectWnd_SmoothCount", &smoothCount},
-                {"AlgorithmAreaEnable", &algorithmAreaEnable}};
-    for (const auto& entry : ints) node.GetDigitalAttribute(entry.name, DIGITAL_INT, entry.value);
+      int min, max;
+    } ints[] = {{"SaveData", &saveData, INT_MIN, INT_MAX},
+                {"SwitchAppModeOnStart", &switchAppModeOnStart, INT_MIN, INT_MAX},
+                {"SwitchAppRetryCount", &switchAppRetryCount, 0, kMaxSwitchAppRetryCount},
+                {"ObjectWnd_TopViewMode", &topViewMode, INT_MIN, INT_MAX},
+                {"ObjectWnd_DrawLocus", &drawLocus, INT_MIN, INT_MAX},
+                // Wider than the display's -180..0: the angular areas use them as read.
+                {"ObjectWnd_AngleStart", &angleStart, -360, 360},
+                {"ObjectWnd_AngleStop", &angleStop, -360, 360},
+                {"ObjectWnd_AngleStep", &angleStep, 0, 180},
+                {"ObjectWnd_SectorCount", &sectorCount, 0, kMaxSectorCount},
+                {"ObjectWnd_DisplayTime", &displayTimeMs, kMinDisplayTimeMs, kMaxDisplayTimeMs},
+                {"ObjectWnd_SmoothCount", &smoothCount, 1, 255},
+                {"AlgorithmAreaEnable", &algorithmAreaEnable, INT_MIN, INT_MAX}};
+    for (const auto& e : ints) ReadSetting(node, kElement, e.name, e.min, e.max, e.value);
     const struct {
       const char* name;
       double* value;
-    } reals[] = {{"ObjectWnd_GateMin", &gateMin},
-                 {"ObjectWnd_GateMax", &gateMax},
-                 {"ObjectWnd_RadiusScale", &radiusScale},
-                 {"ObjectWnd_LocusRadiusScale", &locusRadiusScale}};
-    for (const auto& entry : reals) node.GetDigitalAttribute(entry.name, DIGITAL_DOUBLE, entry.value);
+      double min, max;
+    } reals[] = {{"ObjectWnd_GateMin", &gateMin, 0.0, kMaxGate},
+                 {"ObjectWnd_GateMax", &gateMax, 0.0, kMaxGate},
+                 {"ObjectWnd_RadiusScale", &radiusScale, kMinRadiusScale, kMaxRadiusScale},
+                 {"ObjectWnd_LocusRadiusScale", &locusRadiusScale, 0.0, kMaxLocusRadiusScale}};
+    for (const auto& e : reals) ReadSetting(node, kElement, e.name, e.min, e.max, e.value);
+    // A span that ends before it starts shows no target at all.
+    if (angleStart > angleStop) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "appConfig.xml: AppConfig ObjectWnd_AngleStart %d is above ObjectWnd_AngleStop %d; both swapped",
+                    angleStart, angleStop);
+      LogSettingOnce(line);
+      std::swap(angleStart, angleStop);
+    }
+    // A first gate past the last would shade the whole sector (0: every gate).
+    if (gateMax > 0.0 && gateMin > gateMax) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "appConfig.xml: AppConfig ObjectWnd_GateMin %.15g is above ObjectWnd_GateMax; %.15g is used",
+                    gateMin, gateMax);
+      LogSettingOnce(line);
+      gateMin = gateMax;
+    }
     int countType = 0;
-    if (node.GetDigitalAttribute("ObjectCountType", DIGITAL_INT, &countType) && (countType == 1 || countType == 3))
-      objectCountType = countType;
+    if (ReadSetting(node, kElement, "ObjectCountType", INT_MIN, INT_MAX, &countType)) {
+      if (countType == 1 || countType == 3) objectCountType = countType;
+      else
+        LogSettingOnce("appConfig.xml: AppConfig ObjectCountType=\"" + std::to_string(countType) +
+                       "\" is neither 1 nor 3; " + std::to_string(objectCountType) + " is used");
+    }
     const char* path = node.GetAttribute("SaveDataPath");
     if (path && *path) {
       CBaseStringA absolute;
       GetFileAbsolutePathA(&absolute, path, programFolder.c_str());
-      // A longer folder used to be cut silently; refuse it instead.
-      if (Utf8ToWide(absolute.GetString()).size() > static_cast<size_t>(kMaxSaveFolderLength))
+      // A longer folder used to be cut silently, bytes that are no UTF-8
+      // turned into another folder: refuse both.
+      if (WideToUtf8(Utf8ToWide(path).c_str()) != path) {
+        DbgOutputA(3, "LoadAppConfig: SaveDataPath is not UTF-8 text, refused; %s used, the stored path kept\r\n",
+                   saveFolder.c_str());
+        refusedSaveFolder = saveFolder;
+      } else if (Utf8ToWide(absolute.GetString()).size() > static_cast<size_t>(kMaxSaveFolderLength)) {
         DbgOutputA(3, "LoadAppConfig: SaveDataPath longer than %d characters refused, %s kept\r\n",
                    kMaxSaveFolderLength, saveFolder.c_str());
-      else
+      } else {
         saveFolder = absolute.GetString();
+      }
     }
   }
 }
@@ -119,6 +207,7 @@ void CScoutraSettings::SaveAppConfig(XMLParser& parser, const std::string& progr
   char text[32];
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(saveData));
   node.SetAttribute("SaveData", text);
+  if (!refusedSaveFolder.empty() && saveFolder == refusedSaveFolder) return;
   CBaseStringW relative;
   const wchar_t* stored = GetFileRelativePathW(&relative, Utf8ToWide(saveFolder.c_str()).c_str(),
                                                Utf8ToWide(programFolder.c_str()).c_str());

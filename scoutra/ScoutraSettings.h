@@ -14,7 +14,9 @@
 
 #include "scoutra/XMLParser.h"
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 // The settings document of the run and what its loading found.
 struct tagSETTINGS_FILE {
@@ -22,6 +24,7 @@ struct tagSETTINGS_FILE {
   std::string path;       // "<program folder>appConfig.xml"
   bool unparsable = false;  // bytes came back but did not parse
   std::string original;   // those bytes, kept for "appConfig.xml.bad"
+  bool notRegular = false;  // a pipe, folder or device in its place: never replaced
 };
 
 // Reads path into file.parser (a missing or empty file gives an empty
@@ -36,6 +39,39 @@ int SaveSettingsFile(tagSETTINGS_FILE& file);
 // characters); "" for a missing or empty value, which leaves the system's.
 std::string ScoutraLocaleName(const char* language);
 
+// Reads the number of attribute name of node (an element named element)
+// into *value when the attribute is present and not empty. A number
+// outside min..max is replaced by the nearest of the two; text that is no
+// number leaves *value as it was; either is logged once per element,
+// attribute and text ("appConfig.xml: <element> <name>="<text>" ...").
+// With integer set the number is rounded to a whole one. 1 when *value was
+// set from the attribute. Nothing is written back to the document.
+int ReadSettingNumber(const XMLNode& node, const char* element, const char* name, double min, double max,
+                      bool integer, double* value);
+template <typename T>
+int ReadSetting(const XMLNode& node, const char* element, const char* name, T min, T max, T* value) {
+  double number = static_cast<double>(*value);
+  const int read = ReadSettingNumber(node, element, name, static_cast<double>(min), static_cast<double>(max),
+                                     std::is_integral_v<T>, &number);
+  if (read) *value = static_cast<T>(number);
+  return read;
+}
+// Logs text once per run (the loaders run at every detect and start).
+void LogSettingOnce(const std::string& text);
+
+// Usable ranges of the settings the program draws with; a value outside
+// made it freeze (rings), draw nothing (display time) or run out of memory
+// (marker sizes).
+constexpr int kMaxSwitchAppRetryCount = 100;
+constexpr int kMaxSectorCount = 100;  // below 1: the gate count; more leave no room for a marker
+constexpr int kMinDisplayTimeMs = 100;
+constexpr int kMaxDisplayTimeMs = 60000;
+constexpr double kMinRadiusScale = 0.1;
+constexpr double kMaxRadiusScale = 20.0;
+constexpr double kMaxLocusRadiusScale = 20.0;
+constexpr double kMaxGate = 65535.0;
+constexpr uint32_t kMaxColour = 0xFFFFFF;  // a COLORREF
+
 // The longest save folder accepted, in characters.
 constexpr int kMaxSaveFolderLength = 259;
 
@@ -46,7 +82,8 @@ public:
 
   // Reads every present, non-empty attribute of the settings element into
   // the members; SaveDataPath is made absolute against programFolder and
-  // refused (default kept, logged) when longer than kMaxSaveFolderLength.
+  // refused (default kept, logged) when longer than kMaxSaveFolderLength
+  // or not UTF-8 text (then the stored bytes are left for SaveAppConfig).
   // programFolder ends with '/'. Touches no file.
   void ReadAppConfig(XMLParser& parser, const std::string& programFolder);
   // ReadAppConfig, then creates the save folder with its parents.
@@ -57,6 +94,9 @@ public:
 
   int saveData = 0;
   std::string saveFolder;  // absolute; empty until LoadAppConfig
+  // The folder used for a SaveDataPath that is no UTF-8; while it is the
+  // save folder, SaveAppConfig leaves the stored bytes alone.
+  std::string refusedSaveFolder;
   int switchAppModeOnStart = 0;
   int switchAppRetryCount = 10;
   int objectCountType = 1;  // 1 or 3

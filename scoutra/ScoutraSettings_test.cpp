@@ -5,6 +5,7 @@
 #include "procyra/parameter/RadarParameter.h"
 
 #include "commora/BaseString.h"
+#include "commora/DbgOutputTestSupport.h"
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
 #include "commora/PathUtil.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +77,63 @@ TEST_F(ScoutraSettingsTest, PresentValuesReplaceTheDefaults) {
   EXPECT_EQ(settings.topViewMode, 0);
 }
 
+// Every number of AppConfig with 0, a negative, a huge and no number: the
+// value the program uses, one log line for each value it could not take,
+// and nothing written back.
+TEST_F(ScoutraSettingsTest, EveryNumberIsHeldToAUsableRangeAndLoggedOnce) {
+  using S = CScoutraSettings;
+  const struct {
+    const char* name;
+    double (*get)(const S&);
+    double zero, negative, huge, text;  // used for "0", "-7", "1e12", "many"
+    const char* with = "";              // attributes beside it
+  } cases[] = {
+      {"SaveData", [](const S& s) { return double(s.saveData); }, 0, -7, INT_MAX, 0},
+      {"SwitchAppModeOnStart", [](const S& s) { return double(s.switchAppModeOnStart); }, 0, -7, INT_MAX, 0},
+      {"SwitchAppRetryCount", [](const S& s) { return double(s.switchAppRetryCount); }, 0, 0, 100, 10},
+      {"ObjectCountType", [](const S& s) { return double(s.objectCountType); }, 1, 1, 1, 1},
+      {"ObjectWnd_TopViewMode", [](const S& s) { return double(s.topViewMode); }, 0, -7, INT_MAX, 1},
+      {"ObjectWnd_DrawLocus", [](const S& s) { return double(s.drawLocus); }, 0, -7, INT_MAX, 1},
+      {"ObjectWnd_AngleStart", [](const S& s) { return double(s.angleStart); }, 0, -7, 360, -150,
+       " ObjectWnd_AngleStop='360'"},  // a start past the stop is swapped with it
+      {"ObjectWnd_AngleStop", [](const S& s) { return double(s.angleStop); }, 0, -7, 360, -30,
+       " ObjectWnd_AngleStart='-360'"},
+      {"ObjectWnd_AngleStep", [](const S& s) { return double(s.angleStep); }, 0, 0, 180, 10},
+      {"ObjectWnd_SectorCount", [](const S& s) { return double(s.sectorCount); }, 0, 0, 100, 20},
+      {"ObjectWnd_GateMin", [](const S& s) { return s.gateMin; }, 0, 0, 31, 0},  // not past the last gate
+      {"ObjectWnd_GateMax", [](const S& s) { return s.gateMax; }, 0, 0, 65535, 31},
+      {"ObjectWnd_RadiusScale", [](const S& s) { return s.radiusScale; }, 0.1, 0.1, 20, 1},
+      {"ObjectWnd_LocusRadiusScale", [](const S& s) { return s.locusRadiusScale; }, 0, 0, 20, 0.5},
+      {"ObjectWnd_DisplayTime", [](const S& s) { return double(s.displayTimeMs); }, 100, 100, 60000, 2000},
+      {"ObjectWnd_SmoothCount", [](const S& s) { return double(s.smoothCount); }, 1, 1, 255, 3},
+      {"AlgorithmAreaEnable", [](const S& s) { return double(s.algorithmAreaEnable); }, 0, -7, INT_MAX, 0},
+  };
+  const char* texts[] = {"0", "-7", "1e12", "many"};
+  for (const auto& c : cases) {
+    const double expected[] = {c.zero, c.negative, c.huge, c.text};
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::string(c.name) + "=" + texts[i]);
+      XMLParser& parser = Load(std::string("<AppConfig ") + c.name + "='" + texts[i] + "'" + c.with + "/>");
+      CDbgLogCapture log;
+      CScoutraSettings settings(0.0, 31.0);
+      auto linesOfIt = [&] {
+        int lines = 0;
+        for (const std::string& line : log.Lines()) lines += line.find(c.name) != std::string::npos;
+        return lines;
+      };
+      settings.ReadAppConfig(parser, m_folder);
+      const int lines = linesOfIt();
+      settings.ReadAppConfig(parser, m_folder);
+      EXPECT_EQ(c.get(settings), expected[i]);
+      const bool taken = i < 3 && expected[i] == std::stod(texts[i]);
+      EXPECT_EQ(lines > 0, !taken) << (lines ? log.Lines().front() : "no line");
+      EXPECT_EQ(linesOfIt(), lines) << "once, however often it is read";
+      EXPECT_FALSE(parser.IsModified());
+      EXPECT_STREQ(parser.GetSettingsNode().GetAttribute(c.name), texts[i]);
+    }
+  }
+}
+
 TEST_F(ScoutraSettingsTest, ObjectCountTypeTakesOneOrThreeOnly) {
   const struct {
     const char* value;
@@ -100,6 +159,29 @@ TEST_F(ScoutraSettingsTest, ATooLongSaveFolderIsRefusedNotCut) {
   CScoutraSettings wide;
   wide.LoadAppConfig(Load("<AppConfig SaveDataPath='" + fits + "'/>"), m_folder);
   EXPECT_EQ(wide.saveFolder, m_folder + fits);
+}
+
+TEST_F(ScoutraSettingsTest, ASaveFolderThatIsNoUtf8IsRefusedAndItsBytesSurvive) {
+  const std::string path = m_folder + "appConfig.xml";
+  const std::string stored = "rec\xff\xfe/x";
+  WriteAll(path, "<AppConfig SaveData='0' SaveDataPath='" + stored + "'/>");
+  LoadSettingsFile(m_file, path);
+  CDbgLogCapture log;
+  CScoutraSettings settings;
+  settings.LoadAppConfig(m_file.parser, m_folder);
+  EXPECT_EQ(settings.saveFolder, m_folder + "SaveData") << "the default folder is used";
+  EXPECT_EQ(log.Count("LoadAppConfig: SaveDataPath is not UTF-8 text, refused; " + m_folder +
+                      "SaveData used, the stored path kept\r\n"),
+            1);
+  settings.saveData = 1;  // the operator changed something else
+  settings.SaveAppConfig(m_file.parser, m_folder);
+  ASSERT_EQ(SaveSettingsFile(m_file), 1);
+  EXPECT_NE(ReadAll(path).find("SaveDataPath=\"" + stored + "\""), std::string::npos) << ReadAll(path);
+
+  // A folder the operator chooses replaces it.
+  settings.saveFolder = m_folder + "chosen";
+  settings.SaveAppConfig(m_file.parser, m_folder);
+  EXPECT_STREQ(m_file.parser.GetSettingsNode().GetAttribute("SaveDataPath"), "chosen");
 }
 
 TEST_F(ScoutraSettingsTest, SavingWritesTheFolderRelativeAndMarksChangesOnly) {
@@ -152,6 +234,27 @@ TEST_F(ScoutraSettingsTest, AFailedWriteLeavesTheOldFileAsItWas) {
   m_file.parser.GetSettingsNode().SetAttribute("SaveData", "0");
   EXPECT_EQ(SaveSettingsFile(m_file), 0);
   EXPECT_EQ(ReadAll(m_folder + "appConfig.xml"), original);
+}
+
+TEST_F(ScoutraSettingsTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string original = "<AppConfig SaveData='1'/>";
+  WriteAll(m_folder + "appConfig.xml", original);
+  LoadSettingsFile(m_file, m_folder + "appConfig.xml");
+  // Areas enough to need more than the disk has.
+  for (int i = 0; i < 400; ++i)
+    m_file.parser.GetSettingsNode().AddChild("MonitorArea").SetAttribute("Points", "100,200;300,400;500,600");
+  CDbgLogCapture log;
+  {
+    CScoutraSmallDisk disk(m_folder, 8192);
+    // The old file lives outside the small disk where it is a tmpfs.
+    WriteAll(m_folder + "appConfig.xml", original);
+    EXPECT_EQ(SaveSettingsFile(m_file), 0);
+    EXPECT_EQ(ReadAll(m_folder + "appConfig.xml"), original);
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "appConfig.xml.tmp"));
+    EXPECT_EQ(log.Count("SaveSettingsFile: cannot write " + m_folder + "appConfig.xml.tmp: " + disk.Reason() + "; " +
+                        m_folder + "appConfig.xml left as it is\r\n"),
+              1);
+  }
 }
 
 TEST_F(ScoutraSettingsTest, AnUnparsableFileIsKeptAsBadBeforeItIsReplaced) {

@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 16> kStrings{{
+constexpr std::array<tagUI_STRING, 17> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -21,6 +21,7 @@ constexpr std::array<tagUI_STRING, 16> kStrings{{
     {60200, "Starting Radar Sensor…", "正在启动雷达传感器…"},
     {60201, "Switch firmware mode failed", "切换固件模式失败"},
     {60202, "Fail to Start Device", "启动设备失败"},
+    {60203, "Saving data failed, the recording is incomplete:\r\n%1", "数据保存失败，记录不完整：\r\n%1"},
     {60300, "Object%s Information\r\ndistance:%5.2f m\r\nangle:%+5.1f °\r\nvelocity:%+6.2f m/s",
      "目标%s信息\r\n距离:%5.2f m\r\n角度:%+5.1f °\r\n速度:%+6.2f m/s"},
 }};

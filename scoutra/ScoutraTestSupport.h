@@ -9,8 +9,12 @@
 #include "procyra/pipeline/RadarListeners.h"
 #include "ui/UiModule.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,4 +85,44 @@ public:
 private:
   std::vector<tagRADAR_OBJECT_DISPLAY_INFO> m_entries;
   CPtrListCtrl m_list;
+};
+
+// A folder on a disk that runs full after about `bytes`: a tmpfs of that
+// size where the test may mount one (in a mount namespace of the calling
+// thread, so nothing outside the test sees it; threads it starts later
+// inherit it), else every file of the process is limited to that size (the
+// writes past it fail as on a full disk). Undone at the end.
+class CScoutraSmallDisk {
+public:
+  CScoutraSmallDisk(const std::string& folder, size_t bytes) : m_folder(folder) {
+    const std::string size = "size=" + std::to_string(bytes);
+    if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0) {
+      m_mounted = true;
+      return;
+    }
+    getrlimit(RLIMIT_FSIZE, &m_limit);
+    rlimit small = m_limit;
+    small.rlim_cur = bytes;
+    m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~CScoutraSmallDisk() {
+    if (m_mounted) {
+      umount2(m_folder.c_str(), MNT_DETACH);
+    } else {
+      setrlimit(RLIMIT_FSIZE, &m_limit);
+      std::signal(SIGXFSZ, m_previousSignal);
+    }
+  }
+  CScoutraSmallDisk(const CScoutraSmallDisk&) = delete;
+  CScoutraSmallDisk& operator=(const CScoutraSmallDisk&) = delete;
+  // What a failed write says.
+  const char* Reason() const { return m_mounted ? "No space left on device" : "File too large"; }
+
+private:
+  std::string m_folder;
+  bool m_mounted = false;
+  rlimit m_limit{};
+  void (*m_previousSignal)(int) = SIG_DFL;
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <future>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -218,6 +220,41 @@ TEST(FileOps, WriteAllWritesEveryByteOrReportsTheError) {
   ASSERT_NE(readOnly, nullptr);
   EXPECT_FALSE(WriteAll(readOnly, data.data(), 10)) << "the stream's error ends the write";
   fclose(readOnly);
+}
+
+TEST(FileOps, WhatIsNotARegularFileReadsAsNothingWithItsReason) {
+  TempFolder dir;
+  const std::string fifo = dir / "fifo", folder = dir / "folder", empty = dir / "empty";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(WriteFileDataA(empty.c_str(), "", 0, 0), 1);
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {folder, "Is a directory"},
+      {empty, "the file is empty"},
+      {dir / "missing", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto read = std::async(std::launch::async, [&] {
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(1);
+      int size = ReadFileDataA(c.path.c_str(), &bytes);
+      return size == 0 && bytes == nullptr;
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the blocked reader go before failing.
+      int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      read.wait();
+      ADD_FAILURE() << "the read waited for a writer";
+      continue;
+    }
+    EXPECT_TRUE(read.get());
+    EXPECT_EQ(GetReadFailureReasonA(c.path.c_str()), c.reason);
+  }
 }
 
 TEST(FileOps, SizesReadAsShortText) {

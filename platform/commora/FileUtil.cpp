@@ -73,7 +73,8 @@ int ReadFileDataA(const char* path, unsigned char** out) {
   if (!out) return 0;
   *out = nullptr;
   if (!path || !*path) return 0;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a named pipe in a file's place would hold open() forever.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size >= INT_MAX) {
@@ -103,6 +104,17 @@ int ReadFileDataA(const char* path, unsigned char** out) {
   return static_cast<int>(done);
 }
 
+std::string GetReadFailureReasonA(const char* path) {
+  struct stat st {};
+  if (!path || !*path) return std::strerror(ENOENT);
+  if (stat(path, &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_size == 0) return "the file is empty";
+  if (access(path, R_OK) != 0) return std::strerror(errno);
+  return "nothing could be read";
+}
+
 int ReadFileDataW(const wchar_t* path, unsigned char** out) {
   return ReadFileDataA(WideToUtf8(path).c_str(), out);
 }
@@ -121,13 +133,17 @@ int WriteFileDataA(const char* path, const void* data, int length, int append) {
     ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
       ok = false;
       break;
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
+  // The caller may ask errno why; the close keeps the write's reason.
+  const int error = errno;
   if (close(fd) != 0) ok = false;
+  else errno = error;
   return ok ? 1 : 0;
 }
 

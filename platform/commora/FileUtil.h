@@ -20,12 +20,17 @@ COMMORA_API std::string GetProgramFolder();
 COMMORA_API void SetProgramPathA(const char* folder);
 
 // Reads a whole file into a new buffer (NUL-terminated for convenience);
-// returns its length, 0 when the file is missing, unreadable or empty
+// returns its length, 0 when the file is missing, unreadable, empty or not
+// a regular file (a named pipe is refused at once, never waited on)
 // (then *out is null). The buffer goes back through ReleaseFileData.
 COMMORA_API int ReadFileDataW(const wchar_t* path, unsigned char** out);
 COMMORA_API int ReadFileDataA(const char* path, unsigned char** out);
 COMMORA_API void ReleaseFileData(unsigned char* data);
+// Why ReadFileDataA gave nothing for path, as a short text ("No such file
+// or directory", "not a regular file", "the file is empty", ...).
+COMMORA_API std::string GetReadFailureReasonA(const char* path);
 // Writes length bytes as the whole file (append nonzero: at its end).
+// On failure errno says why.
 // Returns 1 when every byte was written, 0 otherwise.
 COMMORA_API int WriteFileDataW(const wchar_t* path, const void* data, int length, int append);
 COMMORA_API int WriteFileDataA(const char* path, const void* data, int length, int append);

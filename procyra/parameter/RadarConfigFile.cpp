@@ -7,8 +7,6 @@
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -1167,17 +1165,6 @@ std::string ResolveAgainstProgramFolder(const wchar_t* path) {
   return absolute.GetString();
 }
 
-// Why a file gave no bytes, for the log.
-std::string ReadFailureReason(const std::string& file) {
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (st.st_size == 0) return "the file is empty";
-  if (access(file.c_str(), R_OK) != 0) return std::strerror(errno);
-  return "nothing could be read";
-}
-
 }  // namespace
 
 void VRX_Interface_RadarParameter_SaveToBuffer(CBaseStringA* out, const tagRADARPARAMETER* p) {
@@ -1251,7 +1238,7 @@ int VRX_Interface_RadarParameter_LoadFromFile(const wchar_t* path, tagRADARPARAM
     length = ReadFileDataA(file.c_str(), &data);
     if (length <= 0)
       DbgOutputA(3, "VRX_Interface_RadarParameter_LoadFromFile: reading %s failed: %s\r\n", file.c_str(),
-                 ReadFailureReason(file).c_str());
+                 GetReadFailureReasonA(file.c_str()).c_str());
   }
   if (length <= 0) {
     VRX_Interface_RadarParameter_Init(p);

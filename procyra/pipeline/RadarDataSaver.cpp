@@ -94,18 +94,25 @@ void CRadarDataSaver::CloseDataFile() {
   // What was still buffered reaches the disk only now: a full disk shows
   // here (at every rotation, not only at the end of the recording).
   if (m_plainFile) {
-    if (fclose(m_plainFile) != 0) DbgOutputA(3, "RadarDataSaver: closing the data file failed: %s\r\n", strerror(errno));
+    if (fclose(m_plainFile) != 0) {
+      NoteFailure(m_dataPath, strerror(errno));
+      DbgOutputA(3, "RadarDataSaver: closing the data file failed: %s\r\n", strerror(errno));
+    }
     m_plainFile = nullptr;
   }
-  if (m_zipFile.IsOpen() && !m_zipFile.Close())
+  if (m_zipFile.IsOpen() && !m_zipFile.Close()) {
+    NoteFailure(m_dataPath, m_zipFile.GetErrorText());
     DbgOutputA(3, "RadarDataSaver: closing the compressed data file failed: %s\r\n", m_zipFile.GetErrorText());
+  }
 }
 
 void CRadarDataSaver::CloseChannelFiles() {
   for (int rx = 0; rx < kChannelFileCount; ++rx) {
     FILE*& file = m_channelFiles[rx];
-    if (file && fclose(file) != 0)
+    if (file && fclose(file) != 0) {
+      NoteFailure(ChannelFileName(rx), strerror(errno));
       DbgOutputA(3, "RadarDataSaver: closing the file of receiver %d failed: %s\r\n", rx, strerror(errno));
+    }
     file = nullptr;
   }
 }
@@ -120,6 +127,7 @@ void CRadarDataSaver::ForgetFileList() {
 int CRadarDataSaver::StartSaveToFile(int channelData) {
   CAutoBaseLock guard(m_lock);
   m_saving = 1;
+  m_failure.clear();
   m_channelData = channelData;
   m_flushTick = MS_GetTime();
   m_writtenMB = 0.0;
@@ -150,6 +158,7 @@ int CRadarDataSaver::StartSaveToFile(int channelData) {
   bool made = RecursiveCreateDirectoryW(m_folder.c_str()) != 0;
   if (made && channelData) made = RecursiveCreateDirectoryW(m_channelFolder.c_str()) != 0;
   if (!made) {
+    NoteFailure(m_folder, strerror(errno));
     DbgOutputW(3, L"StartSaveToFile: cannot create the folder %ls\r\n", m_folder.c_str());
     m_saving = 0;
     m_channelData = 0;
@@ -165,8 +174,10 @@ int CRadarDataSaver::StartSaveToFile(int channelData) {
   CBaseStringA text;
   std::wstring snapshotPath = Join(m_folder, kSnapshotName);
   VRX_Interface_RadarParameter_SaveToBuffer(&text, snapshot.get());
-  if (!WriteFileDataW(snapshotPath.c_str(), text.GetString(), text.GetLength(), 0))
+  if (!WriteFileDataW(snapshotPath.c_str(), text.GetString(), text.GetLength(), 0)) {
+    NoteFailure(snapshotPath, strerror(errno));
     DbgOutputW(3, L"StartSaveToFile: cannot write %ls\r\n", snapshotPath.c_str());
+  }
   return 1;
 }
 
@@ -228,11 +239,13 @@ void CRadarDataSaver::SwitchSaveFile() {
   else
     opened = (m_plainFile = OpenWide(path, "wb")) != nullptr;
   if (!opened) {
+    NoteFailure(path, m_compress ? m_zipFile.GetErrorText() : strerror(errno));
     DbgOutputW(3, L"RadarDataSaver: cannot open %ls, recording of data ends\r\n", path.c_str());
     m_openFailed = 1;
     return;
   }
   m_files.AddData(new std::wstring(path));
+  m_dataPath = path;
   ++m_fileCounter;
 }
 
@@ -245,17 +258,24 @@ void CRadarDataSaver::WriteBlock(const unsigned char* data, int length) {
   if (!data || length <= 0 || !(m_plainFile || m_zipFile.IsOpen())) return;
   m_writtenMB += length / kBytesPerMB;
   bool ok;
+  std::string reason;
   if (m_zipFile.IsOpen()) {
     ok = m_zipFile.Write(data, length) == length;
+    if (!ok) reason = m_zipFile.GetErrorText();
   } else {
     ok = WriteAll(m_plainFile, data, static_cast<size_t>(length));
+    if (!ok) reason = strerror(errno);
     uint32_t now = MS_GetTime();
     if (now - m_flushTick > kFlushIntervalMs) {
       m_flushTick = now;
-      if (fflush(m_plainFile) != 0 && m_errorLog.Allow(kFlushError))
-        DbgOutputA(3, "RadarDataSaver: flushing the data file failed: %s\r\n", strerror(errno));
+      if (fflush(m_plainFile) != 0) {
+        NoteFailure(m_dataPath, strerror(errno));
+        if (m_errorLog.Allow(kFlushError))
+          DbgOutputA(3, "RadarDataSaver: flushing the data file failed: %s\r\n", strerror(errno));
+      }
     }
   }
+  if (!ok) NoteFailure(m_dataPath, reason.c_str());
   if (!ok && m_errorLog.Allow(kWriteError))
     DbgOutputA(3, "RadarDataSaver: writing %d bytes to the data file failed\r\n", length);
 }
@@ -265,16 +285,36 @@ void CRadarDataSaver::SaveChannelData(int rx, const void* data, int length) {
   if (!m_saving || !m_channelData || !data || length <= 0 || rx < 0 || rx >= kChannelFileCount) return;
   FILE*& file = m_channelFiles[rx];
   if (!file) {
-    CBaseStringW name;
-    name.Format(L"Rx%d_RadarData.dat", rx);
-    file = OpenWide(Join(m_channelFolder, name.Str()), "ab");
+    file = OpenWide(ChannelFileName(rx), "ab");
     if (!file) {
+      NoteFailure(ChannelFileName(rx), strerror(errno));
       if (m_errorLog.Allow(kChannelError))
         DbgOutputA(3, "RadarDataSaver: cannot open the file of receiver %d\r\n", rx);
       return;
     }
   }
   if (!WriteAll(file, data, static_cast<size_t>(length)) || fflush(file) != 0) {
+    NoteFailure(ChannelFileName(rx), strerror(errno));
     if (m_errorLog.Allow(kChannelError)) DbgOutputA(3, "RadarDataSaver: writing receiver %d failed\r\n", rx);
   }
+}
+
+// ---------------------------------------------------------------- failures
+
+std::wstring CRadarDataSaver::ChannelFileName(int rx) const {
+  CBaseStringW name;
+  name.Format(L"Rx%d_RadarData.dat", rx);
+  return Join(m_channelFolder, name.Str());
+}
+
+void CRadarDataSaver::NoteFailure(const std::wstring& file, const char* reason) {
+  if (!m_failure.empty()) return;
+  m_failure = WideToUtf8(file.c_str()) + ": " + (reason && *reason ? reason : "unknown error");
+}
+
+int CRadarDataSaver::GetFailure(CBaseStringA* out) {
+  CAutoBaseLock guard(m_lock);
+  if (m_failure.empty()) return 0;
+  if (out) out->Set(m_failure.c_str());
+  return 1;
 }

@@ -25,7 +25,8 @@
 // made does not start (StartSaveToFile answers 0). A data file that cannot
 // be opened ends the recording of data blocks for this recording; a write
 // that fails is logged (level 3, at most once per second) and the stream
-// goes on. Each failure is logged at level 3.
+// goes on. Each failure is logged at level 3; the first of a recording is
+// kept with its file and reason for GetFailure.
 //
 // Threads: every operation takes the recorder's lock, so settings and
 // start/stop (GUI thread), block writes (the source's read thread) and
@@ -73,6 +74,9 @@ public:
   int IsSaving();
   // The folder of the current (or last) recording; empty before the first.
   void GetCurrentFolder(CBaseStringW* out);
+  // 1 when a folder or file of the current (or last) recording could not be
+  // made or written; out gets its first failure as "<file>: <reason>".
+  int GetFailure(CBaseStringA* out);
 
   // One block of the live stream (the source's read thread). Nothing
   // happens unless recording. data is only read during the call.
@@ -91,6 +95,9 @@ private:
   void CloseChannelFiles();
   // Frees every path of the file list and empties it.
   void ForgetFileList();
+  std::wstring ChannelFileName(int rx) const;
+  // Lock held. Keeps the first failure of the recording.
+  void NoteFailure(const std::wstring& file, const char* reason);
 
   CBaseLock m_lock;                  // guards every member below
   std::wstring m_root;               // root folder of recordings
@@ -107,6 +114,8 @@ private:
   int m_useSystemTime = 0;
   int m_openFailed = 0;              // no further data file in this recording
   CPtrListCtrl m_files;              // std::wstring* (owned) paths of this recording's data files, oldest first
+  std::wstring m_dataPath;           // the data file written now
+  std::string m_failure;             // first failure of this recording, "" when none
   FILE* m_channelFiles[kChannelFileCount] = {};
   int m_saving = 0;
   int m_channelData = 0;

@@ -326,4 +326,25 @@ TEST_F(SaverTest, AFullDiskShowsAtTheRotationOfAPlainOrCompressedFile) {
   }
 }
 
+// What the operator program shows: the first failure of a recording with
+// its file, until the next recording starts.
+TEST_F(SaverTest, TheFirstFailureOfARecordingIsKeptWithItsFileAndReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(m_saver.StartSaveToFile(1), 1);
+  CBaseStringA failure;
+  EXPECT_EQ(m_saver.GetFailure(&failure), 0);
+  const std::string data = Folder() + "/RadarData_1.dat";
+  ASSERT_EQ(symlink("/dev/full", data.c_str()), 0);
+  ASSERT_EQ(mkdir((Folder() + "/ChannelData/Rx3_RadarData.dat").c_str(), 0755), 0);
+  WriteBlocks(Pattern(4 * kBlock, 1));
+  m_saver.SaveChannelData(3, "lost", 4);
+  ASSERT_EQ(m_saver.GetFailure(&failure), 1);
+  EXPECT_EQ(std::string(failure.GetString()), data + ": No space left on device") << "the first one";
+  m_saver.StopSaveToFile();
+  EXPECT_EQ(m_saver.GetFailure(nullptr), 1) << "kept after the stop";
+  ASSERT_EQ(m_saver.StartSaveToFile(0), 1);
+  EXPECT_EQ(m_saver.GetFailure(&failure), 0) << "a new recording starts clean";
+  m_saver.StopSaveToFile();
+}
+
 }  // namespace

@@ -86,6 +86,7 @@ void VRX_Interface_RadarSourceFilter_SetFileOutputNameFormat(int useSystemTime) 
 void VRX_Interface_RadarSourceFilter_StartSaveToFile(int channelData) { Saver()->StartSaveToFile(channelData); }
 void VRX_Interface_RadarSourceFilter_StopSaveToFile() { Saver()->StopSaveToFile(); }
 int VRX_Interface_RadarSourceFilter_IsSaveingFile() { return Saver()->IsSaving(); }
+int VRX_Interface_RadarSourceFilter_GetSaveFileError(CBaseStringA* text) { return Saver()->GetFailure(text); }
 
 void VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(IRadarDataParseResultListener* listener,
                                                                     uint64_t context) {

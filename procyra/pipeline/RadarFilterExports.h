@@ -11,6 +11,7 @@
 #pragma once
 
 #include "procyra/ProcyraExport.h"
+#include "commora/BaseString.h"
 #include "procyra/pipeline/RadarListeners.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_SetFileOutputNameFormat(int us
 VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_StartSaveToFile(int channelData);
 VRX_C_EXPORT void VRX_Interface_RadarSourceFilter_StopSaveToFile();
 VRX_C_EXPORT int VRX_Interface_RadarSourceFilter_IsSaveingFile();
+// 1 when the current (or last) recording lost data: a folder or file that
+// could not be made or written (a full disk); text gets the first such
+// failure as "<file>: <reason>".
+VRX_C_EXPORT int VRX_Interface_RadarSourceFilter_GetSaveFileError(CBaseStringA* text);
 
 // ---- the data filter the chain chooses for the current record ----
 VRX_C_EXPORT void VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(
