@@ -323,12 +323,14 @@ TEST_F(RadarRegisterSettingDlgTest, ResizingScalesTheChildrenAndTheTextScale) {
   dlg.show();
   QSize start = dlg.size();
   QRect frame = dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->geometry();
+  auto* pane = dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL));
+  const QRect paneStart = pane->geometry();
   dlg.resize(start.width() * 2, start.height() * 3 / 2);
   ASSERT_TRUE(UiProcessUntil([&] { return dlg.size() != start; }));
   EXPECT_NEAR(dlg.Scale(), 1.5, 0.01) << "the smaller factor";
   EXPECT_NEAR(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->width(), frame.width() * 2, 2);
-  EXPECT_NEAR(dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL))->width(), frame.width() * 2, 2)
-      << "the panes go with their frames";
+  EXPECT_NEAR(pane->width(), paneStart.width() * 2, 2) << "the panes go with their frames";
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->geometry().contains(pane->geometry()));
 }
 
 TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheListenerOnce) {
