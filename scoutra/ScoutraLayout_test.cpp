@@ -6,7 +6,7 @@
 #include "scoutra/ScoutraDlgTestSupport.h"
 #include "scoutra/ScoutraSettings.h"
 
-#include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/ColorStaticTestSupport.h"
 #include "ui/UiLayoutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,6 @@
 namespace {
 
 constexpr QRgb kSkinBackground = qRgb(0x2A, 0x32, 0x3C);
-
-bool ColorStaticRoom(const QWidget* w, QSize* needed, QSize* room) {
-  auto* color = dynamic_cast<const CColorStatic*>(w);
-  if (!color) return false;
-  *needed = color->ShownTextSize();
-  *room = color->TextRoom();
-  return needed->width() > 0;
-}
 
 // The mean difference of two pictures per colour channel, b scaled to a.
 double Difference(const QImage& a, const QImage& b) {
@@ -59,7 +51,7 @@ TEST_F(ScoutraLayoutTest, EveryDialogFitsInBothLanguages) {
                            static_cast<CUiDialog*>(&config)}) {
       dlg->Create();
       dlg->show();
-      const QStringList faults = UiLayoutFaults(dlg, {}, &ColorStaticRoom);
+      const QStringList faults = UiLayoutFaults(dlg, {}, &ColorStaticTextRoom);
       EXPECT_TRUE(faults.isEmpty()) << dlg->objectName().toStdString() << " " << language << ":\n"
                                     << faults.join('\n').toStdString();
     }

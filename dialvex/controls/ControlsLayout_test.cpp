@@ -1,7 +1,7 @@
 // Every dialog of the library's controls part in English and Chinese at
 // the template size: no text cut, no control over another, none outside
 // its parent.
-#include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/ColorStaticTestSupport.h"
 #include "dialvex/controls/ConfirmDlg.h"
 #include "dialvex/controls/DetectDeviceDlg.h"
 #include "dialvex/controls/EULADlg.h"
@@ -16,14 +16,6 @@
 #include <memory>
 
 namespace {
-
-bool ColorStaticRoom(const QWidget* w, QSize* needed, QSize* room) {
-  auto* color = dynamic_cast<const CColorStatic*>(w);
-  if (!color) return false;
-  *needed = color->ShownTextSize();
-  *room = color->TextRoom();
-  return needed->width() > 0;
-}
 
 struct tagDIALOG_CASE {
   const char* name;
@@ -48,7 +40,7 @@ TEST(ControlsLayoutTest, EveryDialogFitsInBothLanguages) {
       std::unique_ptr<CUiDialog> dlg = c.make();
       ASSERT_EQ(dlg->Create(), 1) << c.name;
       dlg->show();
-      const QStringList faults = UiLayoutFaults(dlg.get(), {}, &ColorStaticRoom);
+      const QStringList faults = UiLayoutFaults(dlg.get(), {}, &ColorStaticTextRoom);
       EXPECT_TRUE(faults.isEmpty()) << c.name << " " << language << ":\n" << faults.join('\n').toStdString();
       dlg->hide();
     }
