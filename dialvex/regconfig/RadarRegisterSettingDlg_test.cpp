@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,7 +139,10 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QString::number(p.templateId));
     EXPECT_EQ(pane->parentWidget(), &dlg);
-    EXPECT_EQ(pane->geometry(), dlg.GetDlgItem(p.frameId)->geometry());
+    // Inside its frame, below the frame's title.
+    const QRect frame = dlg.GetDlgItem(p.frameId)->geometry();
+    EXPECT_TRUE(frame.contains(pane->geometry())) << p.frameId;
+    EXPECT_GE(pane->y(), frame.y() + QFontMetrics(dlg.GetDlgItem(p.frameId)->font()).height()) << p.frameId;
   }
 
   CUiRichTextView* view = dlg.RegisterView();

@@ -14,11 +14,12 @@
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 #include "dialvex/regconfig/TourmalineSettingDlg.h"
 
-#include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/ColorStaticTestSupport.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/TourmalineTable.h"
 #include "procyra/registers/RegisterGenerate.h"
 #include "ui/UiLayoutTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,10 @@
 
 namespace {
 
-bool ColorStaticRoom(const QWidget* w, QSize* needed, QSize* room) {
-  auto* color = dynamic_cast<const CColorStatic*>(w);
-  if (!color) return false;
-  *needed = color->ShownTextSize();
-  *room = color->TextRoom();
-  return needed->width() > 0;
-}
-
 QStringList Faults(CUiDialog& dlg) {
   if (!dlg.Create()) return {"not created"};
   dlg.show();
-  return UiLayoutFaults(&dlg, {}, &ColorStaticRoom);
+  return UiLayoutFaults(&dlg, {}, &ColorStaticTextRoom);
 }
 
 struct tagDIALOG_CASE {
@@ -112,7 +105,7 @@ TEST(RegLayoutTest, TheWindowFitsWithEveryChipTypeAndHardwarePane) {
       for (int pane : kHardwarePanes) {
         for (int other : kHardwarePanes)
           window.findChild<QWidget*>(QString::number(other))->setVisible(other == pane);
-        const QStringList faults = UiLayoutFaults(&window, {}, &ColorStaticRoom);
+        const QStringList faults = UiLayoutFaults(&window, {}, &ColorStaticTextRoom);
         total += faults.size();
         EXPECT_TRUE(faults.isEmpty()) << "chip " << chip << " pane " << pane << " " << language << ":\n"
                                       << faults.join('\n').toStdString();
@@ -120,6 +113,22 @@ TEST(RegLayoutTest, TheWindowFitsWithEveryChipTypeAndHardwarePane) {
     }
   }
   RecordProperty("faults", total);
+}
+
+// Larger, the panes grow with their frames and keep inside them.
+TEST(RegLayoutTest, ThePanesStayInsideTheirFramesAtALargerSize) {
+  auto record = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Init(record.get());
+  CRadarRegisterSettingDlg window(0, 0, record.get(), nullptr);
+  ASSERT_EQ(window.Create(), 1);
+  window.show();
+  const QSize start = window.size();
+  window.resize(1900, 1050);
+  ASSERT_TRUE(UiProcessUntil([&] { return window.size() != start; }));
+  QStringList placement;
+  for (const QString& fault : UiLayoutFaults(&window, {}, &ColorStaticTextRoom))
+    if (fault.contains("outside") || fault.contains("over the title") || fault.contains("overlap")) placement << fault;
+  EXPECT_TRUE(placement.isEmpty()) << placement.join('\n').toStdString();
 }
 
 }  // namespace
