@@ -15,8 +15,9 @@ constexpr int IDC_ALGORITHM = 6501;
 constexpr int IDC_REGISTER_CONFIG = 6502;
 
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_STATIC, "Algorithm:", "算法:", 4, 8, 70, 8},
-    {IDC_ALGORITHM, UI_COMBOBOX, nullptr, nullptr, 79, 6, 54, 30},
+    // The label gives the combo box room for the Chinese items.
+    {-1, UI_STATIC, "Algorithm:", "算法:", 4, 8, 44, 8},
+    {IDC_ALGORITHM, UI_COMBOBOX, nullptr, nullptr, 50, 6, 83, 30},
     {IDC_REGISTER_CONFIG, UI_PUSHBUTTON, "Register Config", "寄存器配置", 4, 22, 63, 15},
     {IDOK, UI_DEFPUSHBUTTON, "Save", "保存", 97, 22, 36, 15},
 };

@@ -314,6 +314,7 @@ CBalloonWnd::~CBalloonWnd() {
 }
 
 int CBalloonWnd::Create(QWidget* owner) {
+  // Every balloon of a window is that window's child (one at a time).
   setParent(owner ? owner->window() : nullptr,
             Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -328,6 +329,13 @@ int CBalloonWnd::ShowMessage(const QString& title, const QString& text, int icon
   if (!m_created || !anchor) return 0;
   m_target = target;
   CBalloonCore::ShowMessage(title, text, iconKind, BalloonScreenRect(target), *anchor, id);
+  // One balloon per window: the edits' balloons would pile up over each
+  // other and over the controls; the newest replaces the others.
+  if (QWidget* owner = parentWidget())
+    for (QObject* child : owner->children()) {
+      auto* other = dynamic_cast<CBalloonWnd*>(child);
+      if (other && other != this && other->isVisible()) other->hide();
+    }
   return 1;
 }
 

@@ -191,8 +191,9 @@ public:
   bool IsCreated() const { return m_created; }
 
   // Shows a message beside anchor (screen coordinates) for target, whose
-  // visibility and position the balloon follows. Returns 0 before Create
-  // or for a null anchor, else 1.
+  // visibility and position the balloon follows, and hides the other
+  // balloons of the same window. Returns 0 before Create or for a null
+  // anchor, else 1.
   int ShowMessage(const QString& title, const QString& text, int iconKind, QWidget* target, const RECT* anchor,
                   int id);
   // The timers' work, for tests that drive the ticks themselves.

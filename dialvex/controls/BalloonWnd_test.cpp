@@ -410,6 +410,32 @@ TEST_F(BalloonWindowFixture, ShowsWithoutTakingTheFocusAndPaintsItsMessage) {
   EXPECT_FALSE(shape.contains(QPoint(picture.width() - 1, picture.height() - 1)));
 }
 
+// Two edits of one window out of bounds at once: the newer balloon
+// replaces the older, which would cover it or the controls around.
+TEST_F(BalloonWindowFixture, OneBalloonPerWindowAtATime) {
+  QWidget other;
+  other.setGeometry(400, 60, 200, 80);
+  other.show();
+  CBalloonWnd second;
+  CBalloonWnd elsewhere;
+  ASSERT_EQ(second.Create(edit), 1);
+  ASSERT_EQ(elsewhere.Create(&other), 1);
+  const RECT anchor = Anchor();
+  const RECT below{100, 230, 104, 250};
+  const RECT far{450, 200, 454, 220};
+  elsewhere.ShowMessage("Other", "window", TTI_INFO, &other, &far, -1);
+  balloon.ShowMessage("Bound", "first", TTI_WARNING, &target, &anchor, -1);
+  second.ShowMessage("Bound", "second", TTI_WARNING, edit, &below, -1);
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_FALSE(balloon.isVisible()) << "replaced by the newer one";
+  EXPECT_EQ(balloon.GetMessageCount(), 0);
+  EXPECT_TRUE(elsewhere.isVisible()) << "another window keeps its own";
+  EXPECT_TRUE(edit->isVisible() && edit->hasFocus()) << "the window's controls stay as they were";
+  balloon.ShowMessage("Bound", "again", TTI_WARNING, &target, &anchor, -1);
+  EXPECT_TRUE(balloon.isVisible());
+  EXPECT_FALSE(second.isVisible());
+}
+
 TEST_F(BalloonWindowFixture, NearTheScreensBottomItStandsAboveTheAnchor) {
   const QSize screen = QGuiApplication::primaryScreen()->availableSize();
   const RECT anchor{100, screen.height() - 30, 104, screen.height() - 10};

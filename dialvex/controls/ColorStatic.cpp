@@ -184,6 +184,35 @@ void CColorStatic::CalcTextSize(const wchar_t* text, RECT* size) const {
   *size = RECT{0, 0, static_cast<int32_t>(std::ceil(width)), static_cast<int32_t>(std::ceil(bottom))};
 }
 
+QSize CColorStatic::ShownTextSize() const {
+  Graphics screen(static_cast<QPainter*>(nullptr));
+  const RectF layout(0, 0, 100000, 0);
+  double width = 0;
+  double height = 0;
+  auto add = [&](const QString& text, const Font& font) {
+    RectF box;
+    screen.MeasureString(text, &font, layout, nullptr, &box);
+    width = std::max(width, static_cast<double>(box.Width));
+    height += box.Height;
+  };
+  if (m_lines.empty()) {
+    const Font font = WindowTextFont();
+    if (m_lineGap < 0) add(windowTitle(), font);
+    else
+      for (const QString& line : SplitLines(windowTitle())) add(line, font);
+  }
+  for (const StyledLine& line : m_lines) {
+    const auto style = line.weight > 699 ? FontStyleBold : FontStyleRegular;
+    add(line.text, Font(line.face, static_cast<REAL>(line.points), style));
+  }
+  return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+QSize CColorStatic::TextRoom() const {
+  const RECT r = TextRect();
+  return QSize(r.right - r.left, r.bottom - r.top);
+}
+
 void CColorStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const RECT item{0, 0, width(), height()};

@@ -82,6 +82,10 @@ public:
   // text measured as the control would draw it, as (0, 0, width, height)
   // in whole pixels; empty for an empty text with a line gap of 0 or more.
   void CalcTextSize(const wchar_t* text, RECT* size) const;
+  // What the control shows (its text or its styled lines) unwrapped: the
+  // widest line and the lines' heights added up; and the room it has.
+  QSize ShownTextSize() const;
+  QSize TextRoom() const;
 
   void SetTextColor(COLORREF colour);
   COLORREF GetTextColor() const { return m_textColour; }

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -63,6 +65,17 @@ CEULADlg::CEULADlg(QWidget* parent, const wchar_t* appName, const wchar_t* capti
 }
 
 CEULADlg::~CEULADlg() = default;
+
+void CEULADlg::showEvent(QShowEvent* event) {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  CUiDialog::showEvent(event);
+}
 
 bool CEULADlg::OnInitDialog() {
   setWindowIcon(UiLoadIcon(IDI_EULA));

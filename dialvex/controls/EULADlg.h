@@ -56,6 +56,9 @@ protected:
   void OnCommand(int id) override;
   long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Centred on the owner's screen at every showing, wherever the owner is
+  // (a host shows it while its own window is not laid out yet).
+  void showEvent(QShowEvent* event) override;
 
 private:
   void LoadText();

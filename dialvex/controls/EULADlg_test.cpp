@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -85,6 +87,29 @@ TEST_F(EULADlgTest, TheFirstStartShowsTheAgreementWithTheBoxChecked) {
   EXPECT_TRUE(text->isReadOnly());
   ASSERT_TRUE(WaitFor([&] { return !text->toPlainText().isEmpty(); }));
   EXPECT_TRUE(text->toPlainText().contains("End User License Agreement"));
+}
+
+// The host creates it while its own window is still small at the corner
+// and shows it again from its menu later, moved by the user in between.
+TEST_F(EULADlgTest, TheAgreementIsCentredOnTheScreenAtEveryShowing) {
+  QWidget host;
+  host.setGeometry(0, 0, 320, 180);
+  VRX_DLG_HANDLE handle = VRX_EULADlg_Create(&host, L"Centred", nullptr);
+  CEULADlg* dlg = Dlg(handle);
+  ASSERT_NE(dlg, nullptr);
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  auto offCentre = [&] { return (dlg->frameGeometry().center() - centre).manhattanLength(); };
+
+  ASSERT_EQ(VRX_EULADlg_CheckShowEULA(handle), 1);
+  EXPECT_LE(offCentre(), 2) << "first start";
+  dlg->move(10, 10);
+  Accept(handle);
+  EXPECT_FALSE(dlg->isVisible());
+  host.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  host.show();
+  VRX_EULADlg_Show(handle, SW_SHOW);
+  EXPECT_LE(offCentre(), 2) << "shown again from the menu";
+  VRX_EULADlg_Destroy(handle);
 }
 
 TEST_F(EULADlgTest, AcceptStoresTheBoxAndDecidesTheNextStart) {

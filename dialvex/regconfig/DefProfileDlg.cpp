@@ -15,8 +15,10 @@ const tagUI_DLG_ITEM kItems[] = {
 const tagUI_DLG_TEMPLATE kTemplate{IDD_DEF_PROFILE, "Default Profile", "默认配置", 520, 300, "黑体", 9, 0, kItems,
                                    static_cast<int>(std::size(kItems))};
 
-// Shares of the list's width, by column.
-constexpr double kColumnShares[PROFILE_COLUMN_COUNT] = {0.12, 0.12, 0.35, 0.12, 0.08, 0.08, 0.13};
+// Shares of the list's width, by column. The scenario and category texts
+// are the longest: they take what the board names and the narrow columns
+// can spare.
+constexpr double kColumnShares[PROFILE_COLUMN_COUNT] = {0.26, 0.21, 0.22, 0.10, 0.06, 0.06, 0.09};
 // The rows take this share of the list's height (one row in 11.25).
 constexpr double kRowShare = 0.08888888888888889;
 

@@ -5,7 +5,7 @@
 namespace {
 
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_STATIC, "Low Power Level:", "低功耗等级:", 7, 10, 62, 8},
+    {-1, UI_STATIC, "Low Power Level:", "低功耗等级:", 7, 10, 64, 8},
     {IDC_DEV_LOW_POWER_LEVEL, UI_COMBOBOX, nullptr, nullptr, 72, 8, 104, 70},
     {IDOK, UI_DEFPUSHBUTTON, "OK", "确定", 72, 32, 50, 14},
     {IDCANCEL, UI_PUSHBUTTON, "Cancel", "取消", 126, 32, 50, 14},

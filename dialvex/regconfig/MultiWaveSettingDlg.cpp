@@ -11,7 +11,7 @@
 namespace {
 
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_GROUPBOX, "Wave Information", "波形信息", 7, 4, 306, 142},
+    {-1, UI_GROUPBOX, "Wave Information", "波形信息", 7, 4, 306, 170},
     {-1, UI_STATIC, "Wave frequency:", "波形频率:", 14, 16, 80, 8},
     {IDC_WAVE_A, UI_CHECKBOX, "Wave A freq.", "波形A频率", 14, 30, 64, 10, UI_STYLE_DISABLED},
     {IDC_WAVE_A_IDLE, UI_CUSTOM, nullptr, nullptr, 82, 29, 60, 12, 0, &CDigitalEdit::Create},
@@ -28,22 +28,23 @@ const tagUI_DLG_ITEM kItems[] = {
     {-1, UI_STATIC, "-", "-", 146, 63, 6, 8, UI_STYLE_CENTER},
     {IDC_WAVE_C_TOP, UI_CUSTOM, nullptr, nullptr, 154, 61, 60, 12, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "MHz", "MHz", 218, 63, 20, 8},
-    {-1, UI_GROUPBOX, "Wave arrangement", "波形排列", 14, 78, 292, 62},
-    {IDC_WAVE_COMBINE_0, UI_RADIOBUTTON, "Tx altered by chirp:", "按Chirp切换Tx:", 20, 90, 68, 10},
-    {-1, UI_STATIC, "Tx1-A,Tx2-A;\nTx1-B,Tx2-B;\nTx1-C,Tx2-C;", nullptr, 30, 102, 60, 32},
-    {IDC_WAVE_COMBINE_0 + 1, UI_RADIOBUTTON, "Wave altered by chirp:", "按Chirp切换波形:", 92, 90, 70, 10},
-    {-1, UI_STATIC, "Tx1-ABC;\nTx2-ABC;", nullptr, 102, 102, 60, 32},
-    {IDC_WAVE_COMBINE_0 + 2, UI_RADIOBUTTON, "Tx altered by frame:", "按帧切换Tx:", 164, 90, 68, 10},
-    {-1, UI_STATIC, "Frame1:Tx1-ABC;\nFrame2:Tx2-ABC;", nullptr, 174, 102, 62, 32},
-    {IDC_WAVE_COMBINE_0 + 3, UI_RADIOBUTTON, "Wave altered by frame:", "按帧切换波形:", 236, 90, 68, 10},
-    {-1, UI_STATIC, "Frame1:Tx1-A,Tx2-A;\nFrame2:Tx1-B,Tx2-B;\nFrame3:Tx1-C,Tx2-C;", nullptr, 236, 102, 68, 32},
-    {-1, UI_GROUPBOX, "Tx Parameter", "Tx参数", 7, 150, 306, 104},
-    {-1, UI_STATIC, "2DFFT Tx-Wave Select:", "2DFFT Tx波形选择:", 14, 162, 100, 8},
-    {IDC_WAVE_LIST, UI_CUSTOM, nullptr, nullptr, 14, 174, 292, 74, UI_STYLE_BORDER, &CXListCtrl::Create},
-    {IDOK, UI_DEFPUSHBUTTON, "OK", "确定", 209, 260, 50, 14},
-    {IDCANCEL, UI_PUSHBUTTON, "Cancel", "取消", 263, 260, 50, 14},
+    // Two by two: each choice with the picture of its order under it.
+    {-1, UI_GROUPBOX, "Wave arrangement", "波形排列", 14, 78, 292, 92},
+    {IDC_WAVE_COMBINE_0, UI_RADIOBUTTON, "Tx altered by chirp:", "按Chirp切换Tx:", 20, 90, 104, 10},
+    {-1, UI_STATIC, "Tx1-A,Tx2-A;\nTx1-B,Tx2-B;\nTx1-C,Tx2-C;", nullptr, 30, 101, 100, 26},
+    {IDC_WAVE_COMBINE_0 + 1, UI_RADIOBUTTON, "Wave altered by chirp:", "按Chirp切换波形:", 160, 90, 104, 10},
+    {-1, UI_STATIC, "Tx1-ABC;\nTx2-ABC;", nullptr, 170, 101, 100, 26},
+    {IDC_WAVE_COMBINE_0 + 2, UI_RADIOBUTTON, "Tx altered by frame:", "按帧切换Tx:", 20, 130, 104, 10},
+    {-1, UI_STATIC, "Frame1:Tx1-ABC;\nFrame2:Tx2-ABC;", nullptr, 30, 141, 100, 26},
+    {IDC_WAVE_COMBINE_0 + 3, UI_RADIOBUTTON, "Wave altered by frame:", "按帧切换波形:", 160, 130, 104, 10},
+    {-1, UI_STATIC, "Frame1:Tx1-A,Tx2-A;\nFrame2:Tx1-B,Tx2-B;\nFrame3:Tx1-C,Tx2-C;", nullptr, 170, 141, 100, 26},
+    {-1, UI_GROUPBOX, "Tx Parameter", "Tx参数", 7, 178, 306, 104},
+    {-1, UI_STATIC, "2DFFT Tx-Wave Select:", "2DFFT Tx波形选择:", 14, 190, 100, 8},
+    {IDC_WAVE_LIST, UI_CUSTOM, nullptr, nullptr, 14, 202, 292, 74, UI_STYLE_BORDER, &CXListCtrl::Create},
+    {IDOK, UI_DEFPUSHBUTTON, "OK", "确定", 209, 288, 50, 14},
+    {IDCANCEL, UI_PUSHBUTTON, "Cancel", "取消", 263, 288, 50, 14},
 };
-const tagUI_DLG_TEMPLATE kTemplate{IDD_MULTI_WAVE_SETTING, "Multi-Wave Setting", "多波形设置", 320, 281, "黑体", 9, 0,
+const tagUI_DLG_TEMPLATE kTemplate{IDD_MULTI_WAVE_SETTING, "Multi-Wave Setting", "多波形设置", 320, 309, "黑体", 9, 0,
                                    kItems, static_cast<int>(std::size(kItems))};
 
 constexpr int kFrequencyEdits[] = {IDC_WAVE_A_IDLE, IDC_WAVE_A_TOP, IDC_WAVE_B_IDLE,

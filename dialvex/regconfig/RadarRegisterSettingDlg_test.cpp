@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,7 +175,10 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->objectName(), QString::number(p.templateId));
     EXPECT_EQ(pane->parentWidget(), &dlg);
-    EXPECT_EQ(pane->geometry(), dlg.GetDlgItem(p.frameId)->geometry());
+    // Inside its frame, below the frame's title.
+    const QRect frame = dlg.GetDlgItem(p.frameId)->geometry();
+    EXPECT_TRUE(frame.contains(pane->geometry())) << p.frameId;
+    EXPECT_GE(pane->y(), frame.y() + QFontMetrics(dlg.GetDlgItem(p.frameId)->font()).height()) << p.frameId;
   }
 
   CUiRichTextView* view = dlg.RegisterView();
@@ -359,12 +363,14 @@ TEST_F(RadarRegisterSettingDlgTest, ResizingScalesTheChildrenAndTheTextScale) {
   dlg.show();
   QSize start = dlg.size();
   QRect frame = dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->geometry();
+  auto* pane = dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL));
+  const QRect paneStart = pane->geometry();
   dlg.resize(start.width() * 2, start.height() * 3 / 2);
   ASSERT_TRUE(UiProcessUntil([&] { return dlg.size() != start; }));
   EXPECT_NEAR(dlg.Scale(), 1.5, 0.01) << "the smaller factor";
   EXPECT_NEAR(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->width(), frame.width() * 2, 2);
-  EXPECT_NEAR(dynamic_cast<QWidget*>(dlg.Pane(REGSET_PANE_SIGNAL))->width(), frame.width() * 2, 2)
-      << "the panes go with their frames";
+  EXPECT_NEAR(pane->width(), paneStart.width() * 2, 2) << "the panes go with their frames";
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_REGSET_SIGNAL_FRAME)->geometry().contains(pane->geometry()));
 }
 
 TEST_F(RadarRegisterSettingDlgTest, AModalSaveEndsWithOkAfterWritingAndCallsTheListenerOnce) {

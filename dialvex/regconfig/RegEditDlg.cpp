@@ -97,7 +97,7 @@ std::vector<tagUI_DLG_ITEM> MakeItems() {
       {IDC_OPEN, UI_PUSHBUTTON, "Open Device", "打开设备", 446, 15, 62, 14},
       {IDC_VERSION, UI_STATIC, "Unknown", "未知", 446, 34, 62, 8},
       {IDC_TEXT, UI_EDIT, nullptr, nullptr, 317, 84, 191, 168, UI_STYLE_MULTILINE},
-      {IDC_USE_CHIP_ADDR, UI_CHECKBOX, "Chip Addr. 0x", "芯片地址 0x", 317, 258, 62, 10},
+      {IDC_USE_CHIP_ADDR, UI_CHECKBOX, "Chip Addr. 0x", "芯片地址 0x", 317, 258, 64, 10},
       {IDC_CHIP_ADDR, UI_EDIT, nullptr, nullptr, 382, 257, 30, 12},
       {IDC_WRITE, UI_PUSHBUTTON, "Write Register", "写寄存器", 317, 276, 90, 14},
       {IDC_READ, UI_PUSHBUTTON, "Read Register", "读寄存器", 418, 276, 90, 14},

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +66,26 @@ void CUiDialog::SetDlgItemText(int id, const QString& text) { UiSetDlgItemText(t
 
 QString CUiDialog::GetDlgItemText(int id) const { return UiGetDlgItemText(this, id); }
 
+namespace {
+
+// Where a pane goes in frame, in frame's coordinates: a group box's
+// contents below its title, a framed control's contents, else the whole
+// control.
+QRect FrameInside(const QWidget* frame) {
+  if (auto* box = qobject_cast<const QGroupBox*>(frame)) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box);
+  }
+  if (auto* framed = qobject_cast<const QFrame*>(frame)) return framed->contentsRect();
+  return frame->rect();
+}
+
+}  // namespace
+
 int UiCreatePaneOnFrame(CUiDialog* pane, QWidget* window, int frameId) {
   QWidget* frame = UiGetDlgItem(window, frameId);
   if (!pane || !frame) return 0;
@@ -70,7 +93,9 @@ int UiCreatePaneOnFrame(CUiDialog* pane, QWidget* window, int frameId) {
   int made = pane->Create();
   pane->setMinimumSize(0, 0);
   pane->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  pane->setGeometry(QRect(frame->mapTo(window, QPoint(0, 0)), frame->size()));
+  // Inside the frame's border and below its title: the pane's own group
+  // titles never land on the frame's.
+  pane->setGeometry(FrameInside(frame).translated(frame->mapTo(window, QPoint(0, 0))));
   pane->show();
   return made;
 }

@@ -94,9 +94,10 @@ private:
 };
 
 // Makes pane (a dialog not created yet) a child pane of window: a plain
-// child widget, created (controls and OnInitDialog), laid over the
-// rectangle of window's control frameId (its size, not the template's) and
-// shown. Returns Create's result; 0 when window has no control frameId.
+// child widget, created (controls and OnInitDialog), laid over the inside
+// of window's control frameId (its size, not the template's: a group box
+// below its title, a framed control inside its border) and shown. Returns
+// Create's result; 0 when window has no control frameId.
 int UiCreatePaneOnFrame(CUiDialog* pane, QWidget* window, int frameId);
 
 // The control id of dialog (any widget holding template controls); null

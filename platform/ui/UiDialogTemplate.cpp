@@ -1,5 +1,7 @@
 #include "ui/UiDialogTemplate.h"
 
+#include "ui/UiTemplateStyle.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 
 #include <cstdlib>
 
@@ -26,7 +29,11 @@ int MulDiv(int a, int b, int c) {
 
 void UiInstallFontSubstitutes() {
   static const bool installed = [] {
-    for (const char* face : {"黑体", "SimHei"}) QFont::insertSubstitution(QString::fromUtf8(face), "WenQuanYi Zen Hei");
+    // The templates were laid out for a face whose Latin letters are all
+    // half the width of a Chinese one; the mono cut of the CJK font keeps
+    // that, so a text of n letters takes 4n dialog units as planned.
+    for (const char* face : {"黑体", "SimHei"})
+      QFont::insertSubstitution(QString::fromUtf8(face), QStringLiteral("WenQuanYi Zen Hei Mono"));
     return true;
   }();
   (void)installed;
@@ -132,6 +139,9 @@ int UiCreateTemplateControls(QWidget* dialog, const tagUI_DLG_TEMPLATE& tpl, int
     QWidget* control = MakeControl(dialog, item, UiDlgItemText(item, language));
     if (!control) continue;
     if (item.id >= 0) control->setObjectName(QString::number(item.id));
+    // Indicators and arrows of the size the template left them.
+    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control) || qobject_cast<QComboBox*>(control))
+      if (QStyle* style = UiTemplateStyle()) control->setStyle(style);
     control->setFont(font);
     QRect rect = UiMapDialogRect(QRect(item.x, item.y, item.cx, item.cy), base);
     // A drop-down's template height is that of its open list: the closed

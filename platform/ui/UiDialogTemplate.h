@@ -8,7 +8,8 @@
 //   x pixels = MulDiv(x, baseX, 4), y pixels = MulDiv(y, baseY, 8).
 // Every control gets its id as object name ("50301"), so code and tests
 // find it with CUiDialog::GetDlgItem or findChild. The font "黑体" (and
-// "SimHei") is drawn with the CJK font of the system (WenQuanYi Zen Hei).
+// "SimHei") is drawn with the mono cut of the system's CJK font
+// (WenQuanYi Zen Hei Mono): Latin letters half as wide as Chinese ones.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -5,9 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace {
@@ -42,7 +45,16 @@ TEST(UiDialogUnits, TheHeiFontIsDrawnWithTheCjkFont) {
   tagUI_DLG_TEMPLATE tpl{1, nullptr, nullptr, 10, 10, "黑体", 9, 0, nullptr, 0};
   QFont font = UiTemplateFont(tpl);
   EXPECT_EQ(font.pointSize(), 9);
-  EXPECT_EQ(QFontInfo(font).family(), "WenQuanYi Zen Hei");
+  EXPECT_EQ(QFontInfo(font).family(), "WenQuanYi Zen Hei Mono");
+  // Every Latin letter half a Chinese character wide, as the templates
+  // were laid out: a text of n letters takes 4n dialog units.
+  QFontMetrics metrics(font);
+  const int chinese = metrics.horizontalAdvance(QString::fromUtf8("中"));
+  const QSize base = UiDialogBaseUnits(font);
+  for (QChar letter : QStringLiteral("ilW.M_:0 "))
+    EXPECT_EQ(metrics.horizontalAdvance(letter) * 2, chinese) << int(letter.unicode());
+  EXPECT_EQ(base.width() * 2, chinese);
+  EXPECT_EQ(metrics.horizontalAdvance("Wave_A"), UiMapDialogRect(QRect(0, 0, 24, 8), base).width());
 }
 
 const tagUI_DLG_ITEM kItems[] = {
@@ -67,7 +79,7 @@ TEST(UiDialogTemplate, ControlsGetTheirIdsRectanglesAndTexts) {
   EXPECT_EQ(label->text(), "Waiting");
   EXPECT_EQ(label->geometry(), UiMapDialogRect(QRect(7, 7, 100, 8), base));
   EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
-  EXPECT_EQ(QFontInfo(label->font()).family(), "WenQuanYi Zen Hei");
+  EXPECT_EQ(QFontInfo(label->font()).family(), "WenQuanYi Zen Hei Mono");
 
   auto* ok = dialog.findChild<QPushButton*>("1");
   ASSERT_NE(ok, nullptr);
@@ -127,3 +139,36 @@ TEST(UiDialogTemplate, ADropDownKeepsTheHeightOfItsClosedBox) {
 }
 
 }  // namespace
+
+// A check box's or radio button's text and a drop-down's text get the room
+// the template planned: at most 16 pixels for the indicator and its gap, a
+// 16-pixel arrow inside a 2-pixel frame.
+TEST(UiDialogTemplate, IndicatorsAndArrowsLeaveTheTextItsRoom) {
+  const tagUI_DLG_ITEM items[] = {
+      {10, UI_CHECKBOX, "Save Channel Data", nullptr, 4, 4, 80, 10},
+      {11, UI_RADIOBUTTON, "MOD", nullptr, 4, 20, 40, 10},
+      {12, UI_COMBOBOX, nullptr, nullptr, 4, 36, 60, 80},
+  };
+  const tagUI_DLG_TEMPLATE tpl{1, nullptr, nullptr, 100, 60, "黑体", 9, 0, items, 3};
+  QWidget dialog;
+  ASSERT_EQ(UiCreateTemplateControls(&dialog, tpl, 1033), 3);
+  for (int id : {10, 11}) {
+    auto* button = dialog.findChild<QAbstractButton*>(QString::number(id));
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    const QStyle::SubElement contents = id == 10 ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+    const int textLeft = button->style()->subElementRect(contents, &opt, button).left();
+    EXPECT_LE(textLeft, 16) << id;
+    EXPECT_GE(textLeft, 13) << id << ": clear of the indicator";
+  }
+  auto* combo = dialog.findChild<QComboBox*>("12");
+  QStyleOptionComboBox opt;
+  opt.initFrom(combo);
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+  const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
+  EXPECT_EQ(arrow.width(), 16);
+  EXPECT_EQ(arrow.right(), combo->width() - 3);
+  EXPECT_EQ(field.left(), 3);
+  EXPECT_EQ(field.right(), arrow.left() - 1);
+}

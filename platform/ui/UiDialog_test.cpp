@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -403,7 +404,12 @@ TEST(UiDialog, APaneLiesOnItsFrameAndLeavesTheKeysToItsWindow) {
   EXPECT_EQ(pane->initCount, 1);
   EXPECT_FALSE(pane->isWindow());
   EXPECT_EQ(pane->parentWidget(), &window);
-  EXPECT_EQ(pane->geometry(), window.GetDlgItem(300)->geometry()) << "the frame's size, not the template's";
+  const QRect frame = window.GetDlgItem(300)->geometry();
+  const QRect titleRow(frame.x(), frame.y(), frame.width(), QFontMetrics(window.GetDlgItem(300)->font()).height());
+  EXPECT_TRUE(frame.contains(pane->geometry())) << "the frame's size, not the template's";
+  EXPECT_FALSE(pane->geometry().intersects(titleRow)) << "the frame's title stays free";
+  EXPECT_GE(pane->width(), frame.width() - 8);
+  EXPECT_GE(pane->height(), frame.height() - titleRow.height() - 10);
   EXPECT_EQ(window.findChild<QLineEdit*>("200"), pane->GetDlgItem(200));
 
   window.show();

@@ -14,7 +14,9 @@
 //
 // Resources are Qt resources under ":/<module>/": pictures as
 // "png/<id>.png", icons as "icon/<id>.png"; a resource of another type
-// "<type>/<id>.<type>" (type in lower case).
+// "<type>/<id>.<type>" (type in lower case). A resource that differs in
+// Chinese has its Chinese copy beside it under the same id,
+// "<type>/2052/<id>.<type>", taken while the language is Chinese.
 //
 // Threads: UiInitModule and UiSetPreferredLanguage on the GUI thread before
 // windows exist; the look-ups from any thread.
