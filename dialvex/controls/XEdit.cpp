@@ -237,7 +237,7 @@ int CXEdit::CommitInput() {
 }
 
 BOOL CXEdit::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->hwnd != this || msg->event->type() != QEvent::KeyPress) return 0;
+  if (!msg || msg->hwnd != this || !msg->event || msg->event->type() != QEvent::KeyPress) return 0;
   auto* key = static_cast<QKeyEvent*>(msg->event);
   return IsTabOrEnter(key) && MoveToNextControl(IsBacktab(key)) ? 1 : 0;
 }
