@@ -178,6 +178,9 @@ void CXEdit::UpdateHint() {
     m_hint->SetWindowText(m_hintText);
     m_hint->GetStringFormat()->SetAlignment(Gdiplus::StringAlignmentNear);
     m_hint->GetStringFormat()->SetLineAlignment(Gdiplus::StringAlignmentNear);
+    // One line, cut with an ellipsis where the edit is too narrow.
+    m_hint->GetStringFormat()->SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    m_hint->GetStringFormat()->SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
     m_hint->SetBackColor(0xFFFFFF);
     m_hint->SetTextColor(m_hintColour);
   }
