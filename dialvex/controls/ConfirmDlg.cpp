@@ -7,9 +7,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -69,11 +74,29 @@ bool CConfirmDlg::OnInitDialog() {
   text->SetBackColor(m_style.backColour);
 
   setWindowTitle(m_caption);
-  // Dialog and text take the text's height; the buttons move with them.
+  // Dialog and text take the height of the text as drawn (wrapped at the
+  // text rectangle's width); the buttons move with them. A dialog that
+  // would not fit on the screen stops there and its text scrolls.
   const QRect area = text->geometry();
-  const int dy = Measure(text, m_text).bottom - area.height();
+  const RECT rect = text->GetTextRect();
+  const int wrapWidth = rect.right > rect.left ? rect.right - rect.left : area.width();
+  const int needed = text->CalcTextHeight(m_text, wrapWidth);
+  const int room = TextRoom(area.height());
+  int dy = needed - area.height();
+  if (needed <= room) {
+    text->resize(area.width(), needed);
+  } else {
+    dy = room - area.height();
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroller->setGeometry(area.x(), area.y(), area.width(), room);
+    const int inner = area.width() - scroller->verticalScrollBar()->sizeHint().width();
+    text->resize(inner, text->CalcTextHeight(m_text, wrapWidth - (area.width() - inner)));
+    scroller->setWidget(text);
+  }
   setFixedSize(width(), height() + dy);
-  text->resize(area.width(), area.height() + dy);
   for (int bit = 0; bit < 3; ++bit) {
     QWidget* button = GetDlgItem(bit + 1);
     if (m_buttons & (1u << bit)) button->move(button->x(), button->y() + dy);
@@ -81,6 +104,17 @@ bool CConfirmDlg::OnInitDialog() {
   }
   text->SetWindowText(m_text);
   return true;
+}
+
+int CConfirmDlg::TextRoom(int textHeight) const {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return std::numeric_limits<int>::max();
+  // The window's frame is not known before it shows: a title bar and two
+  // borders of the style stand in for it.
+  const int frame = std::max(frameGeometry().height() - height(),
+                             style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                                 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  return screen->availableGeometry().height() - frame - (height() - textHeight);
 }
 
 void CConfirmDlg::OnCommand(int id) {
@@ -173,8 +207,11 @@ void CAutoDisappearMB::LayOut() {
   text->resize(area.width() + dx, area.height() + dy);
   text->SetWindowText(m_text);
 
+  // The icon's middle on the middle of the text as it is drawn.
   auto* icon = static_cast<QLabel*>(GetDlgItem(IDC_NOTICE_ICON));
-  icon->move(icon->x(), area.top() + (measured.top + measured.bottom) / 2 - icon->height() / 2);
+  double textTop = 0, textBottom = 0;
+  text->GetDrawnTextSpan(m_text, &textTop, &textBottom);
+  icon->move(icon->x(), area.top() + static_cast<int>(std::lround((textTop + textBottom) / 2)) - icon->height() / 2);
   QIcon picture = UiMessageIcon(m_icon);
   if (picture.isNull()) icon->clear();
   else icon->setPixmap(picture.pixmap(icon->size()));
