@@ -1,11 +1,13 @@
 #include "dialvex/controls/GdiplusDraw.h"
 
 #include "commora/BaseString.h"
+#include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
 #include "commora/PathUtil.h"
 #include "commora/RectUtil.h"
 #include "ui/UiDialogTemplate.h"
+#include "ui/UiGifWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,12 +21,16 @@
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <memory>
+#include <string>
 
 using namespace Gdiplus;
 
 namespace {
 
 constexpr uint16_t kEncoderTag = 0x5652;
+// How many converted files one second may name.
+constexpr int kMaxNameSuffix = 9999;
 
 QString FromWide(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
 
@@ -47,17 +53,25 @@ const char* MimeOfPictureType(int pictureType) {
   }
 }
 
-// The writer format of an encoder id; empty when it names none.
-QByteArray EncoderFormat(const CLSID& id) {
+const QByteArray kGifMime = QByteArrayLiteral("image/gif");
+
+// The installed encoders: Qt's writers, and GIF through giflib.
+QList<QByteArray> EncoderMimes() {
   QList<QByteArray> mimes = QImageWriter::supportedMimeTypes();
+  if (!mimes.contains(kGifMime)) mimes.append(kGifMime);
+  return mimes;
+}
+
+// The MIME type of an encoder id; empty when it names none.
+QByteArray EncoderMime(const CLSID& id) {
+  QList<QByteArray> mimes = EncoderMimes();
   if (id.Data2 != kEncoderTag || id.Data1 < 1 || id.Data1 > static_cast<uint32_t>(mimes.size())) return QByteArray();
-  QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(mimes[id.Data1 - 1]);
-  return formats.isEmpty() ? QByteArray() : formats.first();
+  return mimes[id.Data1 - 1];
 }
 
 int EncoderOfMime(const QString& mimeType, CLSID* out) {
   if (mimeType.isEmpty()) return 0;
-  QList<QByteArray> mimes = QImageWriter::supportedMimeTypes();
+  QList<QByteArray> mimes = EncoderMimes();
   for (qsizetype i = 0; i < mimes.size(); ++i) {
     if (QString::fromLatin1(mimes[i]).compare(mimeType, Qt::CaseInsensitive) != 0) continue;
     if (out) *out = CLSID{static_cast<uint32_t>(i + 1), kEncoderTag, 0, {}};
@@ -66,14 +80,22 @@ int EncoderOfMime(const QString& mimeType, CLSID* out) {
   return 0;
 }
 
+bool WriteWithEncoder(const QImage& image, QIODevice* device, const CLSID& encoder) {
+  const QByteArray mime = EncoderMime(encoder);
+  if (mime == kGifMime) return UiWriteGif(image, device);
+  QList<QByteArray> formats = QImageWriter::imageFormatsForMimeType(mime);
+  if (formats.isEmpty()) return false;
+  QImageWriter writer(device, formats.first());
+  return writer.write(image);
+}
+
 // Writes through a temporary file: a failed save keeps the old file.
 int SaveWithEncoder(const Bitmap* bitmap, const QString& path, const char* mimeType) {
   CLSID encoder{};
   if (!bitmap || path.isEmpty() || !EncoderOfMime(QString::fromLatin1(mimeType), &encoder)) return 0;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return 0;
-  QImageWriter writer(&file, EncoderFormat(encoder));
-  if (!writer.write(bitmap->Image())) {
+  if (!WriteWithEncoder(bitmap->Image(), &file, encoder)) {
     file.cancelWriting();
     return 0;
   }
@@ -168,14 +190,29 @@ int Gdiplus_ConvertImageFormatW(const wchar_t* srcPath, wchar_t* outPath, int pi
   if (!srcPath || !outPath) return 0;
   static const wchar_t* const kExtensions[] = {L".bmp", L".jpg", L".gif", L".tif", L".png"};
   const wchar_t* ext = kExtensions[pictureType >= 1 && pictureType <= 4 ? pictureType : 0];
-  CBaseStringW name;
-  GetFileNameByDateW(&name, L"Temp_", ext);
-  std::wcscpy(outPath, name.GetString());
-  Bitmap* bitmap = Gdiplus_LoadBitmapFromFileW(srcPath);
+  CBaseStringW stamp;
+  GetFileNameByDateW(&stamp, L"Temp_", nullptr);
+  const std::wstring base = stamp.GetString();
+  std::wcscpy(outPath, (base + ext).c_str());
+  std::unique_ptr<Bitmap> bitmap(Gdiplus_LoadBitmapFromFileW(srcPath));
   if (!bitmap) return 0;
-  int saved = SaveWithEncoder(bitmap, FromWide(outPath), MimeOfPictureType(pictureType));
-  delete bitmap;
-  return saved;
+  // Conversions within one second get "_1", "_2", ...: the name is taken by
+  // creating the file, so no other conversion writes over it.
+  for (int n = 0; n <= kMaxNameSuffix; ++n) {
+    const std::wstring name = n == 0 ? base + ext : base + L"_" + std::to_wstring(n) + ext;
+    QFile reserved(QString::fromStdWString(name));
+    if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (reserved.exists()) continue;
+      return 0;
+    }
+    reserved.close();
+    std::wcscpy(outPath, name.c_str());
+    if (SaveWithEncoder(bitmap.get(), reserved.fileName(), MimeOfPictureType(pictureType))) return 1;
+    reserved.remove();
+    return 0;
+  }
+  DbgOutputA(3, "Gdiplus_ConvertImageFormatW: no free name for %ls\r\n", outPath);
+  return 0;
 }
 
 int Gdiplus_ConvertImageFormatA(const char* srcPath, const char* outPath, int pictureType) {
