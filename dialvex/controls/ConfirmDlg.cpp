@@ -243,34 +243,44 @@ long long VRX_ConfirmDlg_DoModal(QWidget* parent, const wchar_t* caption, const 
                                  const wchar_t* fontFace, int fontSize, int lineGap, Gdiplus::FontStyle style,
                                  Gdiplus::StringAlignment align, Gdiplus::StringAlignment lineAlign, UINT backColour,
                                  RECT* textRect, DWORD textColour) {
-  tagCONFIRM_TEXT_STYLE look;
-  look.face = DialvexText(fontFace);
-  look.points = fontSize;
-  look.lineGap = lineGap;
-  look.style = style;
-  look.align = align;
-  look.lineAlign = lineAlign;
-  look.backColour = backColour;
-  if (textRect) look.textRect = *textRect;
-  look.textColour = textColour;
-  CConfirmDlg dlg(parent, DialvexText(caption), DialvexText(text), buttons, look);
-  return dlg.DoModal();
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    tagCONFIRM_TEXT_STYLE look;
+    look.face = DialvexText(fontFace);
+    look.points = fontSize;
+    look.lineGap = lineGap;
+    look.style = style;
+    look.align = align;
+    look.lineAlign = lineAlign;
+    look.backColour = backColour;
+    if (textRect) look.textRect = *textRect;
+    look.textColour = textColour;
+    CConfirmDlg dlg(parent, DialvexText(caption), DialvexText(text), buttons, look);
+    return dlg.DoModal();
+  });
 }
 
-VRX_DLG_HANDLE VRX_AutoDisappearMB_Create(QWidget* parent) { return DialvexCreateDlg<CAutoDisappearMB>(parent); }
+VRX_DLG_HANDLE VRX_AutoDisappearMB_Create(QWidget* parent) {
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE { return DialvexCreateDlg<CAutoDisappearMB>(parent); });
+}
 
 void VRX_AutoDisappearMB_Show(VRX_DLG_HANDLE handle, const wchar_t* text, const wchar_t* caption, UINT icon,
                               UINT seconds) {
-  auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
-  if (!dlg) return;
-  dlg->ShowNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
+    if (!dlg) return;
+    dlg->ShowNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+  });
 }
 
 long long VRX_AutoDisappearMB_DoModal(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT icon,
                                       UINT seconds) {
-  CAutoDisappearMB dlg(parent);
-  dlg.SetNotice(DialvexText(text), DialvexText(caption), icon, seconds);
-  return dlg.DoModal();
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    CAutoDisappearMB dlg(parent);
+    dlg.SetNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+    return dlg.DoModal();
+  });
 }
 
-void VRX_AutoDisappearMB_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_AutoDisappearMB_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}
