@@ -35,13 +35,10 @@ template <class F>
 std::invoke_result_t<F&> VrxExportGuard(const char* name, F&& body) noexcept {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    try {
+    VrxExportGuard(name, 0, [&] {
       body();
-    } catch (const std::exception& e) {
-      VrxExportFailed(name, e.what());
-    } catch (...) {
-      VrxExportFailed(name, "unknown exception");
-    }
+      return 0;
+    });
   } else {
     return VrxExportGuard<R>(name, R{}, body);
   }
