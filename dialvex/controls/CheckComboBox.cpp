@@ -13,6 +13,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace {
 
 // An item's record: bit 0 ticked, bit 1 enabled; none = no data.
@@ -173,13 +175,28 @@ void CCheckComboBox::Toggle(int index) {
   UiSendNotify(this, CBN_SELCHANGE);
 }
 
+void CCheckComboBox::showPopup() {
+  m_pressedInList = false;
+  QComboBox::showPopup();
+}
+
 bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view()->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) m_pressedInList = view()->viewport()->rect().contains(mouse->position().toPoint());
+    return false;
+  }
   if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;
+    // The release of the click that opened the list (its press was on the
+    // closed box) toggles nothing.
+    const bool pressed = std::exchange(m_pressedInList, false);
     const QPoint pt = mouse->position().toPoint();
     const QModelIndex index = view()->indexAt(pt);
-    if (index.isValid() && view()->visualRect(index).contains(pt) && IsItemEnabled(index.row())) Toggle(index.row());
+    if (pressed && index.isValid() && view()->visualRect(index).contains(pt) && IsItemEnabled(index.row()))
+      Toggle(index.row());
     return true;
   }
   if (watched == view() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {

@@ -8,6 +8,9 @@
 // separator (";" where the decimal separator is ",", else ","). Either
 // text can be switched off: the summary is then the joined text.
 //
+// A click toggles only when both its press and its release fall inside the
+// open list: the release of the click that opened the list changes nothing.
+//
 // Item records {ticked, enabled} live in the items' data; an item without
 // one (added with QComboBox::addItem) counts as unticked and enabled and
 // gets a record on its first toggle. The summary is computed again only
@@ -57,6 +60,8 @@ public:
   // The separator of the joined text for a locale.
   static QString ListSeparator(const QLocale& locale);
 
+  void showPopup() override;
+
 protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -74,4 +79,5 @@ private:
   QString m_allText = QStringLiteral("All");
   QString m_summary;
   bool m_summaryValid = false;
+  bool m_pressedInList = false;  // the left button went down inside the open list
 };

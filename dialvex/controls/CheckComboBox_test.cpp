@@ -99,6 +99,21 @@ TEST_F(CheckComboTest, AClickTogglesAnEnabledItemAndKeepsTheListOpen) {
   combo->hidePopup();
 }
 
+TEST_F(CheckComboTest, TheClickThatOpensTheListTogglesNothing) {
+  combo->SetCheck(0, 1);
+  QTest::mousePress(combo, Qt::LeftButton, {}, combo->rect().center());
+  ASSERT_TRUE(combo->view()->isVisible());
+  // The list opens over the box: the opening click's release lands on an item.
+  QTest::mouseRelease(combo->view()->viewport(), Qt::LeftButton, {}, ItemCentre(0));
+  EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 0}));
+  EXPECT_TRUE(notifications.empty());
+  EXPECT_TRUE(combo->view()->isVisible());
+  ClickItem(0);
+  EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0})) << "a click inside the list still toggles";
+  EXPECT_EQ(notifications.size(), 1u);
+  combo->hidePopup();
+}
+
 TEST_F(CheckComboTest, SpaceTogglesTheCurrentItem) {
   combo->addItem("D");  // no record: unticked and enabled
   combo->DisableItem(0);

@@ -213,6 +213,53 @@ QSize CColorStatic::TextRoom() const {
   return QSize(r.right - r.left, r.bottom - r.top);
 }
 
+CColorStatic::TextLines CColorStatic::LayOutWindowText(Graphics& g, const QString& text, const RECT& r) const {
+  TextLines layout;
+  if (text.isEmpty()) return layout;
+  Font font = WindowTextFont();
+  RectF area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (m_lineGap < 0) {
+    RectF box;
+    g.MeasureString(text, &font, RectF(area.X, area.Y, area.Width, 0), &m_format, &box);
+    const double free = area.Height - box.Height;
+    const int align = m_format.GetLineAlignment();
+    const double shift = align == StringAlignmentNear ? 0 : align == StringAlignmentFar ? free : free / 2;
+    layout.tops.push_back(r.top + shift);
+    layout.heights.push_back(box.Height);
+    return layout;
+  }
+  for (const QString& line : SplitLines(text)) {
+    RectF box;
+    g.MeasureString(line, &font, area, nullptr, &box);
+    layout.heights.push_back(box.Height);
+  }
+  tagCOLOR_STATIC_LINES spread =
+      ColorStaticLineLayout(r.top, r.bottom, layout.heights, m_lineGap, m_format.GetLineAlignment());
+  double top = spread.firstTop;
+  for (double height : layout.heights) {
+    layout.tops.push_back(top);
+    top += height + spread.gap;
+  }
+  return layout;
+}
+
+int CColorStatic::CalcTextHeight(const QString& text, int width) const {
+  Graphics screen(static_cast<QPainter*>(nullptr));
+  const TextLines lines = LayOutWindowText(screen, text, RECT{0, 0, std::max(1, width), 0});
+  double height = std::accumulate(lines.heights.begin(), lines.heights.end(), 0.0);
+  if (m_lineGap > 0) height += static_cast<double>(lines.heights.size() + 1) * m_lineGap;
+  return static_cast<int>(std::ceil(height));
+}
+
+void CColorStatic::GetDrawnTextSpan(const QString& text, double* top, double* bottom) const {
+  Graphics screen(static_cast<QPainter*>(nullptr));
+  const RECT r = TextRect();
+  const TextLines lines = LayOutWindowText(screen, text, r);
+  const double middle = (r.top + r.bottom) / 2.0;
+  if (top) *top = lines.tops.empty() ? middle : lines.tops.front();
+  if (bottom) *bottom = lines.tops.empty() ? middle : lines.tops.back() + lines.heights.back();
+}
+
 void CColorStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const RECT item{0, 0, width(), height()};
@@ -247,23 +294,15 @@ void CColorStatic::PaintWindowText(Graphics& g) const {
     return;
   }
   QStringList lines = SplitLines(text);
-  std::vector<double> heights;
-  for (const QString& line : lines) {
-    RectF box;
-    g.MeasureString(line, &font, area, nullptr, &box);
-    heights.push_back(box.Height);
-  }
-  tagCOLOR_STATIC_LINES layout =
-      ColorStaticLineLayout(r.top, r.bottom, heights, m_lineGap, m_format.GetLineAlignment());
+  const TextLines layout = LayOutWindowText(g, text, r);
   StringFormat format = m_format;
   format.SetLineAlignment(StringAlignmentNear);
-  double top = layout.firstTop;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    double height = heights[static_cast<size_t>(i)];
+    const auto at = static_cast<size_t>(i);
     if (!lines[i].isEmpty())
-      g.DrawString(lines[i], &font, RectF(area.X, static_cast<REAL>(top), area.Width, static_cast<REAL>(height)),
+      g.DrawString(lines[i], &font,
+                   RectF(area.X, static_cast<REAL>(layout.tops[at]), area.Width, static_cast<REAL>(layout.heights[at])),
                    &format, &brush);
-    top += height + layout.gap;
   }
 }
 

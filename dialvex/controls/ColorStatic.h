@@ -81,11 +81,20 @@ public:
   QString GetWindowText() const { return windowTitle(); }
   // text measured as the control would draw it, as (0, 0, width, height)
   // in whole pixels; empty for an empty text with a line gap of 0 or more.
+  // Lines are measured unwrapped: the size a text asks for.
   void CalcTextSize(const wchar_t* text, RECT* size) const;
   // What the control shows (its text or its styled lines) unwrapped: the
   // widest line and the lines' heights added up; and the room it has.
   QSize ShownTextSize() const;
   QSize TextRoom() const;
+  // The height text takes drawn as window text in a text rectangle width
+  // pixels wide, its lines wrapped as they are drawn (whole pixels; 0 for
+  // an empty text). Spread lines (line gap 0) count without space between.
+  int CalcTextHeight(const QString& text, int width) const;
+  // Where text lands drawn as window text in the current text rectangle:
+  // the top of its first line and the bottom of its last, in control
+  // coordinates (both the rectangle's middle for an empty text).
+  void GetDrawnTextSpan(const QString& text, double* top, double* bottom) const;
 
   void SetTextColor(COLORREF colour);
   COLORREF GetTextColor() const { return m_textColour; }
@@ -122,8 +131,16 @@ private:
     int flags;
   };
 
+  // The window text's lines (one block when the line gap is below 0): the
+  // top and height of each.
+  struct TextLines {
+    std::vector<double> tops;
+    std::vector<double> heights;
+  };
+
   Gdiplus::Font WindowTextFont() const;
   RECT TextRect() const;
+  TextLines LayOutWindowText(Gdiplus::Graphics& g, const QString& text, const RECT& r) const;
   void PaintBackground(Gdiplus::Graphics& g) const;
   void PaintWindowText(Gdiplus::Graphics& g) const;
   void PaintStyledLines(Gdiplus::Graphics& g) const;

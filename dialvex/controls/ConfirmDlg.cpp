@@ -7,9 +7,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -69,11 +74,29 @@ bool CConfirmDlg::OnInitDialog() {
   text->SetBackColor(m_style.backColour);
 
   setWindowTitle(m_caption);
-  // Dialog and text take the text's height; the buttons move with them.
+  // Dialog and text take the height of the text as drawn (wrapped at the
+  // text rectangle's width); the buttons move with them. A dialog that
+  // would not fit on the screen stops there and its text scrolls.
   const QRect area = text->geometry();
-  const int dy = Measure(text, m_text).bottom - area.height();
+  const RECT rect = text->GetTextRect();
+  const int wrapWidth = rect.right > rect.left ? rect.right - rect.left : area.width();
+  const int needed = text->CalcTextHeight(m_text, wrapWidth);
+  const int room = TextRoom(area.height());
+  int dy = needed - area.height();
+  if (needed <= room) {
+    text->resize(area.width(), needed);
+  } else {
+    dy = room - area.height();
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroller->setGeometry(area.x(), area.y(), area.width(), room);
+    const int inner = area.width() - scroller->verticalScrollBar()->sizeHint().width();
+    text->resize(inner, text->CalcTextHeight(m_text, wrapWidth - (area.width() - inner)));
+    scroller->setWidget(text);
+  }
   setFixedSize(width(), height() + dy);
-  text->resize(area.width(), area.height() + dy);
   for (int bit = 0; bit < 3; ++bit) {
     QWidget* button = GetDlgItem(bit + 1);
     if (m_buttons & (1u << bit)) button->move(button->x(), button->y() + dy);
@@ -81,6 +104,17 @@ bool CConfirmDlg::OnInitDialog() {
   }
   text->SetWindowText(m_text);
   return true;
+}
+
+int CConfirmDlg::TextRoom(int textHeight) const {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return std::numeric_limits<int>::max();
+  // The window's frame is not known before it shows: a title bar and two
+  // borders of the style stand in for it.
+  const int frame = std::max(frameGeometry().height() - height(),
+                             style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                                 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  return screen->availableGeometry().height() - frame - (height() - textHeight);
 }
 
 void CConfirmDlg::OnCommand(int id) {
@@ -173,8 +207,11 @@ void CAutoDisappearMB::LayOut() {
   text->resize(area.width() + dx, area.height() + dy);
   text->SetWindowText(m_text);
 
+  // The icon's middle on the middle of the text as it is drawn.
   auto* icon = static_cast<QLabel*>(GetDlgItem(IDC_NOTICE_ICON));
-  icon->move(icon->x(), area.top() + (measured.top + measured.bottom) / 2 - icon->height() / 2);
+  double textTop = 0, textBottom = 0;
+  text->GetDrawnTextSpan(m_text, &textTop, &textBottom);
+  icon->move(icon->x(), area.top() + static_cast<int>(std::lround((textTop + textBottom) / 2)) - icon->height() / 2);
   QIcon picture = UiMessageIcon(m_icon);
   if (picture.isNull()) icon->clear();
   else icon->setPixmap(picture.pixmap(icon->size()));
@@ -206,34 +243,44 @@ long long VRX_ConfirmDlg_DoModal(QWidget* parent, const wchar_t* caption, const 
                                  const wchar_t* fontFace, int fontSize, int lineGap, Gdiplus::FontStyle style,
                                  Gdiplus::StringAlignment align, Gdiplus::StringAlignment lineAlign, UINT backColour,
                                  RECT* textRect, DWORD textColour) {
-  tagCONFIRM_TEXT_STYLE look;
-  look.face = DialvexText(fontFace);
-  look.points = fontSize;
-  look.lineGap = lineGap;
-  look.style = style;
-  look.align = align;
-  look.lineAlign = lineAlign;
-  look.backColour = backColour;
-  if (textRect) look.textRect = *textRect;
-  look.textColour = textColour;
-  CConfirmDlg dlg(parent, DialvexText(caption), DialvexText(text), buttons, look);
-  return dlg.DoModal();
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    tagCONFIRM_TEXT_STYLE look;
+    look.face = DialvexText(fontFace);
+    look.points = fontSize;
+    look.lineGap = lineGap;
+    look.style = style;
+    look.align = align;
+    look.lineAlign = lineAlign;
+    look.backColour = backColour;
+    if (textRect) look.textRect = *textRect;
+    look.textColour = textColour;
+    CConfirmDlg dlg(parent, DialvexText(caption), DialvexText(text), buttons, look);
+    return dlg.DoModal();
+  });
 }
 
-VRX_DLG_HANDLE VRX_AutoDisappearMB_Create(QWidget* parent) { return DialvexCreateDlg<CAutoDisappearMB>(parent); }
+VRX_DLG_HANDLE VRX_AutoDisappearMB_Create(QWidget* parent) {
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE { return DialvexCreateDlg<CAutoDisappearMB>(parent); });
+}
 
 void VRX_AutoDisappearMB_Show(VRX_DLG_HANDLE handle, const wchar_t* text, const wchar_t* caption, UINT icon,
                               UINT seconds) {
-  auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
-  if (!dlg) return;
-  dlg->ShowNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
+    if (!dlg) return;
+    dlg->ShowNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+  });
 }
 
 long long VRX_AutoDisappearMB_DoModal(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT icon,
                                       UINT seconds) {
-  CAutoDisappearMB dlg(parent);
-  dlg.SetNotice(DialvexText(text), DialvexText(caption), icon, seconds);
-  return dlg.DoModal();
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    CAutoDisappearMB dlg(parent);
+    dlg.SetNotice(DialvexText(text), DialvexText(caption), icon, seconds);
+    return dlg.DoModal();
+  });
 }
 
-void VRX_AutoDisappearMB_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_AutoDisappearMB_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}

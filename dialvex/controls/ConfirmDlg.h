@@ -3,10 +3,11 @@
 //   - CConfirmDlg (template 50350): a modal question with up to three
 //     buttons (bit 0 OK, bit 1 No, bit 2 Abort; they keep their template
 //     columns, OK on the right) whose text font, alignment and colours the
-//     caller chooses. The dialog and its text control take the measured
-//     text height (shrinking or growing), the visible buttons move with
-//     them. It ends with 1 (OK, or Enter while OK is shown), 2 (No, Esc,
-//     the close box) or 3 (Abort).
+//     caller chooses. The dialog and its text control take the height of
+//     the text as drawn (shrinking or growing), the visible buttons move
+//     with them; a text too tall for the screen scrolls in a dialog as
+//     tall as the screen allows. It ends with 1 (OK, or Enter while OK is
+//     shown), 2 (No, Esc, the close box) or 3 (Abort).
 //   - CAutoDisappearMB (template 50450): a notice with a standard icon and
 //     an OK button that counts the seconds down on its caption
 //     (CNoticeCountdown) and then closes by itself: a modal one ends with
@@ -55,6 +56,10 @@ protected:
   void OnOK() override;
 
 private:
+  // The most the text may take in height with the dialog still on the
+  // screen, textHeight being the text's height now.
+  int TextRoom(int textHeight) const;
+
   QString m_caption;
   QString m_text;
   UINT m_buttons;

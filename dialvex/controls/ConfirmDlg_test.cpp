@@ -8,8 +8,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +108,89 @@ TEST(ConfirmDlg, TheDialogTakesTheTextsHeightAndTheButtonsMoveWithIt) {
     if (text[1] == L'n') EXPECT_LT(dy, 0) << "a one-line text shrinks it";
     else EXPECT_GT(dy, 0) << "a long one makes it grow";
   }
+}
+
+// The rows of control's image that differ from its background.
+QRect Ink(QWidget* control) {
+  const QImage image = control->grab().toImage();
+  const QRgb back = image.pixel(0, 0);
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != back) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+// A long line wraps where it is drawn; the dialog is as tall as the
+// wrapped text, so every drawn line shows whole.
+TEST(ConfirmDlg, ALongLineShowsWhollyAsItWraps) {
+  const QString text = QString("Write the new register values to the radar board now? ").repeated(4);
+  for (int gap : {-1, 5}) {
+    SCOPED_TRACE(gap);
+    tagCONFIRM_TEXT_STYLE style;
+    style.face = QString::fromUtf8("黑体");
+    style.points = 10;
+    style.lineGap = gap;
+    style.lineAlign = Gdiplus::StringAlignmentNear;
+    CConfirmDlg dlg(nullptr, "Question", text, 1, style);
+    dlg.Create();
+    auto* control = static_cast<CColorStatic*>(dlg.GetDlgItem(50351));
+    // The same text in a control with room to spare.
+    CColorStatic roomy;
+    roomy.setFont(control->font());
+    roomy.resize(control->width(), 2000);
+    roomy.GetStringFormat()->SetLineAlignment(Gdiplus::StringAlignmentNear);
+    roomy.SetLineGap(gap);
+    roomy.SetBackColor(0xFFFFFF);
+    roomy.SetWindowText(text);
+    const QRect whole = Ink(&roomy);
+    ASSERT_GT(whole.height(), 2 * QFontMetrics(control->font()).height()) << "it wraps";
+    const QRect shown = Ink(control);
+    EXPECT_EQ(shown.height(), whole.height()) << "every line shows";
+    EXPECT_LT(shown.bottom(), control->height() - 1) << "the last line is not cut";
+    EXPECT_GT(dlg.GetDlgItem(IDOK)->y(), control->geometry().bottom()) << "the button below the text";
+    EXPECT_LE(dlg.GetDlgItem(IDOK)->geometry().bottom(), dlg.height());
+  }
+}
+
+// A text taller than the screen: the dialog stops at the screen's
+// available height with its buttons on it, and the text scrolls.
+TEST(ConfirmDlg, ATextTallerThanTheScreenScrollsAndTheButtonsStayOnIt) {
+  QStringList lines;
+  for (int i = 1; i <= 200; ++i) lines << QString("Line %1").arg(i);
+  const std::wstring text = lines.join('\n').toStdWString();
+  Confirm(text.c_str(), 3, 0, [](CUiDialog* dialog) {
+    QTimer::singleShot(0, dialog, [dialog] { dialog->EndDialog(IDOK); });  // also after a failed check
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_LE(dialog->frameGeometry().height(), screen.height());
+    EXPECT_TRUE(screen.contains(dialog->frameGeometry())) << "on the screen";
+    for (int id : {IDOK, IDCANCEL}) {
+      QWidget* button = dialog->GetDlgItem(id);
+      EXPECT_TRUE(button->isVisible()) << id;
+      EXPECT_TRUE(dialog->rect().contains(button->geometry())) << id;
+    }
+    auto* control = static_cast<CColorStatic*>(dialog->GetDlgItem(50351));
+    auto* scroller = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->widget(), control);
+    EXPECT_LE(scroller->geometry().bottom(), dialog->GetDlgItem(IDOK)->geometry().top()) << "above the buttons";
+    // All 200 lines are drawn: 200 bands of inked rows.
+    const QImage image = control->grab().toImage();
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+      bool inked = false;
+      for (int x = 0; x < image.width() && !inked; ++x) inked = image.pixel(x, y) != image.pixel(0, 0);
+      bands += inked && !inBand;
+      inBand = inked;
+    }
+    EXPECT_EQ(bands, 200) << "all lines are there";
+    QScrollBar* bar = scroller->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(control->mapTo(scroller->viewport(), QPoint(0, control->height())).y(), scroller->viewport()->height())
+        << "scrolled to the last line";
+  });
 }
 
 TEST(ConfirmDlg, TheCallersLookReachesTheText) {
@@ -256,13 +343,27 @@ TEST_F(NoticeTest, AWiderTextWidensTheNoticeAndAShortOneKeepsItsSize) {
   EXPECT_EQ(text->width(), textArea.width() + dx);
   EXPECT_EQ(ok->x(), (dlg->width() - ok->width()) / 2) << "OK stays centred";
   EXPECT_EQ(ok->y(), okY + std::max(0, measured.bottom - textArea.height()));
-  EXPECT_EQ(icon->y() + icon->height() / 2, textArea.y() + (measured.top + measured.bottom) / 2)
-      << "the icon at the text's middle";
   const QSize grown = dlg->size();
   VRX_AutoDisappearMB_Show(handle, wide, L"", MB_ICONINFORMATION, 0);
   EXPECT_EQ(dlg->size(), grown) << "the same text again: no further growth";
   VRX_AutoDisappearMB_Show(handle, L"Short", L"", MB_ICONINFORMATION, 0);
   EXPECT_EQ(dlg->size(), grown) << "it never shrinks";
+  VRX_AutoDisappearMB_Destroy(handle);
+}
+
+// The icon sits beside the middle of the text as it is drawn, whatever
+// the number of lines.
+TEST_F(NoticeTest, TheIconsMiddleIsTheDrawnTextsMiddle) {
+  VRX_DLG_HANDLE handle = VRX_AutoDisappearMB_Create(nullptr);
+  auto* dlg = DialvexFindDlg<CAutoDisappearMB>(handle);
+  auto* text = static_cast<CColorStatic*>(dlg->GetDlgItem(50452));
+  auto* icon = static_cast<QLabel*>(dlg->GetDlgItem(50451));
+  for (const wchar_t* notice : {L"Written", L"Written\nto the board", L"One\nTwo\nThree\nFour\nFive"}) {
+    VRX_AutoDisappearMB_Show(handle, notice, L"", MB_ICONINFORMATION, 0);
+    const QRect ink = Ink(text).translated(text->pos());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(icon->geometry().center().y(), ink.center().y(), 3) << QString::fromWCharArray(notice).toStdString();
+  }
   VRX_AutoDisappearMB_Destroy(handle);
 }
 

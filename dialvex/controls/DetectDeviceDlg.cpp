@@ -1,6 +1,7 @@
 #include "dialvex/controls/DetectDeviceDlg.h"
 
 #include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/ExportGuard.h"
 #include "procyra/pipeline/RadarDeviceExports.h"
 
 namespace {
@@ -45,13 +46,15 @@ long long CDetectDeviceDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam)
 
 long long VRX_DetectDeviceDlg_DoModal(QWidget* parent, eRADAR_SOURCE_TYPE& source, CBaseStringA& text1,
                                       CBaseStringA& text2, int& serialPort) {
-  CDetectDeviceDlg dlg(parent);
-  long long result = dlg.DoModal();
-  // The worker wrote the results; they are read once it has ended.
-  dlg.Join();
-  text1 = dlg.Version();
-  text2 = dlg.Serial();
-  serialPort = dlg.SerialPort();
-  source = static_cast<eRADAR_SOURCE_TYPE>(dlg.Source());
-  return result;
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    CDetectDeviceDlg dlg(parent);
+    long long result = dlg.DoModal();
+    // The worker wrote the results; they are read once it has ended.
+    dlg.Join();
+    text1 = dlg.Version();
+    text2 = dlg.Serial();
+    serialPort = dlg.SerialPort();
+    source = static_cast<eRADAR_SOURCE_TYPE>(dlg.Source());
+    return result;
+  });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialvex/controls/DialvexInterface.h"
+#include "dialvex/controls/ExportGuard.h"
 
 #include "commora/DbgOutput.h"
 #include "ui/UiDialog.h"
@@ -12,14 +13,18 @@
 
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 // Makes a T (a CUiDialog) with its controls, hidden, and returns its handle.
 template <class T, class... Args>
 VRX_DLG_HANDLE DialvexCreateDlg(Args&&... args) {
-  T* dialog = new T(std::forward<Args>(args)...);
+  // Freed again when anything on the way throws.
+  std::unique_ptr<T> dialog(new T(std::forward<Args>(args)...));
   dialog->Create();
-  return UiHandleAdd(dialog);
+  VRX_DLG_HANDLE handle = UiHandleAdd(dialog.get());
+  dialog.release();
+  return handle;
 }
 
 // The live dialog of a handle as T, or null; with invalidText, a miss is

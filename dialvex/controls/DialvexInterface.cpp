@@ -1,6 +1,7 @@
 // The parts of the exported interface that belong to no single dialog: the
 // listener interfaces and the message hook.
 #include "dialvex/controls/DialvexInterface.h"
+#include "dialvex/controls/ExportGuard.h"
 
 #include "ui/UiPreTranslate.h"
 
@@ -16,4 +17,6 @@ IRegisterSettingDlgListener::~IRegisterSettingDlgListener() = default;
 IRegisterSettingDlgListener& IRegisterSettingDlgListener::operator=(const IRegisterSettingDlgListener&) = default;
 void IRegisterSettingDlgListener::OnRegisterSettingDlgSaveConfig(unsigned long long) {}
 
-int DllPreTranslateMessage(MSG* msg) { return UiPreTranslateMessage(msg); }
+int DllPreTranslateMessage(MSG* msg) {
+  return VrxExportGuard(__func__, [&]() -> int { return UiPreTranslateMessage(msg); });
+}

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,45 @@ TEST(DialvexLibrary, LoadingAndUnloadingLogTheLibrarysPath) {
   EXPECT_NE(init, std::string::npos) << log;
   EXPECT_NE(exit, std::string::npos) << log;
   EXPECT_LT(init, exit);
+}
+
+// Bad input through the real library's exports, as a host gives it: the
+// host neither crashes nor ends by an exception.
+TEST(DialvexLibrary, AHostOnTheExportsSurvivesInputTheyMustRefuse) {
+  QProcess host;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  // A count that slips through fails at once rather than filling the memory.
+  environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":max_allocation_size_mb=1024");
+  host.setProcessEnvironment(environment);
+  host.start(VRX_EXPORT_HOST_PATH, {});
+  ASSERT_TRUE(host.waitForFinished(120000));
+  const std::string out = host.readAllStandardOutput().toStdString();
+  EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << host.readAllStandardError().toStdString();
+  EXPECT_EQ(host.exitCode(), 0) << out << host.readAllStandardError().toStdString();
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  EXPECT_NE(out.find("ok DllPreTranslateMessage answers 0 for a message without an event"), std::string::npos) << out;
+}
+
+// The boundary of every export: an exception is logged and turned into the
+// export's failure value.
+TEST(DialvexLibrary, AnExceptionStopsAtTheExportBoundary) {
+  CDbgLogCapture log;
+  EXPECT_EQ(VrxExportGuard("VRX_Test_Int", []() -> int { throw std::runtime_error("broken"); }), 0);
+  EXPECT_EQ(VrxExportGuard("VRX_Test_Modal", -1LL, []() -> long long { throw std::bad_alloc(); }), -1);
+  EXPECT_EQ(VrxExportGuard("VRX_Test_Pointer", []() -> QWidget* { throw 42; }), nullptr);
+  bool ran = false;
+  VrxExportGuard("VRX_Test_Void", [&] {
+    ran = true;
+    throw std::logic_error("late");
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(VrxExportGuard("VRX_Test_Fine", [] { return 7; }), 7);
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "VRX_Test_Int: broken\r\n");
+  EXPECT_EQ(lines[2], "VRX_Test_Pointer: unknown exception\r\n");
+  EXPECT_EQ(lines[3], "VRX_Test_Void: late\r\n");
 }
 
 }  // namespace

@@ -132,28 +132,40 @@ void CEULADlg::StoreAndEnd(int agree, int code) {
 // Exports.
 
 void VRX_EULA_ReadState(const wchar_t* appName, int& agree, int& showOnStartup) {
-  tagEULA_STATE state = EULAReadState(DialvexText(appName));
-  agree = state.agree;
-  showOnStartup = state.showOnStartup;
+  VrxExportGuard(__func__, [&] {
+    tagEULA_STATE state = EULAReadState(DialvexText(appName));
+    agree = state.agree;
+    showOnStartup = state.showOnStartup;
+  });
 }
 
 long long VRX_EULADlg_DoModal(QWidget* parent, const wchar_t* appName, const wchar_t* caption) {
-  CEULADlg dialog(parent, appName, caption);
-  return dialog.DoModal();
+  return VrxExportGuard(__func__, -1LL, [&]() -> long long {
+    CEULADlg dialog(parent, appName, caption);
+    return dialog.DoModal();
+  });
 }
 
 VRX_DLG_HANDLE VRX_EULADlg_Create(QWidget* parent, const wchar_t* appName, const wchar_t* caption) {
-  return DialvexCreateDlg<CEULADlg>(parent, appName, caption);
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE {
+    return DialvexCreateDlg<CEULADlg>(parent, appName, caption);
+  });
 }
 
 int VRX_EULADlg_CheckShowEULA(VRX_DLG_HANDLE handle) {
-  auto* dialog = DialvexFindDlg<CEULADlg>(handle);
-  if (!dialog) return 0;
-  bool show = EULAMustShow(EULAReadState(dialog->AppName()));
-  dialog->ShowWindow(show ? SW_SHOW : SW_HIDE);
-  return show ? 1 : 0;
+  return VrxExportGuard(__func__, [&]() -> int {
+    auto* dialog = DialvexFindDlg<CEULADlg>(handle);
+    if (!dialog) return 0;
+    bool show = EULAMustShow(EULAReadState(dialog->AppName()));
+    dialog->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    return show ? 1 : 0;
+  });
 }
 
-void VRX_EULADlg_Show(VRX_DLG_HANDLE handle, int nCmdShow) { DialvexShowDlg(handle, nCmdShow); }
+void VRX_EULADlg_Show(VRX_DLG_HANDLE handle, int nCmdShow) {
+  VrxExportGuard(__func__, [&] { DialvexShowDlg(handle, nCmdShow); });
+}
 
-void VRX_EULADlg_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_EULADlg_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}

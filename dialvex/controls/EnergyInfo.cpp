@@ -1,5 +1,7 @@
 #include "dialvex/controls/EnergyInfo.h"
 
+#include "commora/DbgOutput.h"
+
 #include <algorithm>
 
 CEnergyInfoData::CEnergyInfoData() : m_values(static_cast<size_t>(m_gateCount), 0.0) {
@@ -9,7 +11,11 @@ CEnergyInfoData::CEnergyInfoData() : m_values(static_cast<size_t>(m_gateCount), 
 void CEnergyInfoData::SetColors(COLORREF colour1, COLORREF colour2) { InitHotImageColorTable2(colour1, colour2, m_ramp); }
 
 bool CEnergyInfoData::SetDimensions(int txCount, int rxCount, int gateCount) {
-  if (txCount < 0 || rxCount < 0 || gateCount < 0) return false;
+  const auto outside = [](int count, int max) { return count < 0 || count > max; };
+  if (outside(txCount, kMaxChannels) || outside(rxCount, kMaxChannels) || outside(gateCount, kMaxGates)) {
+    DbgOutputA(3, "Energy grid: %d transmitters, %d receivers, %d gates refused\r\n", txCount, rxCount, gateCount);
+    return false;
+  }
   if (txCount == m_txCount && rxCount == m_rxCount && gateCount == m_gateCount) return false;
   m_txCount = txCount;
   m_rxCount = rxCount;

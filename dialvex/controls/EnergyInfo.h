@@ -27,9 +27,14 @@ public:
   // The heat ramp from colour1 (lowest) to colour2 (highest), COLORREF.
   void SetColors(COLORREF colour1, COLORREF colour2);
 
+  // Counts the grid holds: each channel is an entry of a list, each ten
+  // gates a row of the table.
+  static constexpr int kMaxChannels = 256;
+  static constexpr int kMaxGates = 65536;
+
   // New dimensions: the values become gateCount zeros and the base noise 0.
-  // False, changing nothing, when they equal the current ones or any of
-  // them is negative.
+  // False, changing nothing, when they equal the current ones; also when
+  // any of them is negative or above its maximum (logged at level 3).
   bool SetDimensions(int txCount, int rxCount, int gateCount);
   int GetTxCount() const { return m_txCount; }
   int GetRxCount() const { return m_rxCount; }
@@ -49,7 +54,7 @@ public:
   int selectedRx = -1;
   int view = 0;
 
-  int RowCount() const { return (m_gateCount + kGatesPerRow - 1) / kGatesPerRow; }
+  int RowCount() const { return m_gateCount / kGatesPerRow + (m_gateCount % kGatesPerRow != 0 ? 1 : 0); }
   QString RowLabel(int row) const;
   // The colour scale's ends now.
   void Scale(double* lo, double* hi) const;

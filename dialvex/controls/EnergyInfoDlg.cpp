@@ -141,47 +141,67 @@ void CEnergyInfoDlg::Redraw() {
 // ---- exports ----
 
 VRX_DLG_HANDLE VRX_EnergyInfoDlg_Create(DWORD colour1, DWORD colour2, QWidget* parent) {
-  VRX_DLG_HANDLE handle = DialvexCreateDlg<CEnergyInfoDlg>(parent);
-  if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetColors(colour1, colour2);
-  return handle;
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE {
+    VRX_DLG_HANDLE handle = DialvexCreateDlg<CEnergyInfoDlg>(parent);
+    if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetColors(colour1, colour2);
+    return handle;
+  });
 }
 
 int VRX_EnergyInfoDlg_IsShown(VRX_DLG_HANDLE handle) {
-  auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
-  return dlg && dlg->isVisible() ? 1 : 0;
+  return VrxExportGuard(__func__, [&]() -> int {
+    auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
+    return dlg && dlg->isVisible() ? 1 : 0;
+  });
 }
 
 int VRX_EnergyInfoDlg_GetTxCount(VRX_DLG_HANDLE handle) {
-  auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
-  return dlg ? dlg->Data().GetTxCount() : 0;
+  return VrxExportGuard(__func__, [&]() -> int {
+    auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
+    return dlg ? dlg->Data().GetTxCount() : 0;
+  });
 }
 
 int VRX_EnergyInfoDlg_GetRxCount(VRX_DLG_HANDLE handle) {
-  auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
-  return dlg ? dlg->Data().GetRxCount() : 0;
+  return VrxExportGuard(__func__, [&]() -> int {
+    auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
+    return dlg ? dlg->Data().GetRxCount() : 0;
+  });
 }
 
 void VRX_EnergyInfoDlg_GetUpdateInfo(VRX_DLG_HANDLE handle, int& tx, int& rx) {
-  auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
-  if (!dlg) return;
-  tx = dlg->Data().selectedTx;
-  rx = dlg->Data().selectedRx;
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle);
+    if (!dlg) return;
+    tx = dlg->Data().selectedTx;
+    rx = dlg->Data().selectedRx;
+  });
 }
 
 void VRX_EnergyInfoDlg_SetEnergyInfo(VRX_DLG_HANDLE handle, int txCount, int rxCount, int gateCount) {
-  if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetEnergyInfo(txCount, rxCount, gateCount);
+  VrxExportGuard(__func__, [&] {
+    if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetEnergyInfo(txCount, rxCount, gateCount);
+  });
 }
 
 void VRX_EnergyInfoDlg_SetThreshold(VRX_DLG_HANDLE handle, int fixedScale, double scaleMin, double scaleMax,
                                     double floor) {
-  if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetThreshold(fixedScale, scaleMin, scaleMax, floor);
+  VrxExportGuard(__func__, [&] {
+    if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->SetThreshold(fixedScale, scaleMin, scaleMax, floor);
+  });
 }
 
 void VRX_EnergyInfoDlg_UpdateValue(VRX_DLG_HANDLE handle, double baseNoise, const double* values, int count,
                                    unsigned long long) {
-  if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->UpdateValue(baseNoise, values, count);
+  VrxExportGuard(__func__, [&] {
+    if (auto* dlg = DialvexFindDlg<CEnergyInfoDlg>(handle)) dlg->UpdateValue(baseNoise, values, count);
+  });
 }
 
-void VRX_EnergyInfoDlg_Show(VRX_DLG_HANDLE handle, int nCmdShow) { DialvexShowDlg(handle, nCmdShow); }
+void VRX_EnergyInfoDlg_Show(VRX_DLG_HANDLE handle, int nCmdShow) {
+  VrxExportGuard(__func__, [&] { DialvexShowDlg(handle, nCmdShow); });
+}
 
-void VRX_EnergyInfoDlg_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_EnergyInfoDlg_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}

@@ -4,6 +4,7 @@
 #include "dialvex/controls/DialvexStrings.h"
 #include "dialvex/controls/XListCtrl.h"
 
+#include "ui/UiPreTranslate.h"
 #include "ui/UiSysColors.h"
 #include "ui/UiTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 #include <vector>
 
@@ -175,6 +177,38 @@ TEST_F(EnergyInfoDlgTest, NewDimensionsRefillTheListsAndRows) {
   QApplication::processEvents();
   EXPECT_EQ(table->GetItemCount(), 0);
   EXPECT_EQ(dlg->GetDlgItemText(52011), "Base noise:3.5");
+}
+
+// The host offers every key to the library first. With the Tx list open,
+// Esc closes the list and Down+Enter picks an entry; the dialog stays up
+// and takes Esc only once the list is closed.
+TEST_F(EnergyInfoDlgTest, KeysForTheOpenTxListStayInTheList) {
+  VRX_EnergyInfoDlg_SetEnergyInfo(handle, 3, 4, 25);
+  Show();
+  QApplication::setActiveWindow(dlg);
+  CUiPreTranslateFilter host({&DllPreTranslateMessage});
+  qApp->installEventFilter(&host);
+  QComboBox* tx = Combo(52014);
+  tx->setFocus();
+  tx->showPopup();
+  ASSERT_TRUE(tx->view()->isVisible());
+  QWindow* list = tx->view()->window()->windowHandle();
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_FALSE(tx->view()->isVisible());
+  EXPECT_EQ(VRX_EnergyInfoDlg_IsShown(handle), 1) << "Esc closed only the list";
+
+  tx->showPopup();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(tx->view()->isVisible());
+  EXPECT_EQ(VRX_EnergyInfoDlg_IsShown(handle), 1) << "Enter picked an entry only";
+  int txChoice = 9, rxChoice = 9;
+  VRX_EnergyInfoDlg_GetUpdateInfo(handle, txChoice, rxChoice);
+  EXPECT_EQ(txChoice, 0) << "Tx1, the entry below Avg";
+
+  QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(VRX_EnergyInfoDlg_IsShown(handle), 0) << "with the list closed Esc hides the dialog";
+  qApp->removeEventFilter(&host);
 }
 
 TEST(EnergyInfoDlgExports, ABadHandleDoesNothing) {

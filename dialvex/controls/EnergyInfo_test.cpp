@@ -1,9 +1,12 @@
 #include "dialvex/controls/EnergyInfo.h"
 
+#include "commora/DbgOutputTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -66,6 +69,29 @@ TEST(EnergyInfoData, DimensionsResetTheValuesAndNegativeOnesChangeNothing) {
   ASSERT_TRUE(data.SetDimensions(2, 4, 3));
   EXPECT_EQ(data.GetBaseNoise(), 0.0);
   EXPECT_EQ(data.CellText(1), "0.0");
+}
+
+// Counts the grid cannot hold are refused, logged, and change nothing.
+TEST(EnergyInfoData, CountsBeyondWhatTheGridHoldsAreRefused) {
+  constexpr int kIntMax = std::numeric_limits<int>::max();
+  CEnergyInfoData data;
+  ASSERT_TRUE(data.SetDimensions(2, 4, 2));
+  const struct {
+    int tx, rx, gates;
+  } refused[] = {{2, 4, kIntMax},     {2, 4, kIntMax - 9}, {2, 4, CEnergyInfoData::kMaxGates + 1},
+                 {kIntMax, 4, 2},     {2, kIntMax, 2},     {CEnergyInfoData::kMaxChannels + 1, 4, 2}};
+  for (const auto& c : refused) {
+    CDbgLogCapture log;
+    EXPECT_FALSE(data.SetDimensions(c.tx, c.rx, c.gates)) << c.tx << " " << c.rx << " " << c.gates;
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(data.GetTxCount(), 2);
+    EXPECT_EQ(data.GetRxCount(), 4);
+    EXPECT_EQ(data.GetGateCount(), 2);
+    EXPECT_EQ(data.RowCount(), 1);
+  }
+  ASSERT_TRUE(data.SetDimensions(CEnergyInfoData::kMaxChannels, CEnergyInfoData::kMaxChannels, CEnergyInfoData::kMaxGates));
+  EXPECT_EQ(data.RowCount(), 6554);
+  EXPECT_EQ(data.RowLabel(6553), "65530 ~ 65535");
 }
 
 TEST(EnergyInfoData, TheScaleFollowsTheValuesAboveTheFloorOrStaysFixed) {

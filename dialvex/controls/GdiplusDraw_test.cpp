@@ -2,6 +2,8 @@
 // The interface's early declarations of the enums agree with the drawing types.
 #include "dialvex/controls/DialvexInterface.h"
 
+#include "commora/FileOps.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -11,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -437,8 +441,11 @@ TEST(GdiplusDraw, PictureTypesAndEncoders) {
   EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(4, &byType), 1);
   EXPECT_EQ(std::memcmp(&png, &byType, sizeof png), 0);
   EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(-7, &byType), 1) << "other types are BMP";
-  EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(2, &byType), 0) << "no GIF writer";
-  EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeW(L"image/gif", &byType), 0);
+  CLSID gif{};
+  EXPECT_EQ(Gdiplus_GetEncoderClsidByPictureType(2, &byType), 1);
+  EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeW(L"image/gif", &gif), 1);
+  EXPECT_EQ(std::memcmp(&gif, &byType, sizeof gif), 0);
+  EXPECT_NE(std::memcmp(&gif, &png, sizeof gif), 0);
   EXPECT_EQ(Gdiplus_GetEncoderClsidByFormatTypeA(nullptr, &byType), 0);
 }
 
@@ -460,11 +467,10 @@ TEST_F(GdiplusFiles, SavingPicksTheEncoderByExtensionAndRoundTrips) {
   ASSERT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), bmp.c_str()), 1);
   EXPECT_EQ(Read(bmp).left(2), QByteArray("BM"));
 
-  // No GIF writer; a missing folder fails; neither leaves a file.
-  std::wstring gif = Path("g.gif");
-  EXPECT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), gif.c_str()), 0);
-  EXPECT_FALSE(QFile::exists(QString::fromStdWString(gif)));
+  // A missing folder fails and leaves no file.
   EXPECT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), Path("none/x.png").c_str()), 0);
+  EXPECT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), Path("none/x.gif").c_str()), 0);
+  EXPECT_FALSE(QDir(QString::fromStdWString(Path("none"))).exists());
   EXPECT_EQ(Gdiplus_SaveBitmapToFileW(nullptr, tif.c_str()), 0);
   EXPECT_EQ(Gdiplus_SaveBitmapToFileA(picture.get(), nullptr), 0);
 
@@ -475,6 +481,57 @@ TEST_F(GdiplusFiles, SavingPicksTheEncoderByExtensionAndRoundTrips) {
   broken.write(Read(tif).left(40));
   broken.close();
   EXPECT_EQ(Gdiplus_LoadBitmapFromFileA(broken.fileName().toUtf8().constData()), nullptr);
+}
+
+// GIF: one palette of at most 256 colours, so colours come back within the
+// palette's precision (5 bits per primary where the picture has no more
+// colours than the palette, close on average where it has more) and clear
+// pixels stay clear.
+TEST_F(GdiplusFiles, GifIsWrittenWithAPaletteAndReadsBack) {
+  const struct Case {
+    const char* name;
+    int width, height;
+    QRgb (*colour)(int x, int y);
+    int maxError;        // per primary
+    double meanError;    // per primary
+  } cases[] = {
+      {"blocks.gif", 31, 17, [](int x, int y) { return qRgb(x / 8 * 85, y / 6 * 120, (x + y) % 2 * 200); }, 7, 7},
+      {"few.GIF", 300, 2, [](int x, int) { return qRgb(x % 7 * 36, 255 - x % 7 * 36, 99); }, 7, 7},
+      {"clear.gif", 12, 9, [](int x, int y) { return x < 4 ? qRgba(0, 0, 0, 0) : qRgba(200, y * 25, 40, 255); }, 7, 7},
+      {"ramp.gif", 64, 64, [](int x, int y) { return qRgb(x * 4, y * 4, (x + y) * 2); }, 64, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapPtr picture = MakeBitmap(c.width, c.height, c.colour);
+    const std::wstring path = Path(c.name);
+    ASSERT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), path.c_str()), 1);
+    EXPECT_EQ(Read(path).left(6), QByteArray("GIF89a"));
+    BitmapPtr back(Gdiplus_LoadBitmapFromFileW(path.c_str()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(SizeOf(back.get()), QSize(c.width, c.height));
+    int worst = 0;
+    double sum = 0;
+    int counted = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const QRgb want = c.colour(x, y), got = Pixel(back.get(), x, y);
+        ASSERT_EQ(qAlpha(got) == 0, qAlpha(want) == 0) << x << "," << y;
+        if (qAlpha(want) == 0) continue;
+        for (int error : {std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))}) {
+          worst = std::max(worst, error);
+          sum += error;
+          ++counted;
+        }
+      }
+    EXPECT_LE(worst, c.maxError);
+    EXPECT_LE(sum / counted, c.meanError);
+  }
+  // A side a GIF cannot hold is refused and leaves no file.
+  BitmapPtr wide(Gdiplus_CreateColorBmp(65536, 1, 0xFF000000));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(Gdiplus_SaveBitmapToFileW(wide.get(), Path("wide.gif").c_str()), 0);
+  EXPECT_FALSE(QFile::exists(QString::fromStdWString(Path("wide.gif"))));
 }
 
 TEST_F(GdiplusFiles, ConversionWritesADateStampedFileOfTheType) {
@@ -495,11 +552,59 @@ TEST_F(GdiplusFiles, ConversionWritesADateStampedFileOfTheType) {
   EXPECT_EQ(Pixel(back.get(), 5, 3), 0xFF336699u);
 
   EXPECT_EQ(Gdiplus_ConvertImageFormatW(Path("missing.png").c_str(), out, 4), 0);
-  EXPECT_EQ(Gdiplus_ConvertImageFormatW(source.c_str(), out, 2), 0) << "no GIF writer";
+  ASSERT_EQ(Gdiplus_ConvertImageFormatW(source.c_str(), out, 2), 1);
+  EXPECT_TRUE(QString::fromWCharArray(out).endsWith(".gif"));
+  EXPECT_EQ(Read(out).left(6), QByteArray("GIF89a"));
+  BitmapPtr gif(Gdiplus_LoadBitmapFromFileW(out));
+  ASSERT_TRUE(gif);
+  const QRgb kept = Pixel(gif.get(), 5, 3);
+  EXPECT_EQ(qAlpha(kept), 255);
+  EXPECT_LE(std::abs(qRed(kept) - 0x33) + std::abs(qGreen(kept) - 0x66) + std::abs(qBlue(kept) - 0x99), 3 * 7)
+      << "within the palette's 5 bits per primary";
   EXPECT_EQ(Gdiplus_ConvertImageFormatW(nullptr, out, 4), 0);
   EXPECT_EQ(Gdiplus_ConvertImageFormatW(source.c_str(), nullptr, 4), 0);
   EXPECT_EQ(Gdiplus_ConvertImageFormatA(QString::fromStdWString(source).toUtf8().constData(), "ignored", 0), 1);
   EXPECT_EQ(Gdiplus_ConvertImageFormatA(nullptr, "ignored", 0), 0);
+}
+
+// Conversions within one second never share a name: the next free "_n".
+TEST_F(GdiplusFiles, ConversionsInOneSecondGetFreeNames) {
+  // Files named for this second and the next ones are someone else's.
+  const time_t now = time(nullptr);
+  std::vector<QString> taken;
+  for (int k = 0; k < 10; ++k) {
+    CBaseStringW name;
+    GetFileNameByDateW(&name, L"Temp_", L".png", now + k);
+    taken.push_back(QString::fromWCharArray(name.GetString()));
+    QFile file(taken.back());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("someone else's");
+  }
+  const struct {
+    ARGB colour;
+    const char* name;
+  } sources[] = {{0xFFFF0000, "red.png"}, {0xFF0000FF, "blue.png"}};
+  std::vector<QString> names;
+  for (const auto& source : sources) {
+    BitmapPtr picture(Gdiplus_CreateColorBmp(3, 2, source.colour));
+    ASSERT_EQ(Gdiplus_SaveBitmapToFileW(picture.get(), Path(source.name).c_str()), 1);
+    wchar_t out[260] = {};
+    ASSERT_EQ(Gdiplus_ConvertImageFormatW(Path(source.name).c_str(), out, 4), 1);
+    names.push_back(QString::fromWCharArray(out));
+    EXPECT_TRUE(QRegularExpression("^Temp_\\d{8}_\\d{6}_\\d+\\.png$").match(names.back()).hasMatch())
+        << names.back().toStdString();
+  }
+  EXPECT_NE(names[0], names[1]);
+  for (size_t i = 0; i < names.size(); ++i) {
+    BitmapPtr back(Gdiplus_LoadBitmapFromFileW(names[i].toStdWString().c_str()));
+    ASSERT_TRUE(back) << names[i].toStdString();
+    EXPECT_EQ(Pixel(back.get(), 2, 1), sources[i].colour) << "each conversion kept its own file";
+  }
+  for (const QString& name : taken) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("someone else's")) << name.toStdString();
+  }
 }
 
 // A white 40 x 40 canvas to draw on.

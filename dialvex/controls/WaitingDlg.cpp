@@ -115,50 +115,74 @@ void CProgressDlg::OnUserCancel() {
 
 // Exports.
 
-VRX_DLG_HANDLE VRX_WaitingDlg_Create(QWidget* parent) { return DialvexCreateDlg<CWaitingDlg>(parent); }
+VRX_DLG_HANDLE VRX_WaitingDlg_Create(QWidget* parent) {
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE { return DialvexCreateDlg<CWaitingDlg>(parent); });
+}
 
 void VRX_WaitingDlg_Show(VRX_DLG_HANDLE handle, int enableParent, int cancellable, const wchar_t* text) {
-  auto* dlg = DialvexFindDlg<CWaitingDlg>(handle, kInvalidWaiting);
-  if (dlg) dlg->Show(enableParent, cancellable, DialvexText(text));
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CWaitingDlg>(handle, kInvalidWaiting);
+    if (dlg) dlg->Show(enableParent, cancellable, DialvexText(text));
+  });
 }
 
 void VRX_WaitingDlg_Hide(VRX_DLG_HANDLE handle) {
-  auto* dlg = DialvexFindDlg<CWaitingDlg>(handle, kInvalidWaiting);
-  if (dlg) dlg->HideDlg();
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CWaitingDlg>(handle, kInvalidWaiting);
+    if (dlg) dlg->HideDlg();
+  });
 }
 
-void VRX_WaitingDlg_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_WaitingDlg_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}
 
-VRX_DLG_HANDLE VRX_ProgressDlg_Create(QWidget* parent) { return DialvexCreateDlg<CProgressDlg>(parent); }
+VRX_DLG_HANDLE VRX_ProgressDlg_Create(QWidget* parent) {
+  return VrxExportGuard(__func__, [&]() -> VRX_DLG_HANDLE { return DialvexCreateDlg<CProgressDlg>(parent); });
+}
 
 void VRX_ProgressDlg_SetText(VRX_DLG_HANDLE handle, const wchar_t* text) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->SetText(DialvexText(text));
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->SetText(DialvexText(text));
+  });
 }
 
 void VRX_ProgressDlg_SetPos(VRX_DLG_HANDLE handle, int pos) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->SetPos(pos);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->SetPos(pos);
+  });
 }
 
 void VRX_ProgressDlg_SetRange(VRX_DLG_HANDLE handle, int low, int high) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->SetRange(low, high);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->SetRange(low, high);
+  });
 }
 
 void VRX_ProgressDlg_Show(VRX_DLG_HANDLE handle, int enableParent, int cancellable) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->ShowDlg(enableParent, cancellable);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->ShowDlg(enableParent, cancellable);
+  });
 }
 
 void VRX_ProgressDlg_Hide(VRX_DLG_HANDLE handle) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->HideDlg();
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->HideDlg();
+  });
 }
 
 void VRX_ProgressDlg_SetListener(VRX_DLG_HANDLE handle, IProgressDlgListener* listener, unsigned long long userData) {
-  auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
-  if (dlg) dlg->SetListener(listener, userData);
+  VrxExportGuard(__func__, [&] {
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle, kInvalidProgress);
+    if (dlg) dlg->SetListener(listener, userData);
+  });
 }
 
-void VRX_ProgressDlg_Destroy(VRX_DLG_HANDLE handle) { DialvexDestroyDlg(handle); }
+void VRX_ProgressDlg_Destroy(VRX_DLG_HANDLE handle) {
+  VrxExportGuard(__func__, [&] { DialvexDestroyDlg(handle); });
+}

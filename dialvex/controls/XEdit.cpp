@@ -178,6 +178,9 @@ void CXEdit::UpdateHint() {
     m_hint->SetWindowText(m_hintText);
     m_hint->GetStringFormat()->SetAlignment(Gdiplus::StringAlignmentNear);
     m_hint->GetStringFormat()->SetLineAlignment(Gdiplus::StringAlignmentNear);
+    // One line, cut with an ellipsis where the edit is too narrow.
+    m_hint->GetStringFormat()->SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+    m_hint->GetStringFormat()->SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
     m_hint->SetBackColor(0xFFFFFF);
     m_hint->SetTextColor(m_hintColour);
   }
@@ -237,7 +240,7 @@ int CXEdit::CommitInput() {
 }
 
 BOOL CXEdit::PreTranslateMessage(MSG* msg) {
-  if (!msg || msg->hwnd != this || msg->event->type() != QEvent::KeyPress) return 0;
+  if (!msg || msg->hwnd != this || !msg->event || msg->event->type() != QEvent::KeyPress) return 0;
   auto* key = static_cast<QKeyEvent*>(msg->event);
   return IsTabOrEnter(key) && MoveToNextControl(IsBacktab(key)) ? 1 : 0;
 }

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QToolTip>
+
+#include <vector>
 
 namespace {
 
@@ -341,6 +344,36 @@ TEST_F(XEditTest, TheHintShowsInGreyUntilTheFirstCharacter) {
   edit->SetHintText(QString());
   EXPECT_FALSE(hint->isVisible());
   EXPECT_EQ(other->GetHintStatic(), nullptr) << "made only when needed";
+}
+
+// A hint wider than the edit stays on one line and is cut at the right
+// edge; nothing of a second line shows below it.
+TEST_F(XEditTest, ALongHintIsOneLineCutAtTheRight) {
+  edit->SetHintText("Input a hexadecimal number from 0 to FFFF, then press Tab");
+  CColorStatic* hint = edit->GetHintStatic();
+  ASSERT_NE(hint, nullptr);
+  const QImage image = hint->grab().toImage();
+  QRect ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).red() < 230) ink |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(ink.isEmpty());
+  const int lineHeight = QFontMetrics(hint->font()).height();
+  ASSERT_GT(image.height(), lineHeight) << "room below the first line";
+  EXPECT_LT(ink.bottom(), lineHeight) << "no second line";
+  EXPECT_GT(ink.right(), image.width() - lineHeight) << "the line runs to the right edge";
+  // The cut shows as an ellipsis: the line ends in three small dots.
+  std::vector<QRect> marks;  // runs of inked columns, from the right
+  for (int x = ink.right(); x >= 0 && marks.size() < 3; --x) {
+    QRect column;
+    for (int y = 0; y < image.height(); ++y)
+      if (image.pixelColor(x, y).red() < 230) column |= QRect(x, y, 1, 1);
+    if (column.isEmpty()) continue;
+    if (!marks.empty() && marks.back().left() == x + 1) marks.back() |= column;
+    else marks.push_back(column);
+  }
+  ASSERT_EQ(marks.size(), 3u);
+  for (const QRect& mark : marks) EXPECT_LE(mark.height(), lineHeight / 4) << mark.left();
 }
 
 TEST_F(XEditTest, TheToolTipShowsOnceEnabled) {

@@ -810,7 +810,7 @@ void CXListCtrl::HideEditor() {
 }
 
 BOOL CXListCtrl::PreTranslateMessage(MSG* msg) {
-  if (!msg || !m_editor || msg->hwnd != m_editor || msg->event->type() != QEvent::KeyPress) return 0;
+  if (!msg || !m_editor || msg->hwnd != m_editor || !msg->event || msg->event->type() != QEvent::KeyPress) return 0;
   switch (static_cast<QKeyEvent*>(msg->event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -47,7 +47,9 @@ int CXSliderCtrl::PosFromPoint(int x) const {
   const QRect channel = GetChannelRect();
   const int low = minimum(), high = maximum();
   if (channel.width() <= 0) return low;
-  double pos = low + static_cast<double>(x - channel.left()) * (high - low) / channel.width();
+  // The span of a full int range does not fit in an int.
+  const double span = static_cast<double>(high) - static_cast<double>(low);
+  double pos = low + static_cast<double>(x - channel.left()) * span / channel.width();
   pos = std::clamp(pos, static_cast<double>(low), static_cast<double>(high));
   return static_cast<int>(std::lround(pos));
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -78,6 +79,33 @@ TEST_F(XSliderCtrlTest, TheReleasePointSetsThePosition) {
     EXPECT_EQ(listener.calls[1], (SliderCall{false, slider, c.pos, 77}));
   }
   EXPECT_EQ(slider->PosFromPoint(channel.left() + channel.width() / 2), 50);
+}
+
+// Ranges up to the int limits: the span is computed wider than int.
+TEST_F(XSliderCtrlTest, ClicksOnRangesAtTheIntLimits) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const struct {
+    int low, high;
+  } ranges[] = {{kMin, kMax}, {-2000000000, 2000000000}, {kMin, 0}, {0, kMax}, {kMax - 10, kMax}, {kMin, kMin + 10}};
+  const QRect channel = slider->GetChannelRect();
+  const int quarter = channel.left() + channel.width() / 4;
+  for (const auto& r : ranges) {
+    slider->setRange(r.low, r.high);
+    const double span = static_cast<double>(r.high) - r.low;
+    const auto expected = [&](int x) {
+      return static_cast<int>(std::lround(r.low + static_cast<double>(x - channel.left()) * span / channel.width()));
+    };
+    const struct {
+      int x, pos;
+    } clicks[] = {{channel.left(), r.low}, {channel.left() + channel.width(), r.high}, {quarter, expected(quarter)}};
+    for (const auto& c : clicks) {
+      listener.calls.clear();
+      Click(c.x);
+      EXPECT_EQ(slider->value(), c.pos) << r.low << ".." << r.high << " at " << c.x;
+      EXPECT_EQ(LastPos(), c.pos) << r.low << ".." << r.high << " at " << c.x;
+    }
+    EXPECT_NE(expected(quarter), r.low) << "a quarter in is not the minimum";
+  }
 }
 
 TEST_F(XSliderCtrlTest, AfterADragTheReleasePointDecidesAndEveryReleaseIsTold) {

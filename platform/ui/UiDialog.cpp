@@ -135,7 +135,10 @@ long long CUiDialog::OnMessage(UINT, uint64_t, int64_t) { return 0; }
 
 BOOL CUiDialog::PreTranslateMessage(MSG* msg) {
   // A pane leaves the keys to its window.
-  if (!isWindow() || !isVisible() || msg->event->type() != QEvent::KeyPress) return 0;
+  if (!msg || !msg->event || !isWindow() || !isVisible() || msg->event->type() != QEvent::KeyPress) return 0;
+  // Keys of another window (an open pop-up list or menu, a message box
+  // over the dialog) are that window's.
+  if (QApplication::activePopupWidget() || (msg->hwnd && msg->hwnd->window() != this)) return 0;
   auto* key = static_cast<QKeyEvent*>(msg->event);
   Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (mods) return 0;

@@ -16,7 +16,9 @@
 //   - the pre-translation hook (UiPreTranslate.h): registered for the
 //     dialog; the default PreTranslateMessage gives a visible dialog its
 //     keyboard handling (Tab and Shift+Tab move the focus, Enter presses the
-//     focused or default button or OnOK, Esc OnCancel);
+//     focused or default button or OnOK, Esc OnCancel) while no pop-up
+//     (combo box list, menu) is open and the key is aimed at the dialog's
+//     own window;
 //   - panes: a dialog made a child of another dialog's window with
 //     UiCreatePaneOnFrame is no window of its own; its keys go on to that
 //     window's handling, so Enter and Esc never end the pane.

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +250,96 @@ TEST(UiPreTranslate, TheHostFilterOffersEachKeyOnceWithItsFocusWidget) {
   QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
   EXPECT_EQ(g_offered, 2);
   qApp->removeEventFilter(&filter);
+}
+
+// Enter and Esc aimed at an open pop-up act in the pop-up; the dialog sees
+// them once the pop-up is closed. Keys come as the window system sends
+// them while a pop-up is open, to the pop-up's window, through the host
+// filter.
+TEST(UiPreTranslate, AnOpenPopUpKeepsEnterAndEscape) {
+  CTestDlg dlg;
+  dlg.Create();
+  auto* combo = new QComboBox(&dlg);
+  combo->addItems({"a", "b", "c"});
+  auto* menu = new QMenu(&dlg);
+  menu->addAction("x");
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  CUiPreTranslateFilter filter({&UiPreTranslateMessage});
+  qApp->installEventFilter(&filter);
+  auto key = [](QWidget* popup, Qt::Key k) { QTest::keyClick(popup->window()->windowHandle(), k); };
+
+  combo->setCurrentIndex(0);
+  combo->showPopup();
+  QWidget* list = combo->view();
+  ASSERT_TRUE(list->isVisible());
+  key(list, Qt::Key_Escape);
+  EXPECT_FALSE(list->isVisible()) << "Esc closed the list";
+  EXPECT_TRUE(dlg.isVisible()) << "and only the list";
+  combo->showPopup();
+  key(list, Qt::Key_Down);
+  key(list, Qt::Key_Return);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(combo->currentIndex(), 1) << "Enter picked the item";
+  EXPECT_TRUE(dlg.isVisible());
+
+  menu->popup(dlg.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  key(menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(dlg.commands.empty());
+
+  // The walk itself stops at the pop-up.
+  combo->showPopup();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  MSG atList{combo->view(), &esc};
+  EXPECT_EQ(UiPreTranslateMessage(&atList), 0);
+  combo->hidePopup();
+  EXPECT_TRUE(dlg.isVisible());
+
+  // Closed pop-ups: the dialog takes Enter again.
+  QApplication::setActiveWindow(&dlg);
+  combo->setFocus();
+  ASSERT_TRUE(UiProcessUntil([&] { return combo->hasFocus(); }));
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(dlg.commands, std::vector<int>{IDOK});
+  EXPECT_FALSE(dlg.isVisible());
+  qApp->removeEventFilter(&filter);
+}
+
+// While a pop-up is open every key is its own, as Qt delivers it: the
+// host filter offers it with the pop-up's focus widget as its target,
+// whichever window it was sent to.
+TEST(UiPreTranslate, AKeyWhileAPopUpIsOpenIsOfferedAsThePopUps) {
+  QWidget window;
+  auto* combo = new QComboBox(&window);
+  combo->addItems({"a", "b"});
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  CUiPreTranslateFilter filter({&ConsumeEscape});
+  qApp->installEventFilter(&filter);
+  combo->showPopup();
+  ASSERT_TRUE(combo->view()->isVisible());
+  g_offered = 0;
+  QTest::keyClick(window.windowHandle(), Qt::Key_Down);
+  EXPECT_EQ(g_offered, 1);
+  EXPECT_EQ(g_offeredTarget, combo->view());
+  combo->hidePopup();
+  qApp->removeEventFilter(&filter);
+}
+
+// A message without an event asks no hook.
+TEST(UiPreTranslate, AMessageWithoutAnEventIsNobodys) {
+  CTestDlg dlg;
+  dlg.Create();
+  dlg.show();
+  MSG noEvent{dlg.GetDlgItem(100), nullptr};
+  EXPECT_EQ(UiPreTranslateMessage(&noEvent), 0);
+  EXPECT_EQ(dlg.PreTranslateMessage(&noEvent), 0);
+  EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST(UiMessages, PostedMessagesArriveInOrderFromAnyThreadAndDrainById) {

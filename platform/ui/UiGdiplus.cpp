@@ -137,7 +137,22 @@ Status StringFormat::SetFormatFlags(INT flags) {
   return Ok;
 }
 
+Status StringFormat::SetTrimming(StringTrimming trimming) {
+  if (trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath)
+    return KeepStatus(&m_lastStatus, InvalidParameter);
+  m_trimming = trimming;
+  return Ok;
+}
+
 Status StringFormat::GetLastStatus() { return TakeStatus(&m_lastStatus); }
+
+QString StringFormat::TrimmedText(const QString& text, const QFontMetricsF& metrics, qreal width) const {
+  if (m_trimming < StringTrimmingEllipsisCharacter || !(m_flags & StringFormatFlagsNoWrap) || width <= 0) return text;
+  const Qt::TextElideMode mode = m_trimming == StringTrimmingEllipsisPath ? Qt::ElideMiddle : Qt::ElideRight;
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = metrics.elidedText(line, mode, width);
+  return lines.join(QLatin1Char('\n'));
+}
 
 int StringFormat::QtTextFlags() const {
   static const int horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -279,7 +294,8 @@ Status Graphics::DrawString(const QString& text, const Font* font, const RectF& 
   if (font) m_painter->setFont(font->QtFont());
   if (f.GetFormatFlags() & StringFormatFlagsDirectionRightToLeft) m_painter->setLayoutDirection(Qt::RightToLeft);
   m_painter->setPen(brush->QtBrush().color());
-  m_painter->drawText(LayoutRect(layout), flags, text);
+  const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+  m_painter->drawText(LayoutRect(layout), flags, f.TrimmedText(text, metrics, rect.width()));
   m_painter->restore();
   return Ok;
 }
@@ -295,8 +311,10 @@ Status Graphics::MeasureString(const QString& text, const Font* font, const Rect
   StringFormat near;
   int flags = (format ? *format : near).QtTextFlags();
   flags &= ~(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
+  const StringFormat& f = format ? *format : near;
   QRectF bounds = metrics.boundingRect(QRectF(0, 0, LayoutRect(layout).width(), LayoutRect(layout).height()),
-                                       flags | Qt::AlignLeft | Qt::AlignTop, text);
+                                       flags | Qt::AlignLeft | Qt::AlignTop,
+                                       f.TrimmedText(text, metrics, layout.ToQRectF().width()));
   box->Width = static_cast<REAL>(bounds.width());
   box->Height = static_cast<REAL>(bounds.height());
   return Ok;

@@ -34,6 +34,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -111,6 +112,18 @@ enum StringFormatFlags : int {
   StringFormatFlagsDirectionRightToLeft = 0x0001,
   StringFormatFlagsNoWrap = 0x1000,
   StringFormatFlagsNoClip = 0x4000,
+};
+
+// How a line that does not fit is cut. The ellipsis kinds apply to lines
+// that do not wrap (StringFormatFlagsNoWrap): each is cut to the layout's
+// width and ends in "…" (the path kind keeps both ends).
+enum StringTrimming : int {
+  StringTrimmingNone = 0,
+  StringTrimmingCharacter = 1,
+  StringTrimmingWord = 2,
+  StringTrimmingEllipsisCharacter = 3,
+  StringTrimmingEllipsisWord = 4,
+  StringTrimmingEllipsisPath = 5,
 };
 
 enum Unit : int { UnitPixel = 2, UnitPoint = 3 };
@@ -260,15 +273,21 @@ public:
   StringAlignment GetLineAlignment() const { return m_lineAlign; }
   Status SetFormatFlags(INT flags);
   INT GetFormatFlags() const { return m_flags; }
+  Status SetTrimming(StringTrimming trimming);
+  StringTrimming GetTrimming() const { return m_trimming; }
   Status GetLastStatus();
 
   // Qt's text flags for drawText and boundingRect.
   int QtTextFlags() const;
+  // text as drawn in a layout width wide: unwrapped lines cut with an
+  // ellipsis where the trimming asks for one.
+  QString TrimmedText(const QString& text, const QFontMetricsF& metrics, qreal width) const;
 
 private:
   StringAlignment m_align = StringAlignmentNear;
   StringAlignment m_lineAlign = StringAlignmentNear;
   INT m_flags = 0;
+  StringTrimming m_trimming = StringTrimmingCharacter;
   Status m_lastStatus = Ok;
 };
 

@@ -176,4 +176,56 @@ TEST(UiGdiplus, StringFormatsAlignAndWrapText) {
   EXPECT_EQ(format.GetLastStatus(), Ok);
 }
 
+// An unwrapped line cut with an ellipsis is drawn and measured as the
+// elided text; without NoWrap, or without an ellipsis kind, the text stays.
+TEST(UiGdiplus, EllipsisTrimmingCutsUnwrappedLinesToTheLayoutWidth) {
+  Font font(L"DejaVu Sans", 10);
+  const QString text = "A line far too long for its box\nshort";
+  const struct {
+    int flags;
+    StringTrimming trimming;
+    Qt::TextElideMode elide;  // ElideNone: drawn as it is
+  } cases[] = {
+      {StringFormatFlagsNoWrap, StringTrimmingEllipsisCharacter, Qt::ElideRight},
+      {StringFormatFlagsNoWrap, StringTrimmingEllipsisPath, Qt::ElideMiddle},
+      {StringFormatFlagsNoWrap, StringTrimmingCharacter, Qt::ElideNone},
+      {0, StringTrimmingEllipsisCharacter, Qt::ElideNone},
+  };
+  for (const auto& c : cases) {
+    StringFormat format(c.flags);
+    ASSERT_EQ(format.SetTrimming(c.trimming), Ok);
+    EXPECT_EQ(format.GetTrimming(), c.trimming);
+    Bitmap drawn(120, 50), expected(120, 50);
+    drawn.Image().fill(Qt::white);
+    expected.Image().fill(Qt::white);
+    SolidBrush black{Color(0, 0, 0)};
+    RectF box;
+    {
+      Graphics g(&drawn);
+      ASSERT_EQ(g.DrawString(text, &font, RectF(0, 0, 80, 50), &format, &black), Ok);
+      ASSERT_EQ(g.MeasureString(text, &font, RectF(0, 0, 80, 0), &format, &box), Ok);
+    }
+    QFontMetricsF metrics(font.QtFont(), &expected.Image());
+    QString shown = text;
+    if (c.elide != Qt::ElideNone)
+      shown = metrics.elidedText("A line far too long for its box", c.elide, 80) + "\n" + "short";
+    {
+      QPainter painter(&expected.Image());
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::TextAntialiasing, true);
+      painter.setFont(font.QtFont());
+      painter.setPen(Qt::black);
+      painter.drawText(QRectF(0, 0, 80, 50), format.QtTextFlags(), shown);
+    }
+    EXPECT_EQ(drawn.Image(), expected.Image()) << c.trimming << " " << c.flags;
+    if (c.elide != Qt::ElideNone) {
+      EXPECT_LE(box.Width, 80) << "measured as cut";
+    }
+  }
+  StringFormat format;
+  EXPECT_EQ(format.GetTrimming(), StringTrimmingCharacter);
+  EXPECT_EQ(format.SetTrimming(static_cast<StringTrimming>(9)), InvalidParameter);
+  EXPECT_EQ(format.GetTrimming(), StringTrimmingCharacter);
+}
+
 }  // namespace

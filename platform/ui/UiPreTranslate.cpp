@@ -21,6 +21,8 @@ QWidget* TargetOf(QWindow* window, QEvent* event) {
     if (w->windowHandle() == window) top = w;
   if (!top) return nullptr;
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    // An open pop-up takes every key, whichever window the system names.
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
     QWidget* focus = QApplication::focusWidget();
     return (focus && focus->window() == top) ? focus : top;
   }
@@ -58,10 +60,13 @@ void UiSetPreTranslateHook(QWidget* widget, IUiPreTranslate* hook) {
 }
 
 BOOL UiPreTranslateMessage(MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg || !msg->hwnd || !msg->event) return 0;
   for (QWidget* w = msg->hwnd; w; w = w->parentWidget()) {
     auto it = g_hooks.find(w);
     if (it != g_hooks.end() && it->second->PreTranslateMessage(msg)) return 1;
+    // A pop-up (a combo box's list, a menu) keeps its events: the widgets
+    // it drops from never see them.
+    if (w->windowType() == Qt::Popup) break;
   }
   return 0;
 }

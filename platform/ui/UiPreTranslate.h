@@ -11,9 +11,9 @@
 // A host offers every input event once with CUiPreTranslateFilter,
 // installed on the application: for each key, mouse or wheel event that
 // reaches a top-level window it finds the target (the focus widget for
-// keys, the widget under the pointer for the mouse) and calls its hooks in
-// order (a library's DllPreTranslateMessage first, then its own chain);
-// a nonzero answer drops the event.
+// keys, or the open pop-up's; the widget under the pointer for the mouse)
+// and calls its hooks in order (a library's DllPreTranslateMessage first,
+// then its own chain); a nonzero answer drops the event.
 //
 // Each module that links the UI layer has its own registry. GUI thread only.
 #pragma once
@@ -34,8 +34,10 @@ public:
 // Registers (or with null removes) the hook of a widget of this module. The
 // entry goes by itself when the widget is destroyed.
 void UiSetPreTranslateHook(QWidget* widget, IUiPreTranslate* hook);
-// Walks msg's target and its parents through this module's hooks. 0 for a
-// null message or a message without a target widget.
+// Walks msg's target and its parents through this module's hooks; the walk
+// ends at a pop-up window (a combo box's list, a menu), so an open pop-up's
+// keys never reach the dialog it drops from. 0 for a null message or a
+// message without a target widget or without an event.
 BOOL UiPreTranslateMessage(MSG* msg);
 
 // A mouse event: a button, a move or the wheel.
