@@ -1,0 +1,41 @@
+// Hands arbitrary bytes to one of the frame-building data filters (chirp,
+// map, peak-list and raw filters, picked by the first byte, each under its
+// small record) twice: whole, and cut into blocks whose sizes follow the
+// second byte, every delivery followed by a flush as the source does. Both
+// runs must give the same frames, byte for byte: where a stream is cut
+// must never change what comes out of it.
+#include "procyra/pipeline/SplitStreamTestSupport.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  using namespace split_test;
+  const std::vector<FilterCase>& cases = Cases();
+  const size_t which = data[0] % cases.size();
+  // One record and one started filter per case, for the whole process.
+  static std::vector<tagRADARPARAMETER> params(cases.size());
+  static std::vector<std::unique_ptr<StartedFilter>> filters(cases.size());
+  if (!filters[which]) {
+    // A replaying queue waits for its output instead of dropping frames.
+    gRadarParameter.ReplayFlag = 1;
+    cases[which].record(&params[which]);
+    filters[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
+  }
+  // A few frames are enough: longer inputs only cost time.
+  const Bytes stream(data + 2, data + std::min<size_t>(size, 514));
+
+  std::vector<size_t> ends;
+  unsigned piece = 1 + data[1] % 23;
+  for (size_t at = piece; at < stream.size(); at += piece) {
+    ends.push_back(at);
+    piece = 1 + (piece * 7 + data[1] + stream[at]) % 23;
+  }
+  ends.push_back(stream.size());
+
+  if (filters[which]->Run(stream, {stream.size()}) != filters[which]->Run(stream, ends)) std::abort();
+  return 0;
+}
