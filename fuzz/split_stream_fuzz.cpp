@@ -16,26 +16,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace split_test;
   const std::vector<FilterCase>& cases = Cases();
   const size_t which = data[0] % cases.size();
-  // One record and one started filter per case, for the whole process.
+  // One record and two started filters per case, for the whole process:
+  // a start costs a delivery thread, and the two runs' deliveries overlap.
   static std::vector<tagRADARPARAMETER> params(cases.size());
-  static std::vector<std::unique_ptr<StartedFilter>> filters(cases.size());
-  if (!filters[which]) {
+  static std::vector<std::unique_ptr<StartedFilter>> wholes(cases.size());
+  static std::vector<std::unique_ptr<StartedFilter>> cuts(cases.size());
+  if (!wholes[which]) {
     // A replaying queue waits for its output instead of dropping frames.
     gRadarParameter.ReplayFlag = 1;
     cases[which].record(&params[which]);
-    filters[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
+    wholes[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
+    cuts[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
   }
-  // A few frames are enough: longer inputs only cost time.
-  const Bytes stream(data + 2, data + std::min<size_t>(size, 514));
+  // Two or three frames are enough: longer inputs only cost time.
+  const Bytes stream(data + 2, data + std::min<size_t>(size, 322));
 
   std::vector<size_t> ends;
-  unsigned piece = 1 + data[1] % 23;
+  unsigned piece = 1 + data[1] % 41;
   for (size_t at = piece; at < stream.size(); at += piece) {
     ends.push_back(at);
-    piece = 1 + (piece * 7 + data[1] + stream[at]) % 23;
+    piece = 1 + (piece * 7 + data[1] + stream[at]) % 41;
   }
   ends.push_back(stream.size());
 
-  if (filters[which]->Run(stream, {stream.size()}) != filters[which]->Run(stream, ends)) std::abort();
+  wholes[which]->Feed(stream, {stream.size()});
+  cuts[which]->Feed(stream, ends);
+  if (wholes[which]->Finish() != cuts[which]->Finish()) std::abort();
   return 0;
 }

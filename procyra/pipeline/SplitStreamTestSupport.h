@@ -95,11 +95,15 @@ inline Bytes Stream(const FilterCase& c, int frames, int lostIn = 0) {
   return out;
 }
 
+// Waits until every frame a started filter queued reached its output.
+inline void WaitDelivered(CRadarDataFilter& filter) {
+  while (filter.HasIncompleteData()) std::this_thread::yield();
+}
+
 // Hands a started filter stream[0..ends[0]), [ends[0]..ends[1]), .. each as
 // one whole-stream item followed by a null flush (the last end is the
-// stream's size), then flushes more null items and waits until the
-// output has every frame.
-inline void Deliver(CRadarDataFilter& filter, const Bytes& stream, const std::vector<size_t>& ends, int flushes) {
+// stream's size), then flushes more null items.
+inline void Feed(CRadarDataFilter& filter, const Bytes& stream, const std::vector<size_t>& ends, int flushes) {
   size_t from = 0;
   for (size_t end : ends) {
     tagDATA_FOLLOW_BUFFER* item =
@@ -110,11 +114,10 @@ inline void Deliver(CRadarDataFilter& filter, const Bytes& stream, const std::ve
     from = end;
   }
   for (int i = 0; i < flushes; ++i) filter.PushData(nullptr, 0);
-  while (filter.HasIncompleteData()) std::this_thread::yield();
 }
 
-// Starts the filter on param, delivers the stream as Deliver does and stops
-// it. The frames the output received.
+// Starts the filter on param, feeds the stream as Feed does and stops it
+// once the output has every frame. The frames the output received.
 inline std::vector<Lane> Run(CRadarDataFilter& filter, const tagRADARPARAMETER& param, const Bytes& stream,
                              const std::vector<size_t>& ends, int flushes = 0) {
   Capture out;
@@ -122,7 +125,8 @@ inline std::vector<Lane> Run(CRadarDataFilter& filter, const tagRADARPARAMETER& 
   filter.SetParameterRecord(&param);
   filter.AddOutput(&out);
   filter.Start();
-  Deliver(filter, stream, ends, flushes);
+  Feed(filter, stream, ends, flushes);
+  WaitDelivered(filter);
   filter.PrepareStop();
   filter.FinishStop();
   filter.RemoveAllOutput();
@@ -145,10 +149,15 @@ public:
     m_filter->FinishStop();
     m_filter->RemoveAllOutput();
   }
-  std::vector<Lane> Run(const Bytes& stream, const std::vector<size_t>& ends) {
+  // A fresh run state, then the stream as Feed hands it over.
+  void Feed(const Bytes& stream, const std::vector<size_t>& ends) {
     m_filter->OnStart();
-    Deliver(*m_filter, stream, ends, 0);
-    // Freed as a stop frees it: a run leaves no allocation behind.
+    split_test::Feed(*m_filter, stream, ends, 0);
+  }
+  // Waits for the run's frames and frees its state as a stop does (a run
+  // leaves no allocation behind). The frames the output received.
+  std::vector<Lane> Finish() {
+    WaitDelivered(*m_filter);
     m_filter->OnStop();
     return m_out.Take();
   }
@@ -229,6 +238,15 @@ inline void QuartzCMapRecord(tagRADARPARAMETER* p) {
   p->CHIPCONFIGINFO.SPIChannels[0] = 1;
 }
 inline void OnyxVMapRecord(tagRADARPARAMETER* p) { MapRecord(p, RADAR_CHIP_ONYX_V, 0); }
+// Two Quartz C chips, only the second with receive channels (0 and 1).
+inline void QuartzCSecondChipMapRecord(tagRADARPARAMETER* p) {
+  QuartzCMapRecord(p);
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  c.ChipCount = 2;
+  c.RxChannelBit[0] = 0;
+  c.RxChannelBit[1] = 3;
+  c.SPIChannels[1] = 1;
+}
 
 // Peak lists on maps of 4 x 4 cells.
 inline void PeakRecord(tagRADARPARAMETER* p, int chipType) {
@@ -327,11 +345,13 @@ inline std::vector<Bytes> QuartzBMapFrame(int f) {
     return garnet_test::Packet(map_test::QuartzBHeader(rx, f, 4), MapCells(f, rx), map_test::QuartzBTail(0, 0));
   });
 }
-inline std::vector<Bytes> QuartzCMapFrame(int f) {
-  return MapFrame(f, [](int f, int rx) {
-    return garnet_test::Packet(map_test::QuartzCHeader(0, 4), MapCells(f, rx), map_test::QuartzCTail(f, rx, 0));
+inline std::vector<Bytes> QuartzCMapFrameOfChip(int f, int chip) {
+  return MapFrame(f, [chip](int f, int rx) {
+    return garnet_test::Packet(map_test::QuartzCHeader(0, 4), MapCells(f, rx), map_test::QuartzCTail(f, rx, chip));
   });
 }
+inline std::vector<Bytes> QuartzCMapFrame(int f) { return QuartzCMapFrameOfChip(f, 0); }
+inline std::vector<Bytes> QuartzCSecondChipMapFrame(int f) { return QuartzCMapFrameOfChip(f, 1); }
 
 // Peak lists of one chip, one or two entries long by turns (a shorter
 // list behind a longer one); the peaks of frame f have the cell value 10f + e.
@@ -393,6 +413,8 @@ inline const std::vector<FilterCase>& Cases() {
       {"Quartz B maps", Make<CRadarDataFilter_QuartzB_2DFFT>, QuartzBMapRecord, QuartzBMapFrame, 0},
       {"Quartz C maps", Make<CRadarDataFilter_QuartzC_2DFFT>, QuartzCMapRecord, QuartzCMapFrame, 0},
       {"Onyx V maps", Make<CRadarDataFilter_OnyxV_2DFFT>, OnyxVMapRecord, QuartzBMapFrame, 0},
+      {"Quartz C maps of a second chip", Make<CRadarDataFilter_QuartzC_2DFFT>, QuartzCSecondChipMapRecord,
+       QuartzCSecondChipMapFrame, 0},
       {"Garnet E peak lists", Make<CRadarDataFilter_Garnet_2DFFTPeak>, PeakShortRecord, PeakShortFrame, 0},
       {"Garnet D peak lists", Make<CRadarDataFilter_Garnet_2DFFTPeak>, PeakLongRecord, PeakLongFrame, 0},
       {"raw ADC blocks", Make<CRadarDataFilter_Raw>, RawRecord, RawFrame, 1},
