@@ -215,14 +215,17 @@ inline void GarnetNewRecord(tagRADARPARAMETER* p) {
 inline void QuartzBRecord(tagRADARPARAMETER* p) { ChirpRecord(p, RADAR_CHIP_QUARTZ_B, RADAR_DATA_1DFFT); }
 inline void OnyxVRecord(tagRADARPARAMETER* p) { ChirpRecord(p, RADAR_CHIP_ONYX_V, RADAR_DATA_1DFFT); }
 inline void QuartzCRecord(tagRADARPARAMETER* p) { ChirpRecord(p, RADAR_CHIP_QUARTZ_C, RADAR_DATA_1DFFT); }
-// Two Quartz C chips, only the second with receive channels (0 and 1).
-inline void QuartzCSecondChipRecord(tagRADARPARAMETER* p) {
-  QuartzCRecord(p);
+// Two chips, only the second with receive channels (0 and 1).
+inline void SecondChipOnly(tagRADARPARAMETER* p) {
   tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
   c.ChipCount = 2;
   c.RxChannelBit[0] = 0;
   c.RxChannelBit[1] = 3;
   c.SPIChannels[1] = 1;
+}
+inline void QuartzCSecondChipRecord(tagRADARPARAMETER* p) {
+  QuartzCRecord(p);
+  SecondChipOnly(p);
 }
 inline void QuartzARecord(tagRADARPARAMETER* p) { ChirpRecord(p, RADAR_CHIP_QUARTZ_A, RADAR_DATA_HAS_FFT); }
 
@@ -238,14 +241,9 @@ inline void QuartzCMapRecord(tagRADARPARAMETER* p) {
   p->CHIPCONFIGINFO.SPIChannels[0] = 1;
 }
 inline void OnyxVMapRecord(tagRADARPARAMETER* p) { MapRecord(p, RADAR_CHIP_ONYX_V, 0); }
-// Two Quartz C chips, only the second with receive channels (0 and 1).
 inline void QuartzCSecondChipMapRecord(tagRADARPARAMETER* p) {
   QuartzCMapRecord(p);
-  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  c.ChipCount = 2;
-  c.RxChannelBit[0] = 0;
-  c.RxChannelBit[1] = 3;
-  c.SPIChannels[1] = 1;
+  SecondChipOnly(p);
 }
 
 // Peak lists on maps of 4 x 4 cells.
