@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes stream(data + 2, data + std::min<size_t>(size, 322));
 
   std::vector<size_t> ends;
-  unsigned piece = 1 + data[1] % 41;
-  for (size_t at = piece; at < stream.size(); at += piece) {
+  unsigned block = 1 + data[1] % 41;
+  for (size_t at = block; at < stream.size(); at += block) {
     ends.push_back(at);
-    piece = 1 + (piece * 7 + data[1] + stream[at]) % 41;
+    block = 1 + (block * 7 + data[1] + stream[at]) % 41;
   }
   ends.push_back(stream.size());
 

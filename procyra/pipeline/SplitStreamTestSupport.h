@@ -167,10 +167,10 @@ private:
   std::unique_ptr<CRadarDataFilter> m_filter;
 };
 
-// Block ends that cut a stream of size bytes into pieces of at most piece bytes.
-inline std::vector<size_t> Pieces(size_t size, size_t piece) {
+// Block ends that cut a stream of size bytes into blocks of at most block bytes.
+inline std::vector<size_t> Blocks(size_t size, size_t block) {
   std::vector<size_t> ends;
-  for (size_t at = piece; at < size; at += piece) ends.push_back(at);
+  for (size_t at = block; at < size; at += block) ends.push_back(at);
   ends.push_back(size);
   return ends;
 }

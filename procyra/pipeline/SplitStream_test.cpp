@@ -58,7 +58,7 @@ TEST_P(SplitStreamTest, CutAtAnyByteOrInSmallBlocksOrFlushedGivesTheSameFrames) 
   const std::vector<Lane> whole = RunOnce(stream, {stream.size()});
   ASSERT_FALSE(whole.empty());
   EXPECT_EQ(RunOnce(stream, {stream.size()}, 3), whole) << "flushed three more times";
-  for (size_t piece : {1, 3, 7, 16}) EXPECT_EQ(RunOnce(stream, Pieces(stream.size(), piece)), whole) << "pieces of " << piece;
+  for (size_t block : {1, 3, 7, 16}) EXPECT_EQ(RunOnce(stream, Blocks(stream.size(), block)), whole) << "blocks of " << block;
   for (size_t cut = 1; cut < stream.size(); ++cut) {
     const std::vector<Lane> frames = RunOnce(stream, {cut, stream.size()});
     if (frames != whole) {
@@ -85,7 +85,7 @@ TEST_P(SplitStreamTest, ALostPacketCostsExactlyItsFrame) {
   const std::vector<Lane> expected = Without(RunOnce(clean, {clean.size()}), 2);
   const Bytes lossy = Stream(GetParam(), kFrames, 2);
   EXPECT_EQ(RunOnce(lossy, {lossy.size()}), expected);
-  EXPECT_EQ(RunOnce(lossy, Pieces(lossy.size(), 5)), expected) << "in pieces of 5";
+  EXPECT_EQ(RunOnce(lossy, Blocks(lossy.size(), 5)), expected) << "in blocks of 5";
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, SplitStreamTest, ::testing::ValuesIn(Cases()),
