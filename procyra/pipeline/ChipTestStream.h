@@ -1,8 +1,10 @@
 // Byte streams of the Quartz A, Onyx IV, raw ADC and self-test data
 // filters for the tests, the fuzz targets and the benchmarks: builders of
-// Quartz A and Onyx IV packets, raw ADC chirp blocks and self-test words.
+// Quartz A and Onyx IV packets, raw ADC chirp blocks and self-test words,
+// and a raw ADC record.
 #pragma once
 
+#include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/GarnetTestStream.h"
 
 #include <cstdint>
@@ -92,6 +94,31 @@ Bytes RawChirpBlock(int chirp, int sampleTimes, int words, ValueOf value) {
   for (int t = 0; t < sampleTimes; ++t)
     for (int w = 0; w < words; ++w) PutLe16(p, value(t, w));
   return p;
+}
+
+// Garnet D, one chip, both receive channels, 2 chirps of 2 samples, the
+// raw window rate 2, offset 1, size 2, chirp times of 1 us each.
+inline void GarnetRawRecord(tagRADARPARAMETER* p) {
+  VRX_Interface_RadarParameter_Init(p);
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  c.ChipType = RADAR_CHIP_GARNET_D;
+  c.DataType = RADAR_DATA_IO_RAW;
+  c.DspOutputType = RADAR_DSP_OUTPUT_ADC_IO;
+  c.SourceType = RADAR_SOURCE_SERIAL;
+  c.ChipCount = 1;
+  c.RxChannelBit[0] = 3;
+  c.SPIChannels[0] = 2;
+  c.MCUDSRate = 1;
+  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
+  p->MULTI_WAVE_INFO.WaveCount = 1;
+  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  w.ChirpsPerFrame = 2;
+  w.SamplesPerChirp = 2;
+  w.RawSampleRate = 2;
+  w.RawSampleOffset = 1;
+  w.RawSampleSize = 2;
+  w.ChirpStartTimeUS = w.ChirpUpTimeUS = w.ChirpDownTimeUS = w.ChirpStopTimeUS = 1;
+  w.FramePreTimeUS = w.FrameNOPTimeUS = 0;
 }
 
 // Markers of the Onyx V raw stream.

@@ -152,9 +152,15 @@ CParalleChannelData* CParallelDataSeperator::GetChannel(int port, int channel) c
 
 CParalleChannelData* CParallelDataSeperator::Route(int itemChannel) const {
   const unsigned c = static_cast<unsigned>(itemChannel);
-  // A whole source block (channel -1 read unsigned) goes to port 0 channel 0.
-  if (c > 254) return GetChannel(0, 0);
   unsigned before = 0;
+  // A whole source block (channel -1 read unsigned) goes to the first
+  // stream: a port without channels (a chip with no enabled receive
+  // channel) would lose the whole stream.
+  if (c > 254) {
+    for (int p = 0; p < m_portCount; ++p)
+      if (m_channels[p] > 0) return GetChannel(p, 0);
+    return nullptr;
+  }
   for (int p = 0; p < m_portCount; ++p) {
     if (m_channels[p] == 0) continue;
     if (c < before + static_cast<unsigned>(m_channels[p])) return GetChannel(p, static_cast<int>(c - before));
@@ -165,9 +171,13 @@ CParalleChannelData* CParallelDataSeperator::Route(int itemChannel) const {
 
 int CParallelDataSeperator::SeparateData(const tagDATA_FOLLOW_BUFFER* item, int consumed[PARALLEL_MAX_COUNTERS],
                                          IParalleDataChannelDataCallback* callback) {
-  if (!item || !callback || !consumed) return 0;
-  if (CParalleChannelData* stream = Route(item->channel))
-    stream->Append(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item));
+  if (!callback || !consumed) return 0;
+  // A null item (the end-of-batch flush) brings nothing but still runs the
+  // passes: a packet completed by the last bytes of a stream must not wait
+  // for bytes that never come.
+  if (item)
+    if (CParalleChannelData* stream = Route(item->channel))
+      stream->Append(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item));
 
   std::fill(consumed, consumed + PARALLEL_MAX_COUNTERS, 0);
   int frames = 0;

@@ -95,11 +95,13 @@ public:
   // Releases every stream (0 ports).
   void Release();
 
-  // Routes item's bytes to its stream, then runs parser passes until no
-  // lane reports progress. consumed (PARALLEL_MAX_COUNTERS entries) is
-  // zeroed first and accumulates over the passes; caches are not
-  // shortened here. Returns the number of passes that completed a frame;
-  // 0 at once for a null item or callback.
+  // Routes item's bytes to its stream (a whole-stream item, channel -1,
+  // to the first port that has channels), then runs parser passes until
+  // no lane reports progress; a null item only runs the passes over what
+  // the caches hold. consumed (PARALLEL_MAX_COUNTERS entries) is zeroed
+  // first and accumulates over the passes; caches are not shortened here.
+  // Returns the number of passes that completed a frame; 0 at once for a
+  // null callback.
   int SeparateData(const tagDATA_FOLLOW_BUFFER* item, int consumed[PARALLEL_MAX_COUNTERS],
                    IParalleDataChannelDataCallback* callback);
   // Removes what the parser consumed from the front of every cache, then

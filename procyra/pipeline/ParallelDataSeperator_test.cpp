@@ -147,16 +147,21 @@ TEST(ParallelDataSeperator, SetupClampsCountsAndWritesBackLaneCounts) {
 }
 
 TEST(ParallelDataSeperator, ItemChannelSelectsPortAndChannel) {
-  // Ports of 2, 0 and 3 channels, one lane each: the empty port is skipped.
+  // Ports of 2, 0 and 3 channels, one lane each: the empty port is skipped;
+  // without port 0's channels, whole-stream items go to port 2's first.
   struct Case {
     int itemChannel;
     int port, channel;  // -1: not stored anywhere
+    int port0Channels = 2;
   };
-  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {3, 2, 1}, {4, 2, 2}, {5, -1, -1}, {-1, 0, 0}, {300, 0, 0}};
+  const Case cases[] = {{0, 0, 0},   {1, 0, 1},    {2, 2, 0},         {3, 2, 1},        {4, 2, 2},
+                        {5, -1, -1}, {-1, 0, 0},   {300, 0, 0},       {-1, 2, 0, 0},    {300, 2, 0, 0},
+                        {0, 2, 0, 0}, {3, -1, -1, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("item channel " + std::to_string(c.itemChannel));
+    SCOPED_TRACE("item channel " + std::to_string(c.itemChannel) + ", port 0 channels " +
+                 std::to_string(c.port0Channels));
     CParallelDataSeperator sep;
-    int channels[4] = {2, 0, 3, 0};
+    int channels[4] = {c.port0Channels, 0, 3, 0};
     int lanes[4][16] = {{1, 1}, {}, {1, 1, 1}, {}};
     sep.SetupChannels(3, channels, lanes, 4, 1000);
     Recorder r;
@@ -198,7 +203,28 @@ TEST(ParallelDataSeperator, PassesVisitLanesInOrderUntilNoProgressAndCountFrames
   sep.TrimCache(consumed);
   EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
   EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(1)->GetAvailSize(), 0);
-  EXPECT_EQ(sep.SeparateData(nullptr, consumed, &r), 0);
+}
+
+// The end-of-batch flush brings no bytes but runs the passes over what the
+// caches hold: bytes a parser left for later are parsed without waiting
+// for the next item.
+TEST(ParallelDataSeperator, NullItemRunsThePassesOverTheBufferedBytes) {
+  CParallelDataSeperator sep;
+  int channels[4] = {1};
+  int lanes[4][16] = {{1}};
+  sep.SetupChannels(1, channels, lanes, 4, 1000);
+  Recorder r;
+  r.endResult = 1;
+  tagDATA_FOLLOW_BUFFER* item = Item(-1, Iota(6));
+  int consumed[64];
+  EXPECT_EQ(sep.SeparateData(item, consumed, &r), 1);  // nothing taken yet
+  DataFollowBuffer_Release(item);
+  sep.TrimCache(consumed);
+  r.take = 3;
+  EXPECT_EQ(sep.SeparateData(nullptr, consumed, &r), 3);  // two passes with progress, one without
+  EXPECT_EQ(consumed[0], 6);
+  sep.TrimCache(consumed);
+  EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
 }
 
 TEST(ParallelDataSeperator, TrimRemovesConsumedBytesAndEmptiesAnOverfullCacheLoggingOnce) {

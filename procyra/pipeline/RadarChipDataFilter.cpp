@@ -101,17 +101,24 @@ void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADA
     RadarSeparator_SetupStreams(separator, chipCount, rxPerChip, 4, cacheLimit);
 }
 
-void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
-                                 int cacheLimit) {
+const char* RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                        int cacheLimit) {
   const tagRADAR_CHIP_CONFIG_INFO& c = p.CHIPCONFIGINFO;
   int channels[PARALLEL_MAX_PORTS] = {};
+  bool anyRx = false;
+  bool anyStream = false;
   for (int chip = 0; chip < chipCount && chip < PARALLEL_MAX_PORTS; ++chip) {
     if (RadarParameter_GetChipRxChannelCount(&p, chip) == 0) continue;
+    anyRx = true;
     channels[chip] = c.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI    ? c.SPIChannels[chip]
                      : c.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS ? c.LVDSChannels[chip]
                                                                     : 1;
+    anyStream |= channels[chip] > 0;
   }
   RadarSeparator_SetupStreams(separator, chipCount, channels, 4, cacheLimit);
+  if (anyStream) return nullptr;
+  if (!anyRx) return "RxChannelBit";
+  return c.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI ? "SPIChannels" : "LVDSChannels";
 }
 
 void RadarChannelBits_Rx(const tagRADARPARAMETER& p, int chipCount, int rxPerChip, int fallback,

@@ -20,7 +20,9 @@
 #include "procyra/pipeline/RadarDataFilter.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The most the frame buffers or maps of one run may take.
 constexpr int64_t RADAR_CHIP_FILTER_MAX_RUN_BYTES = int64_t{1} << 31;
@@ -42,8 +44,8 @@ public:
   // Returns busy: 1 while ProcessData runs.
   int IsProcessing() override;
   // Routes the item's bytes into the separator and runs the parser passes,
-  // tells the parse-result listeners, then trims the caches (the separator
-  // ignores a null item). Nothing while not runnable.
+  // tells the parse-result listeners, then trims the caches; a null item
+  // runs the passes over what is buffered. Nothing while not runnable.
   void ProcessData(tagDATA_FOLLOW_BUFFER* item, int reset) override;
 
   // Whether the last start found a record the filter can run.
@@ -95,6 +97,40 @@ constexpr unsigned char RADAR_PACKET_TAIL = 0x55;
 bool RadarPacket_NextHead(const unsigned char* buf, int length, int minLength, int* pos,
                           unsigned char head = RADAR_PACKET_HEAD);
 
+// Whether frame counter a is newer than b in a counter that wraps at
+// range: a lies ahead of b by less than half the range.
+inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
+  const int ahead = ((a - b) % range + range) % range;
+  return ahead > 0 && 2 * ahead < range;
+}
+
+// The completion rule of the filters that collect a frame from several
+// channels: marks[i] is -1 or the frame counter (wrapping at range) with
+// which entry i completed; required(i) says whether the frame waits for
+// entry i. A completion older than the newest required one belongs to a
+// frame that some channel lost a packet of: it is dropped, so a frame
+// never mixes two radar frames and a lost packet costs only its frame.
+// Returns whether every required entry completed (with one counter);
+// always true when nothing is required.
+template <class Required>
+bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
+  bool any = false;
+  int newest = -1;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (!required(i)) continue;
+    any = true;
+    if (marks[i] != -1 && (newest == -1 || RadarFrameCounter_IsNewer(marks[i], newest, range))) newest = marks[i];
+  }
+  if (!any) return true;
+  if (newest == -1) return false;
+  bool complete = true;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i] != -1 && marks[i] != newest) marks[i] = -1;
+    if (marks[i] == -1 && required(i)) complete = false;
+  }
+  return complete;
+}
+
 // Separator layouts. Every stream gets one lane unless said otherwise.
 // ports ports of channels[p] streams in unit-byte units.
 void RadarSeparator_SetupStreams(CParallelDataSeperator& separator, int ports, const int channels[PARALLEL_MAX_PORTS],
@@ -111,9 +147,10 @@ void RadarSeparator_SetupGarnet(CParallelDataSeperator& separator, const tagRADA
                                 int rxPerChip, int cacheLimit);
 // Quartz C: a chip with enabled receive channels gets SPIChannels streams
 // on "dsp_spi", LVDSChannels on "adc_lvds", else one; any other chip
-// none; 4-byte units.
-void RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
-                                 int cacheLimit);
+// none; 4-byte units. Returns the record field that leaves every chip
+// without a stream (the run must be refused), null when some chip has one.
+const char* RadarSeparator_SetupQuartzC(CParallelDataSeperator& separator, const tagRADARPARAMETER& p, int chipCount,
+                                        int cacheLimit);
 
 // The receive channels that must deliver before a frame completes:
 // RxChannelBit of chips 0..3, or fallback in all four when the record

@@ -154,8 +154,7 @@ void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
-  for (size_t i = 0; i < m_required.size(); ++i)
-    if (m_required[i] && m_complete[i] == -1) return 0;
+  if (!RadarFrame_IsComplete(m_complete, kFrameCounterRange, [&](size_t i) { return m_required[i] != 0; })) return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;

@@ -5,10 +5,12 @@
 // lane (lane 2x the I and 2x + 1 the Q values of receive channel x), each
 // sized for the whole frame. A filter writes each packet into the fill
 // set; when a receive channel of a transmit row has its last row, its two
-// buffers move to the ready set and the channel is marked complete. After
-// every pass of the separator the frame goes out when every required
-// channel is complete: one item per transmit row and lane, each carrying
-// the ready buffer, which a new zeroed one replaces.
+// buffers move to the ready set and the channel is marked complete with
+// the packet's 4-bit frame counter. After every pass of the separator the
+// frame goes out when every required channel is complete with one frame
+// counter (a completion older than another's is dropped: its frame lost a
+// packet elsewhere): one item per transmit row and lane, each carrying the
+// ready buffer, which a new zeroed one replaces.
 //
 // Threads: as the chip data filters; frames go out on the filter's own
 // "<name>_Write" thread.
@@ -54,6 +56,8 @@ protected:
     kLogGroups = 6
   };
   static constexpr int kMaxTx = 16;
+  // The packets' frame counters have 4 bits.
+  static constexpr int kFrameCounterRange = 16;
 
   bool AllowLog(int group) { return m_log[group].Allow(); }
 
@@ -86,8 +90,12 @@ protected:
     return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
   }
   // Moves both lanes of receive channel rx of a row to the ready set and
-  // marks it complete with mark (not -1).
+  // marks it complete with mark (the frame counter, 0..15).
   void CompleteChannel(int row, int rx, int mark);
+  // For packets without a frame counter: a channel that starts a new
+  // frame while its completed one still waits for the others drops that
+  // completion (another channel lost a packet of that frame).
+  void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 

@@ -92,6 +92,9 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_chipCount = chip.ChipCount;
   m_chipType = chip.ChipType;
   m_newFormat = chip.NewDataFormat;
+  // The marks' own widths: 8 bits (Quartz B, Onyx V), 4 (Quartz C), the
+  // Garnet header counter's 9 bits or, in the old layout, 16.
+  m_markRange = m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536;
   m_txPerChip = RadarParameter_GetChipTypeTxChannels(m_chipType);
   m_txCount = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT : m_chipCount * m_txPerChip;
   m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
@@ -102,7 +105,7 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   return AllocateMaps(2 * m_rxTotal, m_rows, m_columns, m_txCount, "2DFFTCalcSize x SamplesPerChirp");
 }
 
-void CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
+bool CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
   const int limit = kMembers[m_member].cacheLimit;
   switch (m_member) {
     case kGarnet: RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, limit); break;
@@ -112,9 +115,13 @@ void CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
       else
         RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, limit);
       break;
-    case kQuartzC: RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, limit); break;
+    case kQuartzC:
+      if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, limit))
+        return RefuseRunConfig(field, 0);
+      break;
     case kOnyxV: RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, limit); break;
   }
+  return true;
 }
 
 void CRadarDataFilter_2DFFT::OnStart() {
@@ -123,7 +130,10 @@ void CRadarDataFilter_2DFFT::OnStart() {
   if (!ReadRunConfig(p)) return;
   const size_t entries = kMembers[m_member].perTransmitter ? size_t(m_txCount) * m_rxTotal : size_t(m_rxTotal);
   m_complete.assign(entries, -1);
-  SetupSeparator(p);
+  if (!SetupSeparator(p)) {
+    ReleaseRunState();
+    return;
+  }
   m_runnable = true;
 }
 
@@ -261,12 +271,13 @@ int CRadarDataFilter_2DFFT::OnChannelDataEnd(int) { return m_runnable ? EmitFram
 
 int CRadarDataFilter_2DFFT::EmitFrame() {
   const bool perTransmitter = kMembers[m_member].perTransmitter;
-  for (int t = 0; t < (perTransmitter ? m_txCount : 1); ++t) {
-    if (perTransmitter && !RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) continue;
-    for (int x = 0; x < m_rxTotal; ++x)
-      if (RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip) && m_complete[static_cast<size_t>(t * m_rxTotal + x)] == -1)
-        return 0;
-  }
+  const auto required = [&](size_t i) {
+    const int t = static_cast<int>(i) / m_rxTotal;
+    const int x = static_cast<int>(i) % m_rxTotal;
+    return (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
+           RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip);
+  };
+  if (!RadarFrame_IsComplete(m_complete, m_markRange, required)) return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   return EmitMaps(m_txCount);
 }

@@ -27,9 +27,11 @@
 //     transmitter field. On Garnet D (new layout) the tail's high nibble
 //     repeats the counter's low nibble.
 // A frame completes when every enabled (transmitter, receive channel) has
-// delivered a packet since the last frame (Garnet: every enabled receive
-// channel); both rows of two transmitters carry the maps of whichever
-// packet came last for each channel.
+// delivered a packet with one mark since the last frame (Garnet: every
+// enabled receive channel); a delivery with an older mark than another's
+// is dropped, so a lost packet costs its frame and no frame mixes maps of
+// two. Both rows of two transmitters carry the maps of whichever packet
+// came last for each channel.
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
@@ -63,7 +65,8 @@ protected:
 private:
   void ReleaseRunState() override;
   bool ReadRunConfig(const tagRADARPARAMETER& p);
-  void SetupSeparator(const tagRADARPARAMETER& p);
+  // False (after the refusal line) when no stream would carry the data.
+  bool SetupSeparator(const tagRADARPARAMETER& p);
   bool CountMatches(const unsigned char* packet) const;
   bool TailMatches(const unsigned char* packet) const;
   void TakePacket(const unsigned char* packet);
@@ -91,7 +94,8 @@ private:
   int m_rxTotal = 0;
   int m_txBits[RADAR_MAX_CHIP_COUNT] = {};
   int m_rxBits[RADAR_MAX_CHIP_COUNT] = {};
-  std::vector<int> m_complete;  // -1 = not delivered; Garnet [RX total], else [TX][RX total]
+  int m_markRange = 256;        // where the completion marks wrap
+  std::vector<int> m_complete;  // -1 = not delivered, else the mark; Garnet [RX total], else [TX][RX total]
 };
 
 class CRadarDataFilter_Garnet_2DFFT final : public CRadarDataFilter_2DFFT {

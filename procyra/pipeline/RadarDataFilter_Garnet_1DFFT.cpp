@@ -111,6 +111,9 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
     if (last == -1) {
       if (chirp >= D) return false;
       last = chirp;
+      // No frame counter to tell frames apart: a new frame makes a
+      // completion still waiting for the others stale.
+      DropWaitingCompletion(r, rx);
       return true;
     }
     if (chirp >= last + 1 && chirp <= last + D) {

@@ -15,8 +15,11 @@
 // Every packet lands in the fill buffers of its transmit row and receive
 // channel at its chirp group. When a channel has delivered the last chirp
 // group of the output rows, its buffers move to the ready set; when every
-// enabled receive channel of every transmit row is ready, one frame is
-// emitted in the data filter convention (one item per row and lane).
+// enabled receive channel of every transmit row is ready with one frame
+// counter, one frame is emitted in the data filter convention (one item
+// per row and lane). Without frame counters (NewDataFormat 0) a channel
+// that starts the next frame before the frame went out drops its waiting
+// completion, so a lost packet costs its frame and frames never mix.
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range

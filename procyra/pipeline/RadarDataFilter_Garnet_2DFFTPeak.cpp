@@ -95,8 +95,8 @@ int CRadarDataFilter_Garnet_2DFFTPeak::OnChannelData(int, int, int, int, int* co
     }
     TakePacket(packet, entries);
     *consumed = pos + L;
-    // Called again while a second list of this length would fit.
-    return length - pos >= 2 * L ? 1 : 0;
+    // Called again after every list taken: the next may be shorter than this one.
+    return 1;
   }
   *consumed = pos;
   return 0;

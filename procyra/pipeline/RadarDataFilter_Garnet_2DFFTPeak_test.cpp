@@ -276,10 +276,10 @@ TEST_F(PeakFilterTest, BadTailMovesOnByOneByteAndIsLogged) {
   EXPECT_EQ(lines[0].level, 2);
 }
 
-// One list is taken per call, and the call asks for another only while a
-// second list of the same length would fit behind it: a shorter list behind
-// a longer one waits for the next block.
-TEST_F(PeakFilterTest, ShorterListBehindALongerOneWaitsForTheNextBlock) {
+// One list is taken per call and the call asks for another after every
+// list: a shorter list behind a longer one goes out with the same block,
+// without a pass after it.
+TEST_F(PeakFilterTest, ShorterListBehindALongerOneGoesOutWithTheSameBlock) {
   filter.Start();
   auto push = [&](const Bytes& block) {
     tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(0, 0, -1, block.data(), static_cast<int>(block.size()));
@@ -289,8 +289,8 @@ TEST_F(PeakFilterTest, ShorterListBehindALongerOneWaitsForTheNextBlock) {
   Bytes first = ShortPeakPacket({{0, 0, 2}, {1, 0, 2}, {2, 0, 2}});
   Append(first, ShortPeakPacket({{3, 0, 2}}));
   push(first);
-  EXPECT_EQ(filter.GetFrameCounter(), 1u);
-  push(ShortPeakPacket({{3, 1, 2}}));  // equal lengths: both short lists go
+  EXPECT_EQ(filter.GetFrameCounter(), 2u);
+  push(ShortPeakPacket({{3, 1, 2}}));
   EXPECT_EQ(filter.GetFrameCounter(), 3u);
 }
 

@@ -125,6 +125,12 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const int b = static_cast<int>((header >> 8) & 0x3FF);
   const int fc = static_cast<int>(header & 0xFF);
   const int r = b % m_run.txCount;
+  // A record of chips with fewer receive channels than the packet's field
+  // can name: nothing may be written for such a channel.
+  if (rx >= m_run.rxTotal) {
+    if (m_log[kLogChannel].Allow()) DbgOutputA(2, "channel index %d invalid\r\n", rx);
+    return;
+  }
   if (!m_run.replaying)
     if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, m_packetLength);
 
@@ -158,6 +164,9 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   }
   const int g = static_cast<int>(t / D);
   int& lastGroup = m_lastGroup[cell];
+  // A new frame counter starts the group sequence again, also for a channel
+  // whose last frame never went out (another channel lost a packet of it).
+  if (check == RADAR_CHIRP_NEW_FRAME) lastGroup = -1;
   if (lastGroup != g && lastGroup != g - 1) {
     lastGroup = -1;
     return;
@@ -214,9 +223,9 @@ void CRadarDataFilter_QuartzA::PlaceSamples(const unsigned char* words, int r, i
 }
 
 int CRadarDataFilter_QuartzA::EmitFrame() {
-  for (int r = 0; r < m_run.txCount; ++r)
-    for (int x = 0; x < m_run.rxTotal; ++x)
-      if (m_run.IsRxEnabled(x) && m_complete[static_cast<size_t>(r * m_run.rxTotal + x)] == -1) return 0;
+  // The frame counter byte of the packets wraps at 256.
+  const auto required = [&](size_t i) { return m_run.IsRxEnabled(static_cast<int>(i) % m_run.rxTotal); };
+  if (!RadarFrame_IsComplete(m_complete, 256, required)) return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   std::fill(m_lastGroup.begin(), m_lastGroup.end(), -1);
   ++m_frameCounter;

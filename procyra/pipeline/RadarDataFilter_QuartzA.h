@@ -12,15 +12,19 @@
 //
 // Per transmit row and receive channel the 8-bit frame counter is
 // extended and the chirp counter must advance by D = DS rate x TX count;
-// the chirp groups of a frame must arrive in order from group 0. A channel
+// the chirp groups of a frame must arrive in order from group 0 (a new
+// frame counter starts them again). A channel
 // that delivers its last group is copied into its output buffer, which
 // keeps it until the channel completes again. When every enabled receive
-// channel of every transmit row is complete, one frame of every output
-// buffer goes out: channels that are not enabled carry their last
-// completed data, or zeros, and consecutive frames may share a payload.
+// channel of every transmit row is complete with one frame counter (a
+// completion older than another's is dropped: its frame lost a packet
+// elsewhere), one frame of every output buffer goes out: channels that are
+// not enabled carry their last completed data, or zeros, and consecutive
+// frames may share a payload.
 //
 // Bad input never stops the stream: a missing head or tail byte moves the
-// search on by one byte; a counter out of sequence drops the packet and
+// search on by one byte; a receive channel at or beyond the record's
+// receive channels drops the packet; a counter out of sequence drops it and
 // restarts the channel's chirps; a group that neither repeats nor follows
 // the last one drops the packet. A receive channel remapped beyond the
 // receive channels drops its packets. Every message is written at level 2,

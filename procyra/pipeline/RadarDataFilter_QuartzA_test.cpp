@@ -251,6 +251,42 @@ TEST_F(QuartzAFilterTest, RemapMovesTheChannelAndAnIndexBeyondTheChannelsDropsIt
   }
 }
 
+// A record of three Garnet D chips (two receive channels and one
+// transmitter each) fed Quartz A packets: the two-bit channel field of
+// chip 2 can name channels 6 and 7, beyond the six the run has. Their
+// packets are dropped with a line and nothing is recorded; the channels
+// the run has still make frames.
+TEST_F(QuartzAFilterTest, ReceiveChannelBeyondTheRecordsChannelsIsRefused) {
+  ChannelRecorder recorder;
+  filter.SetChannelDataSaver(&recorder);
+  param.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_D;
+  param.CHIPCONFIGINFO.ChipCount = 3;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 1;
+  param.CHIPCONFIGINFO.RxChannelBit[1] = param.CHIPCONFIGINFO.RxChannelBit[2] = 0;
+  param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 3;  // one chirp per transmitter
+  LogCapture log;
+  FrameSink& local = Restart();
+  ASSERT_TRUE(filter.IsRunnable());
+  chip_test::Bytes stream = RawFrame(1, 3, 2, 100, 3, 2);  // channel 3 of chip 2: receive channel 7
+  Append(stream, RawFrame(1, 3, 2, 500, 2, 2));             // channel 2 of chip 2: receive channel 6
+  Append(stream, RawFrame(1, 3, 2, 200));
+  Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  EXPECT_EQ(log.Count("channel index 7 invalid\r\n"), 1);
+  ASSERT_EQ(recorder.saved.size(), 3u);
+  for (auto& [rx, packet] : recorder.saved) EXPECT_EQ(rx, 0);
+  ASSERT_TRUE(local.WaitForFrame(1, 36));
+  const Frame f = local.Frames().at(1);
+  ASSERT_EQ(f.size(), 36u);  // three transmitters, six receive channels
+  for (size_t i = 0; i < f.size(); ++i) {
+    const int row = static_cast<int>(i / 12);
+    const std::vector<int16_t> zero(6, 0);
+    const std::vector<int16_t> own = Values({200 + 10 * row, 201 + 10 * row, 0, 0, 0, 0});
+    EXPECT_EQ(f[i].values, i % 12 == 0 ? own : zero) << "row " << row << " lane " << i % 12;
+  }
+  filter.SetChannelDataSaver(nullptr);
+}
+
 TEST_F(QuartzAFilterTest, RecorderGetsWholePacketsWithTheReceiverBeforeRemapOnlyWhenLive) {
   ChannelRecorder recorder;
   filter.SetChannelDataSaver(&recorder);

@@ -26,7 +26,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
   m_frameCount.assign(static_cast<size_t>(m_rxTotal), -1);
   // One packet of the widest wave.
-  RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8);
+  if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
+    return RefuseRunConfig(field, 0);
   return true;
 }
 

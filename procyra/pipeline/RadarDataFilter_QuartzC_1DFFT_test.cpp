@@ -295,6 +295,14 @@ TEST_F(QuartzCFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
        }},
       {"ChirpsPerFrame x SamplesPerChirp",
        [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[1].SamplesPerChirp = 1 << 30; }},
+      // No chip would get a stream: the data would go nowhere.
+      {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0; }},
+      {"SPIChannels", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.SPIChannels[0] = 0; }},
+      {"LVDSChannels",
+       [](tagRADARPARAMETER& p) {
+         p.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+         p.CHIPCONFIGINFO.LVDSChannels[0] = 0;
+       }},
   };
   for (const Case& c : cases) {
     WorkedRecord(&param);

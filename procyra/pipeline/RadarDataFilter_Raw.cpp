@@ -163,6 +163,7 @@ void CRadarRawDataFilter::OnStart() {
   m_busy = 0;
   m_lastChirp = -1;
   m_synced = false;
+  m_skip = 0;
   m_frameCounter = 0;
   m_bytesConsumed = 0;
   if (!ReadRunConfig(*GetParameterRecord())) return;
@@ -181,9 +182,10 @@ void CRadarRawDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
     DbgOutputA(2, "%s: cache cannot take %d more bytes, block dropped\r\n", GetName(), DataFollowBuffer_GetSize(item));
   const unsigned char* buf = m_cache.GetBuffer();
   const int end = m_cache.GetAvailSize();
-  int p = 0;
+  int p = static_cast<int>(std::min<int64_t>(m_skip, end));
+  m_skip -= p;
   int frames = 0;
-  Scan(buf, end, &p, &frames);
+  if (m_skip == 0) Scan(buf, end, &p, &frames);
   m_busy = 0;
   if (p > 0) {
     const int consumed = std::min(p, end);
@@ -193,18 +195,20 @@ void CRadarRawDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
   }
 }
 
-bool CRadarRawDataFilter::SkipBlock(int end, int* p) const {
-  if (m_lowerStride > end - *p) {
-    *p += std::min(m_blockLength, INT_MAX - *p);
+bool CRadarRawDataFilter::PassOver(int64_t bytes, int end, int* p) {
+  if (bytes >= end - *p) {
+    m_skip = *p + bytes - end;
+    *p = end;
     return false;
   }
-  *p += m_lowerStride;
+  *p += static_cast<int>(bytes);
   return true;
 }
 
 bool CRadarRawDataFilter::NextAfterBlock(bool completesFrame, int end, int* p, int* frames) {
   if (completesFrame && !CompleteFrame(frames)) return false;
-  return SkipBlock(end, p) && *p < end - m_blockLength;
+  // A block that ends exactly at end is whole: parsed now, not after the next delivery.
+  return SkipBlock(end, p) && *p <= end - m_blockLength;
 }
 
 void CRadarRawDataFilter::StoreLanes(int r, int pos, const tagLANE_SOURCE* sources, int count,
@@ -285,7 +289,7 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
   const int chirps = m_run.chirps;
   const int level = 2;
   int p = *pp;
-  while (p < end - G) {
+  while (p <= end - G) {
     // The next marker with a whole block behind it.
     int q = p;
     bool found = false;
@@ -321,7 +325,8 @@ void CRadarDataFilter_Raw::Scan(const unsigned char* buf, int end, int* pp, int*
         else
           DbgOutputA(level, "ChirpIndex changed:%d -> %d\r\n", m_lastChirp + 1, ci);
       }
-      m_lastChirp = -1;
+      // A chirp 0 out of sequence starts the next frame: a lost block costs its own frame only.
+      m_lastChirp = ci == 0 ? 0 : -1;
     }
     PlaceBlock(buf + p, ci);
     if (!NextAfterBlock(m_lastChirp == chirps - 1, end, &p, frames)) break;
@@ -373,7 +378,7 @@ void CRadarDataFilter_OnyxV_Raw::Scan(const unsigned char* buf, int end, int* pp
       continue;
     }
     if (!m_synced) {
-      p += std::min(m_lowerStride + 1, end - p);
+      if (!PassOver(int64_t{m_lowerStride} + 1, end, &p)) break;
       continue;
     }
     if (end - p < G) break;

@@ -11,8 +11,8 @@
 // are forced to 1 and 0; Garnet E and EH take offset / rate and rate 1,
 // and those four chips a 12-bit sign). A receive channel's values sit at
 // its rank among the channels in the stream. Chirps must run 0, 1, ..
-// chirps - 1 for a frame to complete; blocks out of sequence are still
-// placed.
+// chirps - 1 for a frame to complete (a chirp 0 always starts one); blocks
+// out of sequence are still placed.
 //
 // CRadarDataFilter_OnyxV_Raw ("RadarDataFilter_OnyxV_Raw"): frame marker
 // FF 7F FF 7F (the next chirp is chirp 0) and chirp marker 00 80 00 80;
@@ -22,7 +22,10 @@
 // Chirp markers before the first frame marker are skipped.
 //
 // Both keep one byte cache. From a block on, the next one is looked for a
-// lower chirp stride further on (90% of the chirp time in bytes). Each
+// lower chirp stride further on (90% of the chirp time in bytes), also
+// when that lies beyond the bytes at hand; a block is parsed as soon as
+// its last byte is there, so a stream gives the same frames however it is
+// cut into deliveries. Each
 // call emits every frame its cache completes; a frame the outputs refuse
 // (the filter is stopping) leaves its last block in the cache. The frame
 // arrays are never cleared: a frame carries old values where it wrote
@@ -89,13 +92,17 @@ protected:
   // Parses from *p up to end; frames counts the frames completed.
   virtual void Scan(const unsigned char* buf, int end, int* p, int* frames) = 0;
 
-  // Past a block at *p that is not placed: *p moves on a lower stride, or
-  // a block when that passes end. false: the pass is over.
-  bool SkipBlock(int end, int* p) const;
+  // Moves *p on by bytes; what lies beyond end is passed over at the
+  // start of the next call, so the scan does not depend on where the
+  // stream was cut. false (at end): the pass is over.
+  bool PassOver(int64_t bytes, int end, int* p);
+  // Past a block at *p that is not placed: *p moves on a lower stride.
+  // false: the pass is over.
+  bool SkipBlock(int end, int* p) { return PassOver(m_lowerStride, end, p); }
   // Past a block at *p that was placed: the frame it completes goes out
   // (counted in frames) unless a listener skips it, then *p moves on as
-  // SkipBlock does. false: the pass is over; a frame the outputs refused
-  // leaves *p at the block.
+  // SkipBlock does. false: the pass is over (no whole block is left); a
+  // frame the outputs refused leaves *p at the block.
   bool NextAfterBlock(bool completesFrame, int end, int* p, int* frames);
   // How a stored value is made from the 16-bit word read: kAsRead as it
   // is, kSign with bit 11 also setting bits 12 to 15, kOnyxV 12-bit (bits
@@ -141,6 +148,7 @@ private:
   std::atomic<int> m_busy{0};      // 1 while ProcessData runs
   bool m_runnable = false;
   CBaseBuffer m_cache;             // unparsed bytes
+  int64_t m_skip = 0;              // bytes of the stream still to pass over before the next search
   std::vector<int16_t> m_frame;      // [TX][lanes][chirps x S]
   std::vector<int16_t> m_background; // [TX][lanes][chirps x S], only with background removal
   uint64_t m_frameCounter = 0;

@@ -10,31 +10,6 @@ using pipeline_test::LogCapture;
 
 namespace {
 
-// Garnet D, one chip, both receive channels, 2 chirps of 2 samples, the
-// raw window rate 2, offset 1, size 2, chirp times of 1 us each.
-void GarnetRawRecord(tagRADARPARAMETER* p) {
-  VRX_Interface_RadarParameter_Init(p);
-  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  c.ChipType = RADAR_CHIP_GARNET_D;
-  c.DataType = RADAR_DATA_IO_RAW;
-  c.DspOutputType = RADAR_DSP_OUTPUT_ADC_IO;
-  c.SourceType = RADAR_SOURCE_SERIAL;
-  c.ChipCount = 1;
-  c.RxChannelBit[0] = 3;
-  c.SPIChannels[0] = 2;
-  c.MCUDSRate = 1;
-  p->TOURMALINE_CONFIG_INFO.UseTourmaline = 0;
-  p->MULTI_WAVE_INFO.WaveCount = 1;
-  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
-  w.ChirpsPerFrame = 2;
-  w.SamplesPerChirp = 2;
-  w.RawSampleRate = 2;
-  w.RawSampleOffset = 1;
-  w.RawSampleSize = 2;
-  w.ChirpStartTimeUS = w.ChirpUpTimeUS = w.ChirpDownTimeUS = w.ChirpStopTimeUS = 1;
-  w.FramePreTimeUS = w.FrameNOPTimeUS = 0;
-}
-
 // Word w of sample time t of chirp c.
 int Word(int c, int t, int w) { return 1000 * c + 10 * t + w; }
 
@@ -45,7 +20,7 @@ chip_test::Bytes GarnetBlock(int chirp, int sampleTimes, int words) {
 class RawFilterTest : public ChirpFilterHarness<CRadarDataFilter_Raw> {
 protected:
   void SetUp() override {
-    GarnetRawRecord(&param);
+    chip_test::GarnetRawRecord(&param);
     Attach("RadarDataFilter_Raw");
   }
   // Feeds chirps 0 and 1 back to back and returns the frame they complete
@@ -293,7 +268,7 @@ TEST_F(RawFilterTest, RecordsThatWouldNeverAdvanceAreRefused) {
   chip_test::Bytes stream;
   for (int k = 0; k < 4; ++k) Append(stream, GarnetBlock(k % 2, 5, 4));
   for (const Case& c : cases) {
-    GarnetRawRecord(&param);
+    chip_test::GarnetRawRecord(&param);
     c.spoil(param);
     ExpectRefused(c.field, stream);
   }
