@@ -64,6 +64,8 @@ struct Field {
 const std::vector<Field>& WaveFields() {
   static const std::vector<Field> fields = {
       WAVE_FIELD(ChirpsPerFrame, false),       WAVE_FIELD(RawSampleSize, false),
+      // SamplesPerChirp is left out: the record derives it from these.
+      WAVE_FIELD(RawSampleOffset, false),      WAVE_FIELD(RawSampleRate, false),
       WAVE_FIELD(_1DFFTWindowType, false),     WAVE_FIELD(_1DFFTCalcSize, false),
       WAVE_FIELD(_1DFFTOutputStartCol, false), WAVE_FIELD(_1DFFTOutputCols, false),
       WAVE_FIELD(_1DFFTOutputStartRow, false), WAVE_FIELD(_1DFFTOutputRows, false),
