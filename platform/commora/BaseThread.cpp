@@ -17,6 +17,13 @@ CBaseThread::~CBaseThread() { StopThread(); }
 std::string CBaseThread::ShortName(const std::string& name) {
   constexpr size_t kMax = 15;
   if (name.size() <= kMax) return name;
+  // Pipeline threads are "<kind>Filter_<filter>_<role>": the kind part is
+  // shared by many, so it goes first and the filter name is kept whole.
+  const size_t filter = name.find("Filter_");
+  if (filter != std::string::npos) {
+    std::string rest = name.substr(filter + 7);
+    if (rest.find('_') != std::string::npos && rest.find('_') > 0) return rest.substr(0, kMax);
+  }
   size_t underscore = name.rfind('_');
   if (underscore != std::string::npos && underscore > 0) {
     std::string tail = name.substr(underscore);

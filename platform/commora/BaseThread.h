@@ -1,10 +1,13 @@
 // Named worker threads.
 //
 // StartThread runs body->ThreadProc(parameter) once on a new thread.
-// The operating system keeps at most 15 characters of a thread's name: a
-// longer name keeps its last "_Suffix" (up to 8 characters) and is cut
-// before it ("RadarSourceFilter_Read" shows as "RadarSourc_Read"); logs use
-// the whole name. StopThread does not ask the body to stop: owners set
+// The operating system keeps at most 15 characters of a thread's name. A
+// longer "<kind>Filter_<filter>_<role>" drops its part up to "Filter_"
+// first ("RadarProcessFilter_MOD_Process" shows as "MOD_Process",
+// "RadarDataFilter_Garnet_1DFFT_Write" as "Garnet_1DFFT_Wr"); any other long
+// name keeps its last "_Suffix" (up to 8 characters) and is cut before it
+// ("RadarSourceFilter_Read" shows as "RadarSourc_Read"); logs use the whole
+// name. StopThread does not ask the body to stop: owners set
 // their stop flag and event first, then call StopThread, which returns
 // once ThreadProc has returned. StopThread from the thread itself does not
 // wait (it would wait for ever): it logs the misuse and detaches.

@@ -206,6 +206,41 @@ TEST(ZipFile, AStreamCutAnywhereGivesEveryDecodableByteBeforeItsEnd) {
   }
 }
 
+// A recording whose tail was overwritten: cut inside the deflate data and
+// followed by junk, so inflate stops with a data error, not at the file end.
+TEST(ZipFile, AStreamCutAndFollowedByJunkGivesEveryByteDecodedBeforeTheDamage) {
+  TempFolder folder;
+  const std::string path = folder.File("junk.gz");
+  // Compressible, as radar data is, so the cut lands inside coded blocks.
+  auto data = Pattern(900000, 6);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>((data[i] & 0x0F) + (i / 512 % 7) * 16);
+  WriteGzip(path, data);
+  const auto whole = ReadRaw(path);
+  const auto junk = Pattern(3000, 9);
+  for (int percent : {20, 50, 83}) {
+    for (int block : {4096, 32768, 1 << 20}) {
+      SCOPED_TRACE(testing::Message() << percent << "% cut, blocks of " << block);
+      std::vector<unsigned char> damaged(whole.begin(), whole.begin() + static_cast<long>(whole.size() * percent / 100));
+      damaged.insert(damaged.end(), junk.begin(), junk.end());
+      WriteRaw(path, damaged);
+      const auto expected = DecodablePrefix(damaged);
+      ASSERT_GT(expected.size(), 0u);
+      ASSERT_LT(expected.size(), data.size());
+
+      CZipFile in;
+      ASSERT_EQ(in.Open(path.c_str(), "rb"), 1);
+      int last = 0;
+      const auto got = ReadAll(in, block, &last);
+      EXPECT_EQ(got.size(), expected.size());
+      EXPECT_TRUE(got == expected);
+      EXPECT_EQ(last, -1);
+      EXPECT_EQ(in.HasError(), 1);
+      EXPECT_EQ(in.Eof(), 1);
+      EXPECT_STRNE(in.GetErrorText(), "");
+    }
+  }
+}
+
 TEST(ZipFile, MissingFileAndClosedObjectAnswerFailure) {
   TempFolder folder;
   CZipFile file;

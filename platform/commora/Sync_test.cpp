@@ -108,6 +108,7 @@ TEST(BaseThread, LongNamesKeepTheirSuffixForTheSystemAndWholeInLogs) {
   EXPECT_EQ(CBaseThread::ShortName("RadarSourceFilter_Read"), "RadarSourc_Read");
   EXPECT_EQ(CBaseThread::ShortName("Serial_IOCP_DataRecv"), "Serial_IOCP_Dat");
   EXPECT_EQ(CBaseThread::ShortName("Short"), "Short");
+  EXPECT_EQ(CBaseThread::ShortName("RadarDataFilter_Garnet_1DFFT_Write"), "Garnet_1DFFT_Wr");
 
   CBaseThread thread;
   FnBody body;
@@ -120,7 +121,7 @@ TEST(BaseThread, LongNamesKeepTheirSuffixForTheSystemAndWholeInLogs) {
   ASSERT_EQ(thread.StartThread("RadarProcessFilter_MOD_Process", &body, 0, 0x400000, 0, 0), 1);
   thread.StopThread();
   EXPECT_EQ(whole, "RadarProcessFilter_MOD_Process");
-  EXPECT_STREQ(system, "RadarPr_Process");
+  EXPECT_STREQ(system, "MOD_Process");
 }
 
 TEST(BaseThread, CanBeStartedAgainAfterItsBodyReturned) {

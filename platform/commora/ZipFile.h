@@ -1,4 +1,5 @@
-// A gzip file read or written as a plain byte stream (zlib's gz functions).
+// A gzip file read or written as a plain byte stream (zlib; reading runs
+// inflate itself so the bytes decoded in a call that meets damage are kept).
 //
 // Offsets and positions count uncompressed bytes and are 64-bit, so
 // streams of 2 GiB and more work. Opened for reading, a file that is not in
@@ -35,7 +36,7 @@ public:
   // Flushes and closes. 1 when nothing was open or every byte reached the
   // file, 0 when the final write failed.
   int Close();
-  int IsOpen() const { return m_file != nullptr; }
+  int IsOpen() const { return m_file != nullptr || m_reader != nullptr; }
 
   // Reads up to length uncompressed bytes. Answers the count (0 at the end
   // of the stream or for length <= 0), or -1 when the stream is broken.
@@ -64,9 +65,11 @@ public:
   const char* GetErrorText() const { return m_error.c_str(); }
 
 private:
+  struct Reader;
   void TakeError();
 
-  void* m_file = nullptr;  // gzFile; owned
+  void* m_file = nullptr;      // gzFile of a file opened for writing; owned
+  Reader* m_reader = nullptr;  // a file opened for reading; owned
   int m_readEnded = 0;     // a read gave nothing since the open or the last seek
   std::string m_path;      // of the open file
   std::string m_error;

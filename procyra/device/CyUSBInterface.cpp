@@ -316,6 +316,12 @@ void CCyUSBBase::ResubmitBulkIn(int slotIndex) {
     slot.retired = nullptr;
     return;
   }
+  if (!m_started.load()) {
+    // The queue is being stopped: a transfer queued now would outlive the
+    // stop. The block is back; the stop frees it with its slot.
+    slot.state = SLOT_IDLE;
+    return;
+  }
   int rc = Submit(&slot);
   if (rc != 0) {
     DbgOutputA(3, "CCyUSBBase::ResubmitBulkIn: transfer %d not queued, %s\r\n", slotIndex, m_api->usb->error_name(rc));

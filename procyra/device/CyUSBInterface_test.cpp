@@ -47,6 +47,9 @@ struct FakeCyUsb : FakeTransferQueue {
   std::atomic<int> streamed{0};
   std::set<int*> handles;
   int claimed = -1, released = 0;
+  // Runs at the start of every event pass (another thread acting while the
+  // code under test waits for libusb).
+  std::function<void()> onEventPass;
 
   std::vector<ControlSetup> Requests(uint8_t request) const {
     std::vector<ControlSetup> out;
@@ -133,6 +136,7 @@ int FSubmit(libusb_transfer* t) {
 int FCancel(libusb_transfer* t) { return g_cy->Cancel(t); }
 void FFree(libusb_transfer* t) { g_cy->Free(t); }
 int FEvents(libusb_context*, timeval*, int*) {
+  if (g_cy->onEventPass) g_cy->onEventPass();
   if (g_cy->CallBackDone() > 0) return 0;
   if (g_cy->streaming) g_cy->CompleteFront(CountingBlock(g_cy->streamed++));
   std::this_thread::yield();
@@ -358,6 +362,33 @@ TEST_F(CyUsbTest, DeviceFetchAnswersZeroOnAQuietBoardAndStaysConnected) {
   device.Stop();
   EXPECT_TRUE(usb.queued.empty());
   device.Close();
+}
+
+// The read thread gives its block back while a stop waits for the
+// cancelled transfers, between two frames (the board sends nothing).
+TEST_F(CyUsbTest, ABlockCommittedWhileTheQueueStopsIsNotQueuedAgain) {
+  CCyUSB_V10 usbIf(&kApi);
+  ASSERT_EQ(usbIf.Open(0x04B4, 0x00F1), 1);
+  ASSERT_EQ(usbIf.StartBulkIn(512), 1);
+  usb.Complete(0, Bytes(16, 0x33));
+  int length = 0, slot = -1;
+  ASSERT_NE(usbIf.WaitBulkIn(&length, &slot, 1000), nullptr);
+  ASSERT_EQ(slot, 0);
+  LogCapture log;
+  int commits = 0;
+  usb.onEventPass = [&] {
+    if (commits++ == 0) usbIf.ResubmitBulkIn(slot);
+  };
+  usbIf.StopBulkIn();
+  usb.onEventPass = nullptr;
+  EXPECT_GT(commits, 0) << "the stop waited for the cancelled transfers";
+  EXPECT_EQ(usb.QueuedCount(), 0u);
+  EXPECT_TRUE(usb.allocated.empty()) << "a transfer was left to libusb";
+  EXPECT_FALSE(log.Contains("did not end"));
+  // The queue starts again with every transfer.
+  ASSERT_EQ(usbIf.StartBulkIn(512), 1);
+  EXPECT_EQ(usb.QueuedCount(), 16u);
+  usbIf.Close();
 }
 
 TEST_F(CyUsbTest, CloseWithTransfersRunningStopsThemFirst) {

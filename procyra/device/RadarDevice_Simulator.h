@@ -82,7 +82,8 @@ public:
   void CancelRead() override {}
   int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
   int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 1; }
+  // No registers to read: 0, the items stay as they are.
+  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
   int WriteRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "procyra/device/RadarDevice_Simulator.h"
 
 #include "procyra/device/MCUDataUnwrapper.h"
+#include "procyra/device/RadarDevice_File.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,27 @@ TEST(Simulator, RunReportsConnectAndDisconnectAndNamesItself) {
   EXPECT_STREQ(text.GetString(), "SIM_0.0.2");
   EXPECT_EQ(sim.GetSourceType(), 7);
   sim.DelAllRadarDeviceListener();
+}
+
+// Neither the simulator nor a replay has registers: a read is a failure
+// that leaves the caller's items alone, never a success with nothing read.
+TEST(Simulator, RegisterReadsOfTheSimulatorAndTheReplayFail) {
+  Record record(SimSettings{});
+  CRadarDevice_Simulator sim;
+  sim.SetParameterRecord(&record.param);
+  CRadarDevice_File file;
+  IRadarDevice* devices[] = {&sim, &file};
+  for (IRadarDevice* device : devices) {
+    SCOPED_TRACE(device->GetSourceType());
+    device->Start();
+    tagRADAR_REGISTER_ITEM items[2] = {{0x40, 0xDEAD}, {0x41, 0xBEEF}};
+    EXPECT_EQ(device->ReadRegisterItemList(REGISTER_A16_D16, 0, 0x40, 2, items), 0);
+    EXPECT_EQ(items[0].value, 0xDEADu);
+    EXPECT_EQ(items[1].value, 0xBEEFu);
+    EXPECT_EQ(device->GetRegisterItemReadMaxCount(REGISTER_A16_D16, 0), 1);
+    EXPECT_EQ(device->GetRegisterItemWriteMaxCount(REGISTER_A16_D16, 0), 1);
+    device->Stop();
+  }
 }
 
 // The pacing clock of a test: a wait moves it on by the time waited, at

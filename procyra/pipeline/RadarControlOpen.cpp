@@ -9,6 +9,7 @@
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/parameter/TourmalineTable.h"
 #include "procyra/pipeline/PipelineReplayFlag.h"
+#include "procyra/pipeline/RadarFilterChain.h"
 #include "procyra/pipeline/RadarRegisterListWrite.h"
 
 #include <algorithm>
@@ -58,6 +59,34 @@ std::vector<tagRADAR_REGISTER_ITEM> ToItems(const CPtrCtrl* list) {
   return items;
 }
 
+// The simulator writes the chirp packets of the Garnet family and of
+// Quartz B and C: a record whose chain reads anything else would run
+// without a frame. 1 when the simulator feeds the record's chain.
+int SimulatorFeeds(const tagRADARPARAMETER& r, CBaseStringA* error) {
+  const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
+  const eRADAR_DATA_FILTER_KIND kind = RadarFilterChain_ChooseDataFilter(&r);
+  if (RadarFilterChain_IsResultDriver(c.DriverType)) {
+    if (error) error->Format("Simulator cannot produce %s results", RadarFilterChain_GetKindName(kind));
+    return 0;
+  }
+  if (!RadarFilterChain_IsChipDataDriver(c.DriverType)) return 1;  // no data filter in the chain
+  eRADAR_DATA_FILTER_KIND fed = RADAR_DATA_FILTER_KIND_COUNT;
+  switch (c.ChipType) {
+    case RADAR_CHIP_GARNET_D:
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: fed = RADAR_DATA_FILTER_GARNET_1DFFT; break;
+    case RADAR_CHIP_QUARTZ_B: fed = RADAR_DATA_FILTER_QUARTZB_1DFFT; break;
+    case RADAR_CHIP_QUARTZ_C: fed = RADAR_DATA_FILTER_QUARTZC_1DFFT; break;
+    default: break;
+  }
+  if (kind == fed) return 1;
+  if (error)
+    error->Format("Simulator cannot produce %s data with %s output of chip %s", RadarParameter_GetDataTypeName(c.DataType),
+                  RadarParameter_GetDspOutputTypeName(c.DspOutputType),
+                  RadarKeyword_Write(eRadarKeywordSet::ChipType, c.ChipType));
+  return 0;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ open
@@ -75,8 +104,8 @@ int CRadarControl::OpenDevice(CBaseStringA* error, int keepCmdMode) {
     case RADAR_SOURCE_TALON2: result = OpenTalon2(error, keepCmdMode, (common || p.WriteFPGARegister) ? 1 : 0); break;
     case RADAR_SOURCE_TALON4: result = OpenTalon4(error, keepCmdMode, K); break;
     case RADAR_SOURCE_USB_ADAPTER: result = OpenUSBAdapter(error); break;
-    case RADAR_SOURCE_NET_CLIENT:
-    case RADAR_SOURCE_SIMULATOR: result = 1; break;
+    case RADAR_SOURCE_NET_CLIENT: result = 1; break;
+    case RADAR_SOURCE_SIMULATOR: result = SimulatorFeeds(Param(), error); break;
     default: SetError(error, "Device Type Invalid"); break;
   }
   IRadarDevice* device = GetCurrentDevice();

@@ -1,7 +1,9 @@
 // The library's defaults with the simulator as the source, run through the
 // exported functions only: what an application gets that changes nothing
 // but the source kind.
+#include "commora/BaseTime.h"
 #include "procyra/parameter/RadarParameter.h"
+#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarFilterExports.h"
 #include "procyra/processing/ProcessingTestUtil.h"
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -73,4 +76,57 @@ TEST(RadarControlSimulator, InitRecordGivesFramesAndATargetListForEveryFrame) {
   EXPECT_EQ(listed, processed.Frames());
   EXPECT_GE(parsed.ready.load(), static_cast<int>(listed.size()));
   EXPECT_GT(parsed.count.load(), 0);
+}
+
+// The simulator writes chirp packets only: a record whose chain reads
+// anything else is refused at open with the data it would need, and every
+// record it accepts gives frames.
+TEST(RadarControlSimulator, OpenRefusesWhatTheSimulatorCannotFeedAndEveryAcceptedRecordGivesFrames) {
+  struct Case {
+    const char* name;
+    void (*setUp)(tagRADARPARAMETER& r);
+    const char* refusal;  // null: opens and gives frames
+  } cases[] = {
+      {"init record", [](tagRADARPARAMETER&) {}, nullptr},
+      {"Garnet E range FFT over SPI", [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_1DFFT; }, nullptr},
+      {"Garnet E raw ADC samples over the ADC port",
+       [](tagRADARPARAMETER& r) {
+         VRX_Interface_RadarParameter_SetDefaultProfile_GarnetE_TALON(&r, RADAR_CHIP_GARNET_E, RADAR_PACKAGE_AIP, 77000,
+                                                                      81000, 1);
+       },
+       "Simulator cannot produce io_raw data with adc_io output of chip "},
+      {"Garnet E range-Doppler maps", [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT; },
+       "Simulator cannot produce 2dfft data"},
+      {"Quartz B over LVDS", [](tagRADARPARAMETER&) { ZmrTestRecord(); }, nullptr},
+      {"Onyx V, a chip the simulator has no packets for",
+       [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_ONYX_V; }, "Simulator cannot produce "},
+      {"on-board target lists",
+       [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DriverType = RADAR_DRIVER_ALGORITHM_ZTG; },
+       "Simulator cannot produce ZTG results"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultRecord defaults;
+    c.setUp(gRadarParameter);
+    gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SIMULATOR;
+    gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0].FrameTimeUS = 20000;
+    gRadarParameter.NETDATA.EnableOutput = 0;
+    gRadarParameter.DATASAVE.SaveData = 0;
+    CBaseStringA error;
+    const int opened = VRX_Interface_RadarCtrl_OpenDevice(&error, 0);
+    if (c.refusal) {
+      EXPECT_EQ(opened, 0);
+      EXPECT_NE(std::string(error.GetString()).find(c.refusal), std::string::npos) << error.GetString();
+      continue;
+    }
+    ASSERT_EQ(opened, 1) << error.GetString();
+    ParsedFrames parsed;
+    VRX_Interface_RadarDataFilter_Add_RadarDataParseResultListener(&parsed, 1);
+    VRX_Interface_RadarCtrl_Start();
+    for (int wait = 0; wait < 500 && parsed.ready.load() < 2; ++wait) HQ_Sleep(10);
+    VRX_Interface_RadarCtrl_Stop();
+    VRX_Interface_RadarCtrl_CloseDevice();
+    VRX_Interface_RadarDataFilter_Del_RadarDataParseResultListener(&parsed);
+    EXPECT_GE(parsed.ready.load(), 2);
+  }
 }

@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarControl.h"
 
 #include "commora/BaseEvent.h"
+#include "commora/BaseThread.h"
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
@@ -30,6 +31,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -175,6 +177,24 @@ TEST(RadarControlLoad, NothingRunsAndEveryFilterCarriesItsName) {
   }
   // The record holds the defaults, not zeros.
   EXPECT_GT(gRadarParameter.CHIPCONFIGINFO.ChipCount, 0);
+}
+
+// top, gdb and perf see 15 characters of a name; the threads a run starts
+// must stay apart there.
+TEST(RadarControlLoad, ThreadNamesOfEveryFilterKindStayDistinctInTheSystemsShortForm) {
+  std::vector<std::string> names;
+  // Process filters end the chain (no outputs, so no delivery thread).
+  for (int i = 0; i < gRadarControl.GetFilterCount(); ++i) {
+    const std::string name = gRadarControl.GetFilter(i)->GetName();
+    names.push_back(name + (name.find("ProcessFilter_") != std::string::npos ? "_Process" : "_Write"));
+  }
+  names.push_back(std::string(gRadarControl.GetSource()->GetName()) + "_Read");
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    const std::string shown = CBaseThread::ShortName(name);
+    EXPECT_LE(shown.size(), 15u);
+    EXPECT_TRUE(seen.insert(shown).second) << name << " shows as " << shown << " like another thread";
+  }
 }
 
 TEST(RadarControlLoad, DataFiltersShareTheSourcePacingAndResultFiltersOnlyThePacing) {

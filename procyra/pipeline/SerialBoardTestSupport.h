@@ -73,8 +73,25 @@ public:
     return m_frames;
   }
   // Answers of the test's own: a non-empty result replaces the standard
-  // answer. Set before the device writes.
-  std::function<Bytes(const Command&)> answer;
+  // answer. The test may set it while the board runs.
+  class AnswerSlot {
+  public:
+    AnswerSlot& operator=(std::function<Bytes(const Command&)> fn) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_fn = std::move(fn);
+      return *this;
+    }
+    // The answer of the test, empty when it has none.
+    Bytes Call(const Command& c) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      return m_fn ? m_fn(c) : Bytes();
+    }
+
+  private:
+    std::mutex m_lock;
+    std::function<Bytes(const Command&)> m_fn;  // guarded by m_lock
+  };
+  AnswerSlot answer;
   // Bytes of the board's data stream.
   void Stream(const Bytes& bytes) { Send(bytes); }
 
@@ -106,10 +123,7 @@ public:
 
 private:
   Bytes Answer(const Command& c) {
-    if (answer) {
-      Bytes own = answer(c);
-      if (!own.empty()) return own;
-    }
+    if (Bytes own = answer.Call(c); !own.empty()) return own;
     if (c.id == 0xFF) return Frame(0x1FF, U16s({0, 2, 64}));
     if (c.id == 0x24) {
       uint16_t chips = static_cast<uint16_t>(factoryChipCount.load());

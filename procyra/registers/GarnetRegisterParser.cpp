@@ -225,6 +225,9 @@ void CGarnetRegisterParser::MatchGainD() {
   const auto package = static_cast<eRADAR_PACKAGE_TYPE>(m_packageType);
   const int txRows = GetTxGainConfigCount(chip, package);
   for (int i = 0; i < txRows; ++i) {
+    // Steps without measured codes carry a measured step's codes: the
+    // codes decode to the step they were measured for.
+    if (!IsTxGainConfigCalibrated(chip, package, i)) continue;
     const tagTXGAINCONFIG* row = GetTxGainConfig(chip, package, i);
     if (row && row->RegCode[0] == R(0x6D) && row->RegCode[1] == R(0x70)) {
       m_txRow = i;
@@ -264,6 +267,7 @@ void CGarnetRegisterParser::MatchGainE() {
   const tagMaskedWord* rx = eh ? rxEH : rxE;
   const int txRows = GetTxGainConfigCount(chip, package);
   for (int i = 0; i < txRows; ++i) {
+    if (!IsTxGainConfigCalibrated(chip, package, i)) continue;
     const tagTXGAINCONFIG* row = GetTxGainConfig(chip, package, i);
     bool same = row != nullptr;
     for (int k = 0; k < 4 && same; ++k) same = (row->RegCode[k] & tx[k].mask) == (R(tx[k].address) & tx[k].mask);
@@ -472,8 +476,9 @@ void CGarnetRegisterParser::Fill(tagRADARPARAMETER* record, int chip) const {
   const double a = RegParser_TickTimeUS(m_chipType);
   tagRADAR_CHIP_CONFIG_INFO& c = record->CHIPCONFIGINFO;
   tagRADAR_WAVE_INFO& w = record->MULTI_WAVE_INFO.WaveInfo[0];
-  c.TxPOutdBm[chip][0] = TxRowPower();
-  c.RxGaindB[chip][0] = RxRowGain();
+  // One power and one gain program every transmitter and receiver.
+  for (double& power : c.TxPOutdBm[chip]) power = TxRowPower();
+  for (double& gain : c.RxGaindB[chip]) gain = RxRowGain();
   c.SPIClockMHz[chip] = 50.0 / m_spiDivider;
   c.SPIChannels[chip] = m_spiMerged ? 1 : 2;
   c.DataType = m_dataType;
@@ -495,10 +500,14 @@ void CGarnetRegisterParser::Fill(tagRADARPARAMETER* record, int chip) const {
   w.ChirpStopTimeUS = m_stop * a;
   if (!m_garnetE) {
     if (m_uartRate > 0) c.UARTBaudrate[chip] = static_cast<int32_t>(m_uartRate);
+    w._1DFFTWindowType = WindowType(m_win1D);
     w._1DFFTOutputStartCol = m_inStartCol2D;
     w._1DFFTOutputCols = m_fftOutputCols;
-    w._2DFFTCalcSize = m_calc2D;
-    w._2DFFTOutputCols = m_inCols2D;
+    // r0E holds the Doppler size only for the data kinds with a Doppler
+    // step (else the chirp count); r0D's columns are the range-FFT output
+    // the Doppler step reads, not its own output columns.
+    if (m_dataType == RADAR_DATA_2DFFT || m_dataType == RADAR_DATA_2DFFT_PEAK || m_dataType == RADAR_DATA_HAS_RDM)
+      w._2DFFTCalcSize = m_calc2D;
     return;
   }
   c.DMAThreshold[chip] = m_dma;

@@ -18,7 +18,9 @@
 // record's per-chip fields (another chip number fills nothing).
 //
 // What a list cannot carry comes back as the parser decodes it: the TX
-// power and RX gain of the first table row whose codes equal the
+// power of the measured table step whose codes equal the registers' (a
+// step without measured codes shares another's codes and is never the
+// answer), the RX gain of the first table row whose codes equal the
 // registers' (the record receives row 0's when none matches), the realised
 // frequencies, TxChannelBit and RxChannelBit in the report only. A UART
 // divisor of 0 reports a rate of 0 and keeps the record's UARTBaudrate; a

@@ -119,8 +119,7 @@ TEST(GarnetParser, GarnetDListReadsBackItsRecord) {
                            {{"RxGaindB", 29.52},
                             {"IdleFreq", r.idle},
                             {"TopFreq", r.top},
-                            {"2DFFTCalcSize", 32},
-                            {"2DFFTOutputCols", p->MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols}});
+                            {"2DFFTCalcSize", 32}});
 }
 
 TEST(GarnetParser, GarnetEListReadsBackItsRecord) {
@@ -225,14 +224,14 @@ TEST(GarnetParser, EmptyListNullReportAndOtherChipsLeaveEverythingAlone) {
   EXPECT_EQ(std::string(report.GetString()).rfind("TxEirp = ", 0), 0u);
 }
 
-TEST(GarnetParser, RowsThatShareCodesReadBackAsTheFirstRow) {
+TEST(GarnetParser, RowsThatShareCodesReadBackAsTheStepTheyWereMeasuredFor) {
   // 11.0 dBm has no codes of its own: the generator writes those of 5.0 dBm,
-  // which rows 11.8 to 5.0 all carry; the Garnet parsers take the first.
+  // which rows 11.8 to 5.0 all carry; they read back as 5.0 dBm.
   auto p = regtest::GarnetDRecord();
   p->CHIPCONFIGINFO.TxPOutdBm[0][0] = 11.0;
   Parsed r = RoundTrip(p.get());
-  EXPECT_EQ(r.report.rfind("TxGain = 11.8 dBm\r\n", 0), 0u) << r.report;
-  EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 11.8);
+  EXPECT_EQ(r.report.rfind("TxGain = 5.0 dBm\r\n", 0), 0u) << r.report;
+  EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 5.0);
 }
 
 TEST(GarnetParser, LowPowerLevelsAboveOneReadBackAsOne) {

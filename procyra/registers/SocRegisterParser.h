@@ -18,9 +18,10 @@
 // fills nothing). Diagnostics lines are logged at level 2 and never reach
 // the report.
 //
-// Gain codes are matched against the chip's gain tables; where two rows
-// carry the same codes, Quartz B and C take the last matching row and
-// Onyx V the first. The record receives the stored row's value (row 0's
+// Gain codes are matched against the chip's gain tables. TX codes decode
+// to the measured step they belong to (steps without measured codes share
+// them and are never the answer); where two RX rows carry the same codes,
+// Quartz B and C take the last matching row and Onyx V the first. The record receives the stored row's value (row 0's
 // when nothing matched), the report the matched value or the start value.
 //
 // Quartz C reads its data format as one bit each in bits 16-19 of

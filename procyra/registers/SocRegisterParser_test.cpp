@@ -384,9 +384,9 @@ TEST(SocParser, AChipOutsideTheRecordFillsNoTimingEither) {
   EXPECT_EQ(record->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, 64);
 }
 
-TEST(SocParser, RowsThatShareCodesReadBackAsTheLastRow) {
+TEST(SocParser, RowsThatShareCodesReadBackAsTheStepTheyWereMeasuredFor) {
   // 11.0 dBm has no codes of its own: the generator writes those of 9.0 dBm,
-  // which rows 11.8 to 9.0 all carry; Quartz B and C take the last of them.
+  // which rows 11.8 to 9.0 all carry; they read back as 9.0 dBm.
   auto p = regtest::QuartzCRecord();
   p->CHIPCONFIGINFO.TxPOutdBm[0][0] = p->CHIPCONFIGINFO.TxPOutdBm[0][1] = 11.0;
   Parsed r = RoundTrip(p.get());
@@ -395,7 +395,8 @@ TEST(SocParser, RowsThatShareCodesReadBackAsTheLastRow) {
   auto b = regtest::QuartzBRecord();
   b->CHIPCONFIGINFO.TxPOutdBm[0][0] = 7.0;  // rows 8.0 down to 0.5 carry the codes of 8.0
   r = RoundTrip(b.get());
-  EXPECT_EQ(r.report.rfind("TxGain = 0.5, 12.0 dBm\r\n", 0), 0u) << r.report;
+  EXPECT_EQ(r.report.rfind("TxGain = 8.0, 12.0 dBm\r\n", 0), 0u) << r.report;
+  EXPECT_EQ(r.record->CHIPCONFIGINFO.TxPOutdBm[0][0], 8.0);
 }
 
 }  // namespace
