@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/RadarRegisterSettingDlg.h"
 
+#include "dialvex/controls/CheckComboBox.h"
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/ConfigFileModel.h"
@@ -9,6 +10,7 @@
 #include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
 #include "dialvex/regconfig/SignalConfigController.h"
+#include "procyra/parameter/RadarConfigFile.h"
 
 #include "commora/DbgOutputTestSupport.h"
 #include "ui/UiHandles.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -573,6 +576,60 @@ TEST_F(RadarRegisterSettingDlgTest, EnterNeverEndsTheWindowAndEscOrTheCloseBoxAn
     }
   }
   EXPECT_TRUE(chooser.questions.empty());
+}
+
+// Looking is not changing: on the shipped configuration, a click that opens
+// the TX list, Esc in the open TX and wave-type lists, and "Apply Reg." on
+// the unchanged register text leave the window up and the record as it was.
+TEST_F(RadarRegisterSettingDlgTest, LookingAtTheListsAndApplyingUnchangedRegistersChangesNothing) {
+  tagRADARPARAMETER caller;
+  ASSERT_EQ(VRX_Interface_RadarParameter_LoadFromFile(QString(VRX_SHIPPED_CONFIG).toStdWString().c_str(), &caller), 1);
+  tagRADARPARAMETER original;
+  VRX_Interface_RadarParameter_Copy(&original, &caller);
+  bool openAfterLooking = false;
+  QString txText;
+  CModalScript script(
+      {{IDD_RADAR_REGISTER_SETTING, IDC_REGSET_SAVE,
+        [&](QWidget* dlg) {
+          auto* tx = dlg->findChild<QComboBox*>(QString::number(IDC_SIG_TX));
+          auto* waveType = dlg->findChild<QComboBox*>(QString::number(IDC_SIG_WAVE_TYPE));
+          if (!tx || !waveType) return;
+          // The click that opens the list: its release lands on the item under the pointer.
+          QTest::mousePress(tx, Qt::LeftButton, {}, tx->rect().center());
+          if (tx->view()->isVisible()) {
+            QAbstractItemView* list = tx->view();
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+            QTest::keyClick(list, Qt::Key_Escape);
+          }
+          waveType->showPopup();
+          if (waveType->view()->isVisible()) QTest::keyClick(waveType->view(), Qt::Key_Escape);
+          QCoreApplication::processEvents();
+          openAfterLooking = dlg->isVisible() && QApplication::activeModalWidget() == dlg && !tx->view()->isVisible() &&
+                             !waveType->view()->isVisible();
+          txText = static_cast<CCheckComboBox*>(tx)->GetWindowText();
+          auto* editMode = qobject_cast<QAbstractButton*>(UiGetDlgItem(dlg, IDC_REGSET_EDIT_MODE));
+          editMode->click();  // "Modify Reg."
+          editMode->click();  // "Apply Reg." on the text as it stands
+          QCoreApplication::processEvents();
+        }},
+       {IDD_CONFIG_FILE, IDOK}});
+  EXPECT_EQ(VRX_RegisterSettingDlg_DoModal(0, nullptr, &caller), IDOK);
+  EXPECT_TRUE(openAfterLooking) << "the window stays up and the lists closed";
+  EXPECT_EQ(txText, "Tx_All");
+  const tagRADAR_CHIP_CONFIG_INFO& c = caller.CHIPCONFIGINFO;
+  const tagRADAR_CHIP_CONFIG_INFO& o = original.CHIPCONFIGINFO;
+  EXPECT_EQ(c.TxChannelBit[0], o.TxChannelBit[0]);
+  EXPECT_EQ(c.RxChannelBit[0], o.RxChannelBit[0]);
+  EXPECT_EQ(c.TxPOutdBm[0][0], o.TxPOutdBm[0][0]);
+  EXPECT_EQ(c.RxGaindB[0][0], o.RxGaindB[0][0]);
+  const tagRADAR_WAVE_INFO& w = caller.MULTI_WAVE_INFO.WaveInfo[0];
+  const tagRADAR_WAVE_INFO& ow = original.MULTI_WAVE_INFO.WaveInfo[0];
+  EXPECT_EQ(w.TxPOutdBm[0][0], ow.TxPOutdBm[0][0]);
+  EXPECT_EQ(w.ChirpsPerFrame, ow.ChirpsPerFrame);
+  EXPECT_EQ(w.SamplesPerChirp, ow.SamplesPerChirp);
+  EXPECT_EQ(w._2DFFTOutputCols, ow._2DFFTOutputCols);
+  EXPECT_EQ(w._1DFFTOutputCols, ow._1DFFTOutputCols);
+  EXPECT_EQ(c.WaveType, o.WaveType);
 }
 
 TEST_F(RadarRegisterSettingDlgTest, EnterHandsNothingToTheCallersRecord) {
