@@ -189,9 +189,7 @@ void CRadarRegisterSettingDlg::resizeEvent(QResizeEvent* event) {
 
 void CRadarRegisterSettingDlg::showEvent(QShowEvent* event) {
   CUiDialog::showEvent(event);
-  if (m_shown) return;
-  m_shown = true;
-  // Over the window, once it is up.
+  // Over the window, once it is up; the controller says it only once.
   QTimer::singleShot(0, this, [this] { m_controller.ReportOpenFailure(); });
 }
 

@@ -130,7 +130,6 @@ private:
   double m_scale = 1.0;
   // The title without the note on a file that did not load.
   QString m_title;
-  bool m_shown = false;
   IRegSettingPane* m_panes[REGSET_PANE_COUNT] = {};
   CUiRichTextView* m_registerView = nullptr;
 };
