@@ -63,10 +63,10 @@ void CRegPaneDlg::OnUserCheckList(int id, std::function<void()> handler) {
     });
 }
 
-void CRegPaneDlg::DisableAllButLabels(std::initializer_list<int> kept) {
+void CRegPaneDlg::DisableAllButLabels(std::span<const int> kept) {
   for (QWidget* child : findChildren<QWidget*>()) {
     if (qobject_cast<QLabel*>(child) || child->objectName().isEmpty()) continue;
-    if (std::find(kept.begin(), kept.end(), child->objectName().toInt()) != kept.end()) continue;
+    if (std::ranges::find(kept, child->objectName().toInt()) != kept.end()) continue;
     if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child) || qobject_cast<QComboBox*>(child) ||
         qobject_cast<QSlider*>(child))
       child->setEnabled(false);

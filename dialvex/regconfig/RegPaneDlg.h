@@ -19,7 +19,7 @@
 #include "ui/UiDialog.h"
 
 #include <functional>
-#include <initializer_list>
+#include <span>
 
 class CCheckComboBox;
 class CDigitalEdit;
@@ -74,7 +74,7 @@ protected:
   void OnUserCheckList(int id, std::function<void()> handler);
   // Disables every control below the pane that is not a label or one of
   // the ids kept.
-  void DisableAllButLabels(std::initializer_list<int> kept = {});
+  void DisableAllButLabels(std::span<const int> kept = {});
 
 private:
   friend class CRegPaneUpdating;

@@ -147,8 +147,7 @@ bool CSignalConfigController::IsUser(int id, int alsoA, int alsoB) const {
 }
 
 void CSignalConfigController::EnableControl(int id, bool enable) {
-  // Read-only: only the two channel selectors may be used (to look).
-  if (m_readOnly && id != IDC_SIG_TX_SELECT && id != IDC_SIG_RX_SELECT) enable = false;
+  if (m_readOnly && std::ranges::find(kReadOnlyUsable, id) == std::end(kReadOnlyUsable)) enable = false;
   m_view->EnableControl(id, enable);
 }
 

@@ -68,6 +68,10 @@ public:
   // Clock MHz to link speed in Mb/s (10^6 / 2^20).
   static constexpr double kMbPerMHz = 0.95367431640625;
 
+  // Read-only, only the channel selectors stay usable: they show each
+  // channel's power and gain.
+  static constexpr int kReadOnlyUsable[] = {IDC_SIG_TX_SELECT, IDC_SIG_RX_SELECT};
+
   CSignalConfigController(int readOnly, tagRADARPARAMETER* record) : m_readOnly(readOnly), m_record(record) {}
   int IsReadOnly() const { return m_readOnly; }
   CSignalConfigController(const CSignalConfigController&) = delete;

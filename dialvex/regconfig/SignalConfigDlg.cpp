@@ -95,8 +95,7 @@ bool CSignalConfigDlg::OnInitDialog() {
   OnUserCheckList(IDC_SIG_TX, [&c] { c.OnTxChannelsChanged(); });
   OnUserCheckList(IDC_SIG_RX, [&c] { c.OnRxChannelsChanged(); });
   m_controller.Init();
-  // Read-only: the channel selectors still show each channel's power and gain.
-  if (m_controller.IsReadOnly()) DisableAllButLabels({IDC_SIG_TX_SELECT, IDC_SIG_RX_SELECT});
+  if (m_controller.IsReadOnly()) DisableAllButLabels(CSignalConfigController::kReadOnlyUsable);
   return true;
 }
 
