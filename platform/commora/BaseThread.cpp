@@ -5,6 +5,7 @@
 #include <exception>
 #include <pthread.h>
 #include <signal.h>
+#include <string_view>
 
 IThreadFuncInterface::~IThreadFuncInterface() = default;
 
@@ -19,10 +20,12 @@ std::string CBaseThread::ShortName(const std::string& name) {
   if (name.size() <= kMax) return name;
   // Pipeline threads are "<kind>Filter_<filter>_<role>": the kind part is
   // shared by many, so it goes first and the filter name is kept whole.
-  const size_t filter = name.find("Filter_");
-  if (filter != std::string::npos) {
-    std::string rest = name.substr(filter + 7);
-    if (rest.find('_') != std::string::npos && rest.find('_') > 0) return rest.substr(0, kMax);
+  constexpr std::string_view kKindEnd = "Filter_";
+  const size_t kindEnd = name.find(kKindEnd);
+  if (kindEnd != std::string::npos) {
+    const size_t filter = kindEnd + kKindEnd.size();
+    const size_t role = name.find('_', filter);
+    if (role != std::string::npos && role > filter) return name.substr(filter, kMax);
   }
   size_t underscore = name.rfind('_');
   if (underscore != std::string::npos && underscore > 0) {

@@ -281,6 +281,10 @@ bool IsTxGainConfigCalibrated(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package
   return table.calibrated[RowIndex(index, static_cast<int>(table.rows.size()))];
 }
 
+const tagTXGAINCONFIG* GetMeasuredTxGainConfig(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package, int index) {
+  return IsTxGainConfigCalibrated(chip, package, index) ? GetTxGainConfig(chip, package, index) : nullptr;
+}
+
 int GetMatchTxGainConfigIndexByPOut(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package, double dBm) {
   const TxTable& table = TxTableOf(chip, package);
   return NearestRow(table.rows.data(), static_cast<int>(table.rows.size()), dBm,

@@ -60,6 +60,10 @@ VRX_EXPORT double GetAntennaIsolation(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE
 // measured row), so such a row never programs more power than it names,
 // except the rows below a table's lowest measured row. Internal.
 bool IsTxGainConfigCalibrated(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package, int index);
+// The TX row as GetTxGainConfig gives it when its codes were measured for
+// it, else null: codes read from registers decode to the step they were
+// measured for, never to a row that shares them. Internal.
+const tagTXGAINCONFIG* GetMeasuredTxGainConfig(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package, int index);
 
 // Helpers for int-valued record fields.
 inline eRADAR_CHIP_TYPE RadarChipType(int value) { return static_cast<eRADAR_CHIP_TYPE>(value); }

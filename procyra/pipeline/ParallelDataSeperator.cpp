@@ -151,16 +151,12 @@ CParalleChannelData* CParallelDataSeperator::GetChannel(int port, int channel) c
 }
 
 CParalleChannelData* CParallelDataSeperator::Route(int itemChannel) const {
-  const unsigned c = static_cast<unsigned>(itemChannel);
+  unsigned c = static_cast<unsigned>(itemChannel);
+  // A whole source block (channel -1 read unsigned) goes where channel 0
+  // goes: to the first port that has channels, as a port without any (a
+  // chip with no enabled receive channel) would lose the whole stream.
+  if (c > 254) c = 0;
   unsigned before = 0;
-  // A whole source block (channel -1 read unsigned) goes to the first
-  // stream: a port without channels (a chip with no enabled receive
-  // channel) would lose the whole stream.
-  if (c > 254) {
-    for (int p = 0; p < m_portCount; ++p)
-      if (m_channels[p] > 0) return GetChannel(p, 0);
-    return nullptr;
-  }
   for (int p = 0; p < m_portCount; ++p) {
     if (m_channels[p] == 0) continue;
     if (c < before + static_cast<unsigned>(m_channels[p])) return GetChannel(p, static_cast<int>(c - before));

@@ -225,10 +225,7 @@ void CGarnetRegisterParser::MatchGainD() {
   const auto package = static_cast<eRADAR_PACKAGE_TYPE>(m_packageType);
   const int txRows = GetTxGainConfigCount(chip, package);
   for (int i = 0; i < txRows; ++i) {
-    // Steps without measured codes carry a measured step's codes: the
-    // codes decode to the step they were measured for.
-    if (!IsTxGainConfigCalibrated(chip, package, i)) continue;
-    const tagTXGAINCONFIG* row = GetTxGainConfig(chip, package, i);
+    const tagTXGAINCONFIG* row = GetMeasuredTxGainConfig(chip, package, i);
     if (row && row->RegCode[0] == R(0x6D) && row->RegCode[1] == R(0x70)) {
       m_txRow = i;
       m_txPower = row->POutdBm;
@@ -267,8 +264,7 @@ void CGarnetRegisterParser::MatchGainE() {
   const tagMaskedWord* rx = eh ? rxEH : rxE;
   const int txRows = GetTxGainConfigCount(chip, package);
   for (int i = 0; i < txRows; ++i) {
-    if (!IsTxGainConfigCalibrated(chip, package, i)) continue;
-    const tagTXGAINCONFIG* row = GetTxGainConfig(chip, package, i);
+    const tagTXGAINCONFIG* row = GetMeasuredTxGainConfig(chip, package, i);
     bool same = row != nullptr;
     for (int k = 0; k < 4 && same; ++k) same = (row->RegCode[k] & tx[k].mask) == (R(tx[k].address) & tx[k].mask);
     if (same) {

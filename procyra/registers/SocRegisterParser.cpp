@@ -142,10 +142,7 @@ tagQuartzGain DecodeQuartzGain(const CSocRegisterImage& img) {
   g.rxChannelBit = static_cast<int>(img.V(0x60001000) & 0xF);
   const int txRows = GetTxGainConfigCount(img.Chip(), img.Package());
   for (int i = 0; i < txRows; ++i) {
-    // Steps without measured codes carry a measured step's codes: the
-    // codes decode to the step they were measured for.
-    if (!IsTxGainConfigCalibrated(img.Chip(), img.Package(), i)) continue;
-    const tagTXGAINCONFIG* row = GetTxGainConfig(img.Chip(), img.Package(), i);
+    const tagTXGAINCONFIG* row = GetMeasuredTxGainConfig(img.Chip(), img.Package(), i);
     if (!row) continue;
     if ((e014 & ~0x1000u) == (row->RegCode[1] & ~0x1000u) && img.V(0x6000E010) == row->RegCode[3]) {
       g.txRow[0] = i;
@@ -602,8 +599,7 @@ void COnyxVRegisterParser::Decode() {
                                   0x6000E014, 0x6000E018, 0x6000E01C, 0x6000E020};
   const int txRows = GetTxGainConfigCount(Chip(), Package());
   for (int i = 0; i < txRows; ++i) {
-    if (!IsTxGainConfigCalibrated(Chip(), Package(), i)) continue;
-    const tagTXGAINCONFIG* row = GetTxGainConfig(Chip(), Package(), i);
+    const tagTXGAINCONFIG* row = GetMeasuredTxGainConfig(Chip(), Package(), i);
     bool same = row != nullptr;
     for (int k = 0; k < 8 && same; ++k) same = V(kTx[k]) == row->RegCode[k];
     if (same) {
