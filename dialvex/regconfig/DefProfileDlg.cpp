@@ -18,7 +18,7 @@ const tagUI_DLG_TEMPLATE kTemplate{IDD_DEF_PROFILE, "Default Profile", "默认�
 // Shares of the list's width, by column. The scenario and category texts
 // are the longest: they take what the board names and the narrow columns
 // can spare.
-constexpr double kColumnShares[PROFILE_COLUMN_COUNT] = {0.26, 0.21, 0.22, 0.10, 0.06, 0.06, 0.09};
+constexpr double kColumnShares[PROFILE_COLUMN_COUNT] = {0.26, 0.21, 0.21, 0.11, 0.06, 0.06, 0.09};
 // The rows take this share of the list's height (one row in 11.25).
 constexpr double kRowShare = 0.08888888888888889;
 

@@ -15,6 +15,7 @@
 #include "dialvex/regconfig/TourmalineSettingDlg.h"
 
 #include "dialvex/controls/ColorStaticTestSupport.h"
+#include "dialvex/controls/XHeaderTestSupport.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/TourmalineTable.h"
 #include "procyra/registers/RegisterGenerate.h"
@@ -31,7 +32,7 @@ namespace {
 QStringList Faults(CUiDialog& dlg) {
   if (!dlg.Create()) return {"not created"};
   dlg.show();
-  return UiLayoutFaults(&dlg, {}, &ColorStaticTextRoom);
+  return UiLayoutFaults(&dlg, {}, &ColorStaticTextRoom) + XHeaderCutTitles(&dlg);
 }
 
 struct tagDIALOG_CASE {
