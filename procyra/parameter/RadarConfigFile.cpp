@@ -1187,7 +1187,10 @@ int VRX_Interface_RadarParameter_SaveToFile(const wchar_t* path, const tagRADARP
   VRX_Interface_RadarParameter_SaveToBuffer(&text, p);
   std::string file = ResolveAgainstProgramFolder(path);
   if (!WriteFileDataA(file.c_str(), text.GetString(), text.GetLength(), 0)) {
+    // Callers read errno for the reason; the log must not overwrite it.
+    const int error = errno;
     DbgOutputA(3, "VRX_Interface_RadarParameter_SaveToFile: writing %s failed\r\n", file.c_str());
+    errno = error;
     return 0;
   }
   return 1;

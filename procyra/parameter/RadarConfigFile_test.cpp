@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -835,7 +836,9 @@ TEST_F(RadarConfigFile, Files) {
 
   // A failed write is reported.
   LogCapture log;
+  errno = 0;
   EXPECT_EQ(VRX_Interface_RadarParameter_SaveToFile(L"no/such/folder/x.ini", p.get()), 0);
+  EXPECT_EQ(errno, ENOENT) << "the reason callers report";
   EXPECT_TRUE(log.Contains(3, "VRX_Interface_RadarParameter_SaveToFile"));
   EXPECT_EQ(VRX_Interface_RadarParameter_SaveToFile(nullptr, p.get()), 0);
 
