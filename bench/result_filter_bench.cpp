@@ -4,10 +4,10 @@
 // in bytes and packets per second, next to a plain copy of the same
 // blocks. Streams: packets of one kind with 8 header-free bytes between
 // them, and pure noise (where a packet header appears only by chance).
-#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
-#include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
+#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/processing/RadarDataFilter_GR.h"
 
 #include <benchmark/benchmark.h>
 

@@ -40,10 +40,13 @@ function(vrx_header_closure out)
   set(${out} ${done} PARENT_SCOPE)
 endfunction()
 
-# vrx_install_public_headers(<folder> <marker regex>): installs every header
-# of <folder> that declares something exported (a line matching the marker)
-# and what those headers include, keeping the include paths.
+# vrx_install_public_headers(<folder> <marker regex> [MOVED <old>=<new>...]):
+# installs every header of <folder> that declares something exported (a line
+# matching the marker) and what those headers include, keeping the include
+# paths. A public header that moved in the source tree also gets a header at
+# its old path that includes the new one, so programs keep their includes.
 function(vrx_install_public_headers folder marker)
+  cmake_parse_arguments(ARG "" "" "MOVED" ${ARGN})
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   set(roots)
   foreach(header ${headers})
@@ -57,6 +60,18 @@ function(vrx_install_public_headers folder marker)
     string(REGEX REPLACE "^platform/" "" path ${header})
     get_filename_component(dir ${path} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
+  endforeach()
+  foreach(pair ${ARG_MOVED})
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 old)
+    list(GET pair 1 new)
+    if(NOT new IN_LIST public)
+      message(FATAL_ERROR "${new} (formerly ${old}) is not a public header")
+    endif()
+    set(forward ${CMAKE_CURRENT_BINARY_DIR}/moved_headers/${old})
+    file(WRITE ${forward} "// Installed at its former path; the header is now ${new}.\n#pragma once\n#include \"${new}\"\n")
+    get_filename_component(dir ${old} DIRECTORY)
+    install(FILES ${forward} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir})
   endforeach()
 endfunction()
 
@@ -84,7 +99,17 @@ endfunction()
 
 set_target_properties(commora procyra PROPERTIES INSTALL_RPATH "$ORIGIN")
 vrx_install_package(Procyra commora procyra)
-vrx_install_public_headers(procyra "VRX_(C_)?EXPORT")
+vrx_install_public_headers(procyra "VRX_(C_)?EXPORT" MOVED
+  procyra/parameter/RadarChipReading.h=procyra/device/RadarChipReading.h
+  procyra/pipeline/FileRadarDataSource.h=procyra/device/FileRadarDataSource.h
+  procyra/pipeline/RadarListenerDispatcher.h=procyra/device/RadarListenerDispatcher.h
+  procyra/pipeline/ReplaySpeedController.h=procyra/device/ReplaySpeedController.h
+  procyra/pipeline/RadarCtrlExports.h=procyra/pipeline/control/RadarCtrlExports.h
+  procyra/pipeline/RadarDeviceExports.h=procyra/pipeline/control/RadarDeviceExports.h
+  procyra/pipeline/RadarFilterExports.h=procyra/pipeline/control/RadarFilterExports.h
+  procyra/pipeline/RadarProtocolExports.h=procyra/pipeline/control/RadarProtocolExports.h
+  procyra/pipeline/RadarRegisterListWrite.h=procyra/pipeline/control/RadarRegisterListWrite.h
+  procyra/pipeline/RadarListeners.h=procyra/pipeline/flow/RadarListeners.h)
 
 if(TARGET dialvex)
   set_target_properties(dialvex PROPERTIES INSTALL_RPATH "$ORIGIN")

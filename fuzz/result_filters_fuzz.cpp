@@ -5,8 +5,8 @@
 // numbers, ask about packets 1, 2, 3 ... in order, send exactly the kept
 // ones downstream under those ids and report every consumed byte once.
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
-#include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
+#include "procyra/processing/RadarDataFilter_GR.h"
 
 #include <chrono>
 #include <cmath>

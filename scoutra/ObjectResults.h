@@ -40,7 +40,7 @@
 
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "scoutra/ObjectSectorModel.h"
 
 #include <QString>

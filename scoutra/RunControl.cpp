@@ -1,8 +1,8 @@
 #include "scoutra/RunControl.h"
 
-#include "procyra/pipeline/RadarCtrlExports.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
-#include "procyra/pipeline/RadarProtocolExports.h"
+#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarProtocolExports.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/GdiplusDraw.h"
-#include "procyra/pipeline/RadarCtrlExports.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
-#include "procyra/pipeline/RadarFilterExports.h"
+#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarFilterExports.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
 

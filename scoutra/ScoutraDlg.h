@@ -41,7 +41,7 @@
 #include "dialvex/controls/DialvexInterface.h"
 #include "dialvex/controls/WndResizeTool.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "scoutra/AreaMonitorDlg.h"
 #include "scoutra/ObjectResults.h"
 #include "scoutra/ScoutraSettings.h"

@@ -3,7 +3,7 @@
 // points of the settings, and the parameter dialog.
 #include "scoutra/ScoutraDlg.h"
 
-#include "procyra/pipeline/RadarCtrlExports.h"
+#include "procyra/pipeline/control/RadarCtrlExports.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ConfigDlg.h"
 #include "scoutra/ObjectSectorWnd.h"

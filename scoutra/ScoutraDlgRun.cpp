@@ -4,9 +4,9 @@
 #include "scoutra/ScoutraDlg.h"
 
 #include "procyra/parameter/RadarConfigFile.h"
-#include "procyra/pipeline/RadarCtrlExports.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
-#include "procyra/pipeline/RadarFilterExports.h"
+#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarFilterExports.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ObjectSectorWnd.h"

@@ -6,7 +6,7 @@
 #include "scoutra/ScoutraStrings.h"
 
 #include "commora/FileOps.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "ui/UiModule.h"
 
 #include <csignal>

@@ -2,7 +2,7 @@
 
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/ExportGuard.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
 
 namespace {
 

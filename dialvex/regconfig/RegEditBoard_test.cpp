@@ -5,8 +5,8 @@
 
 #include "commora/SerialPortTestSupport.h"
 #include "procyra/device/RadarProtocol.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "commora/BaseString.h"
 #include "commora/SerialUtil.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
-#include "procyra/pipeline/RadarProtocolExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarProtocolExports.h"
 
 #include <cstdio>
 #include <cwchar>

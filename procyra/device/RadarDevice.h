@@ -19,9 +19,9 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "procyra/ProcyraExport.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
 
 #include <cstdint>
 

@@ -32,8 +32,8 @@
 #include "commora/BaseString.h"
 #include "commora/PtrCtrl.h"
 #include "commora/ZipFile.h"
+#include "procyra/device/FileRadarDataSource.h"
 #include "procyra/device/RadarDevice.h"
-#include "procyra/pipeline/FileRadarDataSource.h"
 
 #include <atomic>
 #include <cstdint>

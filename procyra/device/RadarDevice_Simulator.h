@@ -36,8 +36,8 @@
 #pragma once
 
 #include "procyra/device/RadarDevice.h"
+#include "procyra/device/ReplaySpeedController.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/ReplaySpeedController.h"
 
 #include <cstdint>
 

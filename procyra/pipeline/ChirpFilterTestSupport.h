@@ -3,11 +3,11 @@
 // skip frames, a recorder stand-in and a pacing clock that counts waits.
 #pragma once
 
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
+#include "procyra/device/ReplaySpeedController.h"
 #include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarDataFilter.h"
-#include "procyra/pipeline/ReplaySpeedController.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

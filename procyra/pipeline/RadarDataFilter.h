@@ -22,11 +22,11 @@
 // called under the dispatcher's lock.
 #pragma once
 
+#include "procyra/device/RadarListenerDispatcher.h"
+#include "procyra/device/ReplaySpeedController.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
-#include "procyra/pipeline/ReplaySpeedController.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/DataFollowBuffer.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
+#include "procyra/pipeline/flow/DataFollowBuffer.h"
 
 #include <cstdint>
 #include <vector>

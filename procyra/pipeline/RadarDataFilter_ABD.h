@@ -20,7 +20,7 @@
 // a running call.
 #pragma once
 
-#include "procyra/pipeline/RadarListenerDispatcher.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarResultFilter.h"
 
 #include <cstdint>

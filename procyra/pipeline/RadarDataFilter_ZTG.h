@@ -41,8 +41,8 @@
 #pragma once
 
 #include "commora/DbgOutput.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarDataFilter.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarResultPacketScan.h"
 
 #include <atomic>

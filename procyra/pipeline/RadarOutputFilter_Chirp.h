@@ -17,10 +17,10 @@
 // a running call.
 #pragma once
 
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <atomic>
 #include <cstdint>

@@ -41,7 +41,7 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseThread.h"
 #include "commora/TcpServer.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
 
 #include <atomic>
 #include <cstdint>

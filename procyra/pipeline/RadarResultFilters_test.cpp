@@ -1,10 +1,10 @@
 // The on-board vital-sign, gesture and presence result filters.
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
-#include "procyra/pipeline/RadarDataFilter_GR.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
+#include "procyra/processing/RadarDataFilter_GR.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/PipelineTestSupport.h"
+#include "procyra/pipeline/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

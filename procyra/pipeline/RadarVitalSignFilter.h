@@ -9,9 +9,9 @@
 // dispatcher's lock.
 #pragma once
 
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarDataFilter.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
 #include "procyra/pipeline/ChipTestStream.h"
 #include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/pipeline/MapTestStream.h"
@@ -20,6 +19,7 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 // comes out; a lost packet costs exactly the frame it belongs to.
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
-#include "procyra/pipeline/PipelineTestSupport.h"
+#include "procyra/pipeline/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "procyra/dsp/ComplexMat.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -18,8 +18,8 @@
 // the calls).
 #pragma once
 
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/device/RadarListenerDispatcher.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <cstdint>
 #include <vector>

@@ -21,11 +21,11 @@
 #pragma once
 
 #include "commora/PtrCtrl.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/dsp/AngleEstimators.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "procyra/processing/DetectionMaps.h"
 #include "procyra/processing/GestureRecognize.h"
 #include "procyra/processing/LineManager.h"

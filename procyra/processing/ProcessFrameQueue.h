@@ -37,7 +37,7 @@
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/DataFollowBuffer.h"
+#include "procyra/pipeline/flow/DataFollowBuffer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -19,11 +19,11 @@
 #pragma once
 
 #include "commora/BaseLock.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "procyra/processing/ABDGateProcessor.h"
 #include "procyra/processing/ProcessFrameQueue.h"
 

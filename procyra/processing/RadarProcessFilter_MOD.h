@@ -34,11 +34,11 @@
 
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
-#include "procyra/pipeline/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/processing/ProcessFrameQueue.h"
 

@@ -1,8 +1,8 @@
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include "commora/BaseTime.h"
+#include "procyra/pipeline/flow/PipelineTestSupport.h"
 #include "procyra/processing/ObjectDetect.h"
-#include "procyra/pipeline/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

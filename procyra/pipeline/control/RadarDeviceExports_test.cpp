@@ -1,0 +1,230 @@
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+
+#include "commora/DbgOutput.h"
+#include "commora/SerialPortTestSupport.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "procyra/pipeline/control/RadarControl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace serial_board_test;
+
+class LogLines {
+public:
+  LogLines() { m_previous = DbgSetOutputHook(&LogLines::Hook, this); }
+  ~LogLines() { DbgSetOutputHook(m_previous, nullptr); }
+  bool Contains(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& l : m_lines)
+      if (l == text) return true;
+    return false;
+  }
+
+private:
+  static void Hook(int, const char* text, void* context) {
+    auto* self = static_cast<LogLines*>(context);
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    self->m_lines.emplace_back(text);
+  }
+  DbgOutputHook m_previous = nullptr;
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+// A board on a pseudo-terminal whose number is not 0 (port 0 means "no
+// port configured" to detection): the first pair is kept aside when it
+// got number 0.
+struct NumberedBoard {
+  NumberedBoard() {
+    board = std::make_unique<PtyBoard>();
+    if (board->Number() == 0) {
+      spare = std::move(board);
+      board = std::make_unique<PtyBoard>();
+    }
+  }
+  std::unique_ptr<PtyBoard> spare;
+  std::unique_ptr<PtyBoard> board;
+};
+
+// ---------------------------------------------------------------- generic and typed
+
+TEST(RadarDeviceExports, NullDeviceGivesTheFailureValues) {
+  tagRADAR_REGISTER_ITEM item = {1, 2};
+  tagRADAR_DATA_BUFFER block = {};
+  unsigned char byte = 0;
+  struct Case {
+    const char* name;
+    int got;
+    int expected;
+  } cases[] = {
+      {"IsConnected", VRX_Interface_RadarDevice_IsConnected(nullptr), 0},
+      {"ReConnect", VRX_Interface_RadarDevice_ReConnect(nullptr), 0},
+      {"StartCmdMode", VRX_Interface_RadarDevice_StartCmdMode(nullptr, 2, 10, 10), 0},
+      {"StopCmdMode", VRX_Interface_RadarDevice_StopCmdMode(nullptr, 10), 0},
+      {"IsInCmdMode", VRX_Interface_RadarDevice_IsInCmdMode(nullptr), 0},
+      {"FetchDataBuffer", VRX_Interface_RadarDevice_FetchDataBuffer(nullptr, &block, 0), 0},
+      {"ReadMaxCount", VRX_Interface_RadarDevice_GetRegisterItemReadMaxCount(nullptr, REGISTER_A8_D16, 1), 1},
+      {"WriteMaxCount", VRX_Interface_RadarDevice_GetRegisterItemWriteMaxCount(nullptr, REGISTER_A8_D16, 1), 1},
+      {"ReadList", VRX_Interface_RadarDevice_ReadRegisterItemList(nullptr, REGISTER_A8_D16, 1, 0x40, 1, &item), 0},
+      {"WriteList", VRX_Interface_RadarDevice_WriteRegisterItemList(nullptr, REGISTER_A8_D16, 1, 0x40, 1, &item), 0},
+      {"ReadFPGA", VRX_Interface_RadarDevice_ReadFPGARegisterItemList(nullptr, REGISTER_A8_D16, 0x3A, 1, &item), 0},
+      {"SetSerialNumber", VRX_Interface_RadarDevice_SetSerialNumber(nullptr, &byte, 1), 0},
+      {"ReadCmdData", VRX_Interface_RadarDevice_ReadCmdData(nullptr, &byte, 1, 0, 0), 0},
+      {"WriteCmdData", VRX_Interface_RadarDevice_WriteCmdData(nullptr, &byte, 1, 0), 0},
+      {"Talon2_Open", VRX_Interface_RadarDevice_Talon2_Open(nullptr, RADAR_CHIP_ONYX_IV), 0},
+      {"Talon4_GetProtocolVersion", static_cast<int>(VRX_Interface_RadarDevice_Talon4_GetProtocolVersion(nullptr)),
+       0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+  EXPECT_EQ(item.value, 2u);  // nothing was read into it
+  CBaseStringA text("kept");
+  VRX_Interface_RadarDevice_GetVersion(nullptr, &text);
+  EXPECT_STREQ(text.GetString(), "kept");
+}
+
+TEST(RadarDeviceExports, TypedFunctionsNeverActOnAnotherKind) {
+  IRadarDevice* serial = VRX_Interface_RadarDevice_Serial_GetDefault();
+  EXPECT_EQ(VRX_Interface_RadarDevice_Talon2_Open(serial, RADAR_CHIP_ONYX_IV), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_USBAdapter_Open(serial, 0, 1, 1, 115200), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_LibUSB_Open(serial, -1, -1, 1, 2, 2, 0, 0, 0, 10, 10), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_Talon4_Open(serial, "127.0.0.1", 1, 2, nullptr, 2, 0, 0, 0, 10, 10), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_Serial_OpenByPortNum(VRX_Interface_RadarDevice_Talon2_GetDefault(), 1, 115200,
+                                                           8, 0, 0, 2, 0, 0, 0, 10, 10),
+            0);
+  // Destroy of another family leaves the device alone (a wrong delete would
+  // show under the address sanitizer).
+  IRadarDevice* made = VRX_Interface_RadarDevice_Talon2_Create();
+  VRX_Interface_RadarDevice_Serial_Destroy(made);
+  VRX_Interface_RadarDevice_LibUSB_Destroy(made);
+  EXPECT_EQ(made->GetSourceType(), RADAR_SOURCE_TALON2);
+  VRX_Interface_RadarDevice_Talon2_Destroy(made);
+
+  CPtrListCtrl list;
+  list.AddU64(7, -1);
+  VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(serial, 0x1234, 0x5678, &list);
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(RadarDeviceExports, Talon2ConfigInterfaceCodes) {
+  auto* talon2 = gRadarControl.GetTalon2Device();
+  struct Case {
+    int configInterface;
+    int boardCode;
+  } cases[] = {{1, 2}, {2, 1}, {3, 0}, {1, 2}, {0, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    VRX_Interface_RadarDevice_Talon2_SetRadarConfigInterface(talon2, c.configInterface);
+    EXPECT_EQ(talon2->GetBoardInterface(), c.boardCode) << c.configInterface;
+  }
+}
+
+TEST(RadarDeviceExports, DefaultsAreTheControllersDevices) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  struct Case {
+    int sourceType;
+    IRadarDevice* device;
+  } cases[] = {
+      {RADAR_SOURCE_SERIAL, gRadarControl.GetSerialDevice()},
+      {RADAR_SOURCE_TALON4, gRadarControl.GetTalon4Device()},
+      {RADAR_SOURCE_SIMULATOR, gRadarControl.GetSimulatorDevice()},
+      {8, nullptr},
+  };
+  for (const Case& c : cases) {
+    gRadarParameter.CHIPCONFIGINFO.SourceType = c.sourceType;
+    EXPECT_EQ(VRX_Interface_RadarDevice_GetDefault(), c.device) << c.sourceType;
+  }
+  gRadarParameter.ReplayFlag = 1;
+  EXPECT_EQ(VRX_Interface_RadarDevice_GetDefault(), VRX_Interface_RadarDevice_File_GetDefault());
+  gRadarParameter.ReplayFlag = 0;
+}
+
+// ---------------------------------------------------------------- detection
+
+TEST(RadarDeviceDetect, KindsWithoutProbe) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  struct Case {
+    int sourceType;
+    int result;
+    const char* line;
+  } cases[] = {
+      {RADAR_SOURCE_SIMULATOR, RADAR_SOURCE_SIMULATOR, "Detect Enumator Device.\r\n"},
+      {RADAR_SOURCE_NET_CLIENT, 0, "Detect Device Type INVALID!\r\n"},
+      {0, 0, "Detect Device Type INVALID!\r\n"},
+      {9, 0, "Detect Device Type INVALID!\r\n"},
+  };
+  for (const Case& c : cases) {
+    gRadarParameter.CHIPCONFIGINFO.SourceType = c.sourceType;
+    LogLines log;
+    int port = -5;
+    EXPECT_EQ(VRX_Interface_RadarDevice_DetectRadarDevice(nullptr, nullptr, &port), c.result) << c.sourceType;
+    EXPECT_EQ(port, 0);
+    EXPECT_TRUE(log.Contains(c.line)) << c.sourceType;
+    EXPECT_TRUE(log.Contains("VRX_Interface_RadarDevice_DetectRadarDevice ---\r\n"));
+  }
+}
+
+void SerialDetectRecord(int comPort, int readVersion) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  gRadarParameter.CHIPCONFIGINFO.ChipCount = 1;
+  gRadarParameter.PERIPHERALDEVICE.COMPort = comPort;
+  gRadarParameter.PERIPHERALDEVICE.Baudrate = 256000;
+  gRadarParameter.PERIPHERALDEVICE.ByteSize = 8;
+  gRadarParameter.PROTOCOL = {};
+  gRadarParameter.PROTOCOL.SupportVersion = 2;
+  gRadarParameter.PROTOCOL.ReadVersionInfo = readVersion;
+}
+
+TEST(RadarDeviceDetect, SerialBoardOnTheConfiguredPort) {
+  NumberedBoard numbered;
+  PtyBoard& board = *numbered.board;
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({});
+  SerialDetectRecord(board.Number(), 1);
+  CBaseStringA version, serial;
+  int port = -1;
+  LogLines log;
+  EXPECT_EQ(VRX_Interface_RadarDevice_DetectRadarDevice(&version, &serial, &port), RADAR_SOURCE_SERIAL);
+  EXPECT_EQ(port, board.Number());
+  EXPECT_STREQ(version.GetString(), "v1.2.3");
+  EXPECT_TRUE(log.Contains("Detect TTY Device: Detected SerialPort=" + std::to_string(board.Number()) + ".\r\n"));
+}
+
+TEST(RadarDeviceDetect, SerialBoardFoundByEnumeration) {
+  NumberedBoard numbered;
+  PtyBoard& board = *numbered.board;
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({board.Number()});
+  SerialDetectRecord(0, 0);
+  EXPECT_EQ(EnumeratedSerialPorts(), std::vector<std::string>{"COM" + std::to_string(board.Number())});
+  int port = -1;
+  EXPECT_EQ(VRX_Interface_RadarDevice_DetectRadarDevice(nullptr, nullptr, &port), RADAR_SOURCE_SERIAL);
+  EXPECT_EQ(port, board.Number());
+}
+
+TEST(RadarDeviceDetect, BoardThatLeavesTheVersionUnknownIsNotTaken) {
+  NumberedBoard numbered;
+  PtyBoard& board = *numbered.board;
+  board.refuseVersion = true;
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  CFakeTtyClass ttys({board.Number()});
+  SerialDetectRecord(board.Number(), 1);
+  CBaseStringA version;
+  int port = -1;
+  EXPECT_EQ(VRX_Interface_RadarDevice_DetectRadarDevice(&version, nullptr, &port), 0);
+  EXPECT_EQ(port, 0);
+  EXPECT_STREQ(version.GetString(), "Unknown");
+  // Probed twice: as the configured port and again by enumeration.
+  int opens = 0;
+  for (const Command& c : board.Commands()) opens += c.id == 0xFF;
+  EXPECT_EQ(opens, 2);
+}
+
+}  // namespace
