@@ -1,0 +1,3 @@
+// Fixture of the layer check: includes no layer.
+#pragma once
+int highValue = 1;

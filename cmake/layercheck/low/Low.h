@@ -1,0 +1,5 @@
+// Fixture of the layer check: the lower layer reaches up on line 5.
+#pragma once
+int lowTable[2] = {1, 2};  // brackets and semicolons keep their line
+#include "commora/BaseString.h"
+#include "high/High.h"
