@@ -38,6 +38,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarVitalSignFilter.h"
 #include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,11 +86,11 @@ private:
   bool m_ready = false;
   double m_angleCoef = 0.0;
   double m_rangeResolution = 0.0;
-  double* m_rangeWindow = nullptr;  // FreeWin
-  int m_rangeWindowLength = 0;
+  // One row: the chirps' mean (raw samples, Hanning-windowed) and its range spectrum.
+  CRangeProfile m_range;
   double* m_specWindow = nullptr;   // FreeWin
-  CFFTW3Matrix m_rangePlan, m_specPlan;
-  CComplexMat m_rawRow, m_rangeSpectrum, m_filteredSpectrum, m_clutterA, m_clutterB, m_phaseRow;
+  CFFTW3Matrix m_specPlan;
+  CComplexMat m_filteredSpectrum, m_clutterA, m_clutterB, m_phaseRow;
   CComplexMat m_specIn, m_specOut;
   int m_historyCols = 0;
   // Ring buffers, one row per frame: row m_*Head is the oldest.

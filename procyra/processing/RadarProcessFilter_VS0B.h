@@ -36,6 +36,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarVitalSignFilter.h"
 #include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,13 +80,12 @@ private:
 
   // One receive channel.
   struct Channel {
-    CComplexMat raw, spectrum;   // one chirp: samples, range spectrum
+    CRangeProfile range;         // one chirp: samples (Hanning-windowed), range spectrum
     CComplexMat chirps;          // n x bins: range spectra of the frame's chirps
     CComplexMat background;      // 1 x bins
     bool backgroundReady = false;
     std::vector<tagComplex> prevMean;  // per gate, the previous frame's chirp mean; empty: none yet
     std::vector<double> history;       // kSamples x m_historyCols ring of phase rates
-    CFFTW3Matrix plan;
     double sum[kSamples], low[kSamples], breath[kSamples], heart[kSamples];
     double specLow[kSamples], specBreath[kSamples];
   };
@@ -96,8 +96,6 @@ private:
   bool m_ready = false;
   double m_angleCoef = 0.0;
   double m_rangeResolution = 0.0;
-  double* m_rangeWindow = nullptr;  // FreeWin
-  int m_rangeWindowLength = 0;
   double* m_specWindow = nullptr;   // FreeWin
   CFFTW3Matrix m_specPlan;
   CComplexMat m_specIn, m_specOut;
