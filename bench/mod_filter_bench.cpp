@@ -4,8 +4,8 @@
 // frame time is 32 ms: 625 frames/s) and its step within 3x its transforms
 // plus one pass over its cells (BM_OnePassOverCells); the large board's
 // step at most 1.35x its bare transforms (median of BM_ModStepOverBare,
-// which times both in the same run, one after the other in every
-// iteration, in CPU time of the thread: the counter "ratio").
+// which times both in the same run, in turns of eight frames each, in
+// CPU time of the thread: the counter "ratio").
 //
 // Boards: "default" is the default record (range spectra from the chip:
 // only the Doppler transform runs on the host); "default_raw" the same
@@ -149,8 +149,12 @@ double ThreadSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The frame step and its bare transforms in turn, each timed on its own:
-// ratio = CPU time of the steps / CPU time of the transforms.
+// The frame step and its bare transforms in turn, a block of frames each
+// (so each runs with its own data in the cache, as it would alone) and
+// each block timed on its own: ratio = CPU time of the steps / CPU time of
+// the transforms. Load on a shared machine falls on both alike.
+constexpr int kBlock = 8;
+
 void BM_ModStepOverBare(benchmark::State& state) {
   sse_envinit();
   const Board board = Board(state.range(0));
@@ -165,14 +169,14 @@ void BM_ModStepOverBare(benchmark::State& state) {
   double step = 0.0, anchor = 0.0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size())));
+    for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size())));
     const double t1 = ThreadSeconds();
-    bare.Run();
+    for (int k = 0; k < kBlock; ++k) bare.Run();
     const double t2 = ThreadSeconds();
     step += t1 - t0;
     anchor += t2 - t1;
   }
-  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
   state.counters["us_step"] = step * 1e6 / n;
   state.counters["us_bare"] = anchor * 1e6 / n;
   state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;

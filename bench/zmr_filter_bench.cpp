@@ -5,8 +5,8 @@
 // Doppler FFT of every range bin, for the plain and the clutter-filtered
 // block). Goals: at least 5x real time, and the whole step with a
 // data-process listener at most 2.3x its transforms (median of
-// BM_ZmrStepOverBare/0/1, which times both in the same run, one after the
-// other in every iteration, in CPU time of the thread: the counter "ratio").
+// BM_ZmrStepOverBare/0/1, which times both in the same run, in turns of
+// eight frames each, in CPU time of the thread: the counter "ratio").
 //
 // Boards: "lvds" is the Quartz B LVDS board with one chip (2 x 4 channels,
 // 1024-point range transform, 256 range bins, 32 Doppler rows, a grid of
@@ -192,8 +192,12 @@ double ThreadSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The frame step and its bare transforms in turn, each timed on its own:
-// ratio = CPU time of the steps / CPU time of the transforms.
+// The frame step and its bare transforms in turn, a block of frames each
+// (so each runs with its own data in the cache, as it would alone) and
+// each block timed on its own: ratio = CPU time of the steps / CPU time of
+// the transforms. Load on a shared machine falls on both alike.
+constexpr int kBlock = 8;
+
 void BM_ZmrStepOverBare(benchmark::State& state) {
   sse_envinit();
   Configure(Board(state.range(0)));
@@ -213,15 +217,17 @@ void BM_ZmrStepOverBare(benchmark::State& state) {
   size_t next = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    benchmark::DoNotOptimize(filter.RunFrameStep(frames[next].data(), int(frames[next].size())));
+    for (int k = 0; k < kBlock; ++k) {
+      benchmark::DoNotOptimize(filter.RunFrameStep(frames[next].data(), int(frames[next].size())));
+      next = (next + 1) % frames.size();
+    }
     const double t1 = ThreadSeconds();
-    bare.Run();
+    for (int k = 0; k < kBlock; ++k) bare.Run();
     const double t2 = ThreadSeconds();
     step += t1 - t0;
     anchor += t2 - t1;
-    next = (next + 1) % frames.size();
   }
-  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
   state.counters["us_step"] = step * 1e6 / n;
   state.counters["us_bare"] = anchor * 1e6 / n;
   state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;
