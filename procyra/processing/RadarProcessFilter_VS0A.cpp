@@ -44,9 +44,7 @@ double VarianceOf(const double* v, int n) {
 
 }  // namespace
 
-CRadarProcessFilter_VS0A::CRadarProcessFilter_VS0A() {
-  gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-}
+CRadarProcessFilter_VS0A::CRadarProcessFilter_VS0A() : CVitalProcessFilter(1) {}
 
 CRadarProcessFilter_VS0A::~CRadarProcessFilter_VS0A() { OnStop(); }
 
@@ -59,17 +57,6 @@ int CRadarProcessFilter_VS0A::GetGate() {
   CAutoBaseLock guard(FilterLock());
   return m_gate;
 }
-
-int CRadarProcessFilter_VS0A::ExpectedElementBytes() const {
-  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_wave);
-}
-
-int CRadarProcessFilter_VS0A::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  // Receive channel 0 of transmit row 0: lanes 0 (I) and 1 (Q).
-  return ProcessFrame_Lane(item, 1, 1);
-}
-
-void CRadarProcessFilter_VS0A::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessVitalFrame(items); }
 
 // ---- run set-up ----
 
@@ -85,13 +72,7 @@ void CRadarProcessFilter_VS0A::FreeRun() {
 
 void CRadarProcessFilter_VS0A::OnStart() {
   CAutoBaseLock guard(FilterLock());
-  FreeRun();
-  const tagRADARPARAMETER& p = gRadarParameter;
-  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-  m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
-  m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  ResetFrames();
-
+  BeginRun();
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_historyCols = std::max(m_wave._1DFFTOutputCols, 0);
   m_ready = calc > 0 && m_historyCols > 0;
@@ -121,18 +102,7 @@ void CRadarProcessFilter_VS0A::OnStart() {
   std::fill(std::begin(m_breathHistory), std::end(m_breathHistory), 15.0);
   std::fill(std::begin(m_heartHistory), std::end(m_heartHistory), 70.0);
   m_breathRate = m_heartRate = 0.0;
-  Queue().Start(GetName(), m_ready ? 2 : 0);
-}
-
-void CRadarProcessFilter_VS0A::OnStop() {
-  const bool ran = Queue().IsThreadRunning();
-  Queue().Stop();
-  CAutoBaseLock guard(FilterLock());
-  // The count belongs to the process thread: read once it has ended.
-  if (ran)
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
-               Queue().GetProcessSeconds());
-  FreeRun();
+  StartQueue();
 }
 
 // ---- the frame step ----

@@ -52,9 +52,8 @@ double CalcIntMean(const int* values, int count) {
   return sum / count;
 }
 
-CRadarProcessFilter_VS0B::CRadarProcessFilter_VS0B() {
-  gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-}
+// Receive channels 0 and 1 of transmit row 0: lanes 0 .. 3.
+CRadarProcessFilter_VS0B::CRadarProcessFilter_VS0B() : CVitalProcessFilter(2) {}
 
 CRadarProcessFilter_VS0B::~CRadarProcessFilter_VS0B() { OnStop(); }
 
@@ -62,17 +61,6 @@ double CRadarProcessFilter_VS0B::GetTrackedGate() {
   CAutoBaseLock guard(FilterLock());
   return m_gate;
 }
-
-int CRadarProcessFilter_VS0B::ExpectedElementBytes() const {
-  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_wave);
-}
-
-int CRadarProcessFilter_VS0B::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  // Receive channels 0 and 1 of transmit row 0: lanes 0 .. 3.
-  return ProcessFrame_Lane(item, 1, 2);
-}
-
-void CRadarProcessFilter_VS0B::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessVitalFrame(items); }
 
 // ---- run set-up ----
 
@@ -91,12 +79,8 @@ void CRadarProcessFilter_VS0B::FreeRun() {
 
 void CRadarProcessFilter_VS0B::OnStart() {
   CAutoBaseLock guard(FilterLock());
-  FreeRun();
+  BeginRun();
   const tagRADARPARAMETER& p = gRadarParameter;
-  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-  m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
-  m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  ResetFrames();
 
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_gateBins = std::max(p.OBJECTDETECT.RangeGateCount, 0);
@@ -135,18 +119,7 @@ void CRadarProcessFilter_VS0B::OnStart() {
   m_vitalFrames = m_detectSeconds = 0;
   for (double* a : {m_breathRaw, m_breathOut}) std::fill_n(a, kEstimates, 15.0);
   for (double* a : {m_heartRaw, m_heartOut}) std::fill_n(a, kEstimates, 70.0);
-  Queue().Start(GetName(), m_ready ? 4 : 0);
-}
-
-void CRadarProcessFilter_VS0B::OnStop() {
-  const bool ran = Queue().IsThreadRunning();
-  Queue().Stop();
-  CAutoBaseLock guard(FilterLock());
-  // The count belongs to the process thread: read once it has ended.
-  if (ran)
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
-               Queue().GetProcessSeconds());
-  FreeRun();
+  StartQueue();
 }
 
 // ---- the frame ----
