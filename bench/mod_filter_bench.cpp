@@ -2,8 +2,10 @@
 // calling thread (one core), next to the bare FFTW transforms that the
 // same frame needs. Goals: the default board at least 20x real time (its
 // frame time is 32 ms: 625 frames/s) and its step within 3x its transforms
-// plus one pass over its cells (BM_OnePassOverCells); the large board
-// within 1.5x its bare transforms.
+// plus one pass over its cells (BM_OnePassOverCells); the large board's
+// step at most 1.35x its bare transforms (median of BM_ModStepOverBare,
+// which times both in the same run, in turns of eight frames each, in
+// CPU time of the thread: the counter "ratio").
 //
 // Boards: "default" is the default record (range spectra from the chip:
 // only the Doppler transform runs on the host); "default_raw" the same
@@ -15,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -82,47 +86,106 @@ void BM_ModFrameStep(benchmark::State& state) {
 
 // The bare transforms of the same frame: per virtual channel the range
 // FFT of every chirp (raw boards) and the Doppler FFT of every kept bin.
+class BareTransforms {
+public:
+  explicit BareTransforms(Board board) {
+    int tx, rx;
+    RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+    const int channels = tx * rx;
+    const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+    const int chirps = w.ChirpsPerFrame, n = std::max(w.RawSampleSize, w._1DFFTCalcSize);
+    const int bins = w._1DFFTOutputCols, d = w._2DFFTCalcSize;
+    const bool range = board != kDefault;
+    std::vector<size_t> sizes;
+    for (int v = 0; v < channels; ++v) {
+      if (range) {
+        fftw_complex* in = fftw_alloc_complex(size_t(chirps) * n);
+        fftw_complex* out = fftw_alloc_complex(size_t(chirps) * n);
+        m_plans.push_back(fftw_plan_many_dft(1, &n, chirps, in, nullptr, 1, n, out, nullptr, 1, n, FFTW_FORWARD,
+                                             FFTW_MEASURE));
+        m_buffers.push_back(in);
+        m_buffers.push_back(out);
+        sizes.insert(sizes.end(), 2, size_t(chirps) * n);
+      }
+      fftw_complex* in = fftw_alloc_complex(size_t(d) * bins);
+      fftw_complex* out = fftw_alloc_complex(size_t(d) * bins);
+      m_plans.push_back(
+          fftw_plan_many_dft(1, &d, bins, in, nullptr, bins, 1, out, nullptr, bins, 1, FFTW_FORWARD, FFTW_MEASURE));
+      m_buffers.push_back(in);
+      m_buffers.push_back(out);
+      sizes.insert(sizes.end(), 2, size_t(d) * bins);
+    }
+    // Whole buffers of ordinary values: leftovers of the planner or of the
+    // heap may be denormal and slow every transform down.
+    for (size_t i = 0; i < m_buffers.size(); ++i)
+      for (size_t j = 0; j < 2 * sizes[i]; ++j) reinterpret_cast<double*>(m_buffers[i])[j] = std::sin(0.001 * double(j));
+  }
+  ~BareTransforms() {
+    for (fftw_plan p : m_plans) fftw_destroy_plan(p);
+    for (fftw_complex* b : m_buffers) fftw_free(b);
+  }
+  BareTransforms(const BareTransforms&) = delete;
+  BareTransforms& operator=(const BareTransforms&) = delete;
+  void Run() {
+    for (fftw_plan p : m_plans) fftw_execute(p);
+  }
+
+private:
+  std::vector<fftw_plan> m_plans;
+  std::vector<fftw_complex*> m_buffers;
+};
+
 void BM_BareTransforms(benchmark::State& state) {
   const Board board = Board(state.range(0));
   Configure(board);
-  int tx, rx;
-  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
-  const int channels = tx * rx;
-  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  const int chirps = w.ChirpsPerFrame, n = std::max(w.RawSampleSize, w._1DFFTCalcSize);
-  const int bins = w._1DFFTOutputCols, d = w._2DFFTCalcSize;
-  const bool range = board != kDefault;
-  std::vector<fftw_plan> plans;
-  std::vector<fftw_complex*> buffers;
-  std::vector<size_t> sizes;
-  for (int v = 0; v < channels; ++v) {
-    if (range) {
-      fftw_complex* in = fftw_alloc_complex(size_t(chirps) * n);
-      fftw_complex* out = fftw_alloc_complex(size_t(chirps) * n);
-      plans.push_back(fftw_plan_many_dft(1, &n, chirps, in, nullptr, 1, n, out, nullptr, 1, n, FFTW_FORWARD,
-                                         FFTW_MEASURE));
-      buffers.push_back(in);
-      buffers.push_back(out);
-      sizes.insert(sizes.end(), 2, size_t(chirps) * n);
-    }
-    fftw_complex* in = fftw_alloc_complex(size_t(d) * bins);
-    fftw_complex* out = fftw_alloc_complex(size_t(d) * bins);
-    plans.push_back(
-        fftw_plan_many_dft(1, &d, bins, in, nullptr, bins, 1, out, nullptr, bins, 1, FFTW_FORWARD, FFTW_MEASURE));
-    buffers.push_back(in);
-    buffers.push_back(out);
-    sizes.insert(sizes.end(), 2, size_t(d) * bins);
-  }
-  // Whole buffers of ordinary values: leftovers of the planner or of the
-  // heap may be denormal and slow every transform down.
-  for (size_t i = 0; i < buffers.size(); ++i)
-    for (size_t j = 0; j < 2 * sizes[i]; ++j) reinterpret_cast<double*>(buffers[i])[j] = std::sin(0.001 * double(j));
-  for (auto _ : state)
-    for (fftw_plan p : plans) fftw_execute(p);
+  BareTransforms bare(board);
+  for (auto _ : state) bare.Run();
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  for (fftw_plan p : plans) fftw_destroy_plan(p);
-  for (fftw_complex* b : buffers) fftw_free(b);
 }
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The frame step and its bare transforms in turn, a block of frames each
+// (so each runs with its own data in the cache, as it would alone) and
+// each block timed on its own: ratio = CPU time of the steps / CPU time of
+// the transforms. Load on a shared machine falls on both alike.
+constexpr int kBlock = 8;
+
+void BM_ModStepOverBare(benchmark::State& state) {
+  sse_envinit();
+  const Board board = Board(state.range(0));
+  Configure(board);
+  CRadarProcessFilter_MOD filter;
+  filter.SetName("RadarProcessFilter_MOD");
+  filter.Start();
+  std::vector<tagDATA_FOLLOW_BUFFER*> items = MakeFrame();
+  BareTransforms bare(board);
+  if (!filter.RunFrameStep(items.data(), int(items.size()))) state.SkipWithError("frame not accepted");
+  bare.Run();
+  double step = 0.0, anchor = 0.0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size())));
+    const double t1 = ThreadSeconds();
+    for (int k = 0; k < kBlock; ++k) bare.Run();
+    const double t2 = ThreadSeconds();
+    step += t1 - t0;
+    anchor += t2 - t1;
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
+  state.counters["us_step"] = step * 1e6 / n;
+  state.counters["us_bare"] = anchor * 1e6 / n;
+  state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;
+  for (auto* item : items) DataFollowBuffer_Release(item);
+  filter.PrepareStop();
+  filter.FinishStop();
+}
+
+double MinOf(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 // One pass over the cells of a frame's maps: the power of every cell of
 // every virtual channel (the least any detection does per frame).
@@ -146,3 +209,4 @@ void BM_OnePassOverCells(benchmark::State& state) {
 BENCHMARK(BM_OnePassOverCells)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModFrameStep)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTransforms)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModStepOverBare)->Arg(kLarge)->ComputeStatistics("min", MinOf)->Unit(benchmark::kMicrosecond);

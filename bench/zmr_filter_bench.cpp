@@ -3,8 +3,10 @@
 // moving targets and noise; next to it the bare FFTW transforms the same
 // frame needs (per channel the range FFT of every unpacked chirp and the
 // Doppler FFT of every range bin, for the plain and the clutter-filtered
-// block). Goals: at least 5x real time, and the whole step at most 2.5x
-// its transforms.
+// block). Goals: at least 5x real time, and the whole step with a
+// data-process listener at most 2.3x its transforms (median of
+// BM_ZmrStepOverBare/0/1, which times both in the same run, in turns of
+// eight frames each, in CPU time of the thread: the counter "ratio").
 //
 // Boards: "lvds" is the Quartz B LVDS board with one chip (2 x 4 channels,
 // 1024-point range transform, 256 range bins, 32 Doppler rows, a grid of
@@ -23,7 +25,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -140,33 +144,107 @@ double MeanMs(fftw_plan plan, int runs) {
 
 // The bare transforms of one frame: 8 channels, range FFTs of the unpacked
 // chirps, Doppler FFTs of every range bin of both blocks.
-void BM_ZmrBareTransforms(benchmark::State& state) {
-  Configure(Board(state.range(0)));
-  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  const int chirps = w.ChirpsPerFrame / 2, n = w._1DFFTCalcSize, bins = w._1DFFTOutputCols, d = w._2DFFTCalcSize;
-  fftw_complex* rangeIn = fftw_alloc_complex(size_t(chirps) * n);
-  fftw_complex* rangeOut = fftw_alloc_complex(size_t(chirps) * n);
-  fftw_complex* dopplerIn = fftw_alloc_complex(size_t(d) * bins);
-  fftw_complex* dopplerOut = fftw_alloc_complex(size_t(d) * bins);
-  fftw_plan range = fftw_plan_many_dft(1, &n, chirps, rangeIn, nullptr, 1, n, rangeOut, nullptr, 1, n,
-                                       FFTW_FORWARD, FFTW_MEASURE);
-  fftw_plan doppler = fftw_plan_many_dft(1, &d, bins, dopplerIn, nullptr, bins, 1, dopplerOut, nullptr, bins, 1,
-                                         FFTW_FORWARD, FFTW_MEASURE);
-  std::fill_n(reinterpret_cast<double*>(rangeIn), 2 * size_t(chirps) * n, 1.0);
-  std::fill_n(reinterpret_cast<double*>(dopplerIn), 2 * size_t(d) * bins, 1.0);
-  for (auto _ : state) {
+class BareTransforms {
+public:
+  BareTransforms() {
+    const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+    const int chirps = w.ChirpsPerFrame / 2, n = w._1DFFTCalcSize, bins = w._1DFFTOutputCols, d = w._2DFFTCalcSize;
+    m_rangeIn = fftw_alloc_complex(size_t(chirps) * n);
+    m_rangeOut = fftw_alloc_complex(size_t(chirps) * n);
+    m_dopplerIn = fftw_alloc_complex(size_t(d) * bins);
+    m_dopplerOut = fftw_alloc_complex(size_t(d) * bins);
+    range = fftw_plan_many_dft(1, &n, chirps, m_rangeIn, nullptr, 1, n, m_rangeOut, nullptr, 1, n, FFTW_FORWARD,
+                               FFTW_MEASURE);
+    doppler = fftw_plan_many_dft(1, &d, bins, m_dopplerIn, nullptr, bins, 1, m_dopplerOut, nullptr, bins, 1,
+                                 FFTW_FORWARD, FFTW_MEASURE);
+    std::fill_n(reinterpret_cast<double*>(m_rangeIn), 2 * size_t(chirps) * n, 1.0);
+    std::fill_n(reinterpret_cast<double*>(m_dopplerIn), 2 * size_t(d) * bins, 1.0);
+  }
+  ~BareTransforms() {
+    fftw_destroy_plan(range);
+    fftw_destroy_plan(doppler);
+    for (fftw_complex* b : {m_rangeIn, m_rangeOut, m_dopplerIn, m_dopplerOut}) fftw_free(b);
+  }
+  BareTransforms(const BareTransforms&) = delete;
+  BareTransforms& operator=(const BareTransforms&) = delete;
+  void Run() {
     for (int k = 0; k < 8; ++k) fftw_execute(range);
     for (int k = 0; k < 16; ++k) fftw_execute(doppler);
   }
+  fftw_plan range, doppler;
+
+private:
+  fftw_complex *m_rangeIn, *m_rangeOut, *m_dopplerIn, *m_dopplerOut;
+};
+
+void BM_ZmrBareTransforms(benchmark::State& state) {
+  Configure(Board(state.range(0)));
+  BareTransforms bare;
+  for (auto _ : state) bare.Run();
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["ms_range"] = 8 * MeanMs(range, 200);
-  state.counters["ms_doppler"] = 16 * MeanMs(doppler, 200);
-  fftw_destroy_plan(range);
-  fftw_destroy_plan(doppler);
-  for (fftw_complex* b : {rangeIn, rangeOut, dopplerIn, dopplerOut}) fftw_free(b);
+  state.counters["ms_range"] = 8 * MeanMs(bare.range, 200);
+  state.counters["ms_doppler"] = 16 * MeanMs(bare.doppler, 200);
 }
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The frame step and its bare transforms in turn, a block of frames each
+// (so each runs with its own data in the cache, as it would alone) and
+// each block timed on its own: ratio = CPU time of the steps / CPU time of
+// the transforms. Load on a shared machine falls on both alike.
+constexpr int kBlock = 8;
+
+void BM_ZmrStepOverBare(benchmark::State& state) {
+  sse_envinit();
+  Configure(Board(state.range(0)));
+  CRadarProcessFilter_ZMR filter;
+  Sink sink;
+  filter.SetName("RadarProcessFilter_ZMR");
+  filter.ObjectDetectListeners().AddListener(&sink, 0);
+  if (state.range(1)) filter.DataProcessListeners().AddListener(&sink, 0);
+  filter.Start();
+  auto frames = MakeFrames();
+  BareTransforms bare;
+  for (int i = 0; i < 4; ++i)
+    if (!filter.RunFrameStep(frames[size_t(i)].data(), int(frames[size_t(i)].size())))
+      state.SkipWithError("frame not accepted");
+  bare.Run();
+  double step = 0.0, anchor = 0.0;
+  size_t next = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int k = 0; k < kBlock; ++k) {
+      benchmark::DoNotOptimize(filter.RunFrameStep(frames[next].data(), int(frames[next].size())));
+      next = (next + 1) % frames.size();
+    }
+    const double t1 = ThreadSeconds();
+    for (int k = 0; k < kBlock; ++k) bare.Run();
+    const double t2 = ThreadSeconds();
+    step += t1 - t0;
+    anchor += t2 - t1;
+  }
+  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
+  state.counters["us_step"] = step * 1e6 / n;
+  state.counters["us_bare"] = anchor * 1e6 / n;
+  state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;
+  for (auto& items : frames)
+    for (auto* item : items) DataFollowBuffer_Release(item);
+  filter.PrepareStop();
+  filter.FinishStop();
+}
+
+double MinOf(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
 BENCHMARK(BM_ZmrFrameStep)->Args({kLvds, 1})->Args({kLvds, 0})->Args({kTest, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZmrBareTransforms)->Arg(kLvds)->Arg(kTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZmrStepOverBare)
+    ->Args({kLvds, 1})
+    ->Args({kLvds, 0})
+    ->ComputeStatistics("min", MinOf)
+    ->Unit(benchmark::kMicrosecond);

@@ -61,6 +61,31 @@ TEST(PtrCtrl, FindsDeletesMovesAndSorts) {
   EXPECT_EQ(list.DeleteAt(5, 1), nullptr);
 }
 
+// Items compared by their high 32 bits only: the low bits tell equal items apart.
+int CompareHigh(const void* a, const void* b) {
+  const uint64_t x = U64FromPtr(a) >> 32, y = U64FromPtr(b) >> 32;
+  return x > y ? -1 : (x < y ? 1 : 0);
+}
+
+TEST(PtrCtrl, SortingKeepsEqualItemsInTheirOrder) {
+  // Short lists sort in place, long ones through the library's stable sort.
+  for (int count : {2, 7, 32, 33, 200}) {
+    CPtrListCtrl list;
+    std::vector<uint64_t> expected;
+    for (int i = 0; i < count; ++i) list.AddU64(uint64_t((i * 7) % 5) << 32 | uint64_t(i));
+    for (int key = 4; key >= 0; --key)
+      for (int i = 0; i < count; ++i)
+        if ((i * 7) % 5 == key) expected.push_back(uint64_t(key) << 32 | uint64_t(i));
+    list.QuickSort(-1, -1, CompareHigh);
+    EXPECT_EQ(Items(list), expected) << count << " items";
+  }
+  // A part of the list: the items around it stay where they are.
+  CPtrListCtrl part;
+  for (uint64_t v : {9ull, 3ull, 1 | 1ull << 32, 2ull, 2 | 1ull << 32, 8ull}) part.AddU64(v);
+  part.QuickSort(1, 4, CompareHigh);
+  EXPECT_EQ(Items(part), (std::vector<uint64_t>{9, 1 | 1ull << 32, 2 | 1ull << 32, 3, 2, 8}));
+}
+
 TEST(PtrCtrl, CopyIsItemForItemAndNeverFreesItems) {
   int* owned = new int(7);
   CPtrListCtrl a, b;

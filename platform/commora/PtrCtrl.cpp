@@ -110,8 +110,22 @@ void CPtrCtrl::QuickSort(int from, int to, PtrCompareFunc compare) {
   if (from < 0) from = 0;
   if (to < 0 || to >= GetCount()) to = GetCount() - 1;
   if (from >= to) return;
-  std::stable_sort(m_items.begin() + from, m_items.begin() + to + 1,
-                   [compare](const void* a, const void* b) { return compare(a, b) < 0; });
+  auto less = [compare](const void* a, const void* b) { return compare(a, b) < 0; };
+  // Short ranges (a frame's areas, a few tracks) sort in place: stable_sort
+  // takes a buffer from the heap on every call.
+  constexpr int kInPlaceLimit = 32;
+  if (to - from + 1 > kInPlaceLimit) {
+    std::stable_sort(m_items.begin() + from, m_items.begin() + to + 1, less);
+    return;
+  }
+  for (int i = from + 1; i <= to; ++i) {
+    void* item = m_items[static_cast<size_t>(i)];
+    int j = i;
+    // Only strictly smaller items move ahead: equal items keep their order.
+    for (; j > from && less(item, m_items[static_cast<size_t>(j - 1)]); --j)
+      m_items[static_cast<size_t>(j)] = m_items[static_cast<size_t>(j - 1)];
+    m_items[static_cast<size_t>(j)] = item;
+  }
 }
 
 void CPtrCtrl::Dump(int level) const {

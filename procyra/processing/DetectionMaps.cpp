@@ -196,9 +196,11 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
 }
 
 void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                        CRealMap* maxPower, CComplexMat* profile) {
+                        CRealMap* maxPower, CComplexMat* profile, std::vector<double>* sums) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
-  std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
+  std::vector<double> own;
+  std::vector<double>& sum = sums ? *sums : own;
+  sum.assign(size_t(std::max(width, 0)), 0.0);
   const bool vector = simd_paths::HasAVX2();
   int n = 0;
   for (int ch = 0; ch < count && width > 0; ++ch) {
@@ -211,9 +213,12 @@ void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count,
 }
 
 void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
-                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile) {
+                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile,
+                                std::vector<double>* sums) {
   const int rows = maxPower->GetRows(), first = cols.first, width = cols.last - cols.first + 1;
-  std::vector<double> sum(size_t(std::max(width, 0)), 0.0);
+  std::vector<double> own;
+  std::vector<double>& sum = sums ? *sums : own;
+  sum.assign(size_t(std::max(width, 0)), 0.0);
   const bool vector = simd_paths::HasAVX2();
   int n = 0;
   // Row by row, so the profile reads each power row while it is in cache.

@@ -62,14 +62,16 @@ void DetectMaps_Power(const CComplexMat* maps, const uint8_t* use, int count, ta
 // Over the channels with paired[k] (n of them) and the cells of power 1 or
 // more: maxPower keeps the largest power per cell and profile (1 x K, real
 // parts) the per-column energy 10 log10(sum / n) (0 when that ratio is
-// below 1). Both start at 0 in the columns given.
+// below 1). Both start at 0 in the columns given. sums (may be null): the
+// caller's buffer for the column sums, so that a frame allocates nothing.
 void DetectMaps_Profile(const CRealMap* power, const uint8_t* paired, int count, tagDETECT_COLUMNS cols,
-                        CRealMap* maxPower, CComplexMat* profile);
+                        CRealMap* maxPower, CComplexMat* profile, std::vector<double>* sums = nullptr);
 
 // DetectMaps_Power (without the mean) and then DetectMaps_Profile, in one
 // pass; every matrix of one shape.
 void DetectMaps_PowerAndProfile(const CComplexMat* maps, const uint8_t* use, const uint8_t* paired, int count,
-                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile);
+                                tagDETECT_COLUMNS cols, CRealMap* power, CRealMap* maxPower, CComplexMat* profile,
+                                std::vector<double>* sums = nullptr);
 
 // sum[i].re += |z[i]| over n cells; imaginary parts are left alone.
 void DetectMaps_AddMagnitudes(const tagComplex* z, tagComplex* sum, size_t n);

@@ -56,7 +56,8 @@ void CObjectLine::AddPoint(uint64_t frame, double energy, double energyThreshold
   if (energy > energyThreshold) lastStrongFrame = static_cast<int64_t>(frame);
   if (lastStrongFrame >= 0 && static_cast<int64_t>(frame) - lastStrongFrame < history) confirmed = 1;
   points.push_back(p);
-  while (static_cast<int>(points.size()) > history) points.pop_front();
+  if (static_cast<int>(points.size()) > history)
+    points.erase(points.begin(), points.end() - std::max(history, 0));
 }
 
 bool CObjectLine::IsSimilar(const CObjectLine& other, int n) const {
@@ -199,7 +200,8 @@ void CLineManager::RemoveDuplicates() {
 }
 
 void CLineManager::Output(uint64_t frame, std::vector<tagRADAR_TRACK_TARGET>* out) const {
-  std::vector<const CObjectLine*> emitted;
+  std::vector<const CObjectLine*>& emitted = m_emitted;
+  emitted.clear();
   int counted = 0;
   for (const auto& holder : m_lines) {
     const CObjectLine& line = *holder;
@@ -260,9 +262,12 @@ void CLineManager::Update(uint64_t frame, CPtrCtrl* areas, double energyThreshol
   Suppress(frame, areas);
   Births(frame, areas, energyThreshold);
   ExpireAndWeigh(frame);
-  if (areas->GetCount() > 0)
-    std::stable_sort(m_lines.begin(), m_lines.end(),
-                     [](const auto& a, const auto& b) { return a->weight > b->weight; });
+  if (areas->GetCount() > 0) {
+    // Heaviest first, equal weights in their order. In place: stable_sort
+    // takes a buffer from the heap on every call.
+    for (size_t i = 1; i < m_lines.size(); ++i)
+      for (size_t j = i; j > 0 && m_lines[j]->weight > m_lines[j - 1]->weight; --j) std::swap(m_lines[j], m_lines[j - 1]);
+  }
   m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [](const auto& l) { return l->points.empty(); }),
                 m_lines.end());
   RemoveDuplicates();

@@ -19,7 +19,6 @@
 #include "procyra/dsp/KalmanFilter.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -62,7 +61,9 @@ public:
   int history = 16;            // points kept, and the gap that still counts as recent
   int confirmed = 0;           // 1 once a strong point was recent; cleared only on expiry
   int64_t lastStrongFrame = -1;
-  std::deque<tagRADAR_TRACK_POINT> points;  // oldest first, at most `history`
+  // Oldest first, at most `history`; a vector, so that a line that keeps
+  // its length reuses its storage every frame.
+  std::vector<tagRADAR_TRACK_POINT> points;
   CKalmanFilter filterX, filterY, filterZ;
   double vx = 0.0, vy = 0.0, vz = 0.0;      // range bins per frame
 };
@@ -110,6 +111,7 @@ private:
 
   int64_t m_nextId = 0;
   std::vector<std::unique_ptr<CObjectLine>> m_lines;
+  mutable std::vector<const CObjectLine*> m_emitted;  // Output's, reused every frame
   int m_gapLimit = 16;
   double m_rangeScale = 1.0;
   double m_frameTimeMs = 32.0;

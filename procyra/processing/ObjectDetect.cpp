@@ -219,10 +219,10 @@ void CObjectDetect::DetectFrame(uint64_t frame, CComplexMat* maps, int count) {
     // The mean power only feeds the noise floor.
     DetectMaps_Power(maps, m_enabled.data(), v, g, m_power.data(), &m_meanPower);
     SuppressNoise(maps, g);
-    DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile);
+    DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), v, g, &m_maxPower, &m_profile, &m_profileSums);
   } else {
     DetectMaps_PowerAndProfile(maps, m_enabled.data(), m_pairedChannel.data(), v, g, m_power.data(), &m_maxPower,
-                               &m_profile);
+                               &m_profile, &m_profileSums);
   }
   const double threshold = detectType != 0 ? p.OBJECTDETECT.ObjectMinEnergy : 1e-5;
   const double linear = std::pow(10.0, threshold * 0.1);
@@ -275,7 +275,8 @@ void CObjectDetect::ReportStrongestCell(uint64_t frame, const Gate& g, double th
       }
     }
   tagRADAR_OBJECT_DISPLAY_INFO record{};
-  CPtrCtrl list;
+  CPtrCtrl& list = m_reportList;
+  list.DeleteAll();
   if (bestRow >= 0) {
     const tagRADAR_WAVE_INFO& w = WorkingWave();
     record.id = 0;
@@ -292,11 +293,13 @@ void CObjectDetect::ReportStrongestCell(uint64_t frame, const Gate& g, double th
   m_objectListeners.ForEach([&](IRadarObjectDetectListener* l, uint64_t ctx) {
     l->OnRadarObjectDisplayInfoList(frame, &list, ctx);
   });
+  list.DeleteAll();  // the record was the frame's
 }
 
 void CObjectDetect::ReportTracks(uint64_t frame) {
   const tagRADARPARAMETER& p = gRadarParameter;
-  std::vector<tagRADAR_TRACK_TARGET> targets;
+  std::vector<tagRADAR_TRACK_TARGET>& targets = m_reportTargets;
+  targets.clear();
   m_lines.Update(frame, m_areas.GetAreaList(), p.OBJECTDETECT.ObjectMinEnergy, &targets);
   if (!targets.empty()) {
     const tagRADAR_TRACK_TARGET& first = targets.front();
@@ -310,8 +313,10 @@ void CObjectDetect::ReportTracks(uint64_t frame) {
   }
 
   const tagRADAR_WAVE_INFO& w = WorkingWave();
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> records(targets.size());
-  CPtrCtrl list;
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO>& records = m_reportRecords;
+  records.resize(targets.size());
+  CPtrCtrl& list = m_reportList;
+  list.DeleteAll();
   for (size_t i = 0; i < targets.size(); ++i) {
     const tagRADAR_TRACK_TARGET& t = targets[i];
     auto entry = std::find_if(m_displayIds.begin(), m_displayIds.end(),
@@ -337,6 +342,7 @@ void CObjectDetect::ReportTracks(uint64_t frame) {
   m_objectListeners.ForEach([&](IRadarObjectDetectListener* l, uint64_t ctx) {
     l->OnRadarObjectDisplayInfoList(frame, &list, ctx);
   });
+  list.DeleteAll();
   m_displayIds.erase(std::remove_if(m_displayIds.begin(), m_displayIds.end(),
                                     [&](const DisplayEntry& e) { return !m_lines.HasLine(e.lineId); }),
                      m_displayIds.end());

@@ -134,4 +134,9 @@ private:
   std::vector<DisplayEntry> m_displayIds;
   int64_t m_nextDisplayId = 0;
   std::vector<uint8_t> m_pairedChannel;  // per virtual channel: named by a pair and enabled
+  // Reused every frame, so that a frame step allocates nothing.
+  std::vector<double> m_profileSums;
+  std::vector<tagRADAR_TRACK_TARGET> m_reportTargets;
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> m_reportRecords;
+  CPtrCtrl m_reportList;  // the records of the frame's report
 };

@@ -34,6 +34,9 @@ void CRadarEnergyAreaInfo::Init(int rows, int bins, int firstBin, int lastBin, d
   m_radius = radius;
   const int64_t capacity = int64_t{std::max(rows, 0)} * std::max(m_lastBin - m_firstBin + 1, 0);
   m_points.assign(static_cast<size_t>(capacity), tagRADAR_ENERGY_POINT{});
+  // Room for every point a frame may hold: the sorting never allocates.
+  m_sorted.assign(m_points.size(), tagRADAR_ENERGY_POINT{});
+  m_order.reserve(m_points.size());
 }
 
 void CRadarEnergyAreaInfo::Update(const CComplexMat& horz, const CComplexMat& profile, double threshold,

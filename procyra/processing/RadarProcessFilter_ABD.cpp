@@ -1,6 +1,5 @@
 #include "procyra/processing/RadarProcessFilter_ABD.h"
 
-#include "procyra/dsp/WindowFunctions.h"
 #include "procyra/parameter/RadarParameter.h"
 
 #include <algorithm>
@@ -31,10 +30,7 @@ void CRadarProcessFilter_ABD::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, 
 
 void CRadarProcessFilter_ABD::FreeRun() {
   m_ready = false;
-  FreeWin(m_window);
-  m_window = nullptr;
-  m_windowLength = 0;
-  m_rangePlan = CFFTW3Matrix();
+  m_range.Free();
 }
 
 void CRadarProcessFilter_ABD::OnStart() {
@@ -46,16 +42,13 @@ void CRadarProcessFilter_ABD::OnStart() {
   const int rawSize = std::max(w.RawSampleSize, 0), calc = std::max(w._1DFFTCalcSize, 0);
   const int perTx = ProcessFrame_ChirpDivisor(p);
   m_chirps = std::max(w.ChirpsPerFrame / perTx, 1);
-  m_ready = calc > 0;
-  if (m_ready) {
-    CreateWinByType(w._1DFFTWindowType, rawSize, &m_window);
-    m_windowLength = m_window ? rawSize : 0;
-    m_samples.Init(m_chirps, std::max(rawSize, calc), 1);
-    m_spectrum.Init(m_chirps, calc, 1);
-    m_rangePlan.InitRowPlan(m_samples, m_spectrum, -1, 0);
-    m_samples.ZeroValue();  // measured planning wrote into both
-    m_spectrum.ZeroValue();
-  }
+  CRangeProfile::tagSIZES sizes;
+  sizes.rows = m_chirps;
+  sizes.inputCols = std::max(rawSize, calc);
+  sizes.fftSize = calc;
+  sizes.windowKind = w._1DFFTWindowType;
+  sizes.windowLength = rawSize;
+  m_ready = m_range.Init(sizes);
   m_gates.Reset();
   Queue().Start(GetName(), m_ready ? 2 : 0);
 }
@@ -69,17 +62,12 @@ void CRadarProcessFilter_ABD::OnStop() {
 void CRadarProcessFilter_ABD::LoadRawSamples(const short* i, const short* q, int64_t available) {
   const tagRADAR_WAVE_INFO& w = Wave0();
   const int stride = std::max(w.SamplesPerChirp, 0);
-  const int count = std::min(std::max(w.RawSampleSize, 0), m_samples.GetCols());
+  const int count = std::min(std::max(w.RawSampleSize, 0), m_range.Input().GetCols());
   for (int c = 0; c < m_chirps; ++c) {
     const int64_t offset = int64_t(c) * stride;
     const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, count));
-    tagComplex* row = m_samples.GetData() + size_t(c) * m_samples.GetCols();
-    for (int j = 0; j < n; ++j) {
-      const double weight = j < m_windowLength ? m_window[j] : 1.0;
-      // The real part from the Q element, the imaginary part from the I element.
-      row[j] = tagComplex{q[offset + j] * weight, i[offset + j] * weight};
-    }
-    std::fill(row + n, row + count, tagComplex{0.0, 0.0});
+    // The real part from the Q element, the imaginary part from the I element.
+    m_range.LoadRow(c, q + offset, i + offset, n, count);
   }
 }
 
@@ -95,22 +83,23 @@ void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const int64_t available = std::min(DataFollowBuffer_GetSize(items[0]), DataFollowBuffer_GetSize(items[1])) / 2;
   if (ProcessFrame_IsRawKind(dataType)) {
     LoadRawSamples(i, q, available);
-    if (m_rangePlan.HasPlan()) m_rangePlan.ExecutePlan();
+    m_range.Transform();
     if (w._1DFFTScaleEnable) {
       const int index = std::clamp(RadarParameter_GetSelectWaveIndex(&p), 0, RADAR_MAX_WAVE_COUNT - 1);
       const double divisor = ProcessFrame_RangeScaleDivisor(p, p.MULTI_WAVE_INFO.WaveInfo[index]);
       const int perTx = ProcessFrame_ChirpDivisor(p);
       tagMATRIX_OPERATOR_RANGE rows{0, w._1DFFTOutputRows / perTx - 1, 1};
       tagMATRIX_OPERATOR_RANGE cols{w._1DFFTOutputStartCol, w._1DFFTOutputStartCol + w._1DFFTOutputCols - 1, 1};
-      if (divisor > 0.0 && rows.end >= 0 && w._1DFFTOutputCols > 0) m_spectrum.DivValue(divisor, divisor, &rows, &cols);
+      if (divisor > 0.0 && rows.end >= 0 && w._1DFFTOutputCols > 0) m_range.Spectrum().DivValue(divisor, divisor, &rows, &cols);
     }
   } else if (ProcessFrame_IsSpectrumKind(dataType)) {
     const int stride = std::max(w.SamplesPerChirp, 0);
-    const int bins = std::min({stride, kSpectrumBins, m_spectrum.GetCols()});
+    CComplexMat& spectrum = m_range.Spectrum();
+    const int bins = std::min({stride, kSpectrumBins, spectrum.GetCols()});
     for (int c = 0; c < m_chirps; ++c) {
       const int64_t offset = int64_t(c) * stride;
       const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, bins));
-      tagComplex* row = m_spectrum.GetData() + size_t(c) * m_spectrum.GetCols();
+      tagComplex* row = spectrum.GetData() + size_t(c) * spectrum.GetCols();
       for (int j = 0; j < n; ++j) row[j] = tagComplex{double(i[offset + j]), double(q[offset + j])};
     }
   } else {
@@ -118,7 +107,7 @@ void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   }
   if (frame % kPeriod != 0) return;
   uint32_t instant[CABDGateProcessor::kGates], longTerm[CABDGateProcessor::kGates];
-  m_gates.Process(m_spectrum, instant, longTerm);
+  m_gates.Process(m_range.Spectrum(), instant, longTerm);
   // The listeners get the levels the evaluation handed out; Decide zeroes only its own.
   const tagABD_STATUS st = m_gates.Decide();
   m_listeners.ForEach([&](IRadarABDResultListener* l, uint64_t ctx) {

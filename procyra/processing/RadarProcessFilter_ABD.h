@@ -21,11 +21,13 @@
 #include "commora/BaseLock.h"
 #include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/dsp/ComplexMat.h"
+#include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/dsp/FFTW3Matrix.h"
 #include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
 #include "procyra/pipeline/flow/RadarListeners.h"
 #include "procyra/processing/ABDGateProcessor.h"
 #include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,11 +58,8 @@ private:
   // Run state (filter lock).
   bool m_ready = false;
   int m_chirps = 1;  // Nc
-  double* m_window = nullptr;  // FreeWin
-  int m_windowLength = 0;
-  CFFTW3Matrix m_rangePlan;
-  CComplexMat m_samples;   // Nc x max(RawSampleSize, 1DFFTCalcSize)
-  CComplexMat m_spectrum;  // Nc x 1DFFTCalcSize
+  // Nc rows of max(RawSampleSize, 1DFFTCalcSize) samples, their 1DFFTCalcSize-point spectra.
+  CRangeProfile m_range;
   CABDGateProcessor m_gates;
   CRadarListenerDispatcher<IRadarABDResultListener> m_listeners;
 };

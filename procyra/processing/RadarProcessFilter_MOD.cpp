@@ -142,20 +142,27 @@ void CRadarProcessFilter_MOD::UpdateDetectorResolutions() {
   m_detector.SetResolutions(m_rangeResolution, m_velocityResolution);
 }
 
-void CRadarProcessFilter_MOD::BuildWindows() {
-  FreeWin(m_rangeWindow);
-  FreeWin(m_dopplerWindow);
-  m_rangeWindow = m_dopplerWindow = nullptr;
-  const tagRADAR_WAVE_INFO& w = WorkingWave();
-  CreateWinByType(w._1DFFTWindowType, w.RawSampleSize, &m_rangeWindow);
-  m_rangeWindowLength = m_rangeWindow ? w.RawSampleSize : 0;
-  CreateWinByType(m_refWave._2DFFTWindowType, m_refWave._2DFFTCalcSize, &m_dopplerWindow);
-  m_dopplerWindowLength = m_dopplerWindow ? m_refWave._2DFFTCalcSize : 0;
-}
-
-void CRadarProcessFilter_MOD::BuildDopplerWeights() {
+void CRadarProcessFilter_MOD::BuildPlans() {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  m_startRow = m_refWave._1DFFTOutputStartRow / perTx;
+  m_transformRows = m_refWave._1DFFTOutputRows / perTx;
+  if (m_waveIndex >= 0) m_transformRows /= std::max(p.MULTI_WAVE_INFO.WaveCount, 1);
+  // The range plan takes input rows S .. S + R - 1 of the chirps there are.
+  m_rangeRows = m_transformRows > 0 && m_startRow < m_chirps ? std::min(m_transformRows, m_chirps - m_startRow) : 0;
+
+  CRangeDopplerFrontEnd::tagSIZES sizes;
+  sizes.firstRow = m_startRow;
+  sizes.rows = m_rangeRows;
+  sizes.inputCols = sizes.fftSize = m_fftSize;
+  sizes.rangeWindowKind = w._1DFFTWindowType;
+  sizes.rangeWindowLength = w.RawSampleSize;
+  sizes.dopplerWindowKind = m_refWave._2DFFTWindowType;
+  sizes.dopplerWindowLength = m_refWave._2DFFTCalcSize;
+  sizes.dopplerPlans = m_virtualChannels;
+  m_frontEnd.Init(sizes);
+
   double divisor = 0.0;
   if (w._2DFFTScaleEnable) {
     const int chip = p.CHIPCONFIGINFO.ChipType;
@@ -165,47 +172,27 @@ void CRadarProcessFilter_MOD::BuildDopplerWeights() {
     else if (IsRealSampleChip(chip))
       divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
   }
-  m_dopplerFromFiltered = m_dopplerWindow != nullptr || divisor > 0.0 || p.BGREMOVE.BGClusterRemoveEnable != 0;
+  m_dopplerFromFiltered =
+      m_frontEnd.DopplerWindow() != nullptr || divisor > 0.0 || p.BGREMOVE.BGClusterRemoveEnable != 0;
   // The plan transforms input rows S .. S + R - 1 of the selected rows.
   const int inputRows = std::min(m_startRow + m_transformRows, m_selectedRows) - m_startRow;
   m_shiftFolded = m_dopplerFromFiltered && inputRows >= m_dopplerRows && m_dopplerRows % 2 == 0;
-  const int windowed = WindowedRows();
-  m_dopplerWeights.assign(size_t(std::max(m_selectedRows, 0)), 1.0);
-  for (int r = 0; r < m_selectedRows; ++r) {
-    double& weight = m_dopplerWeights[size_t(r)];
-    if (m_dopplerWindow && r < windowed) weight = m_dopplerWindow[r];
-    if (divisor > 0.0) weight /= divisor;
-    if (m_shiftFolded && r >= m_startRow && (r - m_startRow) % 2) weight = -weight;
-  }
-}
+  m_frontEnd.BuildWeights(std::max(m_selectedRows, 0), std::min(m_selectedRows, w._2DFFTCalcSize), divisor,
+                          m_shiftFolded ? m_startRow : -1);
 
-void CRadarProcessFilter_MOD::BuildPlans() {
-  const tagRADARPARAMETER& p = gRadarParameter;
-  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-  m_startRow = m_refWave._1DFFTOutputStartRow / perTx;
-  m_transformRows = m_refWave._1DFFTOutputRows / perTx;
-  if (m_waveIndex >= 0) m_transformRows /= std::max(p.MULTI_WAVE_INFO.WaveCount, 1);
-  BuildDopplerWeights();
   const int last = m_startRow + m_transformRows - 1;
-  m_rangePlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
-  m_dopplerPlans.assign(size_t(m_virtualChannels), CFFTW3Matrix());
   for (int v = 0; v < m_virtualChannels; ++v) {
     const size_t i = size_t(v);
-    if (m_transformRows > 0) {
-      tagMATRIX_OPERATOR_RANGE inRows = Rows(m_startRow, last), outRows = Rows(0, m_transformRows - 1);
-      tagMATRIX_OPERATOR_RANGE inCols = Rows(0, -1), outCols = Rows(0, -1);
-      if (m_startRow < m_chirps)
-        m_rangePlans[i].InitRowPlan(m_windowed[i], m_spectrum[i], -1, 0, &inRows, &inCols, &outRows, &outCols);
+    if (m_transformRows > 0 && m_startRow < m_selectedRows) {
       CComplexMat& dopplerIn = m_dopplerFromFiltered ? m_filtered[i] : m_selected[i];
       tagMATRIX_OPERATOR_RANGE dInRows = Rows(m_startRow, last), dOutRows = Rows(0, m_dopplerRows - 1);
       tagMATRIX_OPERATOR_RANGE dInCols = Rows(0, -1), dOutCols = Rows(0, -1);
-      if (m_startRow < m_selectedRows)
-        m_dopplerPlans[i].InitColPlan(dopplerIn, m_doppler[i], -1, 0, &dInRows, &dInCols, &dOutRows, &dOutCols);
+      m_frontEnd.PlanDoppler(v, dopplerIn, m_doppler[i], &dInRows, &dInCols, &dOutRows, &dOutCols);
     }
     // Measured planning wrote into the matrices: start the run from zeros.
-    for (auto* kind : {&m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered, &m_doppler, &m_detect})
-      (*kind)[i].ZeroValue();
+    for (auto* kind : {&m_raw, &m_selected, &m_filtered, &m_doppler, &m_detect}) (*kind)[i].ZeroValue();
   }
+  m_zeroRow.Init(1, std::max(m_fftSize, 1), 1);
 }
 
 void CRadarProcessFilter_MOD::OnStart() {
@@ -222,7 +209,6 @@ void CRadarProcessFilter_MOD::OnStart() {
   UpdateDetectorResolutions();
   ResetFrames();
 
-  BuildWindows();
   const int ds = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   m_virtualChannels = txMax * rxMax;
   m_chirps = std::max(FirstWave().ChirpsPerFrame / (m_txEnabled * ds), 1);
@@ -231,15 +217,12 @@ void CRadarProcessFilter_MOD::OnStart() {
   m_dopplerRows = std::max(m_refWave._2DFFTCalcSize, 0);
   m_selectedRows = std::max(m_refWave._1DFFTOutputRows / m_txEnabled, 0);
   const size_t v = size_t(m_virtualChannels);
-  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered,
-                     &m_doppler, &m_detect})
+  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_selected, &m_filtered, &m_doppler, &m_detect})
     kind->assign(v, CComplexMat());
   for (size_t i = 0; i < v; ++i) {
     m_clutterA[i].Init(1, m_bins, 1);
     m_clutterB[i].Init(1, m_bins, 1);
     m_raw[i].Init(m_chirps, m_fftSize, 1);
-    m_windowed[i].Init(m_chirps, m_fftSize, 1);
-    m_spectrum[i].Init(m_chirps, m_fftSize, 1);
     m_selected[i].Init(m_selectedRows, m_bins, 1);
     m_filtered[i].Init(m_selectedRows, m_bins, 1);
     m_doppler[i].Init(m_dopplerRows, m_bins, 1);
@@ -259,18 +242,12 @@ void CRadarProcessFilter_MOD::OnStop() {
 
   CAutoBaseLock guard(FilterLock());
   m_detector.Reset();
-  FreeWin(m_rangeWindow);
-  FreeWin(m_dopplerWindow);
-  m_rangeWindow = m_dopplerWindow = nullptr;
-  m_rangeWindowLength = m_dopplerWindowLength = 0;
+  m_frontEnd.Free();
   DetectMaps_ClearBounds(&m_horzBounds);
   DetectMaps_ClearBounds(&m_vertBounds);
   m_horzPairs.clear();
   m_vertPairs.clear();
-  m_rangePlans.clear();
-  m_dopplerPlans.clear();
-  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_windowed, &m_spectrum, &m_selected, &m_filtered,
-                     &m_doppler, &m_detect})
+  for (auto* kind : {&m_clutterA, &m_clutterB, &m_raw, &m_selected, &m_filtered, &m_doppler, &m_detect})
     kind->clear();
   m_virtualChannels = 0;
 }
@@ -278,7 +255,6 @@ void CRadarProcessFilter_MOD::OnStop() {
 void CRadarProcessFilter_MOD::OnSelectWaveIndexChanged(int index) {
   CAutoBaseLock guard(FilterLock());
   m_waveIndex = index < 0 ? -1 : std::min(index, RADAR_MAX_WAVE_COUNT - 1);
-  BuildWindows();
   if (m_virtualChannels > 0) BuildPlans();
   UpdateDetectorResolutions();
 }
@@ -298,29 +274,30 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   // Chip spectra are loaded weighted unless they are calibrated first.
   const bool loadWeighted =
       unread && ProcessFrame_IsSpectrumKind(dataType) && !p.CALIBRATIONINFO.IsPhaseCalibration;
-  if (ProcessFrame_IsRawKind(dataType)) {
-    LoadRawSamples(items);
+  const bool raw = ProcessFrame_IsRawKind(dataType);
+  if (raw) {
+    // Channel by channel, so each one's chirps, spectra and maps stay in the cache.
+    const bool keepRaw = m_processListeners.GetCount() > 0;
+    const bool fromSpectrum = unread;
+    for (int i = 0; i < v; ++i) {
+      TransformRange(i, items, keepRaw, fromSpectrum);
+      RemoveClutter(i);
+      DopplerTransform(i, fromSpectrum);
+    }
     m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
       l->OnRadarDataRawInfo(uint64_t(frame), m_txMax, m_rxMax, m_raw.data(), ctx);
     });
-    for (int i = 0; i < v; ++i) {
-      if (m_rangePlans[size_t(i)].HasPlan()) m_rangePlans[size_t(i)].ExecutePlan();
-      ScaleAndCalibrateRange(i);
-    }
   } else if (ProcessFrame_IsSpectrumKind(dataType)) {
     LoadRangeSpectra(items, loadWeighted);
+    for (int i = 0; i < v; ++i) {
+      RemoveClutter(i);
+      DopplerTransform(i, loadWeighted);
+    }
   } else if (ProcessFrame_IsMapKind(dataType)) {
     LoadMaps(items);
   } else {
     return;
   }
-  const bool fromSpectrum = unread && ProcessFrame_IsRawKind(dataType);
-  if (!ProcessFrame_IsMapKind(dataType))
-    for (int i = 0; i < v; ++i) {
-      if (ProcessFrame_IsRawKind(dataType) && !fromSpectrum) CopyRangeBins(i);
-      RemoveClutter(i);
-      DopplerTransform(i, fromSpectrum, loadWeighted);
-    }
   const bool noiseRemove = p.BGREMOVE.NoiseRemoveEnable != 0;
   std::vector<CComplexMat>& detectInput = noiseRemove ? m_detect : m_doppler;
   m_detector.DetectFrame(uint64_t(frame), detectInput.data(), v);
@@ -330,45 +307,87 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   });
 }
 
-void CRadarProcessFilter_MOD::LoadRawSamples(tagDATA_FOLLOW_BUFFER** items) {
+void CRadarProcessFilter_MOD::TransformRange(int v, tagDATA_FOLLOW_BUFFER** items, bool keepRaw, bool weighted) {
   const tagRADAR_WAVE_INFO& w = WorkingWave();
   const bool realOnly = IsRealSampleChip(gRadarParameter.CHIPCONFIGINFO.ChipType);
   const int stride = m_refWave.SamplesPerChirp;
   const int count = std::clamp(std::min(w.RawSampleSize, stride), 0, m_fftSize);
-  const bool simd = sse_avx2support() != 0;
-  const double* window = m_rangeWindowLength >= count ? m_rangeWindow : nullptr;
-  // The raw matrices only serve data-process listeners: without any, the
-  // samples go straight into the windowed matrices.
-  const bool keepRaw = m_processListeners.GetCount() > 0;
-  for (int i = 0; i < m_virtualChannels; ++i) {
-    const tagDATA_FOLLOW_BUFFER* re = items[2 * i];
-    const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * i + 1];
-    const short* reSamples = ProcessFrame_Samples(re);
-    const short* imSamples = im ? ProcessFrame_Samples(im) : nullptr;
-    const int available = SampleCountOf(re);
+  const tagDATA_FOLLOW_BUFFER* re = items[2 * v];
+  const tagDATA_FOLLOW_BUFFER* im = realOnly ? nullptr : items[2 * v + 1];
+  const short* reSamples = ProcessFrame_Samples(re);
+  const short* imSamples = im ? ProcessFrame_Samples(im) : nullptr;
+  const int available = SampleCountOf(re);
+  auto samples = [&](int chirp) { return std::min(count, available - chirp * stride); };
+  // The raw matrices only serve data-process listeners: the chirps the
+  // range transform leaves out are loaded here, the others with their rows.
+  const int first = m_startRow, end = first + m_rangeRows;
+  if (keepRaw)
     for (int j = 0; j < m_chirps; ++j) {
-      const int offset = j * stride;
-      const int n = std::min(count, available - offset);
-      tagComplex* raw = m_raw[size_t(i)].GetData() + size_t(j) * m_fftSize;
-      tagComplex* windowed = m_windowed[size_t(i)].GetData() + size_t(j) * m_fftSize;
+      const int n = samples(j);
+      if (n <= 0 || (j >= first && j < end)) continue;
+      sse_load_short_to_complex(reSamples + j * stride, imSamples ? imSamples + j * stride : nullptr,
+                                m_raw[size_t(v)].GetData() + size_t(j) * m_fftSize, n);
+    }
+  CRangeProfile& range = m_frontEnd.Range();
+  const int chunk = m_frontEnd.ChunkRows();
+  for (int c0 = 0; c0 < m_rangeRows && m_frontEnd.HasRange(); c0 += chunk) {
+    for (int s = 0; s < chunk; ++s) {
+      const int j = first + c0 + s, n = samples(j);
       if (n <= 0) continue;
-      if (!keepRaw) {
-        sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, windowed,
-                                      windowed, window, n);
-        continue;
-      }
-      if (simd) {
-        sse_load_short_to_complex_win(reSamples + offset, imSamples ? imSamples + offset : nullptr, raw, windowed,
-                                      window, n);
-        continue;
-      }
-      for (int s = 0; s < n; ++s) {
-        raw[s] = tagComplex{double(reSamples[offset + s]), imSamples ? double(imSamples[offset + s]) : 0.0};
-        const double weight = window ? window[s] : 1.0;
-        windowed[s] = tagComplex{raw[s].re * weight, raw[s].im * weight};
+      tagComplex* rawRow = keepRaw ? m_raw[size_t(v)].GetData() + size_t(j) * m_fftSize : nullptr;
+      range.LoadRow(s, reSamples + j * stride, imSamples ? imSamples + j * stride : nullptr, n, 0, rawRow);
+    }
+    range.Transform();
+    for (int s = 0; s < chunk; ++s) TakeSpectrumRow(v, c0 + s, range.Spectrum(), s, weighted);
+  }
+  // Spectrum rows the transform does not write are zero.
+  for (int r = m_rangeRows; r < m_chirps; ++r) {
+    m_zeroRow.ZeroValue();
+    TakeSpectrumRow(v, r, m_zeroRow, 0, weighted);
+  }
+  if (weighted) {
+    CComplexMat& out = m_filtered[size_t(v)];
+    const int rows = std::min(out.GetRows(), int(m_frontEnd.Weights().size()));
+    for (int r = std::max(m_chirps, 0); r < rows; ++r)
+      std::fill_n(out.GetData() + size_t(r) * out.GetCols(), out.GetCols(), tagComplex{0.0, 0.0});
+  }
+}
+
+void CRadarProcessFilter_MOD::TakeSpectrumRow(int v, int r, CComplexMat& spectrum, int s, bool weighted) {
+  const tagRADARPARAMETER& p = gRadarParameter;
+  const tagRADAR_WAVE_INFO& w = WorkingWave();
+  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  // Scaling and calibration of the kept rows and bins.
+  const int c0 = w._1DFFTOutputStartCol;
+  if (r < w._1DFFTOutputRows / perTx && w._1DFFTOutputCols > 0) {
+    if (w._1DFFTScaleEnable) {
+      const double divisor = ProcessFrame_RangeScaleDivisor(p, FirstWave());
+      if (divisor > 0.0) {
+        tagMATRIX_OPERATOR_RANGE rr = Rows(s, s), cc = Rows(c0, c0 + w._1DFFTOutputCols - 1);
+        spectrum.DivValue(divisor, divisor, &rr, &cc);
       }
     }
+    if (p.CALIBRATIONINFO.IsPhaseCalibration) {
+      tagMATRIX_OPERATOR_RANGE rr = Rows(s, s), cc = Rows(c0, c0 + w._1DFFTOutputCols - 1);
+      spectrum.MulComplex(v < kCalibrationFactors ? m_calibration[v] : tagComplex{1.0, 0.0}, &rr, &cc);
+    }
   }
+  const tagBINS bins = SelectedBins();
+  const tagComplex* row = spectrum.GetData() + size_t(s) * spectrum.GetCols() + bins.first;
+  if (!weighted) {
+    if (r < bins.rows && bins.cols > 0)
+      std::memcpy(m_selected[size_t(v)].GetData() + size_t(r) * m_bins, row, sizeof(tagComplex) * size_t(bins.cols));
+    return;
+  }
+  // The weighted copy of the selected row: cells outside the selected bins
+  // are those the selected matrix keeps at zero.
+  CComplexMat& out = m_filtered[size_t(v)];
+  const std::vector<double>& weights = m_frontEnd.Weights();
+  if (r >= std::min(out.GetRows(), int(weights.size()))) return;
+  tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
+  const int cols = r < bins.rows ? std::min(bins.cols, out.GetCols()) : 0;
+  if (cols > 0) sse_array_mul_value(&dst->re, &row->re, weights[size_t(r)], 2 * cols);
+  std::fill(dst + cols, dst + out.GetCols(), tagComplex{0.0, 0.0});
 }
 
 void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items, bool weighted) {
@@ -389,11 +408,12 @@ void CRadarProcessFilter_MOD::LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items, bo
       // What the weighted copy of the selected matrix would hold: its
       // cells outside the loaded bins are zero.
       CComplexMat& out = m_filtered[size_t(i)];
-      const int outRows = std::min(out.GetRows(), int(m_dopplerWeights.size()));
+      const std::vector<double>& weights = m_frontEnd.Weights();
+      const int outRows = std::min(out.GetRows(), int(weights.size()));
       for (int j = 0; j < outRows; ++j) {
         tagComplex* dst = out.GetData() + size_t(j) * out.GetCols();
         const int n = j < rows ? std::clamp(available - j * stride, 0, std::min(cols, out.GetCols())) : 0;
-        if (n > 0) simd_paths::LoadScaled(re + j * stride, im + j * stride, dst, m_dopplerWeights[size_t(j)], n);
+        if (n > 0) simd_paths::LoadScaled(re + j * stride, im + j * stride, dst, weights[size_t(j)], n);
         std::fill(dst + n, dst + out.GetCols(), tagComplex{0.0, 0.0});
       }
       continue;
@@ -430,29 +450,6 @@ void CRadarProcessFilter_MOD::LoadMaps(tagDATA_FOLLOW_BUFFER** items) {
   }
 }
 
-void CRadarProcessFilter_MOD::ScaleAndCalibrateRange(int v) {
-  const tagRADARPARAMETER& p = gRadarParameter;
-  const tagRADAR_WAVE_INFO& w = WorkingWave();
-  const tagRADAR_WAVE_INFO& w0 = FirstWave();
-  const int perTx = m_txEnabled * std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-  const int c0 = w._1DFFTOutputStartCol;
-  tagMATRIX_OPERATOR_RANGE rows = Rows(0, w._1DFFTOutputRows / perTx - 1);
-  tagMATRIX_OPERATOR_RANGE cols = Rows(c0, c0 + w._1DFFTOutputCols - 1);
-  if (rows.end < 0 || w._1DFFTOutputCols <= 0) return;
-  CComplexMat& spectrum = m_spectrum[size_t(v)];
-  if (w._1DFFTScaleEnable) {
-    const double divisor = ProcessFrame_RangeScaleDivisor(p, w0);
-    if (divisor > 0.0) {
-      tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
-      spectrum.DivValue(divisor, divisor, &r, &c);
-    }
-  }
-  if (p.CALIBRATIONINFO.IsPhaseCalibration) {
-    tagMATRIX_OPERATOR_RANGE r = rows, c = cols;
-    spectrum.MulComplex(v < kCalibrationFactors ? m_calibration[v] : tagComplex{1.0, 0.0}, &r, &c);
-  }
-}
-
 CRadarProcessFilter_MOD::tagBINS CRadarProcessFilter_MOD::SelectedBins() const {
   const tagRADARPARAMETER& p = gRadarParameter;
   const tagRADAR_WAVE_INFO& w = WorkingWave();
@@ -461,15 +458,6 @@ CRadarProcessFilter_MOD::tagBINS CRadarProcessFilter_MOD::SelectedBins() const {
   const int rows = std::clamp(w._1DFFTOutputRows / perTx, 0, std::min(m_chirps, m_selectedRows));
   const int cols = std::clamp(std::min(w._1DFFTOutputCols, m_fftSize - first), 0, m_bins);
   return tagBINS{rows, first, cols};
-}
-
-void CRadarProcessFilter_MOD::CopyRangeBins(int v) {
-  const tagBINS bins = SelectedBins();
-  const CComplexMat& spectrum = m_spectrum[size_t(v)];
-  CComplexMat& selected = m_selected[size_t(v)];
-  for (int r = 0; r < bins.rows && bins.cols > 0; ++r)
-    std::memcpy(selected.GetData() + size_t(r) * m_bins, spectrum.GetData() + size_t(r) * m_fftSize + bins.first,
-                sizeof(tagComplex) * size_t(bins.cols));
 }
 
 void CRadarProcessFilter_MOD::RemoveClutter(int v) {
@@ -482,39 +470,25 @@ void CRadarProcessFilter_MOD::RemoveClutter(int v) {
                         m_clutterB[i], p.BGREMOVE.BGClusterAlpha, p.BGREMOVE.BGClusterBeta, m_filtered[i]);
 }
 
-int CRadarProcessFilter_MOD::WindowedRows() const {
-  return std::min({m_selectedRows, WorkingWave()._2DFFTCalcSize, m_dopplerWindowLength});
-}
-
-void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum, bool weighted) {
+void CRadarProcessFilter_MOD::DopplerTransform(int v, bool weighted) {
   const size_t i = size_t(v);
   if (m_dopplerFromFiltered && !weighted) {
-    // The weighted copy (in place after the clutter filter). Taken from the
-    // spectrum, the cells outside the selected bins are those the selected
-    // matrix keeps at zero.
+    // The weighted copy (in place after the clutter filter).
     const CComplexMat& in = gRadarParameter.BGREMOVE.BGClusterRemoveEnable ? m_filtered[i] : m_selected[i];
     CComplexMat& out = m_filtered[i];
-    tagBINS bins{in.GetRows(), 0, std::min(in.GetCols(), out.GetCols())};
-    const tagComplex* source = in.GetData();
-    size_t stride = size_t(in.GetCols());
-    if (fromSpectrum) {
-      bins = SelectedBins();
-      source = m_spectrum[i].GetData() + bins.first;
-      stride = size_t(m_fftSize);
-    }
-    const int rows = std::min(out.GetRows(), int(m_dopplerWeights.size()));
+    const std::vector<double>& weights = m_frontEnd.Weights();
+    const int cols = std::min(in.GetCols(), out.GetCols());
+    const int rows = std::min(out.GetRows(), int(weights.size()));
     for (int r = 0; r < rows; ++r) {
       tagComplex* dst = out.GetData() + size_t(r) * out.GetCols();
-      const int cols = r < bins.rows ? bins.cols : 0;
-      const tagComplex* src = source + size_t(r) * stride;
-      const double weight = m_dopplerWeights[size_t(r)];
-      if (cols > 0) sse_array_mul_value(&dst->re, &src->re, weight, 2 * cols);
-      std::fill(dst + cols, dst + out.GetCols(), tagComplex{0.0, 0.0});
+      const int n = r < in.GetRows() ? cols : 0;
+      if (n > 0) sse_array_mul_value(&dst->re, &in.GetData()[size_t(r) * in.GetCols()].re, weights[size_t(r)], 2 * n);
+      std::fill(dst + n, dst + out.GetCols(), tagComplex{0.0, 0.0});
     }
   }
   CComplexMat& map = m_doppler[i];
   if (m_shiftFolded) {
-    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+    m_frontEnd.TransformDoppler(v);
   } else {
     // Rows the transform does not write stay zero in every frame.
     const int written = std::min(m_transformRows, m_dopplerRows);
@@ -522,7 +496,7 @@ void CRadarProcessFilter_MOD::DopplerTransform(int v, bool fromSpectrum, bool we
       tagMATRIX_OPERATOR_RANGE r = Rows(std::max(written, 0), m_dopplerRows - 1);
       map.ZeroValue(&r, nullptr);
     }
-    if (m_dopplerPlans[i].HasPlan()) m_dopplerPlans[i].ExecutePlan();
+    m_frontEnd.TransformDoppler(v);
     ColShiftComplexArray(map.GetData(), map.GetRows(), map.GetCols(), nullptr, nullptr);
   }
   if (gRadarParameter.BGREMOVE.NoiseRemoveEnable) map.CopyTo(m_detect[i]);

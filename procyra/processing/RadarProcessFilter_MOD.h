@@ -41,6 +41,7 @@
 #include "procyra/pipeline/flow/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
 
 #include <atomic>
 #include <memory>
@@ -95,32 +96,32 @@ private:
 
   // Filter lock held.
   void UpdateParameters();
-  void BuildWindows();
+  // The front end of the working wave: range stage, Doppler window,
+  // weights and plans.
   void BuildPlans();
-  // The weights of the filtered rows (see m_dopplerWeights).
-  void BuildDopplerWeights();
   void UpdateDetectorResolutions();
   void ProcessFrame(tagDATA_FOLLOW_BUFFER** items);
-  void LoadRawSamples(tagDATA_FOLLOW_BUFFER** items);
+  // Per virtual channel, a chunk of chirps at a time: the windowed range
+  // transform, its scaling and calibration, and each spectrum row into the
+  // selected matrix or (weighted: nobody reads the selected matrix this
+  // frame) straight into the weighted Doppler input; with keepRaw the
+  // samples as they come into the raw matrices.
+  void TransformRange(int v, tagDATA_FOLLOW_BUFFER** items, bool keepRaw, bool weighted);
+  // Row r of the range spectrum (in row s of spectrum) taken on.
+  void TakeSpectrumRow(int v, int r, CComplexMat& spectrum, int s, bool weighted);
   // weighted: the spectra go straight into the weighted Doppler input
   // (the selected matrices are left alone: nobody reads them this frame).
   void LoadRangeSpectra(tagDATA_FOLLOW_BUFFER** items, bool weighted);
   void LoadMaps(tagDATA_FOLLOW_BUFFER** items);
-  void ScaleAndCalibrateRange(int v);
   // The range bins of a raw frame's spectrum that are kept: rows, first
   // column and columns of the spectrum that become the selected matrix.
   struct tagBINS {
     int rows, first, cols;
   };
   tagBINS SelectedBins() const;
-  void CopyRangeBins(int v);
   void RemoveClutter(int v);
-  // fromSpectrum: the selected bins are taken from the range spectrum (the
-  // selected matrix was not filled: nobody reads it in this frame);
-  // weighted: the Doppler input was loaded weighted already.
-  void DopplerTransform(int v, bool fromSpectrum, bool weighted);
-  // Rows of the filtered matrix the Doppler window weights.
-  int WindowedRows() const;
+  // weighted: the Doppler input holds the weighted rows already.
+  void DopplerTransform(int v, bool weighted);
   const tagRADAR_WAVE_INFO& WorkingWave() const;
   const tagRADAR_WAVE_INFO& FirstWave() const;
 
@@ -151,20 +152,13 @@ private:
   int m_startRow = 0;        // S
   int m_transformRows = 0;   // R
   bool m_dopplerFromFiltered = false;  // the Doppler input is the weighted copy
-  // Per selected row: the Doppler window, the 2-D scale divisor and, when
-  // the transform covers every map row of an even map, (-1)^(row - S) in
-  // place of the fftshift (the transform is linear, so weighting the input
-  // costs one pass where scaling and shifting the map cost two).
-  std::vector<double> m_dopplerWeights;
+  // The front end's Doppler weights per selected row: the Doppler window,
+  // the 2-D scale divisor and, when the transform covers every map row of
+  // an even map, (-1)^(row - S) in place of the fftshift.
   bool m_shiftFolded = false;
-
-  std::vector<CFFTW3Matrix> m_rangePlans;
-  std::vector<CFFTW3Matrix> m_dopplerPlans;
-  double* m_rangeWindow = nullptr;    // FreeWin; filter lock
-  int m_rangeWindowLength = 0;
-  double* m_dopplerWindow = nullptr;  // FreeWin; filter lock
-  int m_dopplerWindowLength = 0;
+  int m_rangeRows = 0;  // spectrum rows the range transform writes: R clipped to the chirps
+  CRangeDopplerFrontEnd m_frontEnd;  // filter lock
+  CComplexMat m_zeroRow;  // a spectrum row the range transform does not write
   // One matrix per virtual channel of each kind (arrays handed to listeners).
-  std::vector<CComplexMat> m_clutterA, m_clutterB, m_raw, m_windowed, m_spectrum, m_selected, m_filtered,
-      m_doppler, m_detect;
+  std::vector<CComplexMat> m_clutterA, m_clutterB, m_raw, m_selected, m_filtered, m_doppler, m_detect;
 };

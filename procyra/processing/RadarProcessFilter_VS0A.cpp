@@ -44,9 +44,7 @@ double VarianceOf(const double* v, int n) {
 
 }  // namespace
 
-CRadarProcessFilter_VS0A::CRadarProcessFilter_VS0A() {
-  gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-}
+CRadarProcessFilter_VS0A::CRadarProcessFilter_VS0A() : CVitalProcessFilter(1) {}
 
 CRadarProcessFilter_VS0A::~CRadarProcessFilter_VS0A() { OnStop(); }
 
@@ -60,26 +58,13 @@ int CRadarProcessFilter_VS0A::GetGate() {
   return m_gate;
 }
 
-int CRadarProcessFilter_VS0A::ExpectedElementBytes() const {
-  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_wave);
-}
-
-int CRadarProcessFilter_VS0A::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  // Receive channel 0 of transmit row 0: lanes 0 (I) and 1 (Q).
-  return ProcessFrame_Lane(item, 1, 1);
-}
-
-void CRadarProcessFilter_VS0A::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessVitalFrame(items); }
-
 // ---- run set-up ----
 
 void CRadarProcessFilter_VS0A::FreeRun() {
   m_ready = false;
-  FreeWin(m_rangeWindow);
+  m_range.Free();
   FreeWin(m_specWindow);
-  m_rangeWindow = m_specWindow = nullptr;
-  m_rangeWindowLength = 0;
-  m_rangePlan = CFFTW3Matrix();
+  m_specWindow = nullptr;
   m_specPlan = CFFTW3Matrix();
   m_magnitudes.clear();
   m_phases.clear();
@@ -87,31 +72,27 @@ void CRadarProcessFilter_VS0A::FreeRun() {
 
 void CRadarProcessFilter_VS0A::OnStart() {
   CAutoBaseLock guard(FilterLock());
-  FreeRun();
-  const tagRADARPARAMETER& p = gRadarParameter;
-  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-  m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
-  m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  ResetFrames();
-
+  BeginRun();
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_historyCols = std::max(m_wave._1DFFTOutputCols, 0);
   m_ready = calc > 0 && m_historyCols > 0;
   if (m_ready) {
-    if (rawSize > 0 && hanningWin(rawSize, &m_rangeWindow)) m_rangeWindowLength = rawSize;
+    CRangeProfile::tagSIZES sizes;
+    sizes.inputCols = std::max(rawSize, calc);
+    sizes.fftSize = calc;
+    sizes.windowKind = CRangeProfile::kHanningAnyLength;
+    sizes.windowLength = rawSize;
+    m_range.Init(sizes);
     hanningWin(kWaveSamples, &m_specWindow);
-    m_rawRow.Init(1, std::max(rawSize, calc), 1);
-    m_rangeSpectrum.Init(1, calc, 1);
     m_phaseRow.Init(1, calc, 1);
     m_filteredSpectrum.Init(1, m_historyCols, 1);
     m_clutterA.Init(1, m_historyCols, 1);
     m_clutterB.Init(1, m_historyCols, 1);
-    m_rangePlan.InitRowPlan(m_rawRow, m_rangeSpectrum, -1, 0);
     m_specIn.Init(1, kWaveSamples, 1);
     m_specOut.Init(1, kWaveSamples, 1);
     m_specPlan.InitRowPlan(m_specIn, m_specOut, -1, 0);
     // Measured planning wrote into the matrices.
-    for (CComplexMat* m : {&m_rawRow, &m_rangeSpectrum, &m_specIn, &m_specOut}) m->ZeroValue();
+    for (CComplexMat* m : {&m_specIn, &m_specOut}) m->ZeroValue();
     m_magnitudes.assign(size_t(kMagnitudeFrames) * m_historyCols, 0.0);
     m_phases.assign(size_t(kPhaseFrames) * m_historyCols, 0.0);
   }
@@ -121,18 +102,7 @@ void CRadarProcessFilter_VS0A::OnStart() {
   std::fill(std::begin(m_breathHistory), std::end(m_breathHistory), 15.0);
   std::fill(std::begin(m_heartHistory), std::end(m_heartHistory), 70.0);
   m_breathRate = m_heartRate = 0.0;
-  Queue().Start(GetName(), m_ready ? 2 : 0);
-}
-
-void CRadarProcessFilter_VS0A::OnStop() {
-  const bool ran = Queue().IsThreadRunning();
-  Queue().Stop();
-  CAutoBaseLock guard(FilterLock());
-  // The count belongs to the process thread: read once it has ended.
-  if (ran)
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
-               Queue().GetProcessSeconds());
-  FreeRun();
+  StartQueue();
 }
 
 // ---- the frame step ----
@@ -147,7 +117,8 @@ void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   const int perTx = ProcessFrame_ChirpDivisor(p);
   const int chirps = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 1);
   // A larger wave than the run's is read only as far as the matrices go.
-  const int bins = std::clamp(w._1DFFTOutputCols, 0, std::min(m_historyCols, m_rangeSpectrum.GetCols()));
+  CComplexMat& spectrum = m_range.Spectrum();
+  const int bins = std::clamp(w._1DFFTOutputCols, 0, std::min(m_historyCols, spectrum.GetCols()));
   const short* re = ProcessFrame_Samples(items[0]);
   const short* im = ProcessFrame_Samples(items[1]);
   const int64_t available = std::min(DataFollowBuffer_GetSize(items[0]), DataFollowBuffer_GetSize(items[1])) / 2;
@@ -167,12 +138,13 @@ void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
     for (int j = 0; j < row->GetCols(); ++j) sum[j] = tagComplex{sum[j].re / chirps, sum[j].im / chirps};
   };
   if (ProcessFrame_IsRawKind(dataType)) {
-    const int samples = std::min({std::max(w.RawSampleSize, 0), m_rawRow.GetCols(),
-                                  m_rangeWindow ? m_rangeWindowLength : m_rawRow.GetCols()});
-    addChirps(&m_rawRow, samples, m_rangeWindow);
-    if (m_rangePlan.HasPlan()) m_rangePlan.ExecutePlan();
+    CComplexMat& input = m_range.Input();
+    const int samples = std::min({std::max(w.RawSampleSize, 0), input.GetCols(),
+                                  m_range.Window() ? m_range.WindowLength() : input.GetCols()});
+    addChirps(&input, samples, m_range.Window());
+    m_range.Transform();
   } else if (ProcessFrame_IsSpectrumKind(dataType)) {
-    addChirps(&m_rangeSpectrum, bins, nullptr);
+    addChirps(&spectrum, bins, nullptr);
   } else {
     return;
   }
@@ -202,14 +174,14 @@ void CRadarProcessFilter_VS0A::UpdateVitalSigns(int bins) {
   const tagRADARPARAMETER& p = gRadarParameter;
   ++m_vitalFrames;
   // Clutter removal runs on every frame, whatever BGClusterRemoveEnable says.
-  RemoveClutterTwoStage(m_rangeSpectrum, 0, bins - 1, m_clutterA, m_clutterB, p.BGREMOVE.BGClusterAlpha,
+  RemoveClutterTwoStage(m_range.Spectrum(), 0, bins - 1, m_clutterA, m_clutterB, p.BGREMOVE.BGClusterAlpha,
                         p.BGREMOVE.BGClusterBeta, m_filteredSpectrum);
   // The oldest rows of the rings take the newest frame.
   double* magnitudes = &m_magnitudes[size_t(m_magnitudeHead) * m_historyCols];
   const tagComplex* filtered = m_filteredSpectrum.GetData();
   for (int k = 0; k < m_historyCols; ++k) magnitudes[k] = k < bins ? std::hypot(filtered[k].re, filtered[k].im) : 0.0;
   m_magnitudeHead = (m_magnitudeHead + 1) % kMagnitudeFrames;
-  m_rangeSpectrum.PhaseTo(m_phaseRow);
+  m_range.Spectrum().PhaseTo(m_phaseRow);
   double* phases = &m_phases[size_t(m_phaseHead) * m_historyCols];
   for (int k = 0; k < m_historyCols; ++k) phases[k] = k < bins ? m_phaseRow.GetData()[k].re : 0.0;
   m_phaseHead = (m_phaseHead + 1) % kPhaseFrames;

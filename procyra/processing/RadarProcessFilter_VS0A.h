@@ -32,18 +32,16 @@
 // filter lock, OnStart/OnStop on the controlling thread under it.
 #pragma once
 
-#include "commora/BaseLock.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/RadarVitalSignFilter.h"
-#include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
+#include "procyra/processing/VitalProcessFilter.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-class CRadarProcessFilter_VS0A : public CQueuedProcessFilter<IRadarVitalSignFilter> {
+class CRadarProcessFilter_VS0A : public CVitalProcessFilter {
 public:
   static constexpr int kMagnitudeFrames = 100;
   static constexpr int kPhaseFrames = 300;
@@ -55,18 +53,13 @@ public:
   ~CRadarProcessFilter_VS0A() override;
 
   void OnStart() override;
-  void OnStop() override;
 
   // The measurement's frame count (0 after a restart) and the chosen gate (-1 none).
   int GetVitalFrames();
   int GetGate();
 
 private:
-  int ExpectedElementBytes() const override;
-  int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
-  int FrameLanes() const override { return m_ready ? 2 : 0; }
-  void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items);
+  void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) override;
   // Histories, reports and (every 20 frames) the gate and the rates.
   void UpdateVitalSigns(int bins);
   // The first and last gate within bins.
@@ -77,19 +70,14 @@ private:
   // 0 when a jump of the gate restarts the measurement.
   int ReselectGate(int bins);
   void EstimateRates(const double* signal);
-  void FreeRun();
-
-  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; set while stopped, read by every thread
+  void FreeRun() override;
 
   // Run state (filter lock).
-  bool m_ready = false;
-  double m_angleCoef = 0.0;
-  double m_rangeResolution = 0.0;
-  double* m_rangeWindow = nullptr;  // FreeWin
-  int m_rangeWindowLength = 0;
+  // One row: the chirps' mean (raw samples, Hanning-windowed) and its range spectrum.
+  CRangeProfile m_range;
   double* m_specWindow = nullptr;   // FreeWin
-  CFFTW3Matrix m_rangePlan, m_specPlan;
-  CComplexMat m_rawRow, m_rangeSpectrum, m_filteredSpectrum, m_clutterA, m_clutterB, m_phaseRow;
+  CFFTW3Matrix m_specPlan;
+  CComplexMat m_filteredSpectrum, m_clutterA, m_clutterB, m_phaseRow;
   CComplexMat m_specIn, m_specOut;
   int m_historyCols = 0;
   // Ring buffers, one row per frame: row m_*Head is the oldest.
@@ -99,7 +87,6 @@ private:
   int m_phaseHead = 0;
   int m_prevGate = -1;
   int m_gate = -1;
-  int m_vitalFrames = 0;
   double m_breathHistory[kEstimates] = {};
   double m_heartHistory[kEstimates] = {};
   double m_breathRate = 0.0;

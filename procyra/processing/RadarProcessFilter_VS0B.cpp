@@ -2,6 +2,7 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/dsp/IIRFilter.h"
+#include "procyra/dsp/SimdHelpers.h"
 #include "procyra/dsp/WindowFunctions.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/processing/GestureRecognize.h"
@@ -51,9 +52,8 @@ double CalcIntMean(const int* values, int count) {
   return sum / count;
 }
 
-CRadarProcessFilter_VS0B::CRadarProcessFilter_VS0B() {
-  gRadarParameter.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-}
+// Receive channels 0 and 1 of transmit row 0: lanes 0 .. 3.
+CRadarProcessFilter_VS0B::CRadarProcessFilter_VS0B() : CVitalProcessFilter(2) {}
 
 CRadarProcessFilter_VS0B::~CRadarProcessFilter_VS0B() { OnStop(); }
 
@@ -62,28 +62,15 @@ double CRadarProcessFilter_VS0B::GetTrackedGate() {
   return m_gate;
 }
 
-int CRadarProcessFilter_VS0B::ExpectedElementBytes() const {
-  return ProcessFrame_ElementBytes(gRadarParameter.CHIPCONFIGINFO.DataType, m_wave);
-}
-
-int CRadarProcessFilter_VS0B::LaneOf(const tagDATA_FOLLOW_BUFFER* item) {
-  // Receive channels 0 and 1 of transmit row 0: lanes 0 .. 3.
-  return ProcessFrame_Lane(item, 1, 2);
-}
-
-void CRadarProcessFilter_VS0B::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int) { ProcessVitalFrame(items); }
-
 // ---- run set-up ----
 
 void CRadarProcessFilter_VS0B::FreeRun() {
   m_ready = false;
-  FreeWin(m_rangeWindow);
   FreeWin(m_specWindow);
-  m_rangeWindow = m_specWindow = nullptr;
-  m_rangeWindowLength = 0;
+  m_specWindow = nullptr;
   m_specPlan = CFFTW3Matrix();
   for (Channel* c : {&m_a, &m_b}) {
-    c->plan = CFFTW3Matrix();
+    c->range.Free();
     // The next start begins without a previous frame.
     c->prevMean.clear();
     c->history.clear();
@@ -92,12 +79,8 @@ void CRadarProcessFilter_VS0B::FreeRun() {
 
 void CRadarProcessFilter_VS0B::OnStart() {
   CAutoBaseLock guard(FilterLock());
-  FreeRun();
+  BeginRun();
   const tagRADARPARAMETER& p = gRadarParameter;
-  p.MULTI_WAVE_INFO.GetMaxSamplesWaveInfo(&m_wave);
-  m_rangeResolution = RadarParameter_GetRangeResolution(&p, RadarParameter_GetSelectWaveIndex(&p));
-  m_angleCoef = p.OBJECTDETECT.HorzAngleInfo[0].Coefficient;
-  ResetFrames();
 
   const int rawSize = std::max(m_wave.RawSampleSize, 0), calc = std::max(m_wave._1DFFTCalcSize, 0);
   m_gateBins = std::max(p.OBJECTDETECT.RangeGateCount, 0);
@@ -108,16 +91,16 @@ void CRadarProcessFilter_VS0B::OnStart() {
     // Gates within the bins: a gate below 0 would read column -1.
     m_first = std::clamp(p.OBJECTDETECT.RangeGateMin, 0, bins - 1);
     m_last = std::clamp(p.OBJECTDETECT.RangeGateMax, m_first, bins - 1);
-    if (rawSize > 0 && hanningWin(rawSize, &m_rangeWindow)) m_rangeWindowLength = rawSize;
     hanningWin(kSamples, &m_specWindow);
     const int perTx = ProcessFrame_ChirpDivisor(p);
     m_chirps = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 1);
+    CRangeProfile::tagSIZES sizes;
+    sizes.inputCols = std::max(rawSize, calc);
+    sizes.fftSize = calc;
+    sizes.windowKind = CRangeProfile::kHanningAnyLength;
+    sizes.windowLength = rawSize;
     for (Channel* c : {&m_a, &m_b}) {
-      c->raw.Init(1, std::max(rawSize, calc), 1);
-      c->spectrum.Init(1, calc, 1);
-      c->plan.InitRowPlan(c->raw, c->spectrum, -1, 0);
-      c->raw.ZeroValue();  // measured planning wrote into it
-      c->spectrum.ZeroValue();
+      c->range.Init(sizes);
       c->chirps.Init(m_chirps, m_gateBins, 1);
       c->background.Init(1, m_gateBins, 1);
       c->backgroundReady = false;
@@ -136,18 +119,7 @@ void CRadarProcessFilter_VS0B::OnStart() {
   m_vitalFrames = m_detectSeconds = 0;
   for (double* a : {m_breathRaw, m_breathOut}) std::fill_n(a, kEstimates, 15.0);
   for (double* a : {m_heartRaw, m_heartOut}) std::fill_n(a, kEstimates, 70.0);
-  Queue().Start(GetName(), m_ready ? 4 : 0);
-}
-
-void CRadarProcessFilter_VS0B::OnStop() {
-  const bool ran = Queue().IsThreadRunning();
-  Queue().Stop();
-  CAutoBaseLock guard(FilterLock());
-  // The count belongs to the process thread: read once it has ended.
-  if (ran)
-    DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_vitalFrames),
-               Queue().GetProcessSeconds());
-  FreeRun();
+  StartQueue();
 }
 
 // ---- the frame ----
@@ -166,9 +138,10 @@ void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   const int dataType = p.CHIPCONFIGINFO.DataType;
   const bool raw = ProcessFrame_IsRawKind(dataType);
   if (!raw && !ProcessFrame_IsSpectrumKind(dataType)) return;
-  const int count = raw ? std::min({std::max(w.RawSampleSize, 0), m_a.raw.GetCols(),
-                                    m_rangeWindow ? m_rangeWindowLength : m_a.raw.GetCols()})
-                        : std::min(m_gateBins, m_a.spectrum.GetCols());
+  const int inputCols = m_a.range.Input().GetCols();
+  const int count = raw ? std::min({std::max(w.RawSampleSize, 0), inputCols,
+                                    m_a.range.Window() ? m_a.range.WindowLength() : inputCols})
+                        : std::min(m_gateBins, m_a.range.Spectrum().GetCols());
   for (int i = 0; i < m_chirps; ++i) {
     for (int ch = 0; ch < 2; ++ch) {
       Channel& c = ch == 0 ? m_a : m_b;
@@ -179,13 +152,14 @@ void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
       const int64_t available = std::min(DataFollowBuffer_GetSize(iItem), DataFollowBuffer_GetSize(qItem)) / 2;
       const int64_t offset = int64_t(i) * stride;
       const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, count));
-      tagComplex* out = raw ? c.raw.GetData() : c.spectrum.GetData();
-      for (int j = 0; j < n; ++j) {
-        const double weight = raw && m_rangeWindow ? m_rangeWindow[j] : 1.0;
-        out[j] = tagComplex{re[offset + j] * weight, im[offset + j] * weight};
+      if (raw) {
+        c.range.LoadRow(0, re + offset, im + offset, n, count);
+        c.range.Transform();
+        continue;
       }
-      std::fill(out + n, out + count, tagComplex{0.0, 0.0});
-      if (raw && c.plan.HasPlan()) c.plan.ExecutePlan();
+      tagComplex* out = c.range.Spectrum().GetData();
+      if (n > 0) sse_load_short_to_complex(re + offset, im + offset, out, n);
+      std::fill(out + std::max(n, 0), out + count, tagComplex{0.0, 0.0});
     }
     AccumulateChirp(i, lastChirp);
   }
@@ -194,9 +168,9 @@ void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
 
 void CRadarProcessFilter_VS0B::AccumulateChirp(int chirp, int lastChirp) {
   const tagRADAR_BGREMOVE_INFO& bg = gRadarParameter.BGREMOVE;
-  const int cols = std::min(m_gateBins, m_a.spectrum.GetCols());
+  const int cols = std::min(m_gateBins, m_a.range.Spectrum().GetCols());
   for (Channel* c : {&m_a, &m_b})
-    std::copy_n(c->spectrum.GetData(), cols, c->chirps.GetData() + size_t(chirp) * m_gateBins);
+    std::copy_n(c->range.Spectrum().GetData(), cols, c->chirps.GetData() + size_t(chirp) * m_gateBins);
   if (chirp != lastChirp) return;
   if (bg.BGAccRemoveEnable) {
     const int n = std::max(bg.BGAccAvgCount, 1);
@@ -214,7 +188,7 @@ void CRadarProcessFilter_VS0B::AccumulateChirp(int chirp, int lastChirp) {
                                            : mean;
       }
       c->backgroundReady = true;
-      tagComplex* spectrum = c->spectrum.GetData();
+      tagComplex* spectrum = c->range.Spectrum().GetData();
       for (int k = 0; k < cols; ++k) spectrum[k] = tagComplex{spectrum[k].re - background[k].re, spectrum[k].im - background[k].im};
     }
   }
@@ -222,9 +196,9 @@ void CRadarProcessFilter_VS0B::AccumulateChirp(int chirp, int lastChirp) {
 }
 
 void CRadarProcessFilter_VS0B::TrackGate() {
-  const int cols = std::min(m_gateBins, m_a.spectrum.GetCols());
-  const tagComplex* a = m_a.spectrum.GetData();
-  const tagComplex* b = m_b.spectrum.GetData();
+  const int cols = std::min(m_gateBins, m_a.range.Spectrum().GetCols());
+  const tagComplex* a = m_a.range.Spectrum().GetData();
+  const tagComplex* b = m_b.range.Spectrum().GetData();
   tagComplex* cross = m_crossMag.GetData();
   for (int k = 0; k < cols; ++k) {
     // |A conj(B)|, without the first three bins.

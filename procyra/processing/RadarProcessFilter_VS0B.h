@@ -30,12 +30,10 @@
 // Threads and locks: as the other process filters (CQueuedProcessFilter).
 #pragma once
 
-#include "commora/BaseLock.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/RadarVitalSignFilter.h"
-#include "procyra/processing/ProcessFrameQueue.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
+#include "procyra/processing/VitalProcessFilter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +42,7 @@
 // Mean of count integers, summed as doubles.
 double CalcIntMean(const int* values, int count);
 
-class CRadarProcessFilter_VS0B : public CQueuedProcessFilter<IRadarVitalSignFilter> {
+class CRadarProcessFilter_VS0B : public CVitalProcessFilter {
 public:
   static constexpr int kSamples = 300;  // frames of history: 15 s at 20 frames per second
   static constexpr int kGateFrames = 100;
@@ -58,46 +56,33 @@ public:
   ~CRadarProcessFilter_VS0B() override;
 
   void OnStart() override;
-  void OnStop() override;
 
   // The smoothed gate of the strongest reflector (-1 before the first frame).
   double GetTrackedGate();
 
 private:
-  int ExpectedElementBytes() const override;
-  int LaneOf(const tagDATA_FOLLOW_BUFFER* item) override;
-  int FrameLanes() const override { return m_ready ? 4 : 0; }
-  void ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, int count) override;
-  void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items);
+  void ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) override;
   void AccumulateChirp(int chirp, int lastChirp);
   void TrackGate();
   void UpdateVitalSigns();
   void EstimateVitalRates();
   // The 300-point magnitude spectrum of a signal (Hanning window).
   void CalcMagnitudeSpectrum(const double* signal, double* out);
-  void FreeRun();
+  void FreeRun() override;
 
   // One receive channel.
   struct Channel {
-    CComplexMat raw, spectrum;   // one chirp: samples, range spectrum
+    CRangeProfile range;         // one chirp: samples (Hanning-windowed), range spectrum
     CComplexMat chirps;          // n x bins: range spectra of the frame's chirps
     CComplexMat background;      // 1 x bins
     bool backgroundReady = false;
     std::vector<tagComplex> prevMean;  // per gate, the previous frame's chirp mean; empty: none yet
     std::vector<double> history;       // kSamples x m_historyCols ring of phase rates
-    CFFTW3Matrix plan;
     double sum[kSamples], low[kSamples], breath[kSamples], heart[kSamples];
     double specLow[kSamples], specBreath[kSamples];
   };
 
-  tagRADAR_WAVE_INFO m_wave;  // the wave the run is sized for; set while stopped, read by every thread
-
   // Run state (filter lock).
-  bool m_ready = false;
-  double m_angleCoef = 0.0;
-  double m_rangeResolution = 0.0;
-  double* m_rangeWindow = nullptr;  // FreeWin
-  int m_rangeWindowLength = 0;
   double* m_specWindow = nullptr;   // FreeWin
   CFFTW3Matrix m_specPlan;
   CComplexMat m_specIn, m_specOut;
@@ -110,7 +95,6 @@ private:
   double m_gate = -1.0;
   int m_rangeIndex[kGateFrames] = {};
   int m_historyHead = 0;  // oldest row of the rings
-  int m_vitalFrames = 0;
   int m_detectSeconds = 0;
   double m_breathRaw[kEstimates] = {}, m_breathOut[kEstimates] = {};
   double m_heartRaw[kEstimates] = {}, m_heartOut[kEstimates] = {};

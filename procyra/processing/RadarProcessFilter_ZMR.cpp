@@ -96,14 +96,7 @@ void CRadarProcessFilter_ZMR::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, 
 
 void CRadarProcessFilter_ZMR::FreeRun() {
   m_ready = false;
-  FreeWin(m_rangeWindow);
-  m_rangeWindow = nullptr;
-  m_dopplerWeights.clear();
-  m_rangePlan = CFFTW3Matrix();
-  m_windowed.Free();
-  m_spectrum.Free();
-  m_dopplerPlans.clear();
-  m_mtiDopplerPlans.clear();
+  m_frontEnd.Free();
   for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_db}) kind->clear();
   m_power.clear();
   m_horzPairs.clear();
@@ -164,31 +157,33 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_unpackRows = std::min(std::max(m_chirps / perTx, 1), m_chirps);
     // Only the block rows need the range transform; the others are never read.
     m_copyRows = std::min(m_unpackRows, m_blockRows);
-    // A few rows per transform keep one channel's work in the cache.
-    m_chunkRows = 1;
-    for (int rows = 2; rows <= m_copyRows && size_t(rows) * m_rawCols * sizeof(tagComplex) <= 65536; ++rows)
-      if (m_copyRows % rows == 0) m_chunkRows = rows;
     m_copyCols = std::min(m_cols, m_fftSize);
     // The Doppler transform takes exactly the rows its window weights.
     m_dopplerInRows = std::min(m_dopplerRows, m_blockRows);
 
     for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
       kind->assign(kChannels, CComplexMat());
-    m_dopplerPlans.assign(kChannels, CFFTW3Matrix());
-    m_mtiDopplerPlans.assign(kChannels, CFFTW3Matrix());
-    m_windowed.Init(m_chunkRows, m_rawCols, 1);
-    m_spectrum.Init(m_chunkRows, m_fftSize, 1);
-    m_rangePlan.InitRowPlan(m_windowed, m_spectrum, -1, 0);
-    m_windowed.ZeroValue();  // measured planning wrote into it
+    // A few rows per range transform keep one channel's work in the cache.
+    CRangeDopplerFrontEnd::tagSIZES sizes;
+    sizes.rows = m_copyRows;
+    sizes.inputCols = m_rawCols;
+    sizes.fftSize = m_fftSize;
+    sizes.rangeWindowKind = w._1DFFTWindowType;
+    sizes.rangeWindowLength = w.RawSampleSize;
+    sizes.dopplerWindowKind = w._2DFFTWindowType;
+    sizes.dopplerWindowLength = m_dopplerRows;
+    sizes.dopplerPlans = 2 * kChannels;
+    m_frontEnd.Init(sizes);
     for (size_t k = 0; k < kChannels; ++k) {
       m_raw[k].Init(m_chirps, m_rawCols, 1);
       for (auto* kind : {&m_block, &m_plain, &m_mti}) (*kind)[k].Init(m_blockRows, m_cols, 1);
       for (auto* kind : {&m_doppler, &m_mtiDoppler}) (*kind)[k].Init(m_dopplerRows, m_cols, 1);
+      const int plan = 2 * int(k);
       tagMATRIX_OPERATOR_RANGE dIn = Rows(0, m_dopplerInRows - 1), dOut = Rows(0, m_dopplerInRows - 1);
-      m_dopplerPlans[k].InitColPlan(m_plain[k], m_doppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
+      m_frontEnd.PlanDoppler(plan, m_plain[k], m_doppler[k], &dIn, nullptr, &dOut, nullptr);
       dIn = Rows(0, m_dopplerInRows - 1);
       dOut = Rows(0, m_dopplerInRows - 1);
-      m_mtiDopplerPlans[k].InitColPlan(m_mti[k], m_mtiDoppler[k], -1, 0, &dIn, nullptr, &dOut, nullptr);
+      m_frontEnd.PlanDoppler(plan + 1, m_mti[k], m_mtiDoppler[k], &dIn, nullptr, &dOut, nullptr);
       // Measured planning wrote into the matrices: start the run from the initial values.
       for (auto* kind : {&m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
         (*kind)[k].SetValue(kUnreached.re, kUnreached.im);
@@ -205,18 +200,10 @@ void CRadarProcessFilter_ZMR::OnStart() {
         m_blockTailSum[size_t(c)].im += Row(m_block[0], r)[c].im;
       }
 
-    CreateWinByType(w._1DFFTWindowType, w.RawSampleSize, &m_rangeWindow);
-    double* dopplerWindow = nullptr;
-    CreateWinByType(w._2DFFTWindowType, m_dopplerRows, &dopplerWindow);
     // An even transform of the whole map is shifted by alternating the
     // signs of its input rows, so the fftshift costs no pass of its own.
     m_shiftByWindow = m_dopplerInRows == m_dopplerRows && m_dopplerRows % 2 == 0;
-    m_dopplerWeights.assign(size_t(m_dopplerInRows), 1.0);
-    for (int r = 0; r < m_dopplerInRows; ++r) {
-      if (dopplerWindow) m_dopplerWeights[size_t(r)] = dopplerWindow[r];
-      if (m_shiftByWindow && r % 2) m_dopplerWeights[size_t(r)] = -m_dopplerWeights[size_t(r)];
-    }
-    FreeWin(dopplerWindow);
+    m_frontEnd.BuildWeights(m_dopplerInRows, m_dopplerInRows, 0.0, m_shiftByWindow ? 0 : -1);
 
     m_meanMap.Init(m_dopplerRows, m_cols, 1);
     const int u = static_cast<int>(std::ceil(m_cols * kCos30));
@@ -303,10 +290,11 @@ void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
 void CRadarProcessFilter_ZMR::ProcessChannel(int k, tagDATA_FOLLOW_BUFFER** items, bool keepRaw) {
   // Rows of the block in order, so the two-stage clutter filter sees them so.
   std::copy(m_blockTailSum.begin(), m_blockTailSum.end(), m_blockSum.begin());
-  for (int first = 0; first < m_copyRows; first += m_chunkRows) {
-    Unpack(k, items, first, m_chunkRows, keepRaw);
-    if (m_rangePlan.HasPlan()) m_rangePlan.ExecutePlan();
-    for (int s = 0; s < m_chunkRows; ++s) {
+  const int chunk = m_frontEnd.ChunkRows();
+  for (int first = 0; first < m_copyRows && m_frontEnd.HasRange(); first += chunk) {
+    Unpack(k, items, first, chunk, keepRaw);
+    m_frontEnd.Range().Transform();
+    for (int s = 0; s < chunk; ++s) {
       CopyBlockRow(k, first + s, s);
       FilterBlockRow(k, first + s);
     }
@@ -334,20 +322,18 @@ void CRadarProcessFilter_ZMR::Unpack(int k, tagDATA_FOLLOW_BUFFER** items, int f
   for (int r = first; r < first + count; ++r) {
     const int64_t offset = int64_t(r) * m_stride;
     const int n = static_cast<int>(std::clamp<int64_t>(available - offset, 0, samples));
-    tagComplex* windowed = r < m_copyRows ? Row(m_windowed, r - first) : nullptr;
     tagComplex* raw = keepRaw ? Row(m_raw[size_t(k)], r) : nullptr;
-    if (raw) {
-      if (n > 0) sse_load_short_to_complex_win(re + offset, im + offset, raw, windowed, windowed ? m_rangeWindow : nullptr, n);
+    if (r < m_copyRows) {
+      m_frontEnd.Range().LoadRow(r - first, re + offset, im + offset, n, samples, raw);
+    } else if (raw) {
+      if (n > 0) sse_load_short_to_complex_win(re + offset, im + offset, raw, nullptr, nullptr, n);
       std::fill(raw + n, raw + samples, tagComplex{0.0, 0.0});
-    } else if (n > 0) {
-      sse_load_short_to_complex_win(re + offset, im + offset, windowed, windowed, m_rangeWindow, n);
     }
-    if (windowed) std::fill(windowed + n, windowed + samples, tagComplex{0.0, 0.0});
   }
 }
 
 void CRadarProcessFilter_ZMR::CopyBlockRow(int k, int r, int s) {
-  const tagComplex* in = Row(m_spectrum, s);
+  const tagComplex* in = m_frontEnd.Range().SpectrumRow(s);
   tagComplex* out = Row(m_block[size_t(k)], r);
   if (!gRadarParameter.CALIBRATIONINFO.IsPhaseCalibration) {
     std::memcpy(out, in, sizeof(tagComplex) * size_t(m_copyCols));
@@ -365,7 +351,7 @@ void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
   // The plain and filtered blocks are read only by the Doppler transforms:
   // only their transformed rows are made, already weighted.
   const bool transformed = r < m_dopplerInRows;
-  const double w = transformed ? m_dopplerWeights[size_t(r)] : 0.0;
+  const double w = transformed ? m_frontEnd.Weights()[size_t(r)] : 0.0;
   // Cells as pairs of doubles, so the array helpers' vector paths apply
   // (part by part, the same operations in the same order).
   const double* xs = &x->re;
@@ -396,9 +382,8 @@ void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
 }
 
 void CRadarProcessFilter_ZMR::DopplerTransforms(int k) {
-  for (auto [plan, map] : {std::pair{&m_dopplerPlans[size_t(k)], &m_doppler[size_t(k)]},
-                           std::pair{&m_mtiDopplerPlans[size_t(k)], &m_mtiDoppler[size_t(k)]}}) {
-    if (plan->HasPlan()) plan->ExecutePlan();
+  for (auto [plan, map] : {std::pair{2 * k, &m_doppler[size_t(k)]}, std::pair{2 * k + 1, &m_mtiDoppler[size_t(k)]}}) {
+    m_frontEnd.TransformDoppler(plan);
     if (!m_shiftByWindow) ColShiftComplexArray(map->GetData(), map->GetRows(), map->GetCols(), nullptr, nullptr);
   }
 }
@@ -419,7 +404,8 @@ bool CRadarProcessFilter_ZMR::AccumulateGrid() {
 void CRadarProcessFilter_ZMR::ReportTargets() {
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const std::vector<tagZMR_TRACK>& tracks = m_tracker.Tracks();
-  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> records;
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO>& records = m_records;
+  records.clear();
   records.reserve(tracks.size());
   for (const tagZMR_TRACK& t : tracks) {
     const double e = m_bounds.x0 + t.col, f = m_bounds.y0 + t.row;
@@ -442,11 +428,13 @@ void CRadarProcessFilter_ZMR::ReportTargets() {
     r.kind = 0;
     records.push_back(r);
   }
-  CPtrCtrl list;
+  CPtrCtrl& list = m_reportList;
+  list.DeleteAll();
   for (tagRADAR_OBJECT_DISPLAY_INFO& r : records) list.AddData(&r);
   const uint64_t frame = uint64_t(GetProcessedFrames());
   m_objectListeners.ForEach(
       [&](IRadarObjectDetectListener* l, uint64_t ctx) { l->OnRadarObjectDisplayInfoList(frame, &list, ctx); });
+  list.DeleteAll();
 }
 
 void CRadarProcessFilter_ZMR::EnergyOutput() {

@@ -47,6 +47,7 @@
 #include "procyra/processing/DetectionMaps.h"
 #include "procyra/processing/ProcessFrameQueue.h"
 #include "procyra/processing/RadarEnergyArea.h"
+#include "procyra/processing/RangeDopplerFrontEnd.h"
 #include "procyra/processing/ZmrGrid.h"
 #include "procyra/processing/ZmrTracker.h"
 
@@ -133,18 +134,15 @@ private:
   int m_dopplerRows = 0;  // 2DFFTCalcSize
   int m_unpackRows = 0;   // chirps unpacked per frame
   int m_copyRows = 0;     // block rows filled from the range spectra per frame
-  int m_chunkRows = 0;    // rows per range transform, a divisor of m_copyRows
   int m_copyCols = 0;
   int m_dopplerInRows = 0;      // rows the Doppler window weights and the plans transform
   bool m_shiftByWindow = false;  // the fftshift folded into the Doppler window
   std::vector<tagComplex> m_blockTailSum;  // per column: sum of the block rows no frame changes
   std::vector<tagComplex> m_blockSum;      // per column: this frame's block sum of one channel
-  double* m_rangeWindow = nullptr;         // FreeWin
-  std::vector<double> m_dopplerWeights;    // Doppler window (times (-1)^row when the shift is folded)
-  // One channel, a few chirps at a time: windowed samples and their range spectra.
-  CComplexMat m_windowed, m_spectrum;
-  CFFTW3Matrix m_rangePlan;
-  std::vector<CFFTW3Matrix> m_dopplerPlans, m_mtiDopplerPlans;
+  // One channel, a few chirps at a time: windowed samples and their range
+  // spectra; the Doppler weights (window, times (-1)^row when the shift is
+  // folded) and per channel the plans of the plain (2k) and filtered (2k + 1) maps.
+  CRangeDopplerFrontEnd m_frontEnd;
   std::vector<CComplexMat> m_raw, m_block, m_plain, m_mti, m_doppler, m_mtiDoppler;
   CComplexMat m_meanMap;
   CComplexMat m_clutterMean, m_clutterBg1, m_clutterBg2;  // 8 x cols
@@ -159,6 +157,8 @@ private:
   std::vector<uint64_t> m_keys, m_clusters;  // reused per frame
   std::vector<uint8_t> m_hitMap, m_clusterScratch;
   std::vector<double> m_sumScratch;
+  std::vector<tagRADAR_OBJECT_DISPLAY_INFO> m_records;  // the targets of a cycle's report
+  CPtrCtrl m_reportList;
   // Energy output.
   std::vector<CRealMap> m_power;
   std::vector<CComplexMat> m_db;
