@@ -4,7 +4,7 @@
 #include "dialvex/controls/DialvexStrings.h"
 
 #include "commora/DbgOutput.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <dlfcn.h>
 #include <string>

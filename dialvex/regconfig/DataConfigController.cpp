@@ -9,7 +9,7 @@
 #include "dialvex/regconfig/RegParamHelpers.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ void CDataConfigController::Balloon(int id, int titleId, int textId, const QStri
   m_view->ShowBalloon(id, LoadText(titleId), text.isNull() ? LoadText(textId) : text, TTI_WARNING, textId);
 }
 
-void CDataConfigController::PostParamChanged() { m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1); }
+void CDataConfigController::PostParamChanged() { m_view->PostToWindow(RegSetNote::ParamChanged{true}); }
 
 std::vector<int> CDataConfigController::ListValues(int id) const {
   std::vector<int> values(static_cast<size_t>(std::max(m_view->GetListCount(id), 0)));
@@ -508,7 +508,7 @@ void CDataConfigController::OnDspInterfaceSelected() {
     c.DataType = m_view->GetListData(IDC_DATA_TYPE, m_view->GetListSelection(IDC_DATA_TYPE));
   UpdateControlStates(user);
   if (!user) return;
-  m_view->SendToWindow(WM_REGSET_DSP_INTERFACE_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::DspInterfaceChanged{});
   PostParamChanged();
 }
 
@@ -617,7 +617,7 @@ void CDataConfigController::OnAdvancedClicked() {
   // The dialog may have changed this wave.
   if (chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_QUARTZ_C) CopyFrameSettingsToOtherWaves();
   if (chip != RADAR_CHIP_GARNET_D) Resynchronise();
-  if (chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH) m_view->SendToWindow(WM_REGSET_INTERFACE_CHANGED, 1);
+  if (chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH) m_view->SendToWindow(RegSetNote::InterfaceChanged{});
   PostParamChanged();
 }
 

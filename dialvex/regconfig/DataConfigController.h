@@ -6,8 +6,8 @@
 // Every change is written into the record at once; the controller keeps
 // dependent fields consistent, bounds every numeric edit for the chip
 // family, warns in balloons at the edit concerned, and tells the register
-// configuration window (WM_REGSET_PARAM_CHANGED posted after a stored
-// change; the interface messages sent before it).
+// configuration window (ParamChanged posted after a stored change; the
+// interface notifications sent before it).
 //
 // The record belongs to the window (its private copy) and must outlive the
 // controller, as must the view. Chip index -1 means all chips; the radar

@@ -90,12 +90,10 @@ TEST(DataConfigLists, PickingAdcIoOnGarnetLeavesOnlyIoRawAndTellsTheWindow) {
   EXPECT_EQ(pane.Chip().DataType, RADAR_DATA_IO_RAW);
   // The interface change is sent before the change is posted.
   ASSERT_EQ(pane.view.messages.size(), 2u);
-  EXPECT_EQ(pane.view.messages[0].msg, WM_REGSET_DSP_INTERFACE_CHANGED);
+  EXPECT_EQ(pane.view.messages[0].note, tagREGSET_NOTE(RegSetNote::DspInterfaceChanged{}));
   EXPECT_FALSE(pane.view.messages[0].posted);
-  EXPECT_EQ(pane.view.messages[0].wParam, 1u);
-  EXPECT_EQ(pane.view.messages[1].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_EQ(pane.view.messages[1].note, tagREGSET_NOTE(RegSetNote::ParamChanged{true}));
   EXPECT_TRUE(pane.view.messages[1].posted);
-  EXPECT_EQ(pane.view.messages[1].wParam, 1u);
 }
 
 TEST(DataConfigLists, AListChangedWithoutTheUserPostsNothing) {
@@ -123,14 +121,14 @@ TEST(DataConfigLists, RawSizesAndTheirEditOnQuartzBWithIir) {
   EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_RAW_SIZE), L({"Data Invalid: MaxValue Must <= 256"}));
   EXPECT_EQ(pane.view[IDC_DATA_RAW_SIZE].text, "256");
   EXPECT_EQ(pane.Wave().RawSampleSize, 256);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 
   pane.view.Clear();
   pane.view.Type(IDC_DATA_RAW_SIZE, "129");
   EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_RAW_SIZE),
             L({"Invalid data!: Raw sample size must be an int. multiple of 2"}));
   EXPECT_EQ(pane.Wave().RawSampleSize, 256);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 0);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 0);
 
   pane.view.Type(IDC_DATA_RAW_SIZE, "128");
   EXPECT_EQ(pane.Wave().RawSampleSize, 128);
@@ -147,7 +145,7 @@ TEST(DataConfigLists, RawSizeAllTakesTheChirpAfterTheOffset) {
   pane.view.Pick(IDC_DATA_RAW_SIZE, "All");
   // (20 + 420 + 150 + 407) us at 50 MHz, less the 60 ticks of offset.
   EXPECT_EQ(pane.Wave().RawSampleSize, 49850 - 60);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigLists, FftSizeListsByChipIirAndDataType) {
@@ -277,7 +275,7 @@ TEST(DataConfigButtons, BistStoresTheCheckAndPostsForTheUser) {
   pane.Open();
   pane.view.Click(IDC_DATA_BIST);
   EXPECT_EQ(pane.Chip().BistData, 1);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigButtons, AdvancedRunsTheChipDialogAndResynchronises) {
@@ -295,9 +293,9 @@ TEST(DataConfigButtons, AdvancedRunsTheChipDialogAndResynchronises) {
   pane.view.Click(IDC_DATA_ADVANCED);
   EXPECT_EQ(pane.view.Selected(IDC_DATA_RAW_SIZE), "32");
   ASSERT_EQ(pane.view.messages.size(), 2u);
-  EXPECT_EQ(pane.view.messages[0].msg, WM_REGSET_INTERFACE_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::InterfaceChanged>(pane.view.messages[0].note));
   EXPECT_FALSE(pane.view.messages[0].posted);
-  EXPECT_EQ(pane.view.messages[1].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::ParamChanged>(pane.view.messages[1].note));
 
   pane.view.Clear();
   pane.view.advancedDialog = [](int, int, int) { return static_cast<long long>(IDCANCEL); };
@@ -318,7 +316,7 @@ TEST(DataConfigButtons, AdvancedOnQuartzBCopiesTheFrameToTheOtherWaves) {
   pane.view.Click(IDC_DATA_ADVANCED);
   EXPECT_EQ(pane.Wave(1)._1DFFTOutputCols, 48);
   EXPECT_EQ(pane.Wave(1)._2DFFTOutputRows, 16);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigButtons, AdvancedOnGarnetDOpensThePeakDialogOnly) {
@@ -328,7 +326,7 @@ TEST(DataConfigButtons, AdvancedOnGarnetDOpensThePeakDialogOnly) {
   pane.view.Click(IDC_DATA_ADVANCED);
   EXPECT_EQ(pane.view.advancedDialogs, std::vector<int>{RADAR_CHIP_GARNET_D});
   ASSERT_EQ(pane.view.messages.size(), 1u);
-  EXPECT_EQ(pane.view.messages[0].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::ParamChanged>(pane.view.messages[0].note));
 }
 
 TEST(DataConfigButtons, NoDialogForChipsWithoutOne) {
@@ -360,7 +358,7 @@ TEST(DataConfigLists, DataTypePickResizesTheDopplerFft) {
   EXPECT_EQ(pane.view.Selected(IDC_DATA_2DFFT_SIZE), "16");
   EXPECT_EQ(pane.Wave()._2DFFTOutputCols, 2048 / 16);
   EXPECT_EQ(pane.Wave(1)._2DFFTCalcSize, 16);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 2);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 2);
 }
 
 TEST(DataConfigLists, FftCalcSizeBelowTheColumnsResetsThem) {
@@ -376,7 +374,7 @@ TEST(DataConfigLists, FftCalcSizeBelowTheColumnsResetsThem) {
   EXPECT_EQ(pane.Wave()._1DFFTOutputStartCol, 0);
   EXPECT_EQ(pane.view[IDC_DATA_1DFFT_COL_OFFSET].text, "0");
   EXPECT_EQ(pane.view.Bounds(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX), "MaxValue 64");
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigController, NearestValueInListTakesTheSmallerOfATie) {

@@ -281,11 +281,13 @@ bool CDataConfigDlg::HasFocusIn(int id) const {
   return false;
 }
 
-void CDataConfigDlg::SendToWindow(UINT msg, uint64_t wParam) {
-  if (auto* window = dynamic_cast<CUiDialog*>(parentWidget())) window->SendMessage(msg, wParam, 0);
+void CDataConfigDlg::SendToWindow(const tagREGSET_NOTE& note) {
+  if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->SendNote(note);
 }
 
-void CDataConfigDlg::PostToWindow(UINT msg, uint64_t wParam) { UiPostMessage(parentWidget(), msg, wParam, 0); }
+void CDataConfigDlg::PostToWindow(const tagREGSET_NOTE& note) {
+  if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->PostNote(note);
+}
 
 long long CDataConfigDlg::RunAdvancedDialog(int chipType, int chip, int wave) {
   switch (chipType) {

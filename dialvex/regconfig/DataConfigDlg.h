@@ -55,8 +55,8 @@ public:
   void ShowBalloon(int id, const QString& title, const QString& text, int iconKind, int messageId) override;
   bool IsPaneVisible() const override;
   bool HasFocusIn(int id) const override;
-  void SendToWindow(UINT msg, uint64_t wParam) override;
-  void PostToWindow(UINT msg, uint64_t wParam) override;
+  void SendToWindow(const tagREGSET_NOTE& note) override;
+  void PostToWindow(const tagREGSET_NOTE& note) override;
   long long RunAdvancedDialog(int chipType, int chip, int wave) override;
 
 protected:

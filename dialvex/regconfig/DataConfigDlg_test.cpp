@@ -75,9 +75,8 @@ TEST_F(DataConfigDlgTest, ShowsTheRecordAndStoresATypedChirpCount) {
   EXPECT_EQ(Edit(IDC_DATA_1DFFT_ROWS)->text(), "40");
   EXPECT_EQ(Combo(IDC_DATA_2DFFT_SIZE)->currentText(), "40");
   ASSERT_EQ(window.messages.size(), 1u);
-  EXPECT_EQ(window.messages[0].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_EQ(window.messages[0].note, tagREGSET_NOTE(RegSetNote::ParamChanged{true}));
   EXPECT_TRUE(window.messages[0].posted);
-  EXPECT_EQ(window.messages[0].wParam, 1u);
 }
 
 TEST_F(DataConfigDlgTest, TheEditWritesAViolatedBoundBack) {
@@ -103,7 +102,7 @@ TEST_F(DataConfigDlgTest, ACorrectionOfTheEditedFieldRunsOnce) {
   EXPECT_EQ(BalloonMessage(Edit(IDC_DATA_CHIRPS)).title, "Invalid data!");
   EXPECT_EQ(BalloonMessage(Edit(IDC_DATA_CHIRPS)).text,
             "Chirp # per frame must be an int. multiple of Tx(2) * Wave(2) count");
-  EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(window.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST_F(DataConfigDlgTest, PickingAnInterfaceTellsTheWindow) {
@@ -117,9 +116,9 @@ TEST_F(DataConfigDlgTest, PickingAnInterfaceTellsTheWindow) {
   EXPECT_EQ(Combo(IDC_DATA_TYPE)->count(), 1);
   EXPECT_EQ(Combo(IDC_DATA_TYPE)->currentText(), "io_raw");
   ASSERT_EQ(window.messages.size(), 2u);
-  EXPECT_EQ(window.messages[0].msg, WM_REGSET_DSP_INTERFACE_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::DspInterfaceChanged>(window.messages[0].note));
   EXPECT_FALSE(window.messages[0].posted);
-  EXPECT_EQ(window.messages[1].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::ParamChanged>(window.messages[1].note));
   EXPECT_TRUE(window.messages[1].posted);
 }
 
@@ -142,7 +141,7 @@ TEST_F(DataConfigDlgTest, TypingARawSizeIntoTheComboStoresIt) {
   QTest::keyClick(edit, Qt::Key_Tab);
   Settle();
   EXPECT_EQ(record.MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize, 96);
-  EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(window.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST_F(DataConfigDlgTest, AdvancedOnGarnetDOpensThePeakSetting) {
@@ -159,7 +158,7 @@ TEST_F(DataConfigDlgTest, AdvancedOnGarnetDOpensThePeakSetting) {
   Settle();
   EXPECT_EQ(opened, "2DFFT Peak Setting");
   EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 5);
-  EXPECT_EQ(window.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(window.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST_F(DataConfigDlgTest, AdvancedOnGarnetEOpensItsDialogAndTellsTheWindowAfterOk) {
@@ -176,9 +175,9 @@ TEST_F(DataConfigDlgTest, AdvancedOnGarnetEOpensItsDialogAndTellsTheWindowAfterO
   Settle();
   EXPECT_EQ(opened, "52400");
   ASSERT_EQ(window.messages.size(), 2u);
-  EXPECT_EQ(window.messages[0].msg, WM_REGSET_INTERFACE_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::InterfaceChanged>(window.messages[0].note));
   EXPECT_FALSE(window.messages[0].posted);
-  EXPECT_EQ(window.messages[1].msg, WM_REGSET_PARAM_CHANGED);
+  EXPECT_TRUE(std::holds_alternative<RegSetNote::ParamChanged>(window.messages[1].note));
   EXPECT_TRUE(window.messages[1].posted);
 }
 

@@ -56,7 +56,7 @@ TEST(DataConfigRanges, AMustViolationWritesTheBoundBackAndStoresIt) {
   EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_T2),
             QStringList{"Data Invalid: Chirp falling time must >= 1/4 rising time, min. Must >= 105"});
   EXPECT_EQ(pane.Wave().ChirpDownTimeUS, 105.0);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigRanges, ChipFamiliesBoundDifferently) {

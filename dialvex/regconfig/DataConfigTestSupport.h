@@ -50,8 +50,7 @@ public:
     int messageId;
   };
   struct tagMESSAGE {
-    UINT msg;
-    uint64_t wParam;
+    tagREGSET_NOTE note;
     bool posted;
   };
 
@@ -113,9 +112,11 @@ public:
       if (b.id == id) texts << b.title + ": " + b.text;
     return texts;
   }
-  int Count(UINT msg, bool posted = true) const {
+  // The notifications of type Note, posted or sent.
+  template <class Note>
+  int Count(bool posted = true) const {
     int n = 0;
-    for (const auto& m : messages) n += m.msg == msg && m.posted == posted;
+    for (const auto& m : messages) n += std::holds_alternative<Note>(m.note) && m.posted == posted;
     return n;
   }
   void Clear() {
@@ -173,8 +174,8 @@ public:
   }
   bool IsPaneVisible() const override { return visible; }
   bool HasFocusIn(int id) const override { return focus == id; }
-  void SendToWindow(UINT msg, uint64_t wParam) override { messages.push_back({msg, wParam, false}); }
-  void PostToWindow(UINT msg, uint64_t wParam) override { messages.push_back({msg, wParam, true}); }
+  void SendToWindow(const tagREGSET_NOTE& note) override { messages.push_back({note, false}); }
+  void PostToWindow(const tagREGSET_NOTE& note) override { messages.push_back({note, true}); }
   long long RunAdvancedDialog(int chipType, int chip, int wave) override {
     advancedDialogs.push_back(chipType);
     focus = IDC_DATA_ADVANCED;

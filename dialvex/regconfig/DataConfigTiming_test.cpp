@@ -17,7 +17,7 @@ TEST(DataConfigTiming, ChirpsPerFrameResizesRowsDopplerAndFrameTime) {
   EXPECT_EQ(pane.Wave().FrameTimeUS, 40 * 997.0 + 96);
   EXPECT_EQ(pane.view[IDC_DATA_2DFFT_SIZE].text, "40");
   EXPECT_EQ(pane.Wave()._2DFFTCalcSize, 40);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
   EXPECT_EQ(pane.view.messages.size(), 1u);
 }
 
@@ -42,7 +42,7 @@ TEST(DataConfigTiming, ChirpsPerFrameIsAMultipleOfTxAndWaves) {
   EXPECT_EQ(pane.Wave()._2DFFTCalcSize, 8);
   EXPECT_EQ(pane.view[IDC_DATA_2DFFT_SIZE].text, "8");
   EXPECT_EQ(pane.Wave(1)._2DFFTCalcSize, 8);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigTiming, GarnetEAbove512TakesOnly1024) {
@@ -93,7 +93,7 @@ TEST(DataConfigTiming, SampleRatesAllowedByChip) {
     EXPECT_EQ(pane.view[IDC_DATA_SAMPLE_RATE].text, c.shown);
     EXPECT_EQ(pane.Wave().RawSampleRate, c.rate);
     EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_SAMPLE_RATE).join('|'), c.balloon);
-    EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+    EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
   }
 }
 
@@ -106,7 +106,7 @@ TEST(DataConfigTiming, ChirpTimesOffTheGridAreKeptWithASuggestion) {
             QStringList{"Chirp time not recommended: # of downsampled points within a chirp is not an int., suggest "
                         "20.005000"});
   EXPECT_DOUBLE_EQ(pane.Wave().FrameTimeUS, 32000.096);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 
   DataConfigPane quartz;
   quartz.Chip().ChipType = RADAR_CHIP_QUARTZ_B;
@@ -206,7 +206,7 @@ TEST(DataConfigTiming, PickingADopplerSizeFitsTheWindows) {
   EXPECT_EQ(w._2DFFTOutputStartRow, 0);
   EXPECT_EQ(w._2DFFTOutputRows, 16);
   EXPECT_EQ(pane.view[IDC_DATA_2DFFT_ROWS].text, "16");
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 1);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
 }
 
 TEST(DataConfigTiming, DopplerWindowsStayInsideTheDopplerSize) {
@@ -305,7 +305,7 @@ TEST(DataConfigMends, CorrectionsThatDoNotSettleStop) {
   pane.Open();
   pane.view.Type(IDC_DATA_1DFFT_ROWS, "300");
   EXPECT_EQ(pane.Wave()._1DFFTOutputRows, 32);
-  EXPECT_EQ(pane.view.Count(WM_REGSET_PARAM_CHANGED), 0);
+  EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 0);
 }
 
 TEST(DataConfigMends, ARateBelowOneFromAFileSkipsTheAlignment) {

@@ -5,7 +5,7 @@
 
 #include "commora/NumberText.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,21 +120,21 @@ void CFirmwareConfigController::StoreControls() {
 
 void CFirmwareConfigController::OnMcuWrapperClicked() {
   m_record->CHIPCONFIGINFO.MCUDataWrapper = m_view->GetCheck(IDC_FW_MCU_WRAPPER) ? 1 : 0;
-  if (IsUser(IDC_FW_MCU_WRAPPER)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+  if (IsUser(IDC_FW_MCU_WRAPPER)) m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
 void CFirmwareConfigController::OnStartDelayCommitted() {
   const int delay = RegParseInt(m_view->GetText(IDC_FW_START_DELAY).toStdString());
   if (delay == m_record->CHIPCONFIGINFO.StartDelayTimeMS) return;
   m_record->CHIPCONFIGINFO.StartDelayTimeMS = delay;
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+  m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
 void CFirmwareConfigController::OnSampleStepCommitted() {
   const int step = RegParseInt(m_view->GetText(IDC_FW_SAMPLE_STEP).toStdString());
   if (step == m_record->CHIPCONFIGINFO.MCUDSRate) return;
   m_record->CHIPCONFIGINFO.MCUDSRate = step;
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 0);
+  m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
 void CFirmwareConfigController::OnInterfaceSelected() {
@@ -143,8 +143,8 @@ void CFirmwareConfigController::OnInterfaceSelected() {
   ci.ConfigInterface = selection < 0 ? RADAR_CONFIG_IIC : m_view->GetListData(IDC_FW_INTERFACE, selection);
   if (ci.ConfigInterface == RADAR_CONFIG_UART) ci.UARTBaudrate[0] = 115200;
   if (!IsUser(IDC_FW_INTERFACE)) return;
-  m_view->SendToWindow(WM_REGSET_INTERFACE_CHANGED, 1);
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::InterfaceChanged{});
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CFirmwareConfigController::ShowSubPane(int templateId) {
@@ -203,6 +203,6 @@ void CFirmwareConfigController::OnSourceSelected() {
   }
   m_view->SetCheck(IDC_FW_MCU_WRAPPER, ci.MCUDataWrapper ? 1 : 0);
   if (!user) return;
-  m_view->SendToWindow(WM_REGSET_SOURCE_CHANGED, 0);
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::SourceChanged{});
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }

@@ -68,7 +68,7 @@ TEST_F(FirmwareConfigControllerTest, UartInterfaceSetsChipZerosRateOnly) {
   EXPECT_EQ(Chip().UARTBaudrate[0], 115200);
   for (int k = 1; k < 4; ++k) EXPECT_EQ(Chip().UARTBaudrate[k], 9600) << k;
   EXPECT_EQ(view.messages,
-            (std::vector<Message>{{false, WM_REGSET_INTERFACE_CHANGED, 1}, {true, WM_REGSET_PARAM_CHANGED, 1}}));
+            (std::vector<Message>{{false, RegSetNote::InterfaceChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
 }
 
 TEST_F(FirmwareConfigControllerTest, SourcesMoveTheDspInterfaceTheirWay) {
@@ -87,7 +87,7 @@ TEST_F(FirmwareConfigControllerTest, SourcesMoveTheDspInterfaceTheirWay) {
   EXPECT_EQ(view.texts[IDC_FW_SAMPLE_STEP], "1");
   EXPECT_FALSE(view.IsEnabled(IDC_FW_SAMPLE_STEP));
   EXPECT_EQ(view.messages,
-            (std::vector<Message>{{false, WM_REGSET_SOURCE_CHANGED, 0}, {true, WM_REGSET_PARAM_CHANGED, 1}}));
+            (std::vector<Message>{{false, RegSetNote::SourceChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
   UserPicksSource("COM(VCP)");
   EXPECT_EQ(Chip().DspOutputType, RADAR_DSP_OUTPUT_DSP_UART);
   EXPECT_EQ(SubPane(), IDD_FW_TTY);
@@ -237,7 +237,7 @@ TEST_F(FirmwareConfigControllerTest, DelayAndStepPostOnlyRealChanges) {
   view.focus = IDC_FW_MCU_WRAPPER;
   view.checks[IDC_FW_MCU_WRAPPER] = 0;
   c.OnMcuWrapperClicked();
-  EXPECT_EQ(view.messages, (std::vector<Message>(3, {true, WM_REGSET_PARAM_CHANGED, 0})));
+  EXPECT_EQ(view.messages, (std::vector<Message>(3, {true, RegSetNote::ParamChanged{false}})));
 }
 
 TEST_F(FirmwareConfigControllerTest, ReadOnlyEnablesNothing) {

@@ -25,8 +25,8 @@ TEST_F(FirmwareConfigDlgTest, PickingASourceWritesTheRecordShowsItsSubPaneAndTel
   EXPECT_EQ(Item<QLineEdit>(IDC_FW_SAMPLE_STEP)->text(), "1");
   EXPECT_FALSE(Item<QLineEdit>(IDC_FW_SAMPLE_STEP)->isEnabled());
   UiProcessUntil([&] { return window.messages.size() >= 2; });
-  EXPECT_EQ(window.messages, (std::vector<CFakeRegPaneView::Message>{{false, WM_REGSET_SOURCE_CHANGED, 0},
-                                                                      {true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(window.messages, (std::vector<CFakeRegPaneView::Message>{{false, RegSetNote::SourceChanged{}},
+                                                                      {true, RegSetNote::ParamChanged{true}}}));
   // A refresh is not the user's: no message.
   window.messages.clear();
   pane->RefreshPane(-1, 0, 0);
@@ -41,7 +41,7 @@ TEST_F(FirmwareConfigDlgTest, TheDelayIsBoundedByTheEditAndTheSubPaneFieldsWaitF
   EXPECT_EQ(BalloonCount(Item<CDigitalEdit>(IDC_FW_START_DELAY)), 1);
   EXPECT_EQ(Chip().StartDelayTimeMS, 5000);
   UiProcessUntil([&] { return !window.messages.empty(); });
-  EXPECT_EQ(window.messages, (std::vector<CFakeRegPaneView::Message>{{true, WM_REGSET_PARAM_CHANGED, 0}}));
+  EXPECT_EQ(window.messages, (std::vector<CFakeRegPaneView::Message>{{true, RegSetNote::ParamChanged{false}}}));
 
   Type(IDC_FW_TTY_BAUD, "921600");
   Type(IDC_FW_CHIP0_ADDR, "17f");

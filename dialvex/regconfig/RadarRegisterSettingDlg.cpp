@@ -10,6 +10,7 @@
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
 #include "dialvex/regconfig/RegSettingInfo.h"
 #include "dialvex/regconfig/SignalConfigDlg.h"
+#include "ui/UiChooser.h"
 #include "ui/UiModule.h"
 #include "ui/UiRichText.h"
 #include "ui/UiSysColors.h"
@@ -164,14 +165,20 @@ void CRadarRegisterSettingDlg::OnOK() {
   focusNextPrevChild(true);
 }
 
-long long CRadarRegisterSettingDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
-  if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
-  if (msg == WM_REGSET_PARAM_CHANGED) {
+void CRadarRegisterSettingDlg::PostNote(const tagREGSET_NOTE& note) {
+  if (const auto* changed = std::get_if<RegSetNote::ParamChanged>(&note)) {
     // One handling for the whole burst; any regeneration asked makes it one.
-    for (const tagUI_QUEUED_MESSAGE& queued : UiTakePostedMessages(this, msg))
-      if (queued.wParam) wParam = 1;
+    const bool waiting = m_pendingParamChange.has_value();
+    m_pendingParamChange = m_pendingParamChange.value_or(false) || changed->regenerate;
+    if (waiting) return;
+    QMetaObject::invokeMethod(this, [this] {
+      const bool regenerate = m_pendingParamChange.value_or(false);
+      m_pendingParamChange.reset();
+      m_controller.OnNote(RegSetNote::ParamChanged{regenerate});
+    }, Qt::QueuedConnection);
+    return;
   }
-  return m_controller.OnMessage(msg, wParam);
+  QMetaObject::invokeMethod(this, [this, note] { m_controller.OnNote(note); }, Qt::QueuedConnection);
 }
 
 void CRadarRegisterSettingDlg::closeEvent(QCloseEvent* event) {
@@ -314,6 +321,19 @@ long long CRadarRegisterSettingDlg::RunRegisterEdit(tagRADAR_REGISTER_INFO* list
   long long code = dialog.DoModal();
   if (code == IDOK) RadarParameter_CopyRegisterInfo(lists, &dialog.GetRadarParameter()->RegisterInfo);
   return code;
+}
+
+int CRadarRegisterSettingDlg::MessageBox(const QString& text, const QString& caption, UINT type) {
+  return UiMessageBox(this, text, caption, type);
+}
+
+bool CRadarRegisterSettingDlg::ChooseOpenFile(const QString& start, const QString& filter, QString* path) {
+  return UiChooseOpenFile(this, QString(), start, filter, path);
+}
+
+bool CRadarRegisterSettingDlg::ChooseSaveFile(const QString& start, const QString& filter, const QString& defaultExt,
+                                              QString* path) {
+  return UiChooseSaveFile(this, QString(), start, filter, path, defaultExt);
 }
 
 void CRadarRegisterSettingDlg::ShowNotLoaded(const QString& note) {

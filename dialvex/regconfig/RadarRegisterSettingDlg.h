@@ -10,8 +10,8 @@
 // returns IDOK after a save, IDCANCEL after Close) or modeless (hidden at
 // first; Close and a save only hide it). Enter neither saves nor closes:
 // it moves the focus on, so an edit being typed is taken. The panes tell the window of
-// their edits with the WM_REGSET_* messages; a burst of posted
-// WM_REGSET_PARAM_CHANGED costs one regeneration.
+// their edits with the notifications of RegSettingNotes.h; a burst of
+// posted ParamChanged costs one regeneration.
 //
 // Three releases of the left button on the "Chip Information" label with
 // Ctrl held, each within 500 ms of the one before, open the Developer
@@ -25,6 +25,8 @@
 #include "dialvex/regconfig/ConfigFileDlg.h"
 #include "dialvex/regconfig/RegSettingController.h"
 #include "ui/UiDialog.h"
+
+#include <optional>
 
 class CColorStatic;
 class CUiRichTextView;
@@ -58,7 +60,10 @@ constexpr int IDB_REGSET_WAVE_CW = 50140;
 constexpr int IDB_REGSET_WAVE_TRI = 50141;
 constexpr int IDB_REGSET_WAVE_DIAGRAM = 50142;  // every other wave type
 
-class CRadarRegisterSettingDlg : public CUiDialog, public IOleDropTargetListener, public IRegSettingView {
+class CRadarRegisterSettingDlg : public CUiDialog,
+                                 public IOleDropTargetListener,
+                                 public IRegSettingView,
+                                 public IRegSettingNotes {
 public:
   // File mode on iniPath (null: "Radar_Config.ini" of the program folder).
   CRadarRegisterSettingDlg(int modal, int readOnly, const wchar_t* iniPath, QWidget* parent);
@@ -77,12 +82,18 @@ public:
   IRegSettingPane* Pane(eREGSET_PANE which) const { return m_panes[which]; }
   CUiRichTextView* RegisterView() const { return m_registerView; }
 
+  // IRegSettingNotes: the panes' notifications.
+  void SendNote(const tagREGSET_NOTE& note) override { m_controller.OnNote(note); }
+  void PostNote(const tagREGSET_NOTE& note) override;
+
   // IOleDropTargetListener.
   BOOL OnOleDragEnter(HDROP files) override;
   void OnOleDrop(HDROP files) override;
 
   // IRegSettingView.
-  QWidget* DialogParent() override { return this; }
+  int MessageBox(const QString& text, const QString& caption, UINT type) override;
+  bool ChooseOpenFile(const QString& start, const QString& filter, QString* path) override;
+  bool ChooseSaveFile(const QString& start, const QString& filter, const QString& defaultExt, QString* path) override;
   void SelectChipCount(int index) override;
   void FillChipNumbers(const std::vector<QString>& items, int enable) override;
   void ShowRegisterText(const std::string& text) override;
@@ -103,7 +114,6 @@ protected:
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   void OnOK() override;
-  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -128,6 +138,9 @@ private:
   CWndResizeTool m_resizeTool;
   CDropTarget m_dropTarget;
   double m_scale = 1.0;
+  // The regeneration asked by a burst of posted ParamChanged not yet
+  // handled; empty when none waits.
+  std::optional<bool> m_pendingParamChange;
   // The title without the note on a file that did not load.
   QString m_title;
   IRegSettingPane* m_panes[REGSET_PANE_COUNT] = {};

@@ -282,7 +282,7 @@ TEST_F(RadarRegisterSettingDlgTest, ABurstOfParameterChangesCostsOneHandling) {
     config->DeleteAll();
     int shows = dlg.shows;
     int statistics = dlg.statistics;
-    for (uint64_t w : c.wParams) dlg.PostMessage(WM_REGSET_PARAM_CHANGED, w, 0);
+    for (uint64_t w : c.wParams) dlg.PostNote(RegSetNote::ParamChanged{w != 0});
     ASSERT_TRUE(UiProcessUntil([&] { return dlg.shows > shows; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg.shows, shows + 1);

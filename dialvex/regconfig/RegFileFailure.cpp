@@ -3,7 +3,7 @@
 #include "commora/BaseString.h"
 #include "commora/FileUtil.h"
 #include "commora/PathUtil.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <QFileInfo>
 

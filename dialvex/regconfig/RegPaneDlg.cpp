@@ -213,10 +213,10 @@ bool CRegPaneDlg::HasFocusIn(int id) const {
   return false;
 }
 
-void CRegPaneDlg::SendToWindow(UINT msg, uint64_t wParam) {
-  if (auto* window = dynamic_cast<CUiDialog*>(parentWidget())) window->SendMessage(msg, wParam, 0);
+void CRegPaneDlg::SendToWindow(const tagREGSET_NOTE& note) {
+  if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->SendNote(note);
 }
 
-void CRegPaneDlg::PostToWindow(UINT msg, uint64_t wParam) {
-  if (parentWidget()) UiPostMessage(parentWidget(), msg, wParam, 0);
+void CRegPaneDlg::PostToWindow(const tagREGSET_NOTE& note) {
+  if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->PostNote(note);
 }

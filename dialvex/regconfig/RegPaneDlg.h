@@ -6,8 +6,8 @@
 //
 // What the controller writes is never reported back: every change it
 // makes runs under a depth counter, and the panes drop notifications while
-// it is above 0. Messages go to the parent window: SendToWindow calls its
-// OnMessage, PostToWindow posts.
+// it is above 0. Notifications go to the parent window (IRegSettingNotes):
+// SendToWindow hands them over at once, PostToWindow for later.
 //
 // GUI thread only.
 #pragma once
@@ -57,8 +57,8 @@ public:
   void SetSuggestBounds(int id, double min, double max) override;
   bool IsPaneVisible() const override;
   bool HasFocusIn(int id) const override;
-  void SendToWindow(UINT msg, uint64_t wParam) override;
-  void PostToWindow(UINT msg, uint64_t wParam) override;
+  void SendToWindow(const tagREGSET_NOTE& note) override;
+  void PostToWindow(const tagREGSET_NOTE& note) override;
 
 protected:
   QWidget* Item(int id) const;

@@ -23,33 +23,23 @@
 
 inline const tagUI_DLG_TEMPLATE kRegPaneHostTemplate{59101, "Window", "Window", 244, 212, "黑体", 9, 0, nullptr, 0};
 
-// The register window as a pane sees it: its messages, each marked posted
-// (through the event loop) or sent (at once).
-class CRegPaneHostWindow : public CUiDialog {
+// The register window as a pane sees it: its notifications, each marked
+// posted (arrived through the event loop) or sent (at once).
+class CRegPaneHostWindow : public CUiDialog, public IRegSettingNotes {
 public:
   CRegPaneHostWindow() : CUiDialog(&kRegPaneHostTemplate) {}
   std::vector<CFakeRegPaneView::Message> messages;
-  int Count(UINT msg) const {
+  template <class Note>
+  int Count() const {
     int n = 0;
-    for (const auto& m : messages) n += m.msg == msg;
+    for (const auto& m : messages) n += std::holds_alternative<Note>(m.note);
     return n;
   }
 
-protected:
-  long long OnMessage(UINT msg, uint64_t wParam, int64_t lParam) override {
-    if (msg < WM_REGSET_PARAM_CHANGED || msg > WM_REGSET_REFRESH_PANES) return CUiDialog::OnMessage(msg, wParam, lParam);
-    messages.push_back({m_fromLoop, msg, wParam});
-    return 1;
+  void SendNote(const tagREGSET_NOTE& note) override { messages.push_back({false, note}); }
+  void PostNote(const tagREGSET_NOTE& note) override {
+    QMetaObject::invokeMethod(this, [this, note] { messages.push_back({true, note}); }, Qt::QueuedConnection);
   }
-  bool event(QEvent* e) override {
-    m_fromLoop = UiMessageFromEvent(e) != nullptr;
-    const bool handled = CUiDialog::event(e);
-    m_fromLoop = false;
-    return handled;
-  }
-
-private:
-  bool m_fromLoop = false;
 };
 
 // Pane is made as (readOnly, record, parent).

@@ -27,8 +27,7 @@ public:
   };
   struct Message {
     bool posted;
-    UINT msg;
-    uint64_t wParam;
+    tagREGSET_NOTE note;
     bool operator==(const Message&) const = default;
   };
 
@@ -99,8 +98,8 @@ public:
   bool IsPaneVisible() const override { return visible; }
   bool HasFocusIn(int id) const override { return focus == id; }
 
-  void SendToWindow(UINT msg, uint64_t wParam) override { messages.push_back({false, msg, wParam}); }
-  void PostToWindow(UINT msg, uint64_t wParam) override { messages.push_back({true, msg, wParam}); }
+  void SendToWindow(const tagREGSET_NOTE& note) override { messages.push_back({false, note}); }
+  void PostToWindow(const tagREGSET_NOTE& note) override { messages.push_back({true, note}); }
 
   long long RunMultiWaveSetting() override {
     ++multiWaveRuns;

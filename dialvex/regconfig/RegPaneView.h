@@ -9,6 +9,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "dialvex/regconfig/RegSettingNotes.h"
 #include "ui/UiWinTypes.h"
 
 #include <QString>
@@ -57,9 +58,10 @@ public:
   virtual bool IsPaneVisible() const = 0;
   virtual bool HasFocusIn(int id) const = 0;
 
-  // To the register configuration window.
-  virtual void SendToWindow(UINT msg, uint64_t wParam) = 0;
-  virtual void PostToWindow(UINT msg, uint64_t wParam) = 0;
+  // To the register configuration window (IRegSettingNotes): at once, or
+  // after the current event.
+  virtual void SendToWindow(const tagREGSET_NOTE& note) = 0;
+  virtual void PostToWindow(const tagREGSET_NOTE& note) = 0;
 
   // The signal pane's modal dialogs over the record; their end codes.
   virtual long long RunMultiWaveSetting() { return IDCANCEL; }

@@ -17,8 +17,7 @@
 #include "procyra/registers/RegisterGenerate.h"
 #include "procyra/registers/SocPatGenDump.h"
 #include "procyra/registers/SocRegisterParser.h"
-#include "ui/UiChooser.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <QFileInfo>
 
@@ -27,6 +26,7 @@
 
 IRegSettingView::~IRegSettingView() = default;
 IRegSettingPane::~IRegSettingPane() = default;
+IRegSettingNotes::~IRegSettingNotes() = default;
 
 namespace {
 
@@ -153,7 +153,7 @@ void CRegSettingController::ReportOpenFailure() {
 }
 
 void CRegSettingController::ErrorBox(const QString& text) {
-  UiMessageBox(m_view ? m_view->DialogParent() : nullptr, text, UiLoadString(IDS_REGSET_ERROR), MB_OK | MB_ICONERROR);
+  if (m_view) m_view->MessageBox(text, UiLoadString(IDS_REGSET_ERROR), MB_OK | MB_ICONERROR);
 }
 
 void CRegSettingController::Reload() {
@@ -169,56 +169,60 @@ void CRegSettingController::Reload() {
   RefreshAll();
 }
 
-void CRegSettingController::SetWaveIndex(uint64_t wave) {
+void CRegSettingController::SetWaveIndex(int wave) {
   // Only the four wave records exist.
-  m_wave = static_cast<int>(std::min<uint64_t>(wave, RADAR_MAX_WAVE_COUNT - 1));
+  m_wave = std::clamp(wave, 0, RADAR_MAX_WAVE_COUNT - 1);
 }
 
-long long CRegSettingController::OnMessage(UINT msg, uint64_t wParam) {
-  switch (msg) {
-    case WM_REGSET_PARAM_CHANGED: OnParamChanged(wParam); break;
-    case WM_REGSET_WAVE_SELECTED:
-      SetWaveIndex(wParam);
-      RefreshPane(REGSET_PANE_DATA, 1);
-      OnParamChanged(1);
-      break;
-    case WM_REGSET_WAVE_TYPE_CHANGED:
-      if (m_view) m_view->UpdateWaveDiagram();
-      RefreshPane(REGSET_PANE_DATA, 1);
-      OnParamChanged(1);
-      break;
-    case WM_REGSET_FREQ_CHANGED:
-      RefreshPane(REGSET_PANE_DATA, 1);
-      OnParamChanged(1);
-      break;
-    case WM_REGSET_SOURCE_CHANGED:
-    case WM_REGSET_TX_CHANGED:
-    case WM_REGSET_CLOCK_CHANGED: RefreshPane(REGSET_PANE_DATA, 1); break;
-    case WM_REGSET_INTERFACE_CHANGED:
-    case WM_REGSET_DSP_INTERFACE_CHANGED: RefreshPane(REGSET_PANE_SIGNAL, 1); break;
-    case WM_REGSET_FREQ_FIX: {
-      tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
-      VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
-      RefreshPane(REGSET_PANE_SIGNAL, 1);
-      OnParamChanged(0);
-      break;
-    }
-    case WM_REGSET_CHIPS_CHANGED:
-      FillChipNumberList();
-      RefreshPane(REGSET_PANE_SIGNAL, 1);
-      RefreshPane(REGSET_PANE_DATA, 1);
-      RefreshPane(REGSET_PANE_FIRMWARE, 1);
-      break;
-    case WM_REGSET_REFRESH_PANES:
-      RefreshPane(REGSET_PANE_SIGNAL, 1);
-      RefreshPane(REGSET_PANE_DATA, 1);
-      break;
-    default: break;
-  }
-  return 1;
+void CRegSettingController::OnNote(const tagREGSET_NOTE& note) {
+  std::visit([this](const auto& n) { Handle(n); }, note);
 }
 
-void CRegSettingController::OnParamChanged(uint64_t regenerate) {
+void CRegSettingController::Handle(const RegSetNote::ParamChanged& note) { OnParamChanged(note.regenerate); }
+
+void CRegSettingController::Handle(const RegSetNote::WaveSelected& note) {
+  SetWaveIndex(note.wave);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  OnParamChanged(true);
+}
+
+void CRegSettingController::Handle(const RegSetNote::WaveTypeChanged&) {
+  if (m_view) m_view->UpdateWaveDiagram();
+  RefreshPane(REGSET_PANE_DATA, 1);
+  OnParamChanged(true);
+}
+
+void CRegSettingController::Handle(const RegSetNote::FreqChanged&) {
+  RefreshPane(REGSET_PANE_DATA, 1);
+  OnParamChanged(true);
+}
+
+void CRegSettingController::Handle(const RegSetNote::SourceChanged&) { RefreshPane(REGSET_PANE_DATA, 1); }
+void CRegSettingController::Handle(const RegSetNote::TxChanged&) { RefreshPane(REGSET_PANE_DATA, 1); }
+void CRegSettingController::Handle(const RegSetNote::ClockChanged&) { RefreshPane(REGSET_PANE_DATA, 1); }
+void CRegSettingController::Handle(const RegSetNote::InterfaceChanged&) { RefreshPane(REGSET_PANE_SIGNAL, 1); }
+void CRegSettingController::Handle(const RegSetNote::DspInterfaceChanged&) { RefreshPane(REGSET_PANE_SIGNAL, 1); }
+
+void CRegSettingController::Handle(const RegSetNote::FreqFix&) {
+  tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
+  VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  OnParamChanged(false);
+}
+
+void CRegSettingController::Handle(const RegSetNote::ChipsChanged&) {
+  FillChipNumberList();
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+  RefreshPane(REGSET_PANE_FIRMWARE, 1);
+}
+
+void CRegSettingController::Handle(const RegSetNote::RefreshPanes&) {
+  RefreshPane(REGSET_PANE_SIGNAL, 1);
+  RefreshPane(REGSET_PANE_DATA, 1);
+}
+
+void CRegSettingController::OnParamChanged(bool regenerate) {
   StoreFirmwareControls();
   if (m_view) m_view->UpdateStatistics();
   if (regenerate) VRX_Interface_RadarParameter_UpdateRegister(&m_record, nullptr, nullptr);
@@ -268,14 +272,14 @@ void CRegSettingController::OnChipCountSelected(int selection) {
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
   RefreshPane(REGSET_PANE_FIRMWARE, 1);
-  OnParamChanged(1);
+  OnParamChanged(true);
 }
 
 void CRegSettingController::OnChipNumberSelected(int selection) {
   m_chip = std::clamp(selection - 1, -1, RADAR_MAX_CHIP_COUNT - 1);
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(0);
+  OnParamChanged(false);
 }
 
 void CRegSettingController::ClampRangeGates() {
@@ -312,8 +316,8 @@ bool CRegSettingController::Save() {
     // A file that did not load is written over only when the user picks it.
     if (!m_callerPath || !m_unloadedPath.empty()) {
       QString chosen;
-      if (!UiChooseSaveFile(m_view->DialogParent(), QString(), QString::fromStdWString(m_loadPath),
-                            QString::fromLatin1(kSaveFilter), &chosen, QStringLiteral("ini")))
+      if (!m_view->ChooseSaveFile(QString::fromStdWString(m_loadPath), QString::fromLatin1(kSaveFilter),
+                                  QStringLiteral("ini"), &chosen))
         return false;
       m_loadPath = m_savePath = chosen.toStdWString();
     }
@@ -360,8 +364,7 @@ void CRegSettingController::AfterLoad() {
 
 void CRegSettingController::LoadWithChooser() {
   QString chosen;
-  if (!UiChooseOpenFile(m_view ? m_view->DialogParent() : nullptr, QString(), QString::fromStdWString(m_loadPath),
-                        QString::fromLatin1(kLoadFilter), &chosen))
+  if (!m_view || !m_view->ChooseOpenFile(QString::fromStdWString(m_loadPath), QString::fromLatin1(kLoadFilter), &chosen))
     return;
   LoadFile(chosen.toStdWString());
 }
@@ -419,8 +422,8 @@ void CRegSettingController::OnFirmwareText() {
   GetProgramPathW(0, &folder);
   CombinePathNameW(&start, folder.GetString(), L"RegisterConfig.txt");
   QString chosen;
-  if (!UiChooseSaveFile(m_view ? m_view->DialogParent() : nullptr, QString(), QString::fromWCharArray(start.GetString()),
-                        QString::fromLatin1(kFirmwareTextFilter), &chosen, QStringLiteral("txt")))
+  if (!m_view || !m_view->ChooseSaveFile(QString::fromWCharArray(start.GetString()),
+                                         QString::fromLatin1(kFirmwareTextFilter), QStringLiteral("txt"), &chosen))
     return;
   int error = 0;
   if (!RegWriteFirmwareFile(chosen.toStdString(), text, &error))
@@ -450,7 +453,7 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
   m_hiddenClicks = 0;
   if (!m_view || m_view->RunDeveloperSetting() != IDOK) return;
   RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(1);
+  OnParamChanged(true);
 }
 
 void CRegSettingController::GenerateRegisterTexts() {

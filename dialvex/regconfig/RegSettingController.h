@@ -25,6 +25,7 @@
 #pragma once
 
 #include "dialvex/controls/DialvexInterface.h"
+#include "dialvex/regconfig/RegSettingNotes.h"
 #include "dialvex/regconfig/RegSettingPane.h"
 
 #include "procyra/parameter/RadarParameter.h"
@@ -36,25 +37,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-class QWidget;
-
-// The window's private messages (wParam as given, lParam 0). 1281 is
-// posted and the window gathers a burst of them into one handling; the
-// others are sent, except 1282 after the Multi-Wave Setting dialog
-// (posted).
-constexpr UINT WM_REGSET_PARAM_CHANGED = WM_USER + 257;          // wParam 1: regenerate the registers first
-constexpr UINT WM_REGSET_WAVE_SELECTED = WM_USER + 258;          // wParam: the wave index
-constexpr UINT WM_REGSET_WAVE_TYPE_CHANGED = WM_USER + 259;
-constexpr UINT WM_REGSET_FREQ_CHANGED = WM_USER + 260;
-constexpr UINT WM_REGSET_SOURCE_CHANGED = WM_USER + 261;
-constexpr UINT WM_REGSET_INTERFACE_CHANGED = WM_USER + 262;
-constexpr UINT WM_REGSET_DSP_INTERFACE_CHANGED = WM_USER + 263;
-constexpr UINT WM_REGSET_FREQ_FIX = WM_USER + 264;               // quantise the current wave's frequencies
-constexpr UINT WM_REGSET_CHIPS_CHANGED = WM_USER + 265;
-constexpr UINT WM_REGSET_TX_CHANGED = WM_USER + 266;
-constexpr UINT WM_REGSET_CLOCK_CHANGED = WM_USER + 267;
-constexpr UINT WM_REGSET_REFRESH_PANES = WM_USER + 268;
 
 // Strings of the window (the dialog library's table).
 constexpr UINT IDS_REGSET_ERROR = 60000;        // "Error"
@@ -77,8 +59,22 @@ constexpr int REGSET_HIDDEN_CLICK_COUNT = 3;
 class IRegSettingView {
 public:
   virtual ~IRegSettingView();
-  // Parent of message boxes and file choosers.
-  virtual QWidget* DialogParent() { return nullptr; }
+  // What the user is asked: a message box (MB_* flags; returns IDOK,
+  // IDCANCEL, ...) and the open and save choosers (filter in Qt's form;
+  // a name chosen without an extension gets defaultExt). A chooser returns
+  // false when the user cancelled and then leaves *path alone.
+  virtual int MessageBox(const QString& text, const QString& caption, UINT type) {
+    (void)text, (void)caption, (void)type;
+    return IDCANCEL;
+  }
+  virtual bool ChooseOpenFile(const QString& start, const QString& filter, QString* path) {
+    (void)start, (void)filter, (void)path;
+    return false;
+  }
+  virtual bool ChooseSaveFile(const QString& start, const QString& filter, const QString& defaultExt, QString* path) {
+    (void)start, (void)filter, (void)defaultExt, (void)path;
+    return false;
+  }
   // Chip-count list: select item index (ChipCount - 1).
   virtual void SelectChipCount(int index) { (void)index; }
   // "Num." list: these items, the first selected; enabled or not.
@@ -161,8 +157,8 @@ public:
   // The copy built again from its source (the save path in file mode, the
   // caller's record in record mode), then shown from scratch.
   void Reload();
-  // The private messages (table above); returns 1.
-  long long OnMessage(UINT msg, uint64_t wParam);
+  // A pane's notification (RegSettingNotes.h).
+  void OnNote(const tagREGSET_NOTE& note);
 
   // Commands.
   void OnChipCountSelected(int selection);
@@ -214,10 +210,22 @@ private:
   void FillChipNumberList();
   void RefreshPane(eREGSET_PANE which, int validate);
   void StoreFirmwareControls();
-  // The handler of WM_REGSET_PARAM_CHANGED.
-  void OnParamChanged(uint64_t regenerate);
+  // One handler per notification.
+  void Handle(const RegSetNote::ParamChanged& note);
+  void Handle(const RegSetNote::WaveSelected& note);
+  void Handle(const RegSetNote::WaveTypeChanged&);
+  void Handle(const RegSetNote::FreqChanged&);
+  void Handle(const RegSetNote::SourceChanged&);
+  void Handle(const RegSetNote::InterfaceChanged&);
+  void Handle(const RegSetNote::DspInterfaceChanged&);
+  void Handle(const RegSetNote::FreqFix&);
+  void Handle(const RegSetNote::ChipsChanged&);
+  void Handle(const RegSetNote::TxChanged&);
+  void Handle(const RegSetNote::ClockChanged&);
+  void Handle(const RegSetNote::RefreshPanes&);
+  void OnParamChanged(bool regenerate);
   void AfterLoad();
-  void SetWaveIndex(uint64_t wave);
+  void SetWaveIndex(int wave);
   // The copy from the window's own file; a file there that does not load
   // is remembered (and reported when the window shows).
   void LoadOwnFile(const std::wstring& path);

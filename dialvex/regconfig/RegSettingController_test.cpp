@@ -4,7 +4,8 @@
 
 #include "commora/DbgOutputTestSupport.h"
 #include "procyra/registers/RegisterGenerate.h"
-#include "ui/UiTestSupport.h"
+#include "ui/UiChooserTestSupport.h"
+#include "ui/UiStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ struct tagFILE_CASE {
 
 class RegSettingControllerTest : public CRegSettingFolderTest {
 protected:
+  RegSettingControllerTest() { view.chooser = &chooser; }
+
   // A controller bound to the recording view and panes, shown once.
   std::unique_ptr<CRegSettingController> Open(std::unique_ptr<CRegSettingController> controller) {
     controller->SetView(&view);
@@ -45,7 +48,6 @@ protected:
   CRecordingView view;
   CRecordingPane signal, data, firmware;
   CUiTestChooser chooser;
-  CUiTestChooserScope chooserScope{&chooser};
 };
 
 // ---- Modes, saving and the listener ------------------------------------
@@ -549,11 +551,11 @@ TEST_F(RegSettingControllerTest, AParameterChangeRegeneratesOnlyWhenAsked) {
   int stores = firmware.stores;
   int statistics = view.statistics;
 
-  EXPECT_EQ(window->OnMessage(WM_REGSET_PARAM_CHANGED, 0), 1);
+  window->OnNote(RegSetNote::ParamChanged{false});
   EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->IsEmpty());
   EXPECT_NE(view.shownTexts.back().find("[CHIPCONFIGREGISTER0]\r\n\r\n"), std::string::npos)
       << "the texts follow the lists: " << view.shownTexts.back();
-  window->OnMessage(WM_REGSET_PARAM_CHANGED, 1);
+  window->OnNote(RegSetNote::ParamChanged{true});
   EXPECT_TRUE(SameLists(lists, caller.RegisterInfo));
   EXPECT_EQ(firmware.stores, stores + 2);
   EXPECT_EQ(view.statistics, statistics + 2);
@@ -566,36 +568,35 @@ TEST_F(RegSettingControllerTest, PaneMessagesRefreshThePanesTheTableNames) {
   auto window = OpenRecord(&caller);
   using R = CRecordingPane::Refresh;
   const struct {
-    UINT msg;
-    uint64_t wParam;
+    tagREGSET_NOTE note;
     std::vector<R> signal, data, firmware;
     bool shows;  // regenerated and shown
   } cases[] = {
-      {WM_REGSET_WAVE_SELECTED, 1, {}, {{-1, 1, 1}}, {}, true},
-      {WM_REGSET_WAVE_TYPE_CHANGED, 0, {}, {{-1, 1, 1}}, {}, true},
-      {WM_REGSET_FREQ_CHANGED, 0, {}, {{-1, 1, 1}}, {}, true},
-      {WM_REGSET_SOURCE_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
-      {WM_REGSET_INTERFACE_CHANGED, 1, {{-1, 1, 1}}, {}, {}, false},
-      {WM_REGSET_DSP_INTERFACE_CHANGED, 1, {{-1, 1, 1}}, {}, {}, false},
-      {WM_REGSET_FREQ_FIX, 0, {{-1, 1, 1}}, {}, {}, true},
-      {WM_REGSET_CHIPS_CHANGED, 0, {{-1, 1, 1}}, {{-1, 1, 1}}, {{-1, 1, 1}}, false},
-      {WM_REGSET_TX_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
-      {WM_REGSET_CLOCK_CHANGED, 0, {}, {{-1, 1, 1}}, {}, false},
-      {WM_REGSET_REFRESH_PANES, 0, {{-1, 1, 1}}, {{-1, 1, 1}}, {}, false},
+      {RegSetNote::WaveSelected{1}, {}, {{-1, 1, 1}}, {}, true},
+      {RegSetNote::WaveTypeChanged{}, {}, {{-1, 1, 1}}, {}, true},
+      {RegSetNote::FreqChanged{}, {}, {{-1, 1, 1}}, {}, true},
+      {RegSetNote::SourceChanged{}, {}, {{-1, 1, 1}}, {}, false},
+      {RegSetNote::InterfaceChanged{}, {{-1, 1, 1}}, {}, {}, false},
+      {RegSetNote::DspInterfaceChanged{}, {{-1, 1, 1}}, {}, {}, false},
+      {RegSetNote::FreqFix{}, {{-1, 1, 1}}, {}, {}, true},
+      {RegSetNote::ChipsChanged{}, {{-1, 1, 1}}, {{-1, 1, 1}}, {{-1, 1, 1}}, false},
+      {RegSetNote::TxChanged{}, {}, {{-1, 1, 1}}, {}, false},
+      {RegSetNote::ClockChanged{}, {}, {{-1, 1, 1}}, {}, false},
+      {RegSetNote::RefreshPanes{}, {{-1, 1, 1}}, {{-1, 1, 1}}, {}, false},
   };
   for (const auto& c : cases) {
     signal.refreshes.clear();
     data.refreshes.clear();
     firmware.refreshes.clear();
     size_t shown = view.shownTexts.size();
-    EXPECT_EQ(window->OnMessage(c.msg, c.wParam), 1) << c.msg;
-    EXPECT_EQ(signal.refreshes, c.signal) << c.msg;
-    EXPECT_EQ(data.refreshes, c.data) << c.msg;
-    EXPECT_EQ(firmware.refreshes, c.firmware) << c.msg;
-    EXPECT_EQ(view.shownTexts.size(), shown + (c.shows ? 1 : 0)) << c.msg;
+    window->OnNote(c.note);
+    EXPECT_EQ(signal.refreshes, c.signal) << c.note.index();
+    EXPECT_EQ(data.refreshes, c.data) << c.note.index();
+    EXPECT_EQ(firmware.refreshes, c.firmware) << c.note.index();
+    EXPECT_EQ(view.shownTexts.size(), shown + (c.shows ? 1 : 0)) << c.note.index();
   }
   EXPECT_EQ(window->WaveIndex(), 1);
-  window->OnMessage(WM_REGSET_WAVE_SELECTED, 99);
+  window->OnNote(RegSetNote::WaveSelected{99});
   EXPECT_EQ(window->WaveIndex(), RADAR_MAX_WAVE_COUNT - 1) << "only the four wave records exist";
 }
 
@@ -605,12 +606,12 @@ TEST_F(RegSettingControllerTest, FixingTheFrequenciesWritesTheRealisedOnesIntoTh
   caller.MULTI_WAVE_INFO.WaveCount = 2;
   caller.MULTI_WAVE_INFO.WaveInfo[1].IdleFreq = 24.0001e9;
   auto window = OpenRecord(&caller);
-  window->OnMessage(WM_REGSET_WAVE_SELECTED, 1);
+  window->OnNote(RegSetNote::WaveSelected{1});
   tagRADARPARAMETER expected;
   VRX_Interface_RadarParameter_Copy(&expected, &window->Record());
   double idle = 0, top = 0;
   VRX_Interface_RadarParameter_UpdateRegister(&expected, &idle, &top);
-  window->OnMessage(WM_REGSET_FREQ_FIX, 0);
+  window->OnNote(RegSetNote::FreqFix{});
   EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[1].IdleFreq, idle);
   EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[1].TopFreq, top);
   EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].IdleFreq, caller.MULTI_WAVE_INFO.WaveInfo[0].IdleFreq);

@@ -9,7 +9,7 @@
 #include "commora/FileUtil.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 // A pane is a dialog made as a child of the window over the window's
 // record copy (it keeps the pointer, never a copy, and owns nothing of
 // it). It writes user edits into the record at once and tells the window
-// with the WM_REGSET_* messages of RegSettingController.h: 1281 posted,
-// the others sent (UiPostMessage / SendMessage to its parent).
+// with the notifications of RegSettingNotes.h: ParamChanged posted, the
+// others sent (the window is the pane's parent, an IRegSettingNotes).
 //
 // Threads: GUI thread only.
 #pragma once

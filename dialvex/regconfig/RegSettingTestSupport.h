@@ -10,10 +10,12 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 #include "procyra/registers/RegisterGenerate.h"
+#include "ui/UiChooser.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -127,6 +129,24 @@ public:
   int closes = 0;
   // The title's note on a file that did not load, as last shown.
   QString notLoadedNote;
+  // Answers the message boxes and choosers (a test chooser); none: every
+  // box cancels and every chooser is cancelled.
+  IUiChooser* chooser = nullptr;
+
+  int MessageBox(const QString& text, const QString& caption, UINT type) override {
+    return chooser ? chooser->MessageBox(nullptr, text, caption, type) : IDCANCEL;
+  }
+  bool ChooseOpenFile(const QString& start, const QString& filter, QString* path) override {
+    return chooser && chooser->ChooseOpenFile(nullptr, QString(), start, filter, path);
+  }
+  // As the window's chooser: a name without an extension gets defaultExt.
+  bool ChooseSaveFile(const QString& start, const QString& filter, const QString& defaultExt, QString* path) override {
+    QString chosen;
+    if (!chooser || !chooser->ChooseSaveFile(nullptr, QString(), start, filter, defaultExt, &chosen)) return false;
+    if (!defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QLatin1Char('.') + defaultExt;
+    *path = chosen;
+    return true;
+  }
 
   void SelectChipCount(int index) override { chipCountSelection = index; }
   void FillChipNumbers(const std::vector<QString>& items, int enable) override {

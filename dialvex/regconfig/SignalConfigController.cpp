@@ -1,6 +1,6 @@
 #include "dialvex/regconfig/SignalConfigController.h"
 
-#include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/RegFormModel.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 #include "dialvex/regconfig/RegSettingController.h"
@@ -9,7 +9,7 @@
 #include "commora/NumberText.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,7 +274,7 @@ void CSignalConfigController::OnWaveSelected() {
   if (selection >= 0 && selection < RADAR_MAX_WAVE_COUNT) m_wave = selection;
   ShowFrequencies();
   UpdatePLLSuggestion();
-  if (IsUser(IDC_SIG_WAVE)) m_view->SendToWindow(WM_REGSET_WAVE_SELECTED, static_cast<uint64_t>(m_wave));
+  if (IsUser(IDC_SIG_WAVE)) m_view->SendToWindow(RegSetNote::WaveSelected{m_wave});
 }
 
 void CSignalConfigController::OnWaveTypeSelected() {
@@ -282,7 +282,7 @@ void CSignalConfigController::OnWaveTypeSelected() {
   if (selection >= 0) m_record->CHIPCONFIGINFO.WaveType = selection;
   EnableFrequencies();
   UpdatePLLSuggestion();
-  if (IsUser(IDC_SIG_WAVE_TYPE)) m_view->SendToWindow(WM_REGSET_WAVE_TYPE_CHANGED, 0);
+  if (IsUser(IDC_SIG_WAVE_TYPE)) m_view->SendToWindow(RegSetNote::WaveTypeChanged{});
 }
 
 void CSignalConfigController::OnFrequencyCommitted(int id) {
@@ -290,11 +290,11 @@ void CSignalConfigController::OnFrequencyCommitted(int id) {
   const double hz = DigitalTextToDouble(m_view->GetText(id)) * 1e6;
   (id == IDC_SIG_START_FREQ ? wave.IdleFreq : wave.TopFreq) = hz;
   UpdatePLLSuggestion();
-  m_view->SendToWindow(WM_REGSET_FREQ_CHANGED, 0);
+  m_view->SendToWindow(RegSetNote::FreqChanged{});
 }
 
 void CSignalConfigController::OnFixClicked() {
-  if (IsUser(IDC_SIG_FIX)) m_view->SendToWindow(WM_REGSET_FREQ_FIX, 0);
+  if (IsUser(IDC_SIG_FIX)) m_view->SendToWindow(RegSetNote::FreqFix{});
 }
 
 void CSignalConfigController::OnSPIClockSelected() {
@@ -310,8 +310,8 @@ void CSignalConfigController::OnSPIClockSelected() {
   }
   m_view->SetText(IDC_SIG_SPI_SPEED, FormatString(IDS_SIG_SPI_SPEED, ci.SPIClockMHz[c] * kMbPerMHz));
   if (!user) return;
-  m_view->SendToWindow(WM_REGSET_CLOCK_CHANGED, 0);
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::ClockChanged{});
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnSPILanesSelected() {
@@ -324,7 +324,7 @@ void CSignalConfigController::OnSPILanesSelected() {
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
   }
-  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnLVDSClockSelected() {
@@ -340,8 +340,8 @@ void CSignalConfigController::OnLVDSClockSelected() {
   m_view->SetText(IDC_SIG_LVDS_DIVIDER, FormatString(IDS_SIG_LVDS_DIVIDER, divider));
   m_view->SetText(IDC_SIG_LVDS_SPEED, FormatString(IDS_SIG_LVDS_SPEED, ci.LVDSClockMHz[c] * kMbPerMHz));
   if (!user) return;
-  m_view->SendToWindow(WM_REGSET_CLOCK_CHANGED, 0);
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::ClockChanged{});
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnLVDSLanesSelected() {
@@ -354,7 +354,7 @@ void CSignalConfigController::OnLVDSLanesSelected() {
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.LVDSChannels[k] = lanes;
   }
-  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnUARTCommitted() {
@@ -364,7 +364,7 @@ void CSignalConfigController::OnUARTCommitted() {
   ci.UARTBaudrate[Chip()] = baud;
   if (m_chip < 0)
     for (int k = 0; k < UsedChips(); ++k) ci.UARTBaudrate[k] = baud;
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnMultiWaveClicked() {
@@ -375,11 +375,11 @@ void CSignalConfigController::OnMultiWaveClicked() {
   if (m_view->RunMultiWaveSetting() != IDOK) return;
   RefreshWaveList();
   RoundChirpsToTxRounds(m_record);
-  m_view->PostToWindow(WM_REGSET_WAVE_SELECTED, 0);
+  m_view->PostToWindow(RegSetNote::WaveSelected{0});
 }
 
 void CSignalConfigController::OnTourmalineClicked() {
-  if (m_view->RunTourmalineSetting() == IDOK) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (m_view->RunTourmalineSetting() == IDOK) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::RoundChirpsToTxRounds(tagRADARPARAMETER* record) {
@@ -480,8 +480,8 @@ void CSignalConfigController::OnTxChannelsChanged() {
   OnTxPowerSelect();
   if (!user) return;
   RoundChirpsToTxRounds(m_record);
-  m_view->SendToWindow(WM_REGSET_TX_CHANGED, 0);
-  m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  m_view->SendToWindow(RegSetNote::TxChanged{});
+  m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnRxChannelsChanged() {
@@ -511,7 +511,7 @@ void CSignalConfigController::OnRxChannelsChanged() {
       EnableControl(IDC_SIG_SPI_LANES, ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI);
     }
   }
-  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnTxPowerSelect() {
@@ -519,7 +519,7 @@ void CSignalConfigController::OnTxPowerSelect() {
   const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).tx;
   m_selectedTx = s <= 0 || s > channels ? -1 : s - 1;
   PlaceSlider(IDC_SIG_TX_SLIDER);
-  if (IsUser(IDC_SIG_TX_SELECT)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (IsUser(IDC_SIG_TX_SELECT)) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::OnRxGainSelect() {
@@ -527,7 +527,7 @@ void CSignalConfigController::OnRxGainSelect() {
   const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).rx;
   m_selectedRx = s <= 0 || s > channels ? -1 : s - 1;
   PlaceSlider(IDC_SIG_RX_SLIDER);
-  if (IsUser(IDC_SIG_RX_SELECT)) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (IsUser(IDC_SIG_RX_SELECT)) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
 void CSignalConfigController::PlaceSlider(int id) {
@@ -622,5 +622,5 @@ void CSignalConfigController::OnSliderPosChanged(int id, int pos) {
   }
   const double isolation = GetAntennaIsolation(type, package, ci.TxPOutdBm[c][tx], ci.RxGaindB[c][rx]);
   m_view->SetText(IDC_SIG_ISOLATION, FormatString(IDS_SIG_ISOLATION, isolation));
-  if (user) m_view->PostToWindow(WM_REGSET_PARAM_CHANGED, 1);
+  if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }

@@ -6,10 +6,10 @@
 // channels. It opens the Multi-Wave and Tourmaline dialogs.
 //
 // Every change is written into the record at once and announced to the
-// register configuration window (WM_REGSET_*). A change counts as the
+// register configuration window (RegSettingNotes.h). A change counts as the
 // user's only when the pane is visible and the focus is on the control
 // (the view says so); only user changes are copied to every chip when the
-// chip index is -1 ("All"), and only they send or post messages (the
+// chip index is -1 ("All"), and only they send or post notifications (the
 // frequency and UART edits excepted, whose changes are always the user's).
 //
 // The record belongs to the window and must outlive the controller, as

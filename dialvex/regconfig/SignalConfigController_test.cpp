@@ -144,7 +144,7 @@ TEST_F(SignalConfigControllerTest, PLLSuggestionFollowsTheSweptWidthOnGarnetChir
   EXPECT_EQ(Chip().WaveType, RADAR_WAVE_CW);
   EXPECT_FALSE(view.IsEnabled(IDC_SIG_STOP_FREQ));
   EXPECT_FALSE(view.IsShown(IDC_SIG_PLL));
-  EXPECT_EQ(view.messages, (std::vector<Message>{{false, WM_REGSET_WAVE_TYPE_CHANGED, 0}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::WaveTypeChanged{}}}));
   // Other chips never show it.
   Chip().ChipType = RADAR_CHIP_QUARTZ_B;
   Chip().WaveType = RADAR_WAVE_SAW_CW;
@@ -166,7 +166,7 @@ TEST_F(SignalConfigControllerTest, FrequencyCommitsStoreHertzAndAlwaysTellTheWin
   view.texts[IDC_SIG_STOP_FREQ] = "abc";
   controller->OnFrequencyCommitted(IDC_SIG_STOP_FREQ);
   EXPECT_EQ(Wave(0).TopFreq, 0);
-  EXPECT_EQ(view.messages, (std::vector<Message>(3, {false, WM_REGSET_FREQ_CHANGED, 0})));
+  EXPECT_EQ(view.messages, (std::vector<Message>(3, {false, RegSetNote::FreqChanged{}})));
   // Suggest bounds by chip type.
   EXPECT_EQ(view.suggestBounds[IDC_SIG_START_FREQ], (std::pair<double, double>(22500, 28500)));
   Chip().ChipType = RADAR_CHIP_ONYX_V;
@@ -188,7 +188,7 @@ TEST_F(SignalConfigControllerTest, WaveListClampsTheWaveAndTheChannelsWaves) {
   c.OnWaveSelected();
   EXPECT_EQ(c.WaveIndex(), 1);
   EXPECT_EQ(view.texts[IDC_SIG_START_FREQ], "24100");
-  EXPECT_EQ(view.messages, (std::vector<Message>{{false, WM_REGSET_WAVE_SELECTED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::WaveSelected{1}}}));
 }
 
 TEST_F(SignalConfigControllerTest, UserClockAndLaneChangesUnderAllGoToEveryChip) {
@@ -197,7 +197,7 @@ TEST_F(SignalConfigControllerTest, UserClockAndLaneChangesUnderAllGoToEveryChip)
   view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "5.000"));
   c.OnSPIClockSelected();
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(Chip().SPIClockMHz[k], 5.0) << k;
-  EXPECT_EQ(view.messages, (std::vector<Message>{{false, WM_REGSET_CLOCK_CHANGED, 0}, {true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::ClockChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
   view.messages.clear();
   view.UserSelects(IDC_SIG_LVDS_CLOCK, 0);
   c.OnLVDSClockSelected();
@@ -250,7 +250,7 @@ TEST_F(SignalConfigControllerTest, MultiWaveOkRoundsChirpsToWholeTxRounds) {
     EXPECT_EQ(Wave(w)._2DFFTOutputRows, 8);
     EXPECT_EQ(Wave(w)._2DFFTOutputStartRow, 0);
   }
-  EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_WAVE_SELECTED, 0}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{true, RegSetNote::WaveSelected{0}}}));
   // Multiples stay as they are.
   Wave(0)._2DFFTCalcSize = 5;
   CSignalConfigController::RoundChirpsToTxRounds(record.get());
@@ -267,14 +267,14 @@ TEST_F(SignalConfigControllerTest, FixAndTourmalineAskTheWindow) {
   EXPECT_TRUE(view.messages.empty());
   view.focus = IDC_SIG_FIX;
   c.OnFixClicked();
-  EXPECT_EQ(view.messages, (std::vector<Message>{{false, WM_REGSET_FREQ_FIX, 0}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::FreqFix{}}}));
   EXPECT_FALSE(view.IsEnabled(IDC_SIG_TOURMALINE));
   view.messages.clear();
   c.OnTourmalineClicked();
   EXPECT_TRUE(view.messages.empty());
   view.tourmalineAnswer = IDOK;
   c.OnTourmalineClicked();
-  EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{true, RegSetNote::ParamChanged{true}}}));
   record->TOURMALINE_CONFIG_INFO.UseTourmaline = 1;
   Open();
   EXPECT_TRUE(view.IsEnabled(IDC_SIG_TOURMALINE));
@@ -307,7 +307,7 @@ TEST_F(SignalConfigControllerTest, AllShowsAndEditsTheLowestEnabledChannel) {
   view.focus = IDC_SIG_TX_SLIDER;
   c.OnSliderPosChanged(IDC_SIG_TX_SLIDER, TxPos(0));
   for (double p : Chip().TxPOutdBm[0]) EXPECT_DOUBLE_EQ(p, TxRowPower(0));
-  EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{true, RegSetNote::ParamChanged{true}}}));
   // No bit set: channel 0.
   Chip().TxChannelBit[0] = 0;
   Chip().TxPOutdBm[0][0] = TxRowPower(1);
@@ -353,7 +353,7 @@ TEST_F(SignalConfigControllerTest, StepButtonsStopAtTheTableEnds) {
   c.OnStep(IDC_SIG_TX_UP);
   EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], TxRowPower(n - 2));
   EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], 1);
-  EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{true, RegSetNote::ParamChanged{true}}}));
   Chip().RxGaindB[0][0] = RxRowGain(0);
   Open();
   view.focus = IDC_SIG_RX_UP;
@@ -394,7 +394,7 @@ TEST_F(SignalConfigControllerTest, TxChannelChangesRoundChirpsAndTellTheWindow) 
   // Four TX channels in use, one wave.
   EXPECT_EQ(Wave(0).ChirpsPerFrame, 36);
   EXPECT_EQ(view.messages,
-            (std::vector<Message>{{false, WM_REGSET_TX_CHANGED, 0}, {true, WM_REGSET_PARAM_CHANGED, 1}}));
+            (std::vector<Message>{{false, RegSetNote::TxChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
 }
 
 TEST_F(SignalConfigControllerTest, ThreeQuartzReceiversTakeOneSPILane) {
@@ -414,7 +414,7 @@ TEST_F(SignalConfigControllerTest, ThreeQuartzReceiversTakeOneSPILane) {
   EXPECT_EQ(Chip().SPIChannels[0], 2);
   EXPECT_EQ(view.SelectedText(IDC_SIG_SPI_LANES), "2 Chan");
   EXPECT_TRUE(view.IsEnabled(IDC_SIG_SPI_LANES));
-  EXPECT_EQ(view.messages, (std::vector<Message>{{true, WM_REGSET_PARAM_CHANGED, 1}}));
+  EXPECT_EQ(view.messages, (std::vector<Message>{{true, RegSetNote::ParamChanged{true}}}));
 }
 
 TEST_F(SignalConfigControllerTest, ChipRulesForceReceivers) {

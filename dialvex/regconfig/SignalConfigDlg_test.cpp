@@ -24,7 +24,7 @@ TEST_F(SignalConfigDlgTest, PickingAnSPIClockWritesEveryChipUnderAllAndTellsTheW
   EXPECT_EQ(Item<QLabel>(IDC_SIG_SPI_SPEED)->text(), "SPI speed:9.54Mb/s");
   Settle(2);
   EXPECT_EQ(window.messages,
-            (std::vector<Message>{{false, WM_REGSET_CLOCK_CHANGED, 0}, {true, WM_REGSET_PARAM_CHANGED, 1}}));
+            (std::vector<Message>{{false, RegSetNote::ClockChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
 }
 
 TEST_F(SignalConfigDlgTest, ACommittedFrequencyIsStoredInHertz) {
@@ -33,7 +33,7 @@ TEST_F(SignalConfigDlgTest, ACommittedFrequencyIsStoredInHertz) {
   EXPECT_DOUBLE_EQ(record->MULTI_WAVE_INFO.WaveInfo[0].IdleFreq, 2.4e10);
   Settle(1);
   ASSERT_FALSE(window.messages.empty());
-  EXPECT_EQ(window.messages[0], (Message{false, WM_REGSET_FREQ_CHANGED, 0}));
+  EXPECT_EQ(window.messages[0], (Message{false, RegSetNote::FreqChanged{}}));
 }
 
 TEST_F(SignalConfigDlgTest, StepButtonsMoveTheTxRowAndItsSlider) {
@@ -53,7 +53,7 @@ TEST_F(SignalConfigDlgTest, StepButtonsMoveTheTxRowAndItsSlider) {
   EXPECT_EQ(Item<QLabel>(IDC_SIG_TX_POWER)->text(),
             QString::asprintf("%.1f dBm", GetTxGainConfig(type, package, 1)->POutdBm));
   Settle(1);
-  EXPECT_EQ(window.messages.back(), (Message{true, WM_REGSET_PARAM_CHANGED, 1}));
+  EXPECT_EQ(window.messages.back(), (Message{true, RegSetNote::ParamChanged{true}}));
 }
 
 }  // namespace

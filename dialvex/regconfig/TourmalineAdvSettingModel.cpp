@@ -1,6 +1,6 @@
 #include "dialvex/regconfig/TourmalineAdvSettingModel.h"
 
-#include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/controls/DigitalRanges.h"
 
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/TourmalineTable.h"
