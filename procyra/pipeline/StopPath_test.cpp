@@ -173,11 +173,14 @@ public:
     ASSERT_GE(m_client, 0);
   }
   void Stall() override {
-    // The client takes nothing: far more than the socket buffers hold.
+    // The client takes nothing: far more than the socket buffers hold. How
+    // much the source reads before the queues' half-second bounds hold it
+    // back depends on the machine's speed, so the stall is the sender behind
+    // a queue that has taken more than the first few blocks, not a count of
+    // all of them.
     const std::vector<unsigned char> block(256 * 1024, 0x42);
     for (int i = 0; i < 64; ++i) m_device.AddBlock(block);
-    ASSERT_TRUE(m_device.WaitCommits(64));
-    ASSERT_TRUE(WaitUntil([&] { return m_net.IsProcessing() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_device.Commits() >= 8 && m_net.IsProcessing() == 1; }));
   }
   CBaseDataFollowPushOutput* Output() override { return &m_net; }
 
