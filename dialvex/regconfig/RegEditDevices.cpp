@@ -24,35 +24,20 @@ void SetUpCascade(IRadarDevice* device, const tagRADAR_CHIP_CONFIG_INFO& chip) {
 
 }  // namespace
 
-CRegEditDevices::CRegEditDevices()
-    : m_serial(VRX_Interface_RadarDevice_Serial_Create()),
-      m_libusb(VRX_Interface_RadarDevice_LibUSB_Create()),
-      m_talon2(VRX_Interface_RadarDevice_Talon2_Create()),
-      m_talon4(VRX_Interface_RadarDevice_Talon4_Create()),
-      m_adapter(VRX_Interface_RadarDevice_USBAdapter_Create()) {}
+CRegEditDevices::CRegEditDevices() {
+  for (int i = 0; i < kDeviceCount; ++i) m_devices[i] = VRX_Interface_RadarDevice_Create(RADAR_SOURCE_SERIAL + i);
+}
 
 CRegEditDevices::~CRegEditDevices() {
-  VRX_Interface_RadarDevice_Serial_Close(m_serial);
-  VRX_Interface_RadarDevice_Serial_Destroy(m_serial);
-  VRX_Interface_RadarDevice_LibUSB_Close(m_libusb);
-  VRX_Interface_RadarDevice_LibUSB_Destroy(m_libusb);
-  VRX_Interface_RadarDevice_Talon2_Close(m_talon2);
-  VRX_Interface_RadarDevice_Talon2_Destroy(m_talon2);
-  VRX_Interface_RadarDevice_Talon4_Close(m_talon4);
-  VRX_Interface_RadarDevice_Talon4_Destroy(m_talon4);
-  VRX_Interface_RadarDevice_USBAdapter_Close(m_adapter);
-  VRX_Interface_RadarDevice_USBAdapter_Destroy(m_adapter);
+  for (IRadarDevice* device : m_devices) {
+    VRX_Interface_RadarDevice_Close(device);
+    VRX_Interface_RadarDevice_Destroy(device);
+  }
 }
 
 IRadarDevice* CRegEditDevices::DeviceOf(int sourceType) const {
-  switch (sourceType) {
-    case RADAR_SOURCE_SERIAL: return m_serial;
-    case RADAR_SOURCE_LIBUSB: return m_libusb;
-    case RADAR_SOURCE_TALON2: return m_talon2;
-    case RADAR_SOURCE_TALON4: return m_talon4;
-    case RADAR_SOURCE_USB_ADAPTER: return m_adapter;
-    default: return nullptr;
-  }
+  int i = sourceType - RADAR_SOURCE_SERIAL;
+  return i >= 0 && i < kDeviceCount ? m_devices[i] : nullptr;
 }
 
 void CRegEditDevices::CascadeArguments(int chipType, int* a, int* b) {
@@ -118,20 +103,10 @@ int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t it
 void CRegEditDevices::Close(int sourceType) {
   IRadarDevice* device = DeviceOf(sourceType);
   if (m_open && VRX_Interface_RadarDevice_IsConnected(device)) {
-    switch (sourceType) {
-      case RADAR_SOURCE_SERIAL:
-        VRX_Interface_RadarDevice_StopCmdMode(device, 500);
-        VRX_Interface_RadarDevice_Serial_Close(device);
-        break;
-      case RADAR_SOURCE_LIBUSB:
-        VRX_Interface_RadarDevice_StopCmdMode(device, 500);
-        VRX_Interface_RadarDevice_LibUSB_Close(device);
-        break;
-      case RADAR_SOURCE_TALON2: VRX_Interface_RadarDevice_Talon2_Close(device); break;
-      case RADAR_SOURCE_TALON4: VRX_Interface_RadarDevice_Talon4_Close(device); break;
-      case RADAR_SOURCE_USB_ADAPTER: VRX_Interface_RadarDevice_USBAdapter_Close(device); break;
-      default: break;
-    }
+    // The boards this dialog opened keeping command mode leave it first.
+    if (sourceType == RADAR_SOURCE_SERIAL || sourceType == RADAR_SOURCE_LIBUSB)
+      VRX_Interface_RadarDevice_StopCmdMode(device, 500);
+    VRX_Interface_RadarDevice_Close(device);
   }
   m_open = 0;
 }
@@ -152,7 +127,7 @@ std::vector<tagREGEDIT_DEVICE_ITEM> CRegEditDevices::DeviceItems(int sourceType)
     FreeSerialPortNameA(names);
   } else if (sourceType == RADAR_SOURCE_LIBUSB) {
     CPtrListCtrl found;
-    VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(m_libusb, kUsbVid, kUsbPid, &found);
+    VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(DeviceOf(RADAR_SOURCE_LIBUSB), kUsbVid, kUsbPid, &found);
     for (int i = 0; i < found.GetCount(); ++i) {
       uint64_t location = found.GetU64(i);
       char text[32];

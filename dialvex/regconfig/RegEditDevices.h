@@ -1,6 +1,6 @@
 // The boards of the Register Edit dialog without widgets: one device object
 // of each kind (serial, libusb, Talon2, Talon4, USB adapter) made by the
-// kinds' Create exports and kept for the owner's life, the device-open
+// Create export of its source kind and kept for the owner's life, the device-open
 // flag, the open and close sequence the dialog runs for the kind chosen in
 // its record (SourceType), and the entries of its device list.
 //
@@ -75,10 +75,7 @@ public:
   static void CascadeArguments(int chipType, int* a, int* b);
 
 private:
-  IRadarDevice* m_serial;
-  IRadarDevice* m_libusb;
-  IRadarDevice* m_talon2;
-  IRadarDevice* m_talon4;
-  IRadarDevice* m_adapter;
+  static constexpr int kDeviceCount = 5;  // serial to USB adapter
+  IRadarDevice* m_devices[kDeviceCount];  // by source kind - 1, owned
   int m_open = 0;
 };

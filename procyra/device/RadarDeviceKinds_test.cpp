@@ -1,5 +1,7 @@
+#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/device/RadarDevice_LibUSB.h"
 #include "procyra/device/RadarDevice_Serial.h"
+#include "procyra/device/RadarDevice_Simulator.h"
 #include "procyra/device/RadarDevice_Talon4.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,60 @@ TEST(RadarDeviceKinds, ProtocolPartIsFoundFromTheDeviceInterface) {
     device->Close();
     device->CleanCmdBuffer(0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each row makes the device that says it is of the row's kind, under the
+// keyword the configuration file uses for that kind; values without a row
+// find none.
+TEST(RadarDeviceKindTable, RowsMakeTheirKindUnderTheFilesKeyword) {
+  int count = 0;
+  const tagRADAR_DEVICE_KIND* rows = RadarDeviceKind_Table(&count);
+  ASSERT_EQ(count, 7);
+  for (int i = 0; i < count; ++i) {
+    const tagRADAR_DEVICE_KIND& row = rows[i];
+    EXPECT_EQ(row.kind, RADAR_SOURCE_SERIAL + i);
+    EXPECT_EQ(RadarDeviceKind_Find(row.kind), &row);
+    EXPECT_STREQ(row.keyword, RadarParameter_GetSourceTypeName(row.kind));
+    std::unique_ptr<IRadarDevice> device(row.make());
+    ASSERT_NE(device, nullptr) << row.keyword;
+    EXPECT_EQ(device->GetSourceType(), row.kind) << row.keyword;
+  }
+  for (int none : {-1, 0, 8, 100}) EXPECT_EQ(RadarDeviceKind_Find(none), nullptr) << none;
+}
+
+// An open handed a device of another kind refuses it and leaves the reason
+// alone: the table never opens one kind's transport with another's device.
+TEST(RadarDeviceKindTable, OpenRefusesADeviceOfAnotherKind) {
+  auto record = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Init(record.get());
+  CRadarDevice_Simulator other;
+  int count = 0;
+  const tagRADAR_DEVICE_KIND* rows = RadarDeviceKind_Table(&count);
+  for (int i = 0; i < count; ++i) {
+    if (!rows[i].open) continue;
+    CBaseStringA error("untouched");
+    EXPECT_EQ(rows[i].open(&other, *record, 1, &error), 0) << rows[i].keyword;
+    EXPECT_STREQ(error.GetString(), "untouched") << rows[i].keyword;
+  }
+  // The network client connects in its Start and the simulator has nothing
+  // to open.
+  EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_NET_CLIENT)->open, nullptr);
+  EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_SIMULATOR)->open, nullptr);
+}
+
+// The simulator is always found and leaves the detected port as it was;
+// the network client cannot be looked for.
+TEST(RadarDeviceKindTable, SimulatorIsAlwaysFound) {
+  auto record = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Init(record.get());
+  int port = 5;
+  EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_SIMULATOR)->probe(*record, nullptr, nullptr, &port), 1);
+  EXPECT_EQ(port, 5);
+  EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_NET_CLIENT)->probe, nullptr);
 }
 
 }  // namespace

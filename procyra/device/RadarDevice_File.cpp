@@ -102,20 +102,8 @@ int CRadarDevice_File::CompareReplayFileName(const void* a, const void* b) {
 
 // ---- IRadarDevice ----
 
-void CRadarDevice_File::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-
-void CRadarDevice_File::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-
-void CRadarDevice_File::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 void CRadarDevice_File::GetVersion(CBaseStringA* out) {
   if (out) out->Set(kVersion);
-}
-
-void CRadarDevice_File::GetSerialNumber(CBaseStringA* out) {
-  if (out) out->Set("");
 }
 
 void CRadarDevice_File::Start() {

@@ -34,13 +34,14 @@
 #include "commora/ZipFile.h"
 #include "procyra/device/FileRadarDataSource.h"
 #include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarDeviceBase.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-class CRadarDevice_File : public IRadarDevice {
+class CRadarDevice_File : public CRadarDeviceBase {
 public:
   static constexpr int kBlockSize = 0x8000;
   // Wide characters of the path buffer handed to OnFileRadarReadFileStart.
@@ -85,10 +86,7 @@ public:
   // character ignoring case. Entries are const wchar_t*.
   static int CompareReplayFileName(const void* a, const void* b);
 
-  // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
+  // IRadarDevice (the rest as CRadarDeviceBase answers)
   int IsConnected() override { return 1; }
   int ReConnect() override { return 1; }
   void Close() override {}
@@ -99,36 +97,13 @@ public:
   // Closes the file, frees the list, reports disconnect. Loop flag, data
   // source, folder and compressed flag stay.
   void Stop() override;
-  int StartCmdMode(uint32_t, uint32_t, uint32_t) override { return 1; }
-  int StopCmdMode(uint32_t) override { return 1; }
-  int IsInCmdMode() override { return 1; }
   // Reads the next block into the device's one block buffer (valid until
   // the next fetch); 1 with a block of at least one byte, else 0. Never
   // waits: timeoutMs is not used.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
-  void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
   void CancelRead() override { m_cancel.store(1); }
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  // No registers to read: 0, the items stay as they are.
-  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
   int GetSourceType() override { return RADAR_DEVICE_SOURCE_FILE; }
   void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
-  void GetSerialNumber(CBaseStringA* out) override;
-  int ReadCmdData(unsigned char*, int, uint32_t, int) override { return 0; }
-  int WriteCmdData(const unsigned char*, int, uint32_t) override { return 0; }
-  void CleanCmdBuffer(uint32_t) override {}
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
   static constexpr double kBytesPerMB = 1048576.0;
@@ -160,7 +135,6 @@ private:
   int ReadPlain(unsigned char* data, int length);
   int ReadZip(unsigned char* data, int length);
 
-  CRadarDeviceState m_state;
   IFileRadarDataSource* m_source = nullptr;  // set while stopped
   uint64_t m_sourceContext = 0;              // set while stopped
   unsigned char* m_block = nullptr;          // kBlockSize bytes, owned for the object's life

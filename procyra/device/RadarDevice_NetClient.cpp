@@ -56,18 +56,8 @@ void CRadarDevice_NetClient::SetServer(const char* address, int dataPort, int cm
   m_cmdPort = cmdPort;
 }
 
-void CRadarDevice_NetClient::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_NetClient::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_NetClient::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 void CRadarDevice_NetClient::GetVersion(CBaseStringA* out) {
   if (out) out->Set("NET_1.0.0");
-}
-
-void CRadarDevice_NetClient::GetSerialNumber(CBaseStringA* out) {
-  if (out) out->Set("");
 }
 
 // ---- connections ----

@@ -47,12 +47,12 @@
 #include "commora/PtrCtrl.h"
 #include "commora/RingBuffer.h"
 #include "commora/TCPSocketClient.h"
-#include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarDeviceBase.h"
 
 #include <atomic>
 #include <vector>
 
-class CRadarDevice_NetClient : public IRadarDevice, public IClientSocketListener {
+class CRadarDevice_NetClient : public CRadarDeviceBase, public IClientSocketListener {
 public:
   static constexpr int kBlockSize = 0x8000;
   static constexpr int kRingSize = 0x1000000;
@@ -79,10 +79,7 @@ public:
   // How long a register request waits for its reply.
   void SetReplyTimeoutMs(uint32_t ms) { m_replyTimeoutMs = ms; }
 
-  // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
+  // IRadarDevice (the rest as CRadarDeviceBase answers)
   // 1 when every used connection (port above 0) is connected.
   int IsConnected() override;
   // Creates again each used connection that is down (data first).
@@ -95,11 +92,9 @@ public:
   // nothing is sent.
   int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
   int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override { return 1; }
   // Up to 32768 bytes from the ring; the block lives in the device's one
   // block buffer and is valid until the next fetch.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
-  void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
   void CancelRead() override;
   int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 100; }
   int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 100; }
@@ -111,22 +106,13 @@ public:
                             const tagRADAR_REGISTER_ITEM* items) override;
   int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
                                        const tagRADAR_REGISTER_ITEM* items) override;
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
   int GetSourceType() override { return RADAR_SOURCE_NET_CLIENT; }
   void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
-  void GetSerialNumber(CBaseStringA* out) override;
-  int ReadCmdData(unsigned char*, int, uint32_t, int) override { return 0; }
-  int WriteCmdData(const unsigned char*, int, uint32_t) override { return 0; }
-  void CleanCmdBuffer(uint32_t) override {}
 
   // IClientSocketListener (parameter 0: data connection, 1: command).
   int OnClientSocketRecv(uint64_t parameter, CTCPSocketClient* client, const unsigned char* data,
                          int length) override;
   void OnClientSocketClose(uint64_t parameter, CTCPSocketClient* client) override;
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
   // Stream bytes thrown away in command mode (since construction).
   uint64_t GetCmdModeDiscardedBytes() { return m_cmdModeDiscarded.load(); }
   // Bytes of a reply not yet whole (for tests).
@@ -157,7 +143,6 @@ private:
   CBaseLock m_requestLock;  // held by a whole register request
   CBaseLock m_fetchLock;    // held by a fetch (the block buffer)
   CBaseLock m_cmdConnLock;  // making and ending the command connection
-  CRadarDeviceState m_state;
   std::atomic<int> m_cmdMode{0};
   std::atomic<int> m_abort{0};
   std::atomic<uint64_t> m_cmdModeDiscarded{0};

@@ -99,20 +99,8 @@ CRadarDevice_Simulator::CRadarDevice_Simulator() = default;
 
 CRadarDevice_Simulator::~CRadarDevice_Simulator() { delete[] m_buffer; }
 
-void CRadarDevice_Simulator::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-
-void CRadarDevice_Simulator::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-
-void CRadarDevice_Simulator::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 void CRadarDevice_Simulator::GetVersion(CBaseStringA* out) {
   if (out) out->Set(kVersion);
-}
-
-void CRadarDevice_Simulator::GetSerialNumber(CBaseStringA* out) {
-  if (out) out->Set("");
 }
 
 void CRadarDevice_Simulator::Start() {

@@ -36,12 +36,13 @@
 #pragma once
 
 #include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarDeviceBase.h"
 #include "procyra/device/ReplaySpeedController.h"
 #include "procyra/parameter/RadarParameter.h"
 
 #include <cstdint>
 
-class CRadarDevice_Simulator : public IRadarDevice {
+class CRadarDevice_Simulator : public CRadarDeviceBase {
 public:
   CRadarDevice_Simulator();
   // Frees the packet buffer; never calls listeners.
@@ -58,10 +59,7 @@ public:
   int GetBlockLength() const { return m_blockLength; }
   CReplaySpeedController* GetSpeedController() { return &m_pacer; }
 
-  // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
+  // IRadarDevice (the rest as CRadarDeviceBase answers)
   int IsConnected() override { return 1; }
   int ReConnect() override { return 1; }
   void Close() override {}
@@ -71,36 +69,12 @@ public:
   // Frees the packet, stops the pacing (a paced wait returns), reports
   // disconnect. Fetches then hand out empty blocks until the next Start.
   void Stop() override;
-  int StartCmdMode(uint32_t, uint32_t, uint32_t) override { return 1; }
-  int StopCmdMode(uint32_t) override { return 1; }
-  int IsInCmdMode() override { return 1; }
   // Hands out the next packet (an empty block for an unsupported chip or
   // before Start) and answers 1; 0 only for a null out. The fetch that
   // completes a frame may sleep for the pace. timeoutMs is not used.
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
-  void CommitDataBuffer(tagRADAR_DATA_BUFFER*) override {}
-  void CancelRead() override {}
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  // No registers to read: 0, the items stay as they are.
-  int ReadRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteRegisterItemList(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE, int, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override {
-    return 0;
-  }
-  int ReadFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, tagRADAR_REGISTER_ITEM*) override { return 0; }
-  int WriteFPGARegisterItemList(eREGISTER_BITTYPE, uint8_t, int, const tagRADAR_REGISTER_ITEM*) override { return 0; }
   int GetSourceType() override { return RADAR_SOURCE_SIMULATOR; }
   void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
-  void GetSerialNumber(CBaseStringA* out) override;
-  int ReadCmdData(unsigned char*, int, uint32_t, int) override { return 0; }
-  int WriteCmdData(const unsigned char*, int, uint32_t) override { return 0; }
-  void CleanCmdBuffer(uint32_t) override {}
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
 private:
   enum eFamily { FAMILY_NONE = 0, FAMILY_GARNET = 1, FAMILY_QUARTZ = 2 };
@@ -114,7 +88,6 @@ private:
   void AdvanceCounters();
   void FillSamples(unsigned char* payload, int payloadSize);
 
-  CRadarDeviceState m_state;
   const tagRADARPARAMETER* m_param = nullptr;  // null: gRadarParameter; set while stopped
 
   // Everything below belongs to the read thread (Start, fetches, Stop).

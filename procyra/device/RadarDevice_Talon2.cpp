@@ -51,12 +51,6 @@ ICyUSBInterface* CRadarDevice_Talon2::MakeTransport(int oldFirmware) {
   return DefaultTransport(oldFirmware, const_cast<tagCYUSB_API*>(m_api));
 }
 
-void CRadarDevice_Talon2::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_Talon2::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_Talon2::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 // ---- open and close ----
 
 int CRadarDevice_Talon2::Open(eRADAR_CHIP_TYPE chip) {

@@ -26,11 +26,11 @@
 
 #include "commora/BaseLock.h"
 #include "procyra/device/CyUSBInterface.h"
-#include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarDeviceBase.h"
 
 #include <atomic>
 
-class CRadarDevice_Talon2 : public IRadarDevice {
+class CRadarDevice_Talon2 : public CRadarDeviceBase {
 public:
   static constexpr int kVid = 0x04B4;
   static constexpr int kPid = 0x00F1;
@@ -73,10 +73,7 @@ public:
   ICyUSBInterface* GetTransport() { return m_transport.load(); }
   CBaseLock* GetDeviceLock() { return &m_lock; }
 
-  // IRadarDevice
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
+  // IRadarDevice (the rest as CRadarDeviceBase answers)
   int IsConnected() override;
   int ReConnect() override;
   void Close() override;
@@ -85,35 +82,21 @@ public:
   void Stop() override;
   int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
   int StopCmdMode(uint32_t timeoutMs) override;
-  int IsInCmdMode() override { return 1; }
   // The next bulk transfer in queue order (lent until committed); 0 when
   // none completed within the time-out (the transfers stay queued).
   int FetchDataBuffer(tagRADAR_DATA_BUFFER* out, uint32_t timeoutMs) override;
   void CommitDataBuffer(tagRADAR_DATA_BUFFER* block) override;
-  void CancelRead() override {}
-  int GetRegisterItemReadMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
-  int GetRegisterItemWriteMaxCount(eREGISTER_BITTYPE, int) override { return 1; }
   int ReadRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
                            tagRADAR_REGISTER_ITEM* items) override;
   int WriteRegisterItemList(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
                             const tagRADAR_REGISTER_ITEM* items) override;
-  int WriteRegisterItemList_NoCheckAck(eREGISTER_BITTYPE type, int withChipAddr, uint8_t chipAddr, int count,
-                                       const tagRADAR_REGISTER_ITEM* items) override {
-    return WriteRegisterItemList(type, withChipAddr, chipAddr, count, items);
-  }
   int ReadFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
                                tagRADAR_REGISTER_ITEM* items) override;
   int WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8_t chipAddr, int count,
                                 const tagRADAR_REGISTER_ITEM* items) override;
   int GetSourceType() override { return RADAR_SOURCE_TALON2; }
   void GetVersion(CBaseStringA* out) override;
-  int SetSerialNumber(const unsigned char*, int) override { return 0; }
   void GetSerialNumber(CBaseStringA* out) override;
-  int ReadCmdData(unsigned char*, int, uint32_t, int) override { return 0; }
-  int WriteCmdData(const unsigned char*, int, uint32_t) override { return 0; }
-  void CleanCmdBuffer(uint32_t) override {}
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
 
   // Device codes of the register window.
   static constexpr int kDeviceOnyxIV = 0;
@@ -144,7 +127,6 @@ private:
   std::atomic<ICyUSBInterface*> m_transport{nullptr};  // owned; changed under m_lock
   int m_bulkTransferSize = kBulkTransferSize;
   std::atomic<uint32_t> m_pauseMs{100};
-  CRadarDeviceState m_state;
   const tagCYUSB_API* m_api;
   TransportFactory m_factory = nullptr;  // changed while closed
   void* m_factoryContext = nullptr;

@@ -10,18 +10,8 @@ CRadarDevice_USBAdapter::~CRadarDevice_USBAdapter() {
   delete[] m_data;
 }
 
-void CRadarDevice_USBAdapter::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-void CRadarDevice_USBAdapter::DelRadarDeviceListener(IRadarDeviceListener* listener) { m_state.DelListener(listener); }
-void CRadarDevice_USBAdapter::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 void CRadarDevice_USBAdapter::GetVersion(CBaseStringA* out) {
   if (out) out->Set("UA_1.0.0");
-}
-
-void CRadarDevice_USBAdapter::GetSerialNumber(CBaseStringA* out) {
-  if (out) out->Set("");
 }
 
 int CRadarDevice_USBAdapter::Open(int, int configInterface, int dspOutputType, uint32_t uartRate) {

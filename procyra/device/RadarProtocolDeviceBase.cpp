@@ -1,15 +1,5 @@
 #include "procyra/device/RadarProtocolDeviceBase.h"
 
-void CRadarProtocolDeviceBase::AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  m_state.AddListener(listener, context);
-}
-
-void CRadarProtocolDeviceBase::DelRadarDeviceListener(IRadarDeviceListener* listener) {
-  m_state.DelListener(listener);
-}
-
-void CRadarProtocolDeviceBase::DelAllRadarDeviceListener() { m_state.DelAllListener(); }
-
 int CRadarProtocolDeviceBase::StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) {
   return StartCmdModeWithRetry(protocolVersion, timeoutMs, cleanMs);
 }

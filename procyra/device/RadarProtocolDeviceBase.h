@@ -1,27 +1,25 @@
 // What every device with the framed command protocol (serial, libusb,
 // Talon4) answers the same way: the IRadarDevice operations that its
-// protocol part carries out, and the listener operations on its device
-// state. A protocol device derives from this and implements its transport:
-// connection, streaming and the command channel (ReadCmdData,
-// WriteCmdData, CleanCmdBuffer), which the protocol part uses.
+// protocol part carries out (the listener operations and the device state
+// are CRadarDeviceBase's). A protocol device derives from this and
+// implements its transport: connection, streaming and the command channel
+// (ReadCmdData, WriteCmdData, CleanCmdBuffer), which the protocol part
+// uses.
 //
 // Threads: as the protocol part's; one thread at a time runs command
 // exchanges on a device.
 #pragma once
 
-#include "procyra/device/RadarDevice.h"
+#include "procyra/device/RadarDeviceBase.h"
 #include "procyra/device/RadarProtocol.h"
 
-class CRadarProtocolDeviceBase : public IRadarDevice, public CRadarProtocolDevice {
+class CRadarProtocolDeviceBase : public CRadarDeviceBase, public CRadarProtocolDevice {
 public:
   CRadarProtocolDeviceBase() : CRadarProtocolDevice(static_cast<IRadarDevice*>(this)) {}
   ~CRadarProtocolDeviceBase() override = default;
   CRadarProtocolDeviceBase(const CRadarProtocolDeviceBase&) = delete;
   CRadarProtocolDeviceBase& operator=(const CRadarProtocolDeviceBase&) = delete;
 
-  void AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) override;
-  void DelRadarDeviceListener(IRadarDeviceListener* listener) override;
-  void DelAllRadarDeviceListener() override;
   // OpenCmdMode(retry 0); when that fails, CleanCmdBuffer(cleanMs) and
   // OpenCmdMode(retry 1).
   int StartCmdMode(uint32_t protocolVersion, uint32_t timeoutMs, uint32_t cleanMs) override;
@@ -45,9 +43,4 @@ public:
   void GetVersion(CBaseStringA* out) override;
   int SetSerialNumber(const unsigned char* text, int length) override;
   void GetSerialNumber(CBaseStringA* out) override;
-
-  CRadarDeviceState* GetDeviceState() { return &m_state; }
-
-protected:
-  CRadarDeviceState m_state;
 };

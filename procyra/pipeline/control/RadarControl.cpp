@@ -4,6 +4,7 @@
 #include "procyra/pipeline/control/RadarControl.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/pipeline/flow/PipelineReplayFlag.h"
 
@@ -83,17 +84,13 @@ IRadarDevice* CRadarControl::GetDevice(int index) {
 IRadarDevice* CRadarControl::GetCurrentDevice() {
   if (Pipeline_IsReplaying()) return &m_fileDevice;
   int kind = Param().CHIPCONFIGINFO.SourceType;
-  return kind >= RADAR_SOURCE_SERIAL && kind <= RADAR_SOURCE_SIMULATOR ? GetDevice(kind) : nullptr;
+  return RadarDeviceKind_Find(kind) ? GetDevice(kind) : nullptr;
 }
 
 IRadarProtocol* CRadarControl::GetCurrentProtocol() {
   if (Pipeline_IsReplaying()) return nullptr;
-  switch (Param().CHIPCONFIGINFO.SourceType) {
-    case RADAR_SOURCE_SERIAL: return static_cast<CRadarProtocolDevice*>(&m_serialDevice);
-    case RADAR_SOURCE_LIBUSB: return static_cast<CRadarProtocolDevice*>(&m_libusbDevice);
-    case RADAR_SOURCE_TALON4: return static_cast<CRadarProtocolDevice*>(&m_talon4Device);
-    default: return nullptr;
-  }
+  IRadarDevice* device = GetCurrentDevice();
+  return device ? dynamic_cast<CRadarProtocolDevice*>(device) : nullptr;
 }
 
 int CRadarControl::GetFilterCount() const { return 28; }
@@ -212,7 +209,7 @@ void CRadarControl::Start() {
     startOutput = true;
   } else {
     int kind = r.CHIPCONFIGINFO.SourceType;
-    if (kind >= RADAR_SOURCE_SERIAL && kind <= RADAR_SOURCE_SIMULATOR) {
+    if (RadarDeviceKind_Find(kind)) {
       m_source.SetRadarDevice(GetDevice(kind));
       CRadarDataSaver* saver = m_source.GetDataSaver();
       saver->SetRootPath(folder);

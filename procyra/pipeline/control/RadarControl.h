@@ -189,11 +189,11 @@ public:
   int IsConfigLoaded() const { return m_configLoaded.load(); }
 
 private:
-  int OpenSerial(CBaseStringA* error, int keepCmdMode, int K);
-  int OpenLibUSB(CBaseStringA* error, int keepCmdMode, int K);
-  int OpenTalon2(CBaseStringA* error, int keepCmdMode, int K);
-  int OpenTalon4(CBaseStringA* error, int keepCmdMode, int K);
-  int OpenUSBAdapter(CBaseStringA* error);
+  // The steps after the kind's open: K set when the board was left in
+  // command mode for them.
+  int ConfigureBoard(int kind, CBaseStringA* error, int keepCmdMode, int K);
+  int ConfigureTalon2(CBaseStringA* error, int keepCmdMode);
+  int ConfigureTalon4(CBaseStringA* error, int keepCmdMode);
   // The configuration steps shared by the serial and libusb boards.
   int ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* device, IRadarProtocol* protocol, int keepCmdMode,
                              const char* prefix);

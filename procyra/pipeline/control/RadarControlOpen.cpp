@@ -6,6 +6,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/parameter/TourmalineTable.h"
 #include "procyra/pipeline/control/RadarFilterChain.h"
@@ -41,10 +42,6 @@ int RxPerChip(int chip) {
 bool IsDirectOutputChip(int chip) {
   return chip == RADAR_CHIP_QUARTZ_A || chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_ONYX_IV ||
          chip == RADAR_CHIP_QUARTZ_C || chip == RADAR_CHIP_ONYX_V;
-}
-
-bool IsProtocolKind(int kind) {
-  return kind == RADAR_SOURCE_SERIAL || kind == RADAR_SOURCE_LIBUSB || kind == RADAR_SOURCE_TALON4;
 }
 
 // Register list entries as device items, in list order.
@@ -96,25 +93,49 @@ int CRadarControl::OpenDevice(CBaseStringA* error, int keepCmdMode) {
   const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
   int kind = Param().CHIPCONFIGINFO.SourceType;
   bool common = keepCmdMode || p.SetDriverType || p.WriteRegister || p.ConfigSysParam;
-  int K = (common || Param().TOURMALINE_CONFIG_INFO.UseTourmaline) ? 1 : 0;
-  int result = 0;
-  switch (kind) {
-    case RADAR_SOURCE_SERIAL: result = OpenSerial(error, keepCmdMode, K); break;
-    case RADAR_SOURCE_LIBUSB: result = OpenLibUSB(error, keepCmdMode, K); break;
-    case RADAR_SOURCE_TALON2: result = OpenTalon2(error, keepCmdMode, (common || p.WriteFPGARegister) ? 1 : 0); break;
-    case RADAR_SOURCE_TALON4: result = OpenTalon4(error, keepCmdMode, K); break;
-    case RADAR_SOURCE_USB_ADAPTER: result = OpenUSBAdapter(error); break;
-    case RADAR_SOURCE_NET_CLIENT: result = 1; break;
-    case RADAR_SOURCE_SIMULATOR: result = SimulatorFeeds(Param(), error); break;
-    default: SetError(error, "Device Type Invalid"); break;
-  }
+  // Command mode is kept for the configuration: Talon2 needs it for its
+  // FPGA registers, the others for the front ends' settings.
+  bool needed = kind == RADAR_SOURCE_TALON2 ? common || p.WriteFPGARegister
+                                            : common || Param().TOURMALINE_CONFIG_INFO.UseTourmaline;
+  int K = needed ? 1 : 0;
   IRadarDevice* device = GetCurrentDevice();
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(kind);
+  int result = 0;
+  if (!row) {
+    SetError(error, "Device Type Invalid");
+  } else {
+    result = row->open ? row->open(device, Param(), K, error) : 1;
+    if (result) result = ConfigureBoard(kind, error, keepCmdMode, K);
+  }
   if (!result) {
     if (device) device->Close();
   } else {
     m_openedDevice = device;
   }
   return result;
+}
+
+int CRadarControl::ConfigureBoard(int kind, CBaseStringA* error, int keepCmdMode, int K) {
+  switch (kind) {
+    case RADAR_SOURCE_SERIAL:
+      return K ? ConfigureProtocolBoard(error, &m_serialDevice, static_cast<CRadarProtocolDevice*>(&m_serialDevice),
+                                        keepCmdMode, "COM")
+               : 1;
+    case RADAR_SOURCE_LIBUSB:
+      return K ? ConfigureProtocolBoard(error, &m_libusbDevice, static_cast<CRadarProtocolDevice*>(&m_libusbDevice),
+                                        keepCmdMode, "LibUSB")
+               : 1;
+    case RADAR_SOURCE_TALON2: return K ? ConfigureTalon2(error, keepCmdMode) : 1;
+    case RADAR_SOURCE_TALON4: return K ? ConfigureTalon4(error, keepCmdMode) : 1;
+    case RADAR_SOURCE_USB_ADAPTER:
+      if (Param().PROTOCOL.WriteRegister && !WriteRadarRegister()) {
+        SetError(error, "USB_Adapter Write Register Failed");
+        return 0;
+      }
+      return 1;
+    case RADAR_SOURCE_SIMULATOR: return SimulatorFeeds(Param(), error);
+    default: return 1;
+  }
 }
 
 int CRadarControl::ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* device, IRadarProtocol* protocol,
@@ -147,47 +168,9 @@ int CRadarControl::ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* dev
   return 1;
 }
 
-int CRadarControl::OpenSerial(CBaseStringA* error, int keepCmdMode, int K) {
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& d = Param().PERIPHERALDEVICE;
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  m_serialDevice.Close();
-  int ok = m_serialDevice.GetSerialPort()->OpenSerial(d.COMPort, d.Baudrate, d.ByteSize, d.ParityMode, d.StopBits);
-  if (ok) {
-    ok = m_serialDevice.SetupOpenedPort(static_cast<uint32_t>(p.SupportVersion), K, p.ReadVersionInfo, p.ReadSNInfo,
-                                        CmdTimeoutMs(), kCleanMs);
-  }
-  if (!ok) {
-    if (error) error->Format("COM(%d) Open Failed, Baudrate=%d", d.COMPort, d.Baudrate);
-    return 0;
-  }
-  if (!K) return 1;
-  return ConfigureProtocolBoard(error, &m_serialDevice, static_cast<CRadarProtocolDevice*>(&m_serialDevice),
-                                keepCmdMode, "COM");
-}
-
-int CRadarControl::OpenLibUSB(CBaseStringA* error, int keepCmdMode, int K) {
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& d = Param().PERIPHERALDEVICE;
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  if (!m_libusbDevice.Open(d.USBBus, d.USBPort, d.USBVID, d.USBPID, static_cast<uint32_t>(p.SupportVersion), K,
-                           p.ReadVersionInfo, p.ReadSNInfo, CmdTimeoutMs(), kCleanMs)) {
-    SetError(error, "LibUSB Open Failed");
-    return 0;
-  }
-  if (!K) return 1;
-  return ConfigureProtocolBoard(error, &m_libusbDevice, static_cast<CRadarProtocolDevice*>(&m_libusbDevice),
-                                keepCmdMode, "LibUSB");
-}
-
-int CRadarControl::OpenTalon2(CBaseStringA* error, int keepCmdMode, int K) {
+int CRadarControl::ConfigureTalon2(CBaseStringA* error, int keepCmdMode) {
   const tagRADAR_CHIP_CONFIG_INFO& c = Param().CHIPCONFIGINFO;
   const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  m_talon2Device.SetRadarConfigInterface(c.ConfigInterface);
-  m_talon2Device.SetDataType(static_cast<eRADAR_DATA_TYPE>(c.DataType));
-  if (!m_talon2Device.Open(static_cast<eRADAR_CHIP_TYPE>(c.ChipType))) {
-    SetError(error, "TALON2 Open Failed");
-    return 0;
-  }
-  if (!K) return 1;
   m_talon2Device.StartCmdMode(static_cast<uint32_t>(p.SupportVersion), CmdTimeoutMs(), kCleanMs);
   if (p.SetDriverType) {
     m_talon2Device.SetDataType(static_cast<eRADAR_DATA_TYPE>(c.DataType));
@@ -221,25 +204,9 @@ int CRadarControl::OpenTalon2(CBaseStringA* error, int keepCmdMode, int K) {
   return 1;
 }
 
-int CRadarControl::OpenTalon4(CBaseStringA* error, int keepCmdMode, int K) {
-  const tagRADAR_NETDATA_INFO& n = Param().NETDATA;
+int CRadarControl::ConfigureTalon4(CBaseStringA* error, int keepCmdMode) {
   const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
   IRadarProtocol* protocol = static_cast<CRadarProtocolDevice*>(&m_talon4Device);
-  m_talon4Device.SetServer(n.ServerAddr, n.DataPort, n.CmdPort);
-  if (!m_talon4Device.ConnectServer(nullptr)) {
-    m_talon4Device.Close();
-    if (error) error->Format("TALON4(ip=%s, dataport=%d, cmdport=%d) Open Failed", n.ServerAddr, n.DataPort, n.CmdPort);
-    return 0;
-  }
-  if (K || p.ReadVersionInfo || p.ReadSNInfo) {
-    if (m_talon4Device.StartCmdMode(static_cast<uint32_t>(p.SupportVersion), CmdTimeoutMs(), kCleanMs)) {
-      if (p.ReadVersionInfo) protocol->ReadVersion();
-      if (p.ReadSNInfo) protocol->ReadSerialNumber();
-    }
-    if (!K) m_talon4Device.StopCmdMode(CmdTimeoutMs());
-  }
-  m_talon4Device.GetDeviceState()->NotifyConnect(&m_talon4Device);
-  if (!K) return 1;
   if (p.SetDriverType && !SetDriverType(protocol)) {
     SetError(error, "TALON4 Set Driver Type Failed");
     return 0;
@@ -257,19 +224,6 @@ int CRadarControl::OpenTalon4(CBaseStringA* error, int keepCmdMode, int K) {
     return 0;
   }
   if (!keepCmdMode) m_talon4Device.StopCmdMode(500);
-  return 1;
-}
-
-int CRadarControl::OpenUSBAdapter(CBaseStringA* error) {
-  const tagRADAR_CHIP_CONFIG_INFO& c = Param().CHIPCONFIGINFO;
-  if (!m_usbAdapterDevice.Open(c.ConfigInterface, c.DspOutputType, static_cast<uint32_t>(c.UARTBaudrate[0]))) {
-    SetError(error, "USB_Adapter Open Failed");
-    return 0;
-  }
-  if (Param().PROTOCOL.WriteRegister && !WriteRadarRegister()) {
-    SetError(error, "USB_Adapter Write Register Failed");
-    return 0;
-  }
   return 1;
 }
 
@@ -440,7 +394,6 @@ int CRadarControl::WriteFPGARegisterList(const CPtrCtrl* list) {
 }
 
 void CRadarControl::AnnounceSegment(uint16_t code, int count) {
-  if (!IsProtocolKind(Param().CHIPCONFIGINFO.SourceType)) return;
   IRadarProtocol* protocol = GetCurrentProtocol();
   if (protocol && protocol->GetProtocolVersion() >= 3)
     protocol->SetRegisterSegmentInfo(code, static_cast<uint16_t>(count));
@@ -475,10 +428,8 @@ int CRadarControl::WriteRadarRegister() {
   for (const Segment& s : before)
     if (!WriteRegisterSegment(s.segment, s.code, s.title)) return 0;
   const tagRADAR_CHIP_CONFIG_INFO& c = Param().CHIPCONFIGINFO;
-  if (IsProtocolKind(c.SourceType)) {
-    IRadarProtocol* protocol = GetCurrentProtocol();
-    if (protocol && protocol->GetProtocolVersion() >= 3) protocol->PrepareDataTransfer(static_cast<uint32_t>(c.DataType));
-  }
+  IRadarProtocol* protocol = GetCurrentProtocol();
+  if (protocol && protocol->GetProtocolVersion() >= 3) protocol->PrepareDataTransfer(static_cast<uint32_t>(c.DataType));
   DbgOutputA(2, "Start Delay %d ms.\r\n", c.StartDelayTimeMS);
   if (c.StartDelayTimeMS > 0) HQ_Sleep(static_cast<uint32_t>(c.StartDelayTimeMS));
   return WriteRegisterSegment(RADAR_REGISTER_SEGMENT_CHIPSTART, 3, "Start");

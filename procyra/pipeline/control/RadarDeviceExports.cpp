@@ -2,14 +2,11 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/SerialUtil.h"
+#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/pipeline/control/RadarControl.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cwchar>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -30,32 +27,7 @@ void CloseAs(IRadarDevice* dev) {
   if (T* d = As<T>(dev)) d->Close();
 }
 
-void CopyText(CBaseStringA* out, const char* text) {
-  if (out) out->Set(text);
-}
-
-const tagRADARPARAMETER& Param() { return gRadarParameter; }
-
-uint32_t ProbeTimeoutMs() {
-  int chips = Param().CHIPCONFIGINFO.ChipCount;
-  return static_cast<uint32_t>(chips > 0 ? chips : 0) * 500u;
-}
-
-// Whether a probe found a board: it answered, and, when the version was
-// asked for, it gave one.
-bool ProbeFound(int answered, const CBaseStringA* version) {
-  if (!answered) return false;
-  return !(Param().PROTOCOL.ReadVersionInfo && version && version->Equal("Unknown", -1, 1));
-}
-
-int ProbeSerialName(const char* name, CBaseStringA* version, CBaseStringA* serial) {
-  const tagRADARPARAMETER& r = Param();
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& d = r.PERIPHERALDEVICE;
-  return VRX_Interface_RadarDevice_Serial_IsRadarDevice_ByPortName(
-      name, static_cast<uint32_t>(d.Baudrate), d.ByteSize, d.ParityMode, d.StopBits,
-      static_cast<uint32_t>(r.PROTOCOL.SupportVersion), 0, r.PROTOCOL.ReadVersionInfo, r.PROTOCOL.ReadSNInfo,
-      ProbeTimeoutMs(), 150, version, serial);
-}
+IRadarDevice* MakeKind(int kind) { return RadarDeviceKind_Find(kind)->make(); }
 
 }  // namespace
 
@@ -125,6 +97,17 @@ void VRX_Interface_RadarDevice_CleanCmdBuffer(IRadarDevice* dev, uint32_t ms) {
   if (dev) dev->CleanCmdBuffer(ms);
 }
 
+// ------------------------------------------------------------------ any kind
+
+IRadarDevice* VRX_Interface_RadarDevice_Create(int sourceType) {
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(sourceType);
+  return row ? row->make() : nullptr;
+}
+void VRX_Interface_RadarDevice_Destroy(IRadarDevice* dev) { delete dev; }
+void VRX_Interface_RadarDevice_Close(IRadarDevice* dev) {
+  if (dev) dev->Close();
+}
+
 // ------------------------------------------------------------------ file
 
 IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault() { return gRadarControl.GetFileDevice(); }
@@ -142,7 +125,7 @@ void VRX_Interface_RadarDevice_File_SeekToPos(double mb) { gRadarControl.GetFile
 // ------------------------------------------------------------------ Talon2
 
 IRadarDevice* VRX_Interface_RadarDevice_Talon2_GetDefault() { return gRadarControl.GetTalon2Device(); }
-IRadarDevice* VRX_Interface_RadarDevice_Talon2_Create() { return new CRadarDevice_Talon2(); }
+IRadarDevice* VRX_Interface_RadarDevice_Talon2_Create() { return MakeKind(RADAR_SOURCE_TALON2); }
 void VRX_Interface_RadarDevice_Talon2_Destroy(IRadarDevice* dev) { DestroyAs<CRadarDevice_Talon2>(dev); }
 int VRX_Interface_RadarDevice_Talon2_Open(IRadarDevice* dev, eRADAR_CHIP_TYPE chipType) {
   CRadarDevice_Talon2* d = As<CRadarDevice_Talon2>(dev);
@@ -162,7 +145,7 @@ void VRX_Interface_RadarDevice_Talon2_SetCascadingMode(IRadarDevice* dev, int mo
 // ------------------------------------------------------------------ USB adapter
 
 IRadarDevice* VRX_Interface_RadarDevice_USBAdapter_GetDefault() { return gRadarControl.GetUSBAdapterDevice(); }
-IRadarDevice* VRX_Interface_RadarDevice_USBAdapter_Create() { return new CRadarDevice_USBAdapter(); }
+IRadarDevice* VRX_Interface_RadarDevice_USBAdapter_Create() { return MakeKind(RADAR_SOURCE_USB_ADAPTER); }
 void VRX_Interface_RadarDevice_USBAdapter_Destroy(IRadarDevice* dev) { DestroyAs<CRadarDevice_USBAdapter>(dev); }
 int VRX_Interface_RadarDevice_USBAdapter_Open(IRadarDevice* dev, int, int configInterface, int dspOutputType,
                                               int uartBaudrate) {
@@ -174,7 +157,7 @@ void VRX_Interface_RadarDevice_USBAdapter_Close(IRadarDevice* dev) { CloseAs<CRa
 // ------------------------------------------------------------------ libusb
 
 IRadarDevice* VRX_Interface_RadarDevice_LibUSB_GetDefault() { return gRadarControl.GetLibUSBDevice(); }
-IRadarDevice* VRX_Interface_RadarDevice_LibUSB_Create() { return new CRadarDevice_LibUSB(); }
+IRadarDevice* VRX_Interface_RadarDevice_LibUSB_Create() { return MakeKind(RADAR_SOURCE_LIBUSB); }
 void VRX_Interface_RadarDevice_LibUSB_Destroy(IRadarDevice* dev) { DestroyAs<CRadarDevice_LibUSB>(dev); }
 void VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(IRadarDevice* dev, int vid, int pid, CPtrCtrl* out) {
   if (!out) return;
@@ -193,7 +176,7 @@ void VRX_Interface_RadarDevice_LibUSB_Close(IRadarDevice* dev) { CloseAs<CRadarD
 // ------------------------------------------------------------------ serial
 
 IRadarDevice* VRX_Interface_RadarDevice_Serial_GetDefault() { return gRadarControl.GetSerialDevice(); }
-IRadarDevice* VRX_Interface_RadarDevice_Serial_Create() { return new CRadarDevice_Serial(); }
+IRadarDevice* VRX_Interface_RadarDevice_Serial_Create() { return MakeKind(RADAR_SOURCE_SERIAL); }
 void VRX_Interface_RadarDevice_Serial_Destroy(IRadarDevice* dev) { DestroyAs<CRadarDevice_Serial>(dev); }
 void VRX_Interface_RadarDevice_Serial_AddRadarDeviceListener(IRadarDevice* dev, IRadarDeviceListener* listener,
                                                              uint64_t context) {
@@ -269,7 +252,7 @@ int VRX_Interface_RadarDevice_Serial_IsRadarDevice_ByPortName(const char* portNa
 // ------------------------------------------------------------------ Talon4
 
 IRadarDevice* VRX_Interface_RadarDevice_Talon4_GetDefault() { return gRadarControl.GetTalon4Device(); }
-IRadarDevice* VRX_Interface_RadarDevice_Talon4_Create() { return new CRadarDevice_Talon4(); }
+IRadarDevice* VRX_Interface_RadarDevice_Talon4_Create() { return MakeKind(RADAR_SOURCE_TALON4); }
 void VRX_Interface_RadarDevice_Talon4_Destroy(IRadarDevice* dev) { DestroyAs<CRadarDevice_Talon4>(dev); }
 int VRX_Interface_RadarDevice_Talon4_Open(IRadarDevice* dev, const char* ip, int dataPort, int cmdPort,
                                           void* connectArg, uint32_t protocolVersion, int keepCmdMode,
@@ -301,121 +284,22 @@ int VRX_Interface_RadarDevice_Talon4_IsRadarDevice(const char* ip, int dataPort,
 // ------------------------------------------------------------------ detection
 
 int VRX_Interface_RadarDevice_DetectSerialRadarPort(CBaseStringA* version, CBaseStringA* serial) {
-  const tagRADARPARAMETER& r = Param();
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& d = r.PERIPHERALDEVICE;
-  int port = d.COMPort;
-  if (port != 0 && access(CSerialUtil::PortPathFromNumber(port).c_str(), F_OK) != 0) port = 0;
-  if (port != 0) {
-    int answered = VRX_Interface_RadarDevice_Serial_IsRadarDevice_ByPortNum(
-        port, static_cast<uint32_t>(d.Baudrate), d.ByteSize, d.ParityMode, d.StopBits,
-        static_cast<uint32_t>(r.PROTOCOL.SupportVersion), 0, r.PROTOCOL.ReadVersionInfo, r.PROTOCOL.ReadSNInfo,
-        ProbeTimeoutMs(), 150, version, serial);
-    if (ProbeFound(answered, version)) {
-      gDetectedPort = port;
-      return port;
-    }
-    port = 0;
-  }
-  gDetectedPort = 0;
-  wchar_t** names = nullptr;
-  EnumSerialPortNameW(&names);
-  for (wchar_t** name = names; name && *name; ++name) {
-    if (ProbeFound(ProbeSerialName(WideToUtf8(*name).c_str(), version, serial), version)) {
-      port = static_cast<int>(wcstol(*name + 3, nullptr, 10));
-      break;
-    }
-  }
-  FreeSerialPortNameA(names);
+  int port = RadarDeviceKind_DetectSerialPort(gRadarParameter, version, serial);
   gDetectedPort = port;
   return port;
 }
 
 int VRX_Interface_RadarDevice_DetectRadarDevice(CBaseStringA* version, CBaseStringA* serial, int* port) {
-  const tagRADARPARAMETER& r = Param();
-  const tagRADAR_PROTOCOL_INFO& p = r.PROTOCOL;
-  const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& d = r.PERIPHERALDEVICE;
+  const tagRADARPARAMETER& r = gRadarParameter;
   DbgOutputA(2, "VRX_Interface_RadarDevice_DetectRadarDevice +++\r\n");
   int result = 0;
-  switch (c.SourceType) {
-    case RADAR_SOURCE_SERIAL: {
-      int found = VRX_Interface_RadarDevice_DetectSerialRadarPort(version, serial);
-      DbgOutputA(2, "Detect TTY Device: Detected SerialPort=%d.\r\n", found);
-      if (found) result = RADAR_SOURCE_SERIAL;
-      break;
-    }
-    case RADAR_SOURCE_LIBUSB: {
-      auto dev = std::make_unique<CRadarDevice_LibUSB>();
-      int opened = dev->Open(d.USBBus, d.USBPort, d.USBVID, d.USBPID, static_cast<uint32_t>(p.SupportVersion), 0,
-                             p.ReadVersionInfo, p.ReadSNInfo, ProbeTimeoutMs(), 150);
-      if (version) dev->GetVersion(version);
-      if (serial) dev->GetSerialNumber(serial);
-      dev->Close();
-      if (opened) {
-        gDetectedPort = 0;
-        result = RADAR_SOURCE_LIBUSB;
-      }
-      DbgOutputA(2, "Detect LibUSB Device: %d.\r\n", opened);
-      break;
-    }
-    case RADAR_SOURCE_TALON2: {
-      auto dev = std::make_unique<CRadarDevice_Talon2>();
-      int opened = dev->Open(static_cast<eRADAR_CHIP_TYPE>(c.ChipType));
-      if (dev->GetTransport()) {
-        if (version) dev->GetVersion(version);
-        if (serial) dev->GetSerialNumber(serial);
-        dev->Close();
-      }
-      if (opened) {
-        gDetectedPort = 0;
-        result = RADAR_SOURCE_TALON2;
-      }
-      DbgOutputA(2, "Detect Talon2 Device: %d.\r\n", opened);
-      break;
-    }
-    case RADAR_SOURCE_TALON4: {
-      auto dev = std::make_unique<CRadarDevice_Talon4>();
-      dev->SetServer(r.NETDATA.ServerAddr, -1, r.NETDATA.CmdPort);
-      int connected = dev->ConnectServer(nullptr);
-      if (connected) {
-        if (p.ReadVersionInfo || p.ReadSNInfo) {
-          if (dev->StartCmdMode(static_cast<uint32_t>(p.SupportVersion), ProbeTimeoutMs(), 150)) {
-            IRadarProtocol* protocol = static_cast<CRadarProtocolDevice*>(dev.get());
-            if (p.ReadVersionInfo) protocol->ReadVersion();
-            if (p.ReadSNInfo) protocol->ReadSerialNumber();
-          }
-          dev->StopCmdMode(ProbeTimeoutMs());
-        }
-        dev->GetDeviceState()->NotifyConnect(dev.get());
-      }
-      if (version) dev->GetVersion(version);
-      if (serial) dev->GetSerialNumber(serial);
-      dev->Close();
-      if (connected) {
-        gDetectedPort = 0;
-        result = RADAR_SOURCE_TALON4;
-      }
-      DbgOutputA(2, "Detect Talon4 Device: %d.\r\n", connected);
-      break;
-    }
-    case RADAR_SOURCE_USB_ADAPTER: {
-      auto dev = std::make_unique<CRadarDevice_USBAdapter>();
-      int opened = dev->Open(c.ConfigInterface, c.DspOutputType, static_cast<uint32_t>(c.UARTBaudrate[0]));
-      CopyText(version, "UA_1.0.0");
-      CopyText(serial, "");
-      dev->Close();
-      if (opened) {
-        gDetectedPort = 0;
-        result = RADAR_SOURCE_USB_ADAPTER;
-      }
-      DbgOutputA(2, "Detect USBAdapter Device: %d.\r\n", opened);
-      break;
-    }
-    case RADAR_SOURCE_SIMULATOR:
-      DbgOutputA(2, "Detect Enumator Device.\r\n");
-      result = RADAR_SOURCE_SIMULATOR;
-      break;
-    default: DbgOutputA(2, "Detect Device Type INVALID!\r\n"); break;
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(r.CHIPCONFIGINFO.SourceType);
+  if (row && row->probe) {
+    int detected = gDetectedPort.load();
+    if (row->probe(r, version, serial, &detected)) result = row->kind;
+    gDetectedPort = detected;
+  } else {
+    DbgOutputA(2, "Detect Device Type INVALID!\r\n");
   }
   if (port) *port = gDetectedPort.load();
   DbgOutputA(2, "VRX_Interface_RadarDevice_DetectRadarDevice ---\r\n");

@@ -61,6 +61,15 @@ VRX_C_EXPORT int VRX_Interface_RadarDevice_WriteCmdData(IRadarDevice* dev, const
                                                         uint32_t timeoutMs);
 VRX_C_EXPORT void VRX_Interface_RadarDevice_CleanCmdBuffer(IRadarDevice* dev, uint32_t ms);
 
+// ---- any kind, by the record's source kind ----
+// A new device of a source kind (1 serial to 7 simulator), the caller's
+// until VRX_Interface_RadarDevice_Destroy; null for any other value.
+VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_Create(int sourceType);
+// Frees a device the caller created (closing it first); null: nothing.
+VRX_C_EXPORT void VRX_Interface_RadarDevice_Destroy(IRadarDevice* dev);
+// Closes a device of any kind; null: nothing.
+VRX_C_EXPORT void VRX_Interface_RadarDevice_Close(IRadarDevice* dev);
+
 // ---- file replay (the built-in file device) ----
 VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault();
 VRX_C_EXPORT void VRX_Interface_RadarDevice_File_SetFileRadarDataSource(IFileRadarDataSource* callbacks,

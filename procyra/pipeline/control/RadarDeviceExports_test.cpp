@@ -113,6 +113,32 @@ TEST(RadarDeviceExports, TypedFunctionsNeverActOnAnotherKind) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// A device made by its source kind is of that kind and is closed and freed
+// by the generic functions; the close reaches its transport.
+TEST(RadarDeviceExports, AnyKindIsMadeClosedAndFreedByItsSourceKind) {
+  for (int kind = RADAR_SOURCE_SERIAL; kind <= RADAR_SOURCE_SIMULATOR; ++kind) {
+    IRadarDevice* made = VRX_Interface_RadarDevice_Create(kind);
+    ASSERT_NE(made, nullptr) << kind;
+    EXPECT_EQ(made->GetSourceType(), kind);
+    VRX_Interface_RadarDevice_Close(made);
+    VRX_Interface_RadarDevice_Destroy(made);
+  }
+  for (int none : {-1, 0, 8}) EXPECT_EQ(VRX_Interface_RadarDevice_Create(none), nullptr) << none;
+  VRX_Interface_RadarDevice_Close(nullptr);
+  VRX_Interface_RadarDevice_Destroy(nullptr);
+
+  PtyBoard board;
+  ASSERT_FALSE(board.Path().empty());
+  IRadarDevice* serial = VRX_Interface_RadarDevice_Create(RADAR_SOURCE_SERIAL);
+  ASSERT_EQ(VRX_Interface_RadarDevice_Serial_OpenByPortName(serial, board.Path().c_str(), 115200, 8, 0, 0, 1, 0, 0, 0,
+                                                            500, 50),
+            1);
+  EXPECT_NE(VRX_Interface_RadarDevice_IsConnected(serial), 0);
+  VRX_Interface_RadarDevice_Close(serial);
+  EXPECT_EQ(VRX_Interface_RadarDevice_IsConnected(serial), 0);
+  VRX_Interface_RadarDevice_Destroy(serial);
+}
+
 TEST(RadarDeviceExports, Talon2ConfigInterfaceCodes) {
   auto* talon2 = gRadarControl.GetTalon2Device();
   struct Case {
