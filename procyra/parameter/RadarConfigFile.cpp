@@ -5,6 +5,7 @@
 #include "commora/FileUtil.h"
 #include "commora/NumberText.h"
 #include "commora/PathUtil.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 
@@ -335,11 +336,7 @@ std::vector<KeyHandler> LegacyChipHandlers(LoadContext& ctx) {
       {"SPISlaveMode", [&c, allChips](const KeyLine& l) { allChips(c.SPISlaveMode, AtoI(l.value)); }},
       {"SPIClockDiv",
        [&c](const KeyLine& l) {
-         double base = 0;
-         if (RadarParameter_IsGarnetChip(c.ChipType)) base = 50;
-         if (c.ChipType == RADAR_CHIP_QUARTZ_A || c.ChipType == RADAR_CHIP_ONYX_IV) base = 600;
-         if (c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_QUARTZ_C || c.ChipType == RADAR_CHIP_ONYX_V)
-           base = 1000;
+         const double base = RadarChipTraits(c.ChipType).spiClockBaseMHz;
          if (base == 0) return;
          double div[RADAR_MAX_CHIP_COUNT];
          int n = ReadRealList(l.value, div, RADAR_MAX_CHIP_COUNT);
