@@ -6,7 +6,7 @@
 
 namespace {
 
-// The chip facts as the chip documentation states them.
+// What each chip type is, written out independently of the table.
 struct ChipRow {
   int code;
   const char* keyword;
