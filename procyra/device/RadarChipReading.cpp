@@ -1,5 +1,7 @@
 #include "procyra/device/RadarChipReading.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
+
 #include "commora/BaseTime.h"
 #include "procyra/device/RadarDevice.h"
 
@@ -37,14 +39,6 @@ struct tagREGISTER_BUS {
     return device->WriteRegisterItemList(type, withChipAddr, chipAddr, 1, &item) ? 1 : 0;
   }
 };
-
-bool IsGarnet(eRADAR_CHIP_TYPE chip) {
-  return chip == RADAR_CHIP_GARNET_D || chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH;
-}
-
-bool IsSocWithReading(eRADAR_CHIP_TYPE chip) {
-  return chip == RADAR_CHIP_ONYX_V || chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_QUARTZ_C;
-}
 
 // The Garnet conversation. start1/start2 switch the measurement on; the
 // raw result is read from 0x73 and holds the code in bits 9-0 when bit 11
@@ -108,9 +102,9 @@ uint32_t ReadChipTempCode(IRadarDevice* device, eRADAR_CHIP_TYPE chip, eREGISTER
                           uint8_t chipAddr) {
   tagREGISTER_BUS bus = {device, bitType, withChipAddr, chipAddr};
   if (!device) return 0;
-  if (IsGarnet(chip)) return GarnetReading(bus, chip, 0x5021, 0x5821);
+  if (RadarChip_IsGarnet(chip)) return GarnetReading(bus, chip, 0x5021, 0x5821);
   if (chip == RADAR_CHIP_ONYX_V) return SocReading(bus, kOnyxControl, 0x1B, true);
-  if (IsSocWithReading(chip)) return SocReading(bus, kQuartzControl, 0x201C, false);
+  if (RadarChip_IsSecondGeneration(chip)) return SocReading(bus, kQuartzControl, 0x201C, false);
   return 0;
 }
 
@@ -127,6 +121,6 @@ uint32_t ReadChipPowerCode(IRadarDevice* device, eRADAR_CHIP_TYPE chip, eREGISTE
   if (chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH) return GarnetReading(bus, chip, 0xE021, 0xE821);
   if (chip == RADAR_CHIP_ONYX_V)
     return SocReading(bus, kOnyxControl, (static_cast<uint32_t>(channel) << 14) | 0x82B, false);
-  if (IsSocWithReading(chip)) return SocReading(bus, kQuartzControl, QuartzPowerStart(channel), false);
+  if (RadarChip_IsSecondGeneration(chip)) return SocReading(bus, kQuartzControl, QuartzPowerStart(channel), false);
   return 0;
 }

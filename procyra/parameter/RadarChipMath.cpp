@@ -1,5 +1,7 @@
 #include "procyra/parameter/RadarChipMath.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
+
 namespace {
 
 struct ChirpLimitRow {
@@ -31,10 +33,6 @@ const FFTTimeRow kFFTTimes[] = {
     {512, 92.16, 184.32, 20.479999999999997, 245.76},
     {1024, 204.8, 409.6, 40.959999999999994, 491.52},
 };
-
-bool IsFastFFTChip(eRADAR_CHIP_TYPE chip) {
-  return chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_QUARTZ_C || chip == RADAR_CHIP_ONYX_V;
-}
 
 const FFTTimeRow* FFTTimeOf(int size) {
   for (const FFTTimeRow& row : kFFTTimes)
@@ -80,13 +78,13 @@ void GetChirpTimeLimitInfo_Garnet(double bandwidthHz, double& minRiseTimeUS, dou
 double GetDSPFFTCalcTime(eRADAR_CHIP_TYPE chip, int fftSize) {
   const FFTTimeRow* row = FFTTimeOf(fftSize);
   if (!row) return 0.0;
-  return IsFastFFTChip(chip) ? row->calcFast : row->calcOther;
+  return RadarChip_IsSecondGeneration(chip) ? row->calcFast : row->calcOther;
 }
 
 double GetDSPFFTDMATime(eRADAR_CHIP_TYPE chip, int fftSize) {
   const FFTTimeRow* row = FFTTimeOf(fftSize);
   if (!row) return 0.0;
-  return IsFastFFTChip(chip) ? row->dmaFast : row->dmaOther;
+  return RadarChip_IsSecondGeneration(chip) ? row->dmaFast : row->dmaOther;
 }
 
 double TemperatureCompensation(eRADAR_CHIP_TYPE, double value, double temperature, double refTemperature) {

@@ -3,20 +3,25 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
+#include "commora/NumberText.h"
 #include "commora/PathUtil.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -77,305 +82,6 @@ private:
   CBaseStringA* m_out;
 };
 
-int VirtualChannelCount(const tagRADARPARAMETER* p) {
-  return std::min(RadarParameter_GetMaxTxChannelCount(p) * RadarParameter_GetMaxRxChannelCount(p),
-                  RADAR_MAX_VIRTUAL_CHANNEL_COUNT);
-}
-
-void WriteAngleTable(Writer& w, const char* key, const tagRADAR_ANGLE_PAIR_INFO* table, int n) {
-  CBaseStringA* out = w.Out();
-  out->AppendFormat("%s = ", key);
-  for (int i = 0; i < n; ++i) {
-    const tagRADAR_ANGLE_PAIR_INFO& a = table[i];
-    if (a.ChannelA >= 0 || a.ChannelB >= 0)
-      out->AppendFormat("%d,%d,%d,%.3f;", a.ChannelA, a.ChannelB, a.PhaseInvert, a.Spacing);
-  }
-  out->Append("\r\n");
-}
-
-void WriteSettings(Writer& w, const tagRADARPARAMETER* p) {
-  const int chips = std::max(RadarParameter_GetUsedChipCount(p), 1);
-  const int n = VirtualChannelCount(p);
-
-  w.Header("PROTOCOL");
-  const tagRADAR_PROTOCOL_INFO& pr = p->PROTOCOL;
-  w.Int("SupportVersion", pr.SupportVersion);
-  w.Int("ReadVersionInfo", pr.ReadVersionInfo);
-  w.Int("ReadSNInfo", pr.ReadSNInfo);
-  w.Int("SetDriverType", pr.SetDriverType);
-  w.Int("WriteRegister", pr.WriteRegister);
-  w.Int("WriteFPGARegister", pr.WriteFPGARegister);
-  w.Int("ConfigSysParam", pr.ConfigSysParam);
-  w.End();
-
-  w.Header("NETDATA");
-  w.Int("EnableOutput", p->NETDATA.EnableOutput);
-  std::string addr(p->NETDATA.ServerAddr, strnlen(p->NETDATA.ServerAddr, RADAR_SERVER_ADDR_LENGTH));
-  w.Text("ServerAddr", addr.c_str());
-  w.Int("DataPort", p->NETDATA.DataPort);
-  w.Int("CmdPort", p->NETDATA.CmdPort);
-  w.End();
-
-  const tagRADAR_PERIPHERAL_DEVICE_INFO& pd = p->PERIPHERALDEVICE;
-  w.Header("PERIPHERALDEVICE");
-  w.Int("COMPort", pd.COMPort);
-  w.Int("Baudrate", pd.Baudrate);
-  w.Int("ByteSize", pd.ByteSize);
-  w.Int("ParityMode", pd.ParityMode);
-  w.Int("StopBits", pd.StopBits);
-  w.Int("USBBus", pd.USBBus);
-  w.Int("USBPort", pd.USBPort);
-  w.Hex4("USBVID", pd.USBVID);
-  w.Hex4("USBPID", pd.USBPID);
-  w.Int("QPN_COMPort", pd.QPN_COMPort);
-  w.Int("QPN_BaudRate", pd.QPN_BaudRate);
-  w.Int("QPN_ByteSize", pd.QPN_ByteSize);
-  w.Int("QPN_ParityMode", pd.QPN_ParityMode);
-  w.Int("QPN_StopBits", pd.QPN_StopBits);
-  w.End();
-
-  const tagRADAR_DATASAVE_INFO& ds = p->DATASAVE;
-  w.Header("DATASAVE");
-  w.Int("SaveData", ds.SaveData);
-  w.Int("SaveChannelData", ds.SaveChannelData);
-  w.Int("UseOverrideMode", ds.UseOverrideMode);
-  w.Int("CompressData", ds.CompressData);
-  w.Int("FileNameUseSystemTime", ds.FileNameUseSystemTime);
-  w.Int("DataSizeLimitMB", ds.DataSizeLimitMB);
-  w.Int("DataCountLimit", ds.DataCountLimit);
-  {
-    std::string path = WideToUtf8(ds.DataPath, static_cast<int>(wcsnlen(ds.DataPath, RADAR_PATH_LENGTH)));
-    CBaseStringA relative;
-    GetFileRelativePathA(path.c_str(), GetProgramFolder().c_str(), &relative);
-    // A folder name that begins with a blank (a drive path "C: x" gives one)
-    // would lose it to the reader's trim: "./" keeps it.
-    std::string text = relative.GetString();
-    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.insert(0, "./");
-    w.Text("DataPath", text.c_str());
-  }
-  w.End();
-
-  const tagRADAR_BGREMOVE_INFO& bg = p->BGREMOVE;
-  w.Header("BGREMOVE");
-  w.Int("BGAccRemoveEnable", bg.BGAccRemoveEnable);
-  w.Int("BGAccAvgCount", bg.BGAccAvgCount);
-  w.Int("NoiseRemoveEnable", bg.NoiseRemoveEnable);
-  w.Real("NoiseCoef", "%.3f", bg.NoiseCoef);
-  w.Int("BGClusterRemoveEnable", bg.BGClusterRemoveEnable);
-  w.Real("BGClusterAlpha", "%.3f", bg.BGClusterAlpha);
-  w.Real("BGClusterBeta", "%.3f", bg.BGClusterBeta);
-  w.End();
-
-  const tagRADAR_OBJECT_DETECT_INFO& od = p->OBJECTDETECT;
-  w.Header("OBJECTDETECT");
-  w.Int("RangeGateCount", od.RangeGateCount);
-  w.Int("RangeGateMin", od.RangeGateMin);
-  w.Int("RangeGateMax", od.RangeGateMax);
-  WriteAngleTable(w, "HorzAngleInfo", od.HorzAngleInfo, n);
-  WriteAngleTable(w, "VertAngleInfo", od.VertAngleInfo, n);
-  w.Int("AngleCalcType", od.AngleCalcType);
-  w.Int("MultiObjectTrack", od.MultiObjectTrack);
-  w.Real("ObjectMinEnergy", "%.1f", od.ObjectMinEnergy);
-  w.Keyword("ObjectDetectType", S::ObjectDetectType, od.ObjectDetectType);
-  w.Real("MOD_ObjectAreaRadius", "%.2f", od.MOD_ObjectAreaRadius);
-  w.Real("MOD_TrackMaxDistance", "%.2f", od.MOD_TrackMaxDistance);
-  w.Int("ZMR_InterpolationRate", od.ZMR_InterpolationRate);
-  w.Int("ZMR_MTIFuncType", od.ZMR_MTIFuncType);
-  w.Real("ZMR_Threshold", "%.4f", od.ZMR_Threshold);
-  w.Int("ZMR_DetectFrameRate", od.ZMR_DetectFrameRate);
-  w.Int("ZMR_DisappearCount", od.ZMR_DisappearCount);
-  w.Int("ZTG_Version", od.ZTG_Version);
-  w.Int("ZTG_UsbOutputMode", od.ZTG_UsbOutputMode);
-  w.Int("ZTG_RdmRoiRidxMin", od.ZTG_RdmRoiRidxMin);
-  w.Int("ZTG_RdmRoiRidxMax", od.ZTG_RdmRoiRidxMax);
-  w.Int("ZTG_TrackEnergyThd", od.ZTG_TrackEnergyThd);
-  w.Int("ZTG_PhaseCalcRe", od.ZTG_PhaseCalcRe);
-  w.Int("ZTG_PhaseCalcIm", od.ZTG_PhaseCalcIm);
-  w.Int("ZTG_RangeResolution", od.ZTG_RangeResolution);
-  w.Int("ZTG_RoiAngleMax", od.ZTG_RoiAngleMax);
-  w.End();
-
-  w.Header("GESTURE");
-  w.Int("MoveWinLen", p->GESTURE.MoveWinLen);
-  w.Real("UD_SpeedMin", "%.3f", p->GESTURE.UD_SpeedMin);
-  w.End();
-
-  w.Header("VITALSIGN");
-  w.Keyword("Version", S::VitalSignVersion, p->VITALSIGN.Version);
-  w.Int("DrawAngleLine", p->VITALSIGN.DrawAngleLine);
-  w.End();
-
-  const tagRADAR_CALIBRATION_INFO& cal = p->CALIBRATIONINFO;
-  w.Header("CALIBRATIONINFO");
-  w.Int("IsIVCMCalibration", cal.IsIVCMCalibration);
-  w.List("IVCMOffset", cal.IVCMOffset, RADAR_IVCM_OFFSET_COUNT, "%d");
-  w.Int("IsPhaseCalibration", cal.IsPhaseCalibration);
-  w.List("PhaseCalibration_RxBase", cal.PhaseCalibration_RxBase, n, "%d");
-  w.List("PhaseCalibration_Result", cal.PhaseCalibration_Result, n, "%.4f");
-  w.Int("RxNeedRemap", cal.RxNeedRemap);
-  w.List("RemapRxIndex", cal.RemapRxIndex, n, "%d");
-  w.End();
-
-  const tagTOURMALINE_CONFIG_INFO& tm = p->TOURMALINE_CONFIG_INFO;
-  w.Header("TOURMALINE_CONFIG_INFO");
-  w.Int("UseTourmaline", tm.UseTourmaline);
-  w.Int("TourmalineCount", tm.TourmalineCount);
-  for (int i = 0; i < RadarParameter_GetUsedTourmalineCount(p); ++i) {
-    const tagTOURMALINE_CHIP_INFO& fe = tm.TourmalineInfo[i];
-    char key[64];
-    std::snprintf(key, sizeof key, "Tourmaline%d_TxRotation", i);
-    w.Int(key, fe.TxRotation);
-    std::snprintf(key, sizeof key, "Tourmaline%d_ChannelEnable", i);
-    w.List(key, fe.ChannelEnable, TOURMALINE_CHANNEL_COUNT, "%d");
-    std::snprintf(key, sizeof key, "Tourmaline%d_TxGain", i);
-    w.List(key, fe.TxGain, TOURMALINE_CHANNEL_COUNT, "%.2f");
-    std::snprintf(key, sizeof key, "Tourmaline%d_Phase", i);
-    w.List(key, fe.Phase, TOURMALINE_CHANNEL_COUNT, "%.2f");
-    for (int ch = 0; ch < TOURMALINE_CHANNEL_COUNT; ++ch) {
-      std::snprintf(key, sizeof key, "Tourmaline%d_Channel%dRegister", i, ch);
-      w.List(key, fe.ChannelRegister[ch], TOURMALINE_CHANNEL_REGISTER_COUNT, "0x%04x");
-    }
-    std::snprintf(key, sizeof key, "Tourmaline%d_GlobalRegister", i);
-    w.List(key, fe.GlobalRegister, TOURMALINE_GLOBAL_REGISTER_COUNT, "0x%04x");
-    std::snprintf(key, sizeof key, "Tourmaline%d_PhaseShiftEnable", i);
-    w.Int(key, fe.PhaseShiftEnable);
-    std::snprintf(key, sizeof key, "Tourmaline%d_PhaseShift", i);
-    for (int g = 0; g + 4 <= fe.PhaseShift.GetCount(); g += 4) {
-      double step[4];
-      for (int k = 0; k < 4; ++k) step[k] = RadarParameter_PhaseShiftValue(fe.PhaseShift.GetU64(g + k));
-      w.List(key, step, 4, "%.2f");
-    }
-  }
-  w.End();
-
-  const tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
-  const int txPerChip = RadarParameter_GetChipTypeTxChannels(c.ChipType);
-  const int rxPerChip = RadarParameter_GetChipTypeRxChannels(c.ChipType);
-  w.Header("CHIPCONFIGINFO");
-  w.Comment("#ChipType = Sensor_GarnetD, Sensor_GarnetE, Sensor_GarnetEH");
-  w.Comment("# Sensor_Quartz, Sensor_QuartzB, Sensor_QuartzC");
-  w.Comment("# Sensor_OnyxIV, Sensor_OnyxV");
-  w.Comment("# Sensor_Malachite, Sensor_Peridot");
-  w.Keyword("ChipType", S::ChipType, c.ChipType);
-  w.Keyword("PackageType", S::PackageType, c.PackageType);
-  w.Int("ChipCount", c.ChipCount);
-  w.Int("ChipAddrSupport", c.ChipAddrSupport);
-  w.Out()->AppendFormat("ChipAddr = 0x%02x, 0x%02x, 0x%02x, 0x%02x\r\n", c.ChipAddr[0], c.ChipAddr[1], c.ChipAddr[2],
-                        c.ChipAddr[3]);
-  w.Comment("#SourceType = radar_tty, radar_libusb, radar_talon2, radar_talon4, radar_usb_adapter");
-  w.Keyword("SourceType", S::SourceType, c.SourceType);
-  w.Comment("#DriverType = transfer, factory, algorithm_ztg, algorithm_vs, algorithm_abd, algorithm_gr");
-  w.Keyword("DriverType", S::DriverType, c.DriverType);
-  w.Comment("#ConfigInterface = config_iic, config_spi, config_uart");
-  w.Keyword("ConfigInterface", S::ConfigInterface, c.ConfigInterface);
-  w.Comment("#DspOutputType = adc_io, dsp_spi, dsp_uart");
-  w.Keyword("DspOutputType", S::DspOutputType, c.DspOutputType);
-  w.Comment("#WaveType = CW, SAW_CW, TRI_CW");
-  w.Keyword("WaveType", S::WaveType, c.WaveType);
-  w.Comment("#DataType =");
-  w.Comment("# io_raw, ds_raw, 1dfft, 2dfft, 2dfft_peak, has_raw, has_rdm, has_fft");
-  w.Text("DataType", RadarParameter_GetDataTypeName(c.DataType));
-  w.Int("BistData", c.BistData);
-  w.List("TxChannelBit", c.TxChannelBit, chips, "%d");
-  w.List("RxChannelBit", c.RxChannelBit, chips, "%d");
-  w.Groups("TxPOutdBm", c.TxPOutdBm, chips, txPerChip, "%.2f");
-  w.Groups("RxGaindB", c.RxGaindB, chips, rxPerChip, "%.2f");
-  w.List("DMAThreshold", c.DMAThreshold, chips, "%d");
-  w.List("SPISlaveMode", c.SPISlaveMode, chips, "%d");
-  w.List("SPIClockMHz", c.SPIClockMHz, chips, "%.4f");
-  w.List("SPIChannels", c.SPIChannels, chips, "%d");
-  w.List("LVDSClockMHz", c.LVDSClockMHz, chips, "%.4f");
-  w.List("LVDSChannels", c.LVDSChannels, chips, "%d");
-  w.List("UARTBaudrate", c.UARTBaudrate, chips, "%d");
-  w.Int("IIREnable", c.IIREnable);
-  w.Int("IIRCoef", c.IIRCoef);
-  w.Keyword("HPFType", S::HPFType, c.HPFType);
-  w.Int("AdcOvfDetectEnable", c.AdcOvfDetectEnable);
-  w.Int("AdcOvfDetectThreshold", c.AdcOvfDetectThreshold);
-  w.Int("CFarCoef1Index", c.CFarCoef1Index);
-  w.Int("CFarCoef2Index", c.CFarCoef2Index);
-  w.Int("CFarCoef1Value", c.CFarCoef1Value);
-  w.Int("CFarCoef2Value", c.CFarCoef2Value);
-  w.Int("CFarCoef3Value", c.CFarCoef3Value);
-  w.Int("FrameHeaderAutoReset", c.FrameHeaderAutoReset);
-  w.Int("ChirpHeaderAutoReset", c.ChirpHeaderAutoReset);
-  w.Int("RegisterAutoBootup", c.RegisterAutoBootup);
-  w.Int("NewDataFormat", c.NewDataFormat);
-  w.Int("LowPowerLevel", c.LowPowerLevel);
-  w.Keyword("RegisterBitType", S::RegisterBitType, c.RegisterBitType);
-  w.Keyword("FpgaRegisterBitType", S::RegisterBitType, c.FpgaRegisterBitType);
-  w.Int("EnableHWAdcReset", c.EnableHWAdcReset);
-  w.Int("MCUDSRate", c.MCUDSRate);
-  w.Int("MCUDataWrapper", c.MCUDataWrapper);
-  w.Int("StartDelayTimeMS", c.StartDelayTimeMS);
-  w.Int("2DFFTPeakDetectGateMin", c._2DFFTPeakDetectGateMin);
-  w.Int("2DFFTPeakDetectGateMax", c._2DFFTPeakDetectGateMax);
-  w.Int("2DFFTPeakDetectVelocityMin", c._2DFFTPeakDetectVelocityMin);
-  w.Int("2DFFTPeakDetectVelocityMax", c._2DFFTPeakDetectVelocityMax);
-  w.Int("2DFFTPeakActiveFrameCount", c._2DFFTPeakActiveFrameCount);
-  w.Int("2DFFTPeakInactiveFrameCount", c._2DFFTPeakInactiveFrameCount);
-  w.List("2DFFTPeakThreshold", c._2DFFTPeakThreshold, RADAR_2DFFT_PEAK_THRESHOLD_COUNT, "%d");
-  w.End();
-
-  const tagRADAR_MULTI_WAVE_INFO& mw = p->MULTI_WAVE_INFO;
-  w.Header("MULTI_WAVE_INFO");
-  w.Int("WaveCount", mw.WaveCount);
-  w.Int("WaveCombineMode", mw.WaveCombineMode);
-  w.Groups("TxWaveSelect", mw.TxWaveSelect, chips, txPerChip, "%d");
-  w.End();
-
-  for (int i = 0; i < RadarParameter_GetUsedWaveCount(p); ++i) {
-    const tagRADAR_WAVE_INFO& wi = mw.WaveInfo[i];
-    char header[32];
-    std::snprintf(header, sizeof header, "WAVE_INFO_%d", i);
-    w.Header(header);
-    w.Real("IdleFreq", "%.6e", wi.IdleFreq);
-    w.Real("TopFreq", "%.6e", wi.TopFreq);
-    w.Groups("TxAntiPhase", wi.TxAntiPhase, chips, txPerChip, "%d");
-    w.Groups("TxPOutdBm", wi.TxPOutdBm, chips, txPerChip, "%.2f");
-    w.Int("SamplesPerChirp", wi.SamplesPerChirp);
-    w.Int("ChirpsPerFrame", wi.ChirpsPerFrame);
-    w.Real("ChirpStartTimeUS", "%.6f", wi.ChirpStartTimeUS);
-    w.Real("ChirpUpTimeUS", "%.6f", wi.ChirpUpTimeUS);
-    w.Real("ChirpDownTimeUS", "%.6f", wi.ChirpDownTimeUS);
-    w.Real("ChirpStopTimeUS", "%.6f", wi.ChirpStopTimeUS);
-    w.Real("FramePreTimeUS", "%.6f", wi.FramePreTimeUS);
-    w.Real("FrameNOPTimeUS", "%.6f", wi.FrameNOPTimeUS);
-    w.Real("Frame2PDTimeUS", "%.6f", wi.Frame2PDTimeUS);
-    w.Real("FrameTimeUS", "%.6f", wi.FrameTimeUS);
-    w.Int("ChirpUpDownStepWidth", wi.ChirpUpDownStepWidth);
-    w.Int("RawSampleOffset", wi.RawSampleOffset);
-    w.Comment("#RawSampleRate = 1, 2, 3, 4 (fft output);1, 2, 4, 8 (raw output)");
-    w.Int("RawSampleRate", wi.RawSampleRate);
-    w.Comment("#RawSampleSize = 64, 128, 256, 512, 1024");
-    w.Int("RawSampleSize", wi.RawSampleSize);
-    w.Int("1DFFTScaleEnable", wi._1DFFTScaleEnable);
-    w.Comment("#1DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman");
-    w.Int("1DFFTWindowType", wi._1DFFTWindowType);
-    w.Int("1DFFTOutputCutbitCount", wi._1DFFTOutputCutbitCount);
-    w.Comment("#1DFFTInputMagnification = input Magnification");
-    w.Int("1DFFTInputMagnification", wi._1DFFTInputMagnification);
-    w.Comment("#1DFFTCalcSize = 64, 128, 256");
-    w.Int("1DFFTCalcSize", wi._1DFFTCalcSize);
-    w.Int("1DFFTWinCoefEnable", wi._1DFFTWinCoefEnable);
-    w.Int("1DFFTWinCoefStart", wi._1DFFTWinCoefStart);
-    w.Int("1DFFTWinCoefSize", wi._1DFFTWinCoefSize);
-    w.Int("1DFFTOutputStartCol", wi._1DFFTOutputStartCol);
-    w.Int("1DFFTOutputCols", wi._1DFFTOutputCols);
-    w.Int("1DFFTOutputStartRow", wi._1DFFTOutputStartRow);
-    w.Int("1DFFTOutputRows", wi._1DFFTOutputRows);
-    w.Int("2DFFTScaleEnable", wi._2DFFTScaleEnable);
-    w.Comment("#2DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman");
-    w.Int("2DFFTWindowType", wi._2DFFTWindowType);
-    w.Comment("#2DFFTCalcSize = 8, 16, 32, 64, 128");
-    w.Int("2DFFTCalcSize", wi._2DFFTCalcSize);
-    w.Int("2DFFTOutputStartCol", wi._2DFFTOutputStartCol);
-    w.Int("2DFFTOutputCols", wi._2DFFTOutputCols);
-    w.Int("2DFFTOutputStartRow", wi._2DFFTOutputStartRow);
-    w.Int("2DFFTOutputRows", wi._2DFFTOutputRows);
-    w.End();
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -459,22 +165,8 @@ double AtoF(std::string_view s) {
 
 // Hexadecimal with or without "0x"; stops at the first other character.
 uint32_t HexToU32(std::string_view s) {
-  s = Trim(s);
-  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  uint32_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      break;
-    v = (v << 4) | static_cast<uint32_t>(d);
-  }
-  return v;
+  const std::wstring wide(s.begin(), s.end());
+  return HexStringToUint32W(wide.c_str(), static_cast<int>(wide.size()));
 }
 
 // A list value: hexadecimal when written "0x...", else decimal.
@@ -584,20 +276,8 @@ void Dispatch(const std::vector<KeyLine>& lines, const std::vector<KeyHandler>& 
 Handler IntTo(int32_t* field) {
   return [field](const KeyLine& l) { *field = AtoI(l.value); };
 }
-Handler ByteTo(uint8_t* field) {
-  return [field](const KeyLine& l) { *field = static_cast<uint8_t>(AtoI(l.value)); };
-}
-Handler RealTo(double* field) {
-  return [field](const KeyLine& l) { *field = AtoF(l.value); };
-}
-Handler HexTo(int32_t* field) {
-  return [field](const KeyLine& l) { *field = static_cast<int32_t>(HexToU32(l.value)); };
-}
 Handler KeywordTo(int32_t* field, S set) {
   return [field, set](const KeyLine& l) { *field = RadarKeyword_Read(set, l.value.c_str()); };
-}
-Handler CountTo(int32_t* field, int lo, int hi) {
-  return [field, lo, hi](const KeyLine& l) { *field = std::clamp(AtoI(l.value), lo, hi); };
 }
 
 // State of one load: the legacy gain keys' levels and codes belong to the
@@ -610,278 +290,6 @@ struct LoadContext {
   int rxCode[RADAR_MAX_CHIP_COUNT] = {};
 };
 
-void ReadProtocol(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_PROTOCOL_INFO& pr = ctx.p->PROTOCOL;
-  Dispatch(lines,
-           {{"SupportVersion", IntTo(&pr.SupportVersion)},
-            {"ReadVersionInfo", IntTo(&pr.ReadVersionInfo)},
-            {"ReadSNInfo", IntTo(&pr.ReadSNInfo)},
-            {"SetDriverType", IntTo(&pr.SetDriverType)},
-            {"WriteRegister", IntTo(&pr.WriteRegister)},
-            {"WriteFPGARegister", IntTo(&pr.WriteFPGARegister)},
-            {"ConfigSysParam", IntTo(&pr.ConfigSysParam)}},
-           "PROTOCOL");
-  if (ctx.older) Dispatch(lines, {{"UpdateHWInfo", IntTo(&pr.ReadVersionInfo)}}, nullptr);
-}
-
-void ReadNetData(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_NETDATA_INFO& nd = ctx.p->NETDATA;
-  Dispatch(lines,
-           {{"EnableOutput", IntTo(&nd.EnableOutput)},
-            {"ServerAddr",
-             [&nd](const KeyLine& l) {
-               // Cut to the field, then trimmed again: a blank left at the
-               // cut would be lost by the next load.
-               std::string_view cut(l.rawValue);
-               cut = Trim(cut.substr(0, RADAR_SERVER_ADDR_LENGTH - 1));
-               std::memset(nd.ServerAddr, 0, sizeof(nd.ServerAddr));
-               if (!cut.empty()) std::memcpy(nd.ServerAddr, cut.data(), cut.size());
-             }},
-            {"DataPort", IntTo(&nd.DataPort)},
-            {"CmdPort", IntTo(&nd.CmdPort)}},
-           "NETDATA");
-}
-
-void ReadPeripheral(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_PERIPHERAL_DEVICE_INFO& pd = ctx.p->PERIPHERALDEVICE;
-  Dispatch(lines,
-           {{"COMPort", IntTo(&pd.COMPort)},
-            {"Baudrate", IntTo(&pd.Baudrate)},
-            {"ByteSize", ByteTo(&pd.ByteSize)},
-            {"ParityMode", ByteTo(&pd.ParityMode)},
-            {"StopBits", ByteTo(&pd.StopBits)},
-            {"USBBus", IntTo(&pd.USBBus)},
-            {"USBPort", IntTo(&pd.USBPort)},
-            {"USBVID", HexTo(&pd.USBVID)},
-            {"USBPID", HexTo(&pd.USBPID)},
-            {"QPN_COMPort", IntTo(&pd.QPN_COMPort)},
-            {"QPN_BaudRate", IntTo(&pd.QPN_BaudRate)},
-            {"QPN_ByteSize", ByteTo(&pd.QPN_ByteSize)},
-            {"QPN_ParityMode", ByteTo(&pd.QPN_ParityMode)},
-            {"QPN_StopBits", ByteTo(&pd.QPN_StopBits)}},
-           "PERIPHERALDEVICE");
-}
-
-void ReadDataSave(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_DATASAVE_INFO& ds = ctx.p->DATASAVE;
-  Dispatch(lines,
-           {{"SaveData", IntTo(&ds.SaveData)},
-            {"SaveChannelData", IntTo(&ds.SaveChannelData)},
-            {"UseOverrideMode", IntTo(&ds.UseOverrideMode)},
-            {"CompressData", IntTo(&ds.CompressData)},
-            {"FileNameUseSystemTime", IntTo(&ds.FileNameUseSystemTime)},
-            {"DataSizeLimitMB", IntTo(&ds.DataSizeLimitMB)},
-            {"DataCountLimit", IntTo(&ds.DataCountLimit)},
-            {"DataPath",
-             [&ds](const KeyLine& l) {
-               CBaseStringA absolute;
-               GetFileAbsolutePathA(&absolute, l.rawValue.c_str(), GetProgramFolder().c_str());
-               std::wstring wide = Utf8ToWide(absolute.GetString());
-               std::wmemset(ds.DataPath, 0, RADAR_PATH_LENGTH);
-               std::wcsncpy(ds.DataPath, wide.c_str(), RADAR_PATH_LENGTH - 1);
-             }}},
-           "DATASAVE");
-}
-
-void ReadBGRemove(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_BGREMOVE_INFO& bg = ctx.p->BGREMOVE;
-  Dispatch(lines,
-           {{"BGAccRemoveEnable", IntTo(&bg.BGAccRemoveEnable)},
-            {"BGAccAvgCount", IntTo(&bg.BGAccAvgCount)},
-            {"NoiseRemoveEnable", IntTo(&bg.NoiseRemoveEnable)},
-            {"NoiseCoef", RealTo(&bg.NoiseCoef)},
-            {"BGClusterRemoveEnable", IntTo(&bg.BGClusterRemoveEnable)},
-            {"BGClusterAlpha", RealTo(&bg.BGClusterAlpha)},
-            {"BGClusterBeta", RealTo(&bg.BGClusterBeta)}},
-           "BGREMOVE");
-  if (ctx.older) Dispatch(lines, {{"BGRemoveEnable", IntTo(&bg.BGAccRemoveEnable)}}, nullptr);
-}
-
-// Resets the whole table, then group k (split at ";") fills entry k when it
-// has exactly four parts.
-Handler AngleTableTo(tagRADAR_ANGLE_PAIR_INFO* table) {
-  return [table](const KeyLine& l) {
-    for (int i = 0; i < RADAR_MAX_ANGLE_PAIR_COUNT; ++i) table[i] = tagRADAR_ANGLE_PAIR_INFO{};
-    std::vector<std::string_view> groups = Split(l.value, ";");
-    for (int k = 0; k < static_cast<int>(groups.size()) && k < RADAR_MAX_ANGLE_PAIR_COUNT; ++k) {
-      std::vector<std::string_view> parts = Split(groups[k], ",");
-      if (parts.size() != 4) continue;
-      table[k].ChannelA = AtoI(parts[0]);
-      table[k].ChannelB = AtoI(parts[1]);
-      table[k].PhaseInvert = AtoI(parts[2]);
-      table[k].Spacing = AtoF(parts[3]);
-    }
-  };
-}
-
-void ReadObjectDetect(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_OBJECT_DETECT_INFO& od = ctx.p->OBJECTDETECT;
-  Dispatch(lines,
-           {{"RangeGateCount", IntTo(&od.RangeGateCount)},
-            {"RangeGateMin", IntTo(&od.RangeGateMin)},
-            {"RangeGateMax", IntTo(&od.RangeGateMax)},
-            {"HorzAngleInfo", AngleTableTo(od.HorzAngleInfo)},
-            {"VertAngleInfo", AngleTableTo(od.VertAngleInfo)},
-            {"AngleCalcType", IntTo(&od.AngleCalcType)},
-            {"MultiObjectTrack", IntTo(&od.MultiObjectTrack)},
-            {"ObjectMinEnergy", RealTo(&od.ObjectMinEnergy)},
-            {"ObjectDetectType", KeywordTo(&od.ObjectDetectType, S::ObjectDetectType)},
-            {"MOD_ObjectAreaRadius", RealTo(&od.MOD_ObjectAreaRadius)},
-            {"MOD_TrackMaxDistance", RealTo(&od.MOD_TrackMaxDistance)},
-            {"ZMR_InterpolationRate", IntTo(&od.ZMR_InterpolationRate)},
-            {"ZMR_MTIFuncType", IntTo(&od.ZMR_MTIFuncType)},
-            {"ZMR_Threshold", RealTo(&od.ZMR_Threshold)},
-            {"ZMR_DetectFrameRate", IntTo(&od.ZMR_DetectFrameRate)},
-            {"ZMR_DisappearCount", IntTo(&od.ZMR_DisappearCount)},
-            {"ZTG_Version", IntTo(&od.ZTG_Version)},
-            {"ZTG_UsbOutputMode", IntTo(&od.ZTG_UsbOutputMode)},
-            {"ZTG_RdmRoiRidxMin", IntTo(&od.ZTG_RdmRoiRidxMin)},
-            {"ZTG_RdmRoiRidxMax", IntTo(&od.ZTG_RdmRoiRidxMax)},
-            {"ZTG_TrackEnergyThd", IntTo(&od.ZTG_TrackEnergyThd)},
-            {"ZTG_PhaseCalcRe", IntTo(&od.ZTG_PhaseCalcRe)},
-            {"ZTG_PhaseCalcIm", IntTo(&od.ZTG_PhaseCalcIm)},
-            {"ZTG_RangeResolution", IntTo(&od.ZTG_RangeResolution)},
-            {"ZTG_RoiAngleMax", IntTo(&od.ZTG_RoiAngleMax)}},
-           "OBJECTDETECT");
-}
-
-void ReadGesture(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_GESTURE_INFO& g = ctx.p->GESTURE;
-  Dispatch(lines,
-           {{"MoveWinLen", [&g](const KeyLine& l) { g.MoveWinLen = std::max(AtoI(l.value), 2); }},
-            {"UD_SpeedMin", RealTo(&g.UD_SpeedMin)}},
-           "GESTURE");
-}
-
-void ReadVitalSign(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_VITALSIGN_INFO& vs = ctx.p->VITALSIGN;
-  Dispatch(lines,
-           {{"Version", KeywordTo(&vs.Version, S::VitalSignVersion)},
-            {"DrawAngleLine", IntTo(&vs.DrawAngleLine)},
-            {"DrawPhaseLine", IntTo(&vs.DrawAngleLine)}},
-           "VITALSIGN");
-}
-
-void ReadCalibration(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_CALIBRATION_INFO& cal = ctx.p->CALIBRATIONINFO;
-  Dispatch(lines,
-           {{"IsIVCMCalibration", IntTo(&cal.IsIVCMCalibration)},
-            {"IVCMOffset", [&cal](const KeyLine& l) { ReadIntList(l.value, cal.IVCMOffset, RADAR_IVCM_OFFSET_COUNT); }},
-            {"IsPhaseCalibration", IntTo(&cal.IsPhaseCalibration)},
-            {"PhaseCalibration_RxBase",
-             [&cal](const KeyLine& l) {
-               ReadIntList(l.value, cal.PhaseCalibration_RxBase, RADAR_MAX_VIRTUAL_CHANNEL_COUNT);
-             }},
-            {"PhaseCalibration_Result",
-             [&cal](const KeyLine& l) {
-               ReadRealList(l.value, cal.PhaseCalibration_Result, RADAR_MAX_VIRTUAL_CHANNEL_COUNT);
-             }},
-            {"RxNeedRemap", IntTo(&cal.RxNeedRemap)},
-            {"RemapRxIndex",
-             [&cal](const KeyLine& l) { ReadIntList(l.value, cal.RemapRxIndex, RADAR_MAX_VIRTUAL_CHANNEL_COUNT); }}},
-           "CALIBRATIONINFO");
-}
-
-// Decimal text of a small number (std::to_string would add a process-wide
-// symbol to the library's exports).
-std::string DecimalText(int v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", v);
-  return text;
-}
-
-void AppendPhaseShiftStep(tagTOURMALINE_CHIP_INFO* fe, std::string_view value) {
-  double step[4] = {0.0, 0.0, 0.0, 0.0};
-  ReadRealList(value, step, 4);
-  for (double v : step) fe->PhaseShift.AddU64(RadarParameter_PhaseShiftItem(v));
-}
-
-// The keys of one front-end: prefix "Tourmaline%d_" for the current form,
-// none for the legacy keys of front-end 0.
-std::vector<KeyHandler> FrontEndHandlers(tagTOURMALINE_CHIP_INFO* fe, const std::string& prefix, bool legacy) {
-  std::vector<KeyHandler> h;
-  if (!legacy) h.push_back({prefix + "TxRotation", IntTo(&fe->TxRotation)});
-  h.push_back({prefix + "ChannelEnable",
-               [fe](const KeyLine& l) { ReadIntList(l.value, fe->ChannelEnable, TOURMALINE_CHANNEL_COUNT); }});
-  h.push_back({prefix + "TxGain", [fe](const KeyLine& l) { ReadRealList(l.value, fe->TxGain, TOURMALINE_CHANNEL_COUNT); }});
-  h.push_back({prefix + "Phase", [fe](const KeyLine& l) { ReadRealList(l.value, fe->Phase, TOURMALINE_CHANNEL_COUNT); }});
-  for (int ch = 0; ch < TOURMALINE_CHANNEL_COUNT; ++ch)
-    h.push_back({prefix + "Channel" + DecimalText(ch) + "Register", [fe, ch](const KeyLine& l) {
-                   ReadIntList(l.value, fe->ChannelRegister[ch], TOURMALINE_CHANNEL_REGISTER_COUNT);
-                 }});
-  h.push_back({prefix + "GlobalRegister", [fe](const KeyLine& l) {
-                 ReadIntList(l.value, fe->GlobalRegister, TOURMALINE_GLOBAL_REGISTER_COUNT);
-               }});
-  h.push_back({prefix + "PhaseShiftEnable", IntTo(&fe->PhaseShiftEnable)});
-  if (legacy)
-    h.push_back({"ChannelPhase", [fe](const KeyLine& l) { AppendPhaseShiftStep(fe, l.value); }});
-  else
-    h.push_back({prefix + "PhaseShift", [fe](const KeyLine& l) { AppendPhaseShiftStep(fe, l.value); }});
-  return h;
-}
-
-void ReadTourmaline(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagTOURMALINE_CONFIG_INFO& tm = ctx.p->TOURMALINE_CONFIG_INFO;
-  Dispatch(lines,
-           {{"UseTourmaline", IntTo(&tm.UseTourmaline)},
-            {"TourmalineCount", CountTo(&tm.TourmalineCount, 0, RADAR_MAX_TOURMALINE_COUNT)}},
-           nullptr);
-  for (int i = 0; i < RadarParameter_GetUsedTourmalineCount(ctx.p); ++i)
-    Dispatch(lines, FrontEndHandlers(&tm.TourmalineInfo[i], "Tourmaline" + DecimalText(i) + "_", false), nullptr);
-  if (ctx.older) Dispatch(lines, FrontEndHandlers(&tm.TourmalineInfo[0], "", true), nullptr);
-}
-
-// Reads the wave keys into wave w; the output rows fall back to the chirps
-// per frame, and a frame has at least one chirp.
-void ReadWave(LoadContext& ctx, const std::vector<KeyLine>& lines, int w) {
-  tagRADAR_WAVE_INFO& wi = ctx.p->MULTI_WAVE_INFO.WaveInfo[w];
-  wi._1DFFTOutputStartRow = 0;
-  wi._1DFFTOutputRows = -1;
-  Dispatch(lines,
-           {{"IdleFreq", RealTo(&wi.IdleFreq)},
-            {"TopFreq", RealTo(&wi.TopFreq)},
-            {"TxAntiPhase", [&wi](const KeyLine& l) { ReadIntGroups(l.value, wi.TxAntiPhase); }},
-            {"TxPOutdBm", [&wi](const KeyLine& l) { ReadRealGroups(l.value, wi.TxPOutdBm); }},
-            {"SamplesPerChirp", IntTo(&wi.SamplesPerChirp)},
-            {"ChirpsPerFrame", IntTo(&wi.ChirpsPerFrame)},
-            {"ChirpStartTimeUS", RealTo(&wi.ChirpStartTimeUS)},
-            {"ChirpUpTimeUS", RealTo(&wi.ChirpUpTimeUS)},
-            {"ChirpDownTimeUS", RealTo(&wi.ChirpDownTimeUS)},
-            {"ChirpStopTimeUS", RealTo(&wi.ChirpStopTimeUS)},
-            {"FramePreTimeUS", RealTo(&wi.FramePreTimeUS)},
-            {"FrameNOPTimeUS", RealTo(&wi.FrameNOPTimeUS)},
-            {"Frame2PDTimeUS", RealTo(&wi.Frame2PDTimeUS)},
-            {"FrameTimeUS", RealTo(&wi.FrameTimeUS)},
-            {"ChirpUpDownStepWidth", IntTo(&wi.ChirpUpDownStepWidth)},
-            {"RawSampleOffset", IntTo(&wi.RawSampleOffset)},
-            {"RawSampleRate", IntTo(&wi.RawSampleRate)},
-            {"RawSampleStep", IntTo(&wi.RawSampleRate)},
-            {"RawSampleSize", IntTo(&wi.RawSampleSize)},
-            {"1DFFTScaleEnable", IntTo(&wi._1DFFTScaleEnable)},
-            {"1DFFTWindowType", IntTo(&wi._1DFFTWindowType)},
-            {"1DFFTOutputCutbitCount", IntTo(&wi._1DFFTOutputCutbitCount)},
-            {"1DFFTInputMagnification", IntTo(&wi._1DFFTInputMagnification)},
-            {"1DFFTCalcSize", IntTo(&wi._1DFFTCalcSize)},
-            {"1DFFTWinCoefEnable", IntTo(&wi._1DFFTWinCoefEnable)},
-            {"1DFFTWinCoefStart", IntTo(&wi._1DFFTWinCoefStart)},
-            {"1DFFTWinCoefSize", IntTo(&wi._1DFFTWinCoefSize)},
-            {"1DFFTOutputStartCol", IntTo(&wi._1DFFTOutputStartCol)},
-            {"1DFFTOutputCols", IntTo(&wi._1DFFTOutputCols)},
-            {"1DFFTOutputSize", IntTo(&wi._1DFFTOutputCols)},
-            {"1DFFTOutputStartRow", IntTo(&wi._1DFFTOutputStartRow)},
-            {"1DFFTOutputRows", IntTo(&wi._1DFFTOutputRows)},
-            {"2DFFTScaleEnable", IntTo(&wi._2DFFTScaleEnable)},
-            {"2DFFTWindowType", IntTo(&wi._2DFFTWindowType)},
-            {"2DFFTCalcSize", IntTo(&wi._2DFFTCalcSize)},
-            {"2DFFTOutputStartCol", IntTo(&wi._2DFFTOutputStartCol)},
-            {"2DFFTOutputCols", IntTo(&wi._2DFFTOutputCols)},
-            {"2DFFTOutputSize", IntTo(&wi._2DFFTOutputCols)},
-            {"2DFFTOutputStartRow", IntTo(&wi._2DFFTOutputStartRow)},
-            {"2DFFTOutputRows", IntTo(&wi._2DFFTOutputRows)}},
-           nullptr);
-  if (wi._1DFFTOutputRows <= 0 || wi._1DFFTOutputRows > wi.ChirpsPerFrame) wi._1DFFTOutputRows = wi.ChirpsPerFrame;
-  if (wi.ChirpsPerFrame < 1) wi.ChirpsPerFrame = 1;
-}
 
 // The TX power of the legacy gain keys: row 0, 13 or 25 by level plus the
 // chip's code. Rows outside the table give row 0.
@@ -928,11 +336,7 @@ std::vector<KeyHandler> LegacyChipHandlers(LoadContext& ctx) {
       {"SPISlaveMode", [&c, allChips](const KeyLine& l) { allChips(c.SPISlaveMode, AtoI(l.value)); }},
       {"SPIClockDiv",
        [&c](const KeyLine& l) {
-         double base = 0;
-         if (RadarParameter_IsGarnetChip(c.ChipType)) base = 50;
-         if (c.ChipType == RADAR_CHIP_QUARTZ_A || c.ChipType == RADAR_CHIP_ONYX_IV) base = 600;
-         if (c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_QUARTZ_C || c.ChipType == RADAR_CHIP_ONYX_V)
-           base = 1000;
+         const double base = RadarChipTraits(c.ChipType).spiClockBaseMHz;
          if (base == 0) return;
          double div[RADAR_MAX_CHIP_COUNT];
          int n = ReadRealList(l.value, div, RADAR_MAX_CHIP_COUNT);
@@ -985,7 +389,589 @@ std::vector<KeyHandler> LegacyChipHandlers(LoadContext& ctx) {
   };
 }
 
-void ReadChipConfig(LoadContext& ctx, const std::vector<KeyLine>& lines) {
+// ---------------------------------------------------------------------------
+// Field tables: one per section, in the order the keys are written. A field
+// names its key, the member it holds, how the value is written and read,
+// and an older spelling of the key.
+
+// The counts a list or per-chip group is written with, from the record
+// being written; a reader fills up to the member's own capacity.
+struct Shape {
+  int chips;            // used chips, at least one
+  int virtualChannels;  // TX x RX channels, capped to the tables
+  int txPerChip;
+  int rxPerChip;
+};
+
+template <typename Sec>
+struct Codec {
+  void (*write)(Writer& w, const char* key, const Sec& s, const Shape& shape);
+  void (*read)(Sec& s, const KeyLine& line);
+};
+
+// When the older spelling of a key is read: beside the key, or only in a
+// file of an older version and after the current keys (so it wins).
+enum class Spelling { AnyVersion, OlderVersion };
+
+template <typename Sec>
+struct Field {
+  const char* key;
+  Codec<Sec> codec;
+  const char* legacy = nullptr;
+  Spelling legacyIn = Spelling::AnyVersion;
+  const char* comment = nullptr;  // written above the key, lines ended by "\r\n"
+};
+
+template <typename>
+struct MemberOf;
+template <typename C, typename T>
+struct MemberOf<T C::*> {
+  using Class = C;
+  using Type = T;
+};
+template <auto M>
+using SecOf = typename MemberOf<decltype(M)>::Class;
+template <auto M>
+using TypeOf = typename MemberOf<decltype(M)>::Type;
+
+// Number formats as written.
+constexpr char kDec[] = "%d";
+constexpr char kHex4[] = "0x%04x";
+constexpr char kF1[] = "%.1f";
+constexpr char kF2[] = "%.2f";
+constexpr char kF3[] = "%.3f";
+constexpr char kF4[] = "%.4f";
+constexpr char kF6[] = "%.6f";
+constexpr char kE6[] = "%.6e";
+
+// How many values of a list are written.
+enum class Count { All, Chips, VirtualChannels };
+enum class PerChip { Tx, Rx };
+
+int ListCount(Count count, int all, const Shape& shape) {
+  switch (count) {
+    case Count::Chips:
+      return shape.chips;
+    case Count::VirtualChannels:
+      return shape.virtualChannels;
+    case Count::All:
+      break;
+  }
+  return all;
+}
+
+template <auto M>
+constexpr Codec<SecOf<M>> Int() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) { w.Int(key, s.*M); },
+          [](SecOf<M>& s, const KeyLine& l) { s.*M = static_cast<TypeOf<M>>(AtoI(l.value)); }};
+}
+
+// Read values outside [Lo, Hi] are clamped.
+template <auto M, int Lo, int Hi>
+constexpr Codec<SecOf<M>> Clamped() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) { w.Int(key, s.*M); },
+          [](SecOf<M>& s, const KeyLine& l) { s.*M = std::clamp(AtoI(l.value), Lo, Hi); }};
+}
+
+template <auto M>
+constexpr Codec<SecOf<M>> Hex4() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) { w.Hex4(key, s.*M); },
+          [](SecOf<M>& s, const KeyLine& l) { s.*M = static_cast<TypeOf<M>>(HexToU32(l.value)); }};
+}
+
+template <auto M, const char* Format>
+constexpr Codec<SecOf<M>> Real() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) { w.Real(key, Format, s.*M); },
+          [](SecOf<M>& s, const KeyLine& l) { s.*M = AtoF(l.value); }};
+}
+
+template <auto M, S Set>
+constexpr Codec<SecOf<M>> Keyword() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) { w.Keyword(key, Set, s.*M); },
+          [](SecOf<M>& s, const KeyLine& l) { s.*M = RadarKeyword_Read(Set, l.value.c_str()); }};
+}
+
+template <typename T>
+void ReadList(std::string_view value, T* out, int capacity) {
+  if constexpr (std::is_same_v<T, double>)
+    ReadRealList(value, out, capacity);
+  else
+    ReadIntList(value, out, capacity);
+}
+
+// Values joined by ","; read split at "," or ";".
+template <auto M, const char* Format, Count N = Count::All>
+constexpr Codec<SecOf<M>> List() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape& shape) {
+            w.List(key, s.*M, ListCount(N, static_cast<int>(std::size(s.*M)), shape), Format);
+          },
+          [](SecOf<M>& s, const KeyLine& l) { ReadList(l.value, s.*M, static_cast<int>(std::size(s.*M))); }};
+}
+
+// Row `Row` of a two-level member, as a list.
+template <auto M, int Row, const char* Format>
+constexpr Codec<SecOf<M>> RowList() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape&) {
+            w.List(key, (s.*M)[Row], static_cast<int>(std::size((s.*M)[Row])), Format);
+          },
+          [](SecOf<M>& s, const KeyLine& l) {
+            ReadList(l.value, (s.*M)[Row], static_cast<int>(std::size((s.*M)[Row])));
+          }};
+}
+
+// One group per chip joined by ";", the chip's TX or RX channels joined by
+// ",".
+template <auto M, const char* Format, PerChip Per>
+constexpr Codec<SecOf<M>> Groups() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape& shape) {
+            w.Groups(key, s.*M, shape.chips, Per == PerChip::Tx ? shape.txPerChip : shape.rxPerChip, Format);
+          },
+          [](SecOf<M>& s, const KeyLine& l) {
+            if constexpr (std::is_same_v<std::remove_all_extents_t<TypeOf<M>>, double>)
+              ReadRealGroups(l.value, s.*M);
+            else
+              ReadIntGroups(l.value, s.*M);
+          }};
+}
+
+// "a,b,invert,spacing;" per pair in use; reading resets the whole table,
+// then group k fills entry k when it has exactly four parts.
+template <auto M>
+constexpr Codec<SecOf<M>> AngleTable() {
+  return {[](Writer& w, const char* key, const SecOf<M>& s, const Shape& shape) {
+            CBaseStringA* out = w.Out();
+            out->AppendFormat("%s = ", key);
+            for (int i = 0; i < shape.virtualChannels; ++i) {
+              const tagRADAR_ANGLE_PAIR_INFO& a = (s.*M)[i];
+              if (a.ChannelA >= 0 || a.ChannelB >= 0)
+                out->AppendFormat("%d,%d,%d,%.3f;", a.ChannelA, a.ChannelB, a.PhaseInvert, a.Spacing);
+            }
+            out->Append("\r\n");
+          },
+          [](SecOf<M>& s, const KeyLine& l) {
+            tagRADAR_ANGLE_PAIR_INFO* table = s.*M;
+            for (int i = 0; i < RADAR_MAX_ANGLE_PAIR_COUNT; ++i) table[i] = tagRADAR_ANGLE_PAIR_INFO{};
+            std::vector<std::string_view> groups = Split(l.value, ";");
+            for (int k = 0; k < static_cast<int>(groups.size()) && k < RADAR_MAX_ANGLE_PAIR_COUNT; ++k) {
+              std::vector<std::string_view> parts = Split(groups[k], ",");
+              if (parts.size() != 4) continue;
+              table[k].ChannelA = AtoI(parts[0]);
+              table[k].ChannelB = AtoI(parts[1]);
+              table[k].PhaseInvert = AtoI(parts[2]);
+              table[k].Spacing = AtoF(parts[3]);
+            }
+          }};
+}
+
+void WriteServerAddr(Writer& w, const char* key, const tagRADAR_NETDATA_INFO& nd, const Shape&) {
+  std::string addr(nd.ServerAddr, strnlen(nd.ServerAddr, RADAR_SERVER_ADDR_LENGTH));
+  w.Text(key, addr.c_str());
+}
+void ReadServerAddr(tagRADAR_NETDATA_INFO& nd, const KeyLine& l) {
+  // Cut to the field, then trimmed again: a blank left at the cut would be
+  // lost by the next load.
+  std::string_view cut(l.rawValue);
+  cut = Trim(cut.substr(0, RADAR_SERVER_ADDR_LENGTH - 1));
+  std::memset(nd.ServerAddr, 0, sizeof(nd.ServerAddr));
+  if (!cut.empty()) std::memcpy(nd.ServerAddr, cut.data(), cut.size());
+}
+
+void WriteDataPath(Writer& w, const char* key, const tagRADAR_DATASAVE_INFO& ds, const Shape&) {
+  std::string path = WideToUtf8(ds.DataPath, static_cast<int>(wcsnlen(ds.DataPath, RADAR_PATH_LENGTH)));
+  CBaseStringA relative;
+  GetFileRelativePathA(path.c_str(), GetProgramFolder().c_str(), &relative);
+  // A folder name that begins with a blank (a drive path "C: x" gives one)
+  // would lose it to the reader's trim: "./" keeps it.
+  std::string text = relative.GetString();
+  if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.insert(0, "./");
+  w.Text(key, text.c_str());
+}
+void ReadDataPath(tagRADAR_DATASAVE_INFO& ds, const KeyLine& l) {
+  CBaseStringA absolute;
+  GetFileAbsolutePathA(&absolute, l.rawValue.c_str(), GetProgramFolder().c_str());
+  std::wstring wide = Utf8ToWide(absolute.GetString());
+  std::wmemset(ds.DataPath, 0, RADAR_PATH_LENGTH);
+  std::wcsncpy(ds.DataPath, wide.c_str(), RADAR_PATH_LENGTH - 1);
+}
+
+void WriteChipAddr(Writer& w, const char* key, const tagRADAR_CHIP_CONFIG_INFO& c, const Shape&) {
+  w.Out()->AppendFormat("%s = 0x%02x, 0x%02x, 0x%02x, 0x%02x\r\n", key, c.ChipAddr[0], c.ChipAddr[1], c.ChipAddr[2],
+                        c.ChipAddr[3]);
+}
+void ReadChipAddr(tagRADAR_CHIP_CONFIG_INFO& c, const KeyLine& l) {
+  ReadIntList(l.value, c.ChipAddr, RADAR_MAX_CHIP_COUNT);
+}
+
+// Written by its name, read as a keyword.
+void WriteDataType(Writer& w, const char* key, const tagRADAR_CHIP_CONFIG_INFO& c, const Shape&) {
+  w.Text(key, RadarParameter_GetDataTypeName(c.DataType));
+}
+
+// Four steps per line, one line per group of four.
+void WritePhaseShift(Writer& w, const char* key, const tagTOURMALINE_CHIP_INFO& fe, const Shape&) {
+  for (int g = 0; g + 4 <= fe.PhaseShift.GetCount(); g += 4) {
+    double step[4];
+    for (int k = 0; k < 4; ++k) step[k] = RadarParameter_PhaseShiftValue(fe.PhaseShift.GetU64(g + k));
+    w.List(key, step, 4, "%.2f");
+  }
+}
+void ReadPhaseShift(tagTOURMALINE_CHIP_INFO& fe, const KeyLine& l) {
+  double step[4] = {0.0, 0.0, 0.0, 0.0};
+  ReadRealList(l.value, step, 4);
+  for (double v : step) fe.PhaseShift.AddU64(RadarParameter_PhaseShiftItem(v));
+}
+
+using PR = tagRADAR_PROTOCOL_INFO;
+const Field<PR> kProtocol[] = {
+    {"SupportVersion", Int<&PR::SupportVersion>()},
+    {"ReadVersionInfo", Int<&PR::ReadVersionInfo>(), "UpdateHWInfo", Spelling::OlderVersion},
+    {"ReadSNInfo", Int<&PR::ReadSNInfo>()},
+    {"SetDriverType", Int<&PR::SetDriverType>()},
+    {"WriteRegister", Int<&PR::WriteRegister>()},
+    {"WriteFPGARegister", Int<&PR::WriteFPGARegister>()},
+    {"ConfigSysParam", Int<&PR::ConfigSysParam>()},
+};
+
+using ND = tagRADAR_NETDATA_INFO;
+const Field<ND> kNetData[] = {
+    {"EnableOutput", Int<&ND::EnableOutput>()},
+    {"ServerAddr", {WriteServerAddr, ReadServerAddr}},
+    {"DataPort", Int<&ND::DataPort>()},
+    {"CmdPort", Int<&ND::CmdPort>()},
+};
+
+using PD = tagRADAR_PERIPHERAL_DEVICE_INFO;
+const Field<PD> kPeripheral[] = {
+    {"COMPort", Int<&PD::COMPort>()},
+    {"Baudrate", Int<&PD::Baudrate>()},
+    {"ByteSize", Int<&PD::ByteSize>()},
+    {"ParityMode", Int<&PD::ParityMode>()},
+    {"StopBits", Int<&PD::StopBits>()},
+    {"USBBus", Int<&PD::USBBus>()},
+    {"USBPort", Int<&PD::USBPort>()},
+    {"USBVID", Hex4<&PD::USBVID>()},
+    {"USBPID", Hex4<&PD::USBPID>()},
+    {"QPN_COMPort", Int<&PD::QPN_COMPort>()},
+    {"QPN_BaudRate", Int<&PD::QPN_BaudRate>()},
+    {"QPN_ByteSize", Int<&PD::QPN_ByteSize>()},
+    {"QPN_ParityMode", Int<&PD::QPN_ParityMode>()},
+    {"QPN_StopBits", Int<&PD::QPN_StopBits>()},
+};
+
+using DS = tagRADAR_DATASAVE_INFO;
+const Field<DS> kDataSave[] = {
+    {"SaveData", Int<&DS::SaveData>()},
+    {"SaveChannelData", Int<&DS::SaveChannelData>()},
+    {"UseOverrideMode", Int<&DS::UseOverrideMode>()},
+    {"CompressData", Int<&DS::CompressData>()},
+    {"FileNameUseSystemTime", Int<&DS::FileNameUseSystemTime>()},
+    {"DataSizeLimitMB", Int<&DS::DataSizeLimitMB>()},
+    {"DataCountLimit", Int<&DS::DataCountLimit>()},
+    {"DataPath", {WriteDataPath, ReadDataPath}},
+};
+
+using BG = tagRADAR_BGREMOVE_INFO;
+const Field<BG> kBGRemove[] = {
+    {"BGAccRemoveEnable", Int<&BG::BGAccRemoveEnable>(), "BGRemoveEnable", Spelling::OlderVersion},
+    {"BGAccAvgCount", Int<&BG::BGAccAvgCount>()},
+    {"NoiseRemoveEnable", Int<&BG::NoiseRemoveEnable>()},
+    {"NoiseCoef", Real<&BG::NoiseCoef, kF3>()},
+    {"BGClusterRemoveEnable", Int<&BG::BGClusterRemoveEnable>()},
+    {"BGClusterAlpha", Real<&BG::BGClusterAlpha, kF3>()},
+    {"BGClusterBeta", Real<&BG::BGClusterBeta, kF3>()},
+};
+
+using OD = tagRADAR_OBJECT_DETECT_INFO;
+const Field<OD> kObjectDetect[] = {
+    {"RangeGateCount", Int<&OD::RangeGateCount>()},
+    {"RangeGateMin", Int<&OD::RangeGateMin>()},
+    {"RangeGateMax", Int<&OD::RangeGateMax>()},
+    {"HorzAngleInfo", AngleTable<&OD::HorzAngleInfo>()},
+    {"VertAngleInfo", AngleTable<&OD::VertAngleInfo>()},
+    {"AngleCalcType", Int<&OD::AngleCalcType>()},
+    {"MultiObjectTrack", Int<&OD::MultiObjectTrack>()},
+    {"ObjectMinEnergy", Real<&OD::ObjectMinEnergy, kF1>()},
+    {"ObjectDetectType", Keyword<&OD::ObjectDetectType, S::ObjectDetectType>()},
+    {"MOD_ObjectAreaRadius", Real<&OD::MOD_ObjectAreaRadius, kF2>()},
+    {"MOD_TrackMaxDistance", Real<&OD::MOD_TrackMaxDistance, kF2>()},
+    {"ZMR_InterpolationRate", Int<&OD::ZMR_InterpolationRate>()},
+    {"ZMR_MTIFuncType", Int<&OD::ZMR_MTIFuncType>()},
+    {"ZMR_Threshold", Real<&OD::ZMR_Threshold, kF4>()},
+    {"ZMR_DetectFrameRate", Int<&OD::ZMR_DetectFrameRate>()},
+    {"ZMR_DisappearCount", Int<&OD::ZMR_DisappearCount>()},
+    {"ZTG_Version", Int<&OD::ZTG_Version>()},
+    {"ZTG_UsbOutputMode", Int<&OD::ZTG_UsbOutputMode>()},
+    {"ZTG_RdmRoiRidxMin", Int<&OD::ZTG_RdmRoiRidxMin>()},
+    {"ZTG_RdmRoiRidxMax", Int<&OD::ZTG_RdmRoiRidxMax>()},
+    {"ZTG_TrackEnergyThd", Int<&OD::ZTG_TrackEnergyThd>()},
+    {"ZTG_PhaseCalcRe", Int<&OD::ZTG_PhaseCalcRe>()},
+    {"ZTG_PhaseCalcIm", Int<&OD::ZTG_PhaseCalcIm>()},
+    {"ZTG_RangeResolution", Int<&OD::ZTG_RangeResolution>()},
+    {"ZTG_RoiAngleMax", Int<&OD::ZTG_RoiAngleMax>()},
+};
+
+using GE = tagRADAR_GESTURE_INFO;
+const Field<GE> kGesture[] = {
+    {"MoveWinLen", Clamped<&GE::MoveWinLen, 2, INT_MAX>()},
+    {"UD_SpeedMin", Real<&GE::UD_SpeedMin, kF3>()},
+};
+
+using VS = tagRADAR_VITALSIGN_INFO;
+const Field<VS> kVitalSign[] = {
+    {"Version", Keyword<&VS::Version, S::VitalSignVersion>()},
+    {"DrawAngleLine", Int<&VS::DrawAngleLine>(), "DrawPhaseLine"},
+};
+
+using CA = tagRADAR_CALIBRATION_INFO;
+const Field<CA> kCalibration[] = {
+    {"IsIVCMCalibration", Int<&CA::IsIVCMCalibration>()},
+    {"IVCMOffset", List<&CA::IVCMOffset, kDec>()},
+    {"IsPhaseCalibration", Int<&CA::IsPhaseCalibration>()},
+    {"PhaseCalibration_RxBase", List<&CA::PhaseCalibration_RxBase, kDec, Count::VirtualChannels>()},
+    {"PhaseCalibration_Result", List<&CA::PhaseCalibration_Result, kF4, Count::VirtualChannels>()},
+    {"RxNeedRemap", Int<&CA::RxNeedRemap>()},
+    {"RemapRxIndex", List<&CA::RemapRxIndex, kDec, Count::VirtualChannels>()},
+};
+
+// Keys of one front-end, written with the prefix "Tourmaline<n>_"; the
+// older spellings are front-end 0's keys of an older version.
+using FE = tagTOURMALINE_CHIP_INFO;
+static_assert(TOURMALINE_CHANNEL_COUNT == 4, "one register key per channel below");
+const Field<FE> kFrontEnd[] = {
+    {"TxRotation", Int<&FE::TxRotation>()},
+    {"ChannelEnable", List<&FE::ChannelEnable, kDec>(), "ChannelEnable", Spelling::OlderVersion},
+    {"TxGain", List<&FE::TxGain, kF2>(), "TxGain", Spelling::OlderVersion},
+    {"Phase", List<&FE::Phase, kF2>(), "Phase", Spelling::OlderVersion},
+    {"Channel0Register", RowList<&FE::ChannelRegister, 0, kHex4>(), "Channel0Register", Spelling::OlderVersion},
+    {"Channel1Register", RowList<&FE::ChannelRegister, 1, kHex4>(), "Channel1Register", Spelling::OlderVersion},
+    {"Channel2Register", RowList<&FE::ChannelRegister, 2, kHex4>(), "Channel2Register", Spelling::OlderVersion},
+    {"Channel3Register", RowList<&FE::ChannelRegister, 3, kHex4>(), "Channel3Register", Spelling::OlderVersion},
+    {"GlobalRegister", List<&FE::GlobalRegister, kHex4>(), "GlobalRegister", Spelling::OlderVersion},
+    {"PhaseShiftEnable", Int<&FE::PhaseShiftEnable>(), "PhaseShiftEnable", Spelling::OlderVersion},
+    {"PhaseShift", {WritePhaseShift, ReadPhaseShift}, "ChannelPhase", Spelling::OlderVersion},
+};
+
+using TM = tagTOURMALINE_CONFIG_INFO;
+const Field<TM> kTourmaline[] = {
+    {"UseTourmaline", Int<&TM::UseTourmaline>()},
+    {"TourmalineCount", Clamped<&TM::TourmalineCount, 0, RADAR_MAX_TOURMALINE_COUNT>()},
+};
+
+using CC = tagRADAR_CHIP_CONFIG_INFO;
+const Field<CC> kChipConfig[] = {
+    {"ChipType", Keyword<&CC::ChipType, S::ChipType>(), nullptr, Spelling::AnyVersion,
+     "#ChipType = Sensor_GarnetD, Sensor_GarnetE, Sensor_GarnetEH\r\n"
+     "# Sensor_Quartz, Sensor_QuartzB, Sensor_QuartzC\r\n"
+     "# Sensor_OnyxIV, Sensor_OnyxV\r\n"
+     "# Sensor_Malachite, Sensor_Peridot"},
+    {"PackageType", Keyword<&CC::PackageType, S::PackageType>()},
+    {"ChipCount", Clamped<&CC::ChipCount, 1, RADAR_MAX_CHIP_COUNT>()},
+    {"ChipAddrSupport", Int<&CC::ChipAddrSupport>()},
+    {"ChipAddr", {WriteChipAddr, ReadChipAddr}},
+    {"SourceType", Keyword<&CC::SourceType, S::SourceType>(), nullptr, Spelling::AnyVersion,
+     "#SourceType = radar_tty, radar_libusb, radar_talon2, radar_talon4, radar_usb_adapter"},
+    {"DriverType", Keyword<&CC::DriverType, S::DriverType>(), nullptr, Spelling::AnyVersion,
+     "#DriverType = transfer, factory, algorithm_ztg, algorithm_vs, algorithm_abd, algorithm_gr"},
+    {"ConfigInterface", Keyword<&CC::ConfigInterface, S::ConfigInterface>(), nullptr, Spelling::AnyVersion,
+     "#ConfigInterface = config_iic, config_spi, config_uart"},
+    {"DspOutputType", Keyword<&CC::DspOutputType, S::DspOutputType>(), nullptr, Spelling::AnyVersion,
+     "#DspOutputType = adc_io, dsp_spi, dsp_uart"},
+    {"WaveType", Keyword<&CC::WaveType, S::WaveType>(), nullptr, Spelling::AnyVersion, "#WaveType = CW, SAW_CW, TRI_CW"},
+    {"DataType", {WriteDataType, Keyword<&CC::DataType, S::DataType>().read}, nullptr, Spelling::AnyVersion,
+     "#DataType =\r\n"
+     "# io_raw, ds_raw, 1dfft, 2dfft, 2dfft_peak, has_raw, has_rdm, has_fft"},
+    {"BistData", Int<&CC::BistData>()},
+    {"TxChannelBit", List<&CC::TxChannelBit, kDec, Count::Chips>()},
+    {"RxChannelBit", List<&CC::RxChannelBit, kDec, Count::Chips>()},
+    {"TxPOutdBm", Groups<&CC::TxPOutdBm, kF2, PerChip::Tx>()},
+    {"RxGaindB", Groups<&CC::RxGaindB, kF2, PerChip::Rx>()},
+    {"DMAThreshold", List<&CC::DMAThreshold, kDec, Count::Chips>()},
+    {"SPISlaveMode", List<&CC::SPISlaveMode, kDec, Count::Chips>()},
+    {"SPIClockMHz", List<&CC::SPIClockMHz, kF4, Count::Chips>()},
+    {"SPIChannels", List<&CC::SPIChannels, kDec, Count::Chips>()},
+    {"LVDSClockMHz", List<&CC::LVDSClockMHz, kF4, Count::Chips>()},
+    {"LVDSChannels", List<&CC::LVDSChannels, kDec, Count::Chips>()},
+    {"UARTBaudrate", List<&CC::UARTBaudrate, kDec, Count::Chips>()},
+    {"IIREnable", Int<&CC::IIREnable>()},
+    {"IIRCoef", Int<&CC::IIRCoef>()},
+    {"HPFType", Keyword<&CC::HPFType, S::HPFType>()},
+    {"AdcOvfDetectEnable", Int<&CC::AdcOvfDetectEnable>()},
+    {"AdcOvfDetectThreshold", Int<&CC::AdcOvfDetectThreshold>()},
+    {"CFarCoef1Index", Int<&CC::CFarCoef1Index>()},
+    {"CFarCoef2Index", Int<&CC::CFarCoef2Index>()},
+    {"CFarCoef1Value", Int<&CC::CFarCoef1Value>()},
+    {"CFarCoef2Value", Int<&CC::CFarCoef2Value>()},
+    {"CFarCoef3Value", Int<&CC::CFarCoef3Value>()},
+    {"FrameHeaderAutoReset", Int<&CC::FrameHeaderAutoReset>()},
+    {"ChirpHeaderAutoReset", Int<&CC::ChirpHeaderAutoReset>()},
+    {"RegisterAutoBootup", Int<&CC::RegisterAutoBootup>(), "RegisterAutoBootupEnable"},
+    {"NewDataFormat", Int<&CC::NewDataFormat>()},
+    {"LowPowerLevel", Int<&CC::LowPowerLevel>()},
+    {"RegisterBitType", Keyword<&CC::RegisterBitType, S::RegisterBitType>()},
+    {"FpgaRegisterBitType", Keyword<&CC::FpgaRegisterBitType, S::RegisterBitType>()},
+    {"EnableHWAdcReset", Int<&CC::EnableHWAdcReset>()},
+    {"MCUDSRate", Int<&CC::MCUDSRate>()},
+    {"MCUDataWrapper", Int<&CC::MCUDataWrapper>()},
+    {"StartDelayTimeMS", Int<&CC::StartDelayTimeMS>()},
+    {"2DFFTPeakDetectGateMin", Int<&CC::_2DFFTPeakDetectGateMin>()},
+    {"2DFFTPeakDetectGateMax", Int<&CC::_2DFFTPeakDetectGateMax>()},
+    {"2DFFTPeakDetectVelocityMin", Int<&CC::_2DFFTPeakDetectVelocityMin>()},
+    {"2DFFTPeakDetectVelocityMax", Int<&CC::_2DFFTPeakDetectVelocityMax>()},
+    {"2DFFTPeakActiveFrameCount", Int<&CC::_2DFFTPeakActiveFrameCount>()},
+    {"2DFFTPeakInactiveFrameCount", Int<&CC::_2DFFTPeakInactiveFrameCount>()},
+    {"2DFFTPeakThreshold", List<&CC::_2DFFTPeakThreshold, kDec>()},
+};
+
+using MW = tagRADAR_MULTI_WAVE_INFO;
+const Field<MW> kMultiWave[] = {
+    {"WaveCount", Clamped<&MW::WaveCount, 1, RADAR_MAX_WAVE_COUNT>()},
+    {"WaveCombineMode", Int<&MW::WaveCombineMode>()},
+    {"TxWaveSelect", Groups<&MW::TxWaveSelect, kDec, PerChip::Tx>()},
+};
+
+using WI = tagRADAR_WAVE_INFO;
+const Field<WI> kWave[] = {
+    {"IdleFreq", Real<&WI::IdleFreq, kE6>()},
+    {"TopFreq", Real<&WI::TopFreq, kE6>()},
+    {"TxAntiPhase", Groups<&WI::TxAntiPhase, kDec, PerChip::Tx>()},
+    {"TxPOutdBm", Groups<&WI::TxPOutdBm, kF2, PerChip::Tx>()},
+    {"SamplesPerChirp", Int<&WI::SamplesPerChirp>()},
+    {"ChirpsPerFrame", Int<&WI::ChirpsPerFrame>()},
+    {"ChirpStartTimeUS", Real<&WI::ChirpStartTimeUS, kF6>()},
+    {"ChirpUpTimeUS", Real<&WI::ChirpUpTimeUS, kF6>()},
+    {"ChirpDownTimeUS", Real<&WI::ChirpDownTimeUS, kF6>()},
+    {"ChirpStopTimeUS", Real<&WI::ChirpStopTimeUS, kF6>()},
+    {"FramePreTimeUS", Real<&WI::FramePreTimeUS, kF6>()},
+    {"FrameNOPTimeUS", Real<&WI::FrameNOPTimeUS, kF6>()},
+    {"Frame2PDTimeUS", Real<&WI::Frame2PDTimeUS, kF6>()},
+    {"FrameTimeUS", Real<&WI::FrameTimeUS, kF6>()},
+    {"ChirpUpDownStepWidth", Int<&WI::ChirpUpDownStepWidth>()},
+    {"RawSampleOffset", Int<&WI::RawSampleOffset>()},
+    {"RawSampleRate", Int<&WI::RawSampleRate>(), "RawSampleStep", Spelling::AnyVersion,
+     "#RawSampleRate = 1, 2, 3, 4 (fft output);1, 2, 4, 8 (raw output)"},
+    {"RawSampleSize", Int<&WI::RawSampleSize>(), nullptr, Spelling::AnyVersion,
+     "#RawSampleSize = 64, 128, 256, 512, 1024"},
+    {"1DFFTScaleEnable", Int<&WI::_1DFFTScaleEnable>()},
+    {"1DFFTWindowType", Int<&WI::_1DFFTWindowType>(), nullptr, Spelling::AnyVersion,
+     "#1DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"},
+    {"1DFFTOutputCutbitCount", Int<&WI::_1DFFTOutputCutbitCount>()},
+    {"1DFFTInputMagnification", Int<&WI::_1DFFTInputMagnification>(), nullptr, Spelling::AnyVersion,
+     "#1DFFTInputMagnification = input Magnification"},
+    {"1DFFTCalcSize", Int<&WI::_1DFFTCalcSize>(), nullptr, Spelling::AnyVersion, "#1DFFTCalcSize = 64, 128, 256"},
+    {"1DFFTWinCoefEnable", Int<&WI::_1DFFTWinCoefEnable>()},
+    {"1DFFTWinCoefStart", Int<&WI::_1DFFTWinCoefStart>()},
+    {"1DFFTWinCoefSize", Int<&WI::_1DFFTWinCoefSize>()},
+    {"1DFFTOutputStartCol", Int<&WI::_1DFFTOutputStartCol>()},
+    {"1DFFTOutputCols", Int<&WI::_1DFFTOutputCols>(), "1DFFTOutputSize"},
+    {"1DFFTOutputStartRow", Int<&WI::_1DFFTOutputStartRow>()},
+    {"1DFFTOutputRows", Int<&WI::_1DFFTOutputRows>()},
+    {"2DFFTScaleEnable", Int<&WI::_2DFFTScaleEnable>()},
+    {"2DFFTWindowType", Int<&WI::_2DFFTWindowType>(), nullptr, Spelling::AnyVersion,
+     "#2DFFTWindowType = 0-no-window, 1-hamming, 2-hanning, 3-blackman"},
+    {"2DFFTCalcSize", Int<&WI::_2DFFTCalcSize>(), nullptr, Spelling::AnyVersion,
+     "#2DFFTCalcSize = 8, 16, 32, 64, 128"},
+    {"2DFFTOutputStartCol", Int<&WI::_2DFFTOutputStartCol>()},
+    {"2DFFTOutputCols", Int<&WI::_2DFFTOutputCols>(), "2DFFTOutputSize"},
+    {"2DFFTOutputStartRow", Int<&WI::_2DFFTOutputStartRow>()},
+    {"2DFFTOutputRows", Int<&WI::_2DFFTOutputRows>()},
+};
+
+template <typename Sec, size_t N>
+void WriteFields(Writer& w, const Field<Sec> (&fields)[N], const Sec& s, const Shape& shape, const char* prefix = "") {
+  std::string key;
+  for (const Field<Sec>& f : fields) {
+    if (f.comment) w.Comment(f.comment);
+    key.assign(prefix).append(f.key);
+    f.codec.write(w, key.c_str(), s, shape);
+  }
+}
+
+// Each line goes to the first field it names (key or older spelling read
+// beside it); other lines are logged under reportAs when one is given.
+template <typename Sec, size_t N>
+void ReadFields(Sec& s, const Field<Sec> (&fields)[N], const std::vector<KeyLine>& lines, const char* reportAs,
+                std::string_view prefix = {}) {
+  std::string key;
+  for (const KeyLine& line : lines) {
+    bool matched = false;
+    for (const Field<Sec>& f : fields) {
+      key.assign(prefix).append(f.key);
+      if (EqualNoCase(line.key, key) ||
+          (f.legacy && f.legacyIn == Spelling::AnyVersion && EqualNoCase(line.key, f.legacy))) {
+        f.codec.read(s, line);
+        matched = true;
+        break;
+      }
+    }
+    if (!matched && reportAs) DbgOutputA(2, "Unknown tag in [%s] Field!\r\n", reportAs);
+  }
+}
+
+// The spellings of an older version, read after the current keys.
+template <typename Sec, size_t N>
+void ReadOlderSpellings(Sec& s, const Field<Sec> (&fields)[N], const std::vector<KeyLine>& lines) {
+  for (const KeyLine& line : lines)
+    for (const Field<Sec>& f : fields)
+      if (f.legacy && f.legacyIn == Spelling::OlderVersion && EqualNoCase(line.key, f.legacy)) {
+        f.codec.read(s, line);
+        break;
+      }
+}
+
+// ---------------------------------------------------------------------------
+// Sections, in the order they are written.
+
+struct Section {
+  const char* name;   // written as "[name]"; unknown keys are logged under it when `report`
+  const char* alias;  // an older name read as this section, or null
+  bool report;
+  void (*write)(Writer& w, const tagRADARPARAMETER& p, const Shape& shape);
+  void (*read)(LoadContext& ctx, const std::vector<KeyLine>& lines, const char* reportAs);
+};
+
+template <auto Member, const auto& Fields>
+void WritePlain(Writer& w, const tagRADARPARAMETER& p, const Shape& shape) {
+  WriteFields(w, Fields, p.*Member, shape);
+}
+
+template <auto Member, const auto& Fields>
+void ReadPlain(LoadContext& ctx, const std::vector<KeyLine>& lines, const char* reportAs) {
+  ReadFields(ctx.p->*Member, Fields, lines, reportAs);
+  if (ctx.older) ReadOlderSpellings(ctx.p->*Member, Fields, lines);
+}
+
+std::string FrontEndPrefix(int i) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Tourmaline%d_", i);
+  return prefix;
+}
+
+void WriteTourmaline(Writer& w, const tagRADARPARAMETER& p, const Shape& shape) {
+  WriteFields(w, kTourmaline, p.TOURMALINE_CONFIG_INFO, shape);
+  for (int i = 0; i < RadarParameter_GetUsedTourmalineCount(&p); ++i)
+    WriteFields(w, kFrontEnd, p.TOURMALINE_CONFIG_INFO.TourmalineInfo[i], shape, FrontEndPrefix(i).c_str());
+}
+
+void ReadTourmaline(LoadContext& ctx, const std::vector<KeyLine>& lines, const char*) {
+  tagTOURMALINE_CONFIG_INFO& tm = ctx.p->TOURMALINE_CONFIG_INFO;
+  ReadFields(tm, kTourmaline, lines, nullptr);
+  for (int i = 0; i < RadarParameter_GetUsedTourmalineCount(ctx.p); ++i)
+    ReadFields(tm.TourmalineInfo[i], kFrontEnd, lines, nullptr, FrontEndPrefix(i));
+  if (ctx.older) ReadOlderSpellings(tm.TourmalineInfo[0], kFrontEnd, lines);
+}
+
+// Reads the wave keys into wave w; the output rows fall back to the chirps
+// per frame, and a frame has at least one chirp.
+void ReadWave(LoadContext& ctx, const std::vector<KeyLine>& lines, int w) {
+  tagRADAR_WAVE_INFO& wi = ctx.p->MULTI_WAVE_INFO.WaveInfo[w];
+  wi._1DFFTOutputStartRow = 0;
+  wi._1DFFTOutputRows = -1;
+  ReadFields(wi, kWave, lines, nullptr);
+  if (wi._1DFFTOutputRows <= 0 || wi._1DFFTOutputRows > wi.ChirpsPerFrame) wi._1DFFTOutputRows = wi.ChirpsPerFrame;
+  if (wi.ChirpsPerFrame < 1) wi.ChirpsPerFrame = 1;
+}
+
+void ReadChipConfig(LoadContext& ctx, const std::vector<KeyLine>& lines, const char*) {
   tagRADAR_CHIP_CONFIG_INFO& c = ctx.p->CHIPCONFIGINFO;
   // The chip type first: every other key may depend on it.
   for (const KeyLine& l : lines)
@@ -994,101 +980,62 @@ void ReadChipConfig(LoadContext& ctx, const std::vector<KeyLine>& lines) {
       break;
     }
   Dispatch(lines, LegacyChipHandlers(ctx), nullptr);
+  // Older files keep wave 0 in this section.
   ReadWave(ctx, lines, 0);
-  auto perChipInts = [](int32_t* field) {
-    return [field](const KeyLine& l) { ReadIntList(l.value, field, RADAR_MAX_CHIP_COUNT); };
-  };
-  auto perChipReals = [](double* field) {
-    return [field](const KeyLine& l) { ReadRealList(l.value, field, RADAR_MAX_CHIP_COUNT); };
-  };
-  Dispatch(lines,
-           {{"ChipType", KeywordTo(&c.ChipType, S::ChipType)},
-            {"PackageType", KeywordTo(&c.PackageType, S::PackageType)},
-            {"ChipCount", CountTo(&c.ChipCount, 1, RADAR_MAX_CHIP_COUNT)},
-            {"ChipAddrSupport", IntTo(&c.ChipAddrSupport)},
-            {"ChipAddr", [&c](const KeyLine& l) { ReadIntList(l.value, c.ChipAddr, RADAR_MAX_CHIP_COUNT); }},
-            {"SourceType", KeywordTo(&c.SourceType, S::SourceType)},
-            {"DriverType", KeywordTo(&c.DriverType, S::DriverType)},
-            {"ConfigInterface", KeywordTo(&c.ConfigInterface, S::ConfigInterface)},
-            {"DspOutputType", KeywordTo(&c.DspOutputType, S::DspOutputType)},
-            {"WaveType", KeywordTo(&c.WaveType, S::WaveType)},
-            {"DataType", KeywordTo(&c.DataType, S::DataType)},
-            {"BistData", IntTo(&c.BistData)},
-            {"TxChannelBit", perChipInts(c.TxChannelBit)},
-            {"RxChannelBit", perChipInts(c.RxChannelBit)},
-            {"TxPOutdBm", [&c](const KeyLine& l) { ReadRealGroups(l.value, c.TxPOutdBm); }},
-            {"RxGaindB", [&c](const KeyLine& l) { ReadRealGroups(l.value, c.RxGaindB); }},
-            {"DMAThreshold", perChipInts(c.DMAThreshold)},
-            {"SPISlaveMode", perChipInts(c.SPISlaveMode)},
-            {"SPIClockMHz", perChipReals(c.SPIClockMHz)},
-            {"SPIChannels", perChipInts(c.SPIChannels)},
-            {"LVDSClockMHz", perChipReals(c.LVDSClockMHz)},
-            {"LVDSChannels", perChipInts(c.LVDSChannels)},
-            {"UARTBaudrate", perChipInts(c.UARTBaudrate)},
-            {"IIREnable", IntTo(&c.IIREnable)},
-            {"IIRCoef", IntTo(&c.IIRCoef)},
-            {"HPFType", KeywordTo(&c.HPFType, S::HPFType)},
-            {"AdcOvfDetectEnable", IntTo(&c.AdcOvfDetectEnable)},
-            {"AdcOvfDetectThreshold", IntTo(&c.AdcOvfDetectThreshold)},
-            {"CFarCoef1Index", IntTo(&c.CFarCoef1Index)},
-            {"CFarCoef2Index", IntTo(&c.CFarCoef2Index)},
-            {"CFarCoef1Value", IntTo(&c.CFarCoef1Value)},
-            {"CFarCoef2Value", IntTo(&c.CFarCoef2Value)},
-            {"CFarCoef3Value", IntTo(&c.CFarCoef3Value)},
-            {"FrameHeaderAutoReset", IntTo(&c.FrameHeaderAutoReset)},
-            {"ChirpHeaderAutoReset", IntTo(&c.ChirpHeaderAutoReset)},
-            {"RegisterAutoBootup", IntTo(&c.RegisterAutoBootup)},
-            {"RegisterAutoBootupEnable", IntTo(&c.RegisterAutoBootup)},
-            {"NewDataFormat", IntTo(&c.NewDataFormat)},
-            {"LowPowerLevel", IntTo(&c.LowPowerLevel)},
-            {"RegisterBitType", KeywordTo(&c.RegisterBitType, S::RegisterBitType)},
-            {"FpgaRegisterBitType", KeywordTo(&c.FpgaRegisterBitType, S::RegisterBitType)},
-            {"EnableHWAdcReset", IntTo(&c.EnableHWAdcReset)},
-            {"MCUDSRate", IntTo(&c.MCUDSRate)},
-            {"MCUDataWrapper", IntTo(&c.MCUDataWrapper)},
-            {"StartDelayTimeMS", IntTo(&c.StartDelayTimeMS)},
-            {"2DFFTPeakDetectGateMin", IntTo(&c._2DFFTPeakDetectGateMin)},
-            {"2DFFTPeakDetectGateMax", IntTo(&c._2DFFTPeakDetectGateMax)},
-            {"2DFFTPeakDetectVelocityMin", IntTo(&c._2DFFTPeakDetectVelocityMin)},
-            {"2DFFTPeakDetectVelocityMax", IntTo(&c._2DFFTPeakDetectVelocityMax)},
-            {"2DFFTPeakActiveFrameCount", IntTo(&c._2DFFTPeakActiveFrameCount)},
-            {"2DFFTPeakInactiveFrameCount", IntTo(&c._2DFFTPeakInactiveFrameCount)},
-            {"2DFFTPeakThreshold",
-             [&c](const KeyLine& l) { ReadIntList(l.value, c._2DFFTPeakThreshold, RADAR_2DFFT_PEAK_THRESHOLD_COUNT); }}},
-           nullptr);
+  ReadFields(c, kChipConfig, lines, nullptr);
   // Counts set by the legacy key are bounded as well.
   c.ChipCount = std::clamp(c.ChipCount, 1, RADAR_MAX_CHIP_COUNT);
 }
 
-void ReadMultiWave(LoadContext& ctx, const std::vector<KeyLine>& lines) {
-  tagRADAR_MULTI_WAVE_INFO& mw = ctx.p->MULTI_WAVE_INFO;
-  Dispatch(lines,
-           {{"WaveCount", CountTo(&mw.WaveCount, 1, RADAR_MAX_WAVE_COUNT)},
-            {"WaveCombineMode", IntTo(&mw.WaveCombineMode)},
-            {"TxWaveSelect", [&mw](const KeyLine& l) { ReadIntGroups(l.value, mw.TxWaveSelect); }}},
-           "MULTI_WAVE_INFO");
+// The waves' own sections follow the multi-wave section.
+void WriteMultiWave(Writer& w, const tagRADARPARAMETER& p, const Shape& shape) {
+  WriteFields(w, kMultiWave, p.MULTI_WAVE_INFO, shape);
+  for (int i = 0; i < RadarParameter_GetUsedWaveCount(&p); ++i) {
+    w.End();
+    char header[32];
+    std::snprintf(header, sizeof header, "WAVE_INFO_%d", i);
+    w.Header(header);
+    WriteFields(w, kWave, p.MULTI_WAVE_INFO.WaveInfo[i], shape);
+  }
 }
 
-struct Section {
-  const char* header;
-  void (*read)(LoadContext&, const std::vector<KeyLine>&);
-};
+using P = tagRADARPARAMETER;
 const Section kSections[] = {
-    {"[PROTOCOL]", ReadProtocol},
-    {"[PROTOCAL]", ReadProtocol},
-    {"[NETDATA]", ReadNetData},
-    {"[PERIPHERALDEVICE]", ReadPeripheral},
-    {"[DATASAVE]", ReadDataSave},
-    {"[BGREMOVE]", ReadBGRemove},
-    {"[OBJECTDETECT]", ReadObjectDetect},
-    {"[GESTURE]", ReadGesture},
-    {"[VITALSIGN]", ReadVitalSign},
-    {"[CALIBRATIONINFO]", ReadCalibration},
-    {"[TOURMALINE_CONFIG_INFO]", ReadTourmaline},
-    {"[CHIPCONFIGINFO]", ReadChipConfig},
-    {"[CHIPINFO]", ReadChipConfig},
-    {"[MULTI_WAVE_INFO]", ReadMultiWave},
+    {"PROTOCOL", "PROTOCAL", true, WritePlain<&P::PROTOCOL, kProtocol>, ReadPlain<&P::PROTOCOL, kProtocol>},
+    {"NETDATA", nullptr, true, WritePlain<&P::NETDATA, kNetData>, ReadPlain<&P::NETDATA, kNetData>},
+    {"PERIPHERALDEVICE", nullptr, true, WritePlain<&P::PERIPHERALDEVICE, kPeripheral>,
+     ReadPlain<&P::PERIPHERALDEVICE, kPeripheral>},
+    {"DATASAVE", nullptr, true, WritePlain<&P::DATASAVE, kDataSave>, ReadPlain<&P::DATASAVE, kDataSave>},
+    {"BGREMOVE", nullptr, true, WritePlain<&P::BGREMOVE, kBGRemove>, ReadPlain<&P::BGREMOVE, kBGRemove>},
+    {"OBJECTDETECT", nullptr, true, WritePlain<&P::OBJECTDETECT, kObjectDetect>,
+     ReadPlain<&P::OBJECTDETECT, kObjectDetect>},
+    {"GESTURE", nullptr, true, WritePlain<&P::GESTURE, kGesture>, ReadPlain<&P::GESTURE, kGesture>},
+    {"VITALSIGN", nullptr, true, WritePlain<&P::VITALSIGN, kVitalSign>, ReadPlain<&P::VITALSIGN, kVitalSign>},
+    {"CALIBRATIONINFO", nullptr, true, WritePlain<&P::CALIBRATIONINFO, kCalibration>,
+     ReadPlain<&P::CALIBRATIONINFO, kCalibration>},
+    {"TOURMALINE_CONFIG_INFO", nullptr, false, WriteTourmaline, ReadTourmaline},
+    {"CHIPCONFIGINFO", "CHIPINFO", false, WritePlain<&P::CHIPCONFIGINFO, kChipConfig>, ReadChipConfig},
+    {"MULTI_WAVE_INFO", nullptr, true, WriteMultiWave, ReadPlain<&P::MULTI_WAVE_INFO, kMultiWave>},
 };
+
+void WriteSettings(Writer& w, const tagRADARPARAMETER* p) {
+  const int chipType = p->CHIPCONFIGINFO.ChipType;
+  const Shape shape{std::max(RadarParameter_GetUsedChipCount(p), 1),
+                    std::min(RadarParameter_GetMaxTxChannelCount(p) * RadarParameter_GetMaxRxChannelCount(p),
+                             RADAR_MAX_VIRTUAL_CHANNEL_COUNT),
+                    RadarParameter_GetChipTypeTxChannels(chipType), RadarParameter_GetChipTypeRxChannels(chipType)};
+  for (const Section& s : kSections) {
+    w.Header(s.name);
+    s.write(w, *p, shape);
+    w.End();
+  }
+}
+
+// "[name]" in any case.
+bool NamesSection(std::string_view header, const char* name) {
+  if (!name || header.size() < 2 || header.front() != '[' || header.back() != ']') return false;
+  return EqualNoCase(header.substr(1, header.size() - 2), name);
+}
 
 struct Block {
   std::string header;  // "[NAME]", blanks removed
@@ -1221,8 +1168,8 @@ int VRX_Interface_RadarParameter_LoadFromBuffer(const char* text, int length, ta
       continue;
     }
     for (const Section& s : kSections)
-      if (EqualNoCase(b.header, s.header)) {
-        s.read(ctx, KeyLines(b.body, b.firstLine));
+      if (NamesSection(b.header, s.name) || NamesSection(b.header, s.alias)) {
+        s.read(ctx, KeyLines(b.body, b.firstLine), s.report ? s.name : nullptr);
         break;
       }
   }

@@ -468,6 +468,41 @@ TEST_F(RadarConfigFile, OlderVersionsReadLegacyKeys) {
   }
 }
 
+// Older spellings read in files of every version land where their key does.
+TEST_F(RadarConfigFile, SpellingsOfAnyVersionReadAsTheirKey) {
+  struct Row {
+    const char* section;
+    const char* spelling;
+    const char* key;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"VITALSIGN", "DrawPhaseLine", "DrawAngleLine", "7"},
+      {"WAVE_INFO_0", "RawSampleStep", "RawSampleRate", "8"},
+      {"WAVE_INFO_0", "1DFFTOutputSize", "1DFFTOutputCols", "77"},
+      {"WAVE_INFO_0", "2DFFTOutputSize", "2DFFTOutputCols", "9"},
+      {"CHIPCONFIGINFO", "RegisterAutoBootupEnable", "RegisterAutoBootup", "5"},
+  };
+  Record defaults = NewRecord();
+  ASSERT_EQ(Load(File(""), defaults.get()), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.spelling);
+    LogCapture log;
+    Record byKey = NewRecord();
+    Record bySpelling = NewRecord();
+    auto block = [&](const char* key) {
+      return File(std::string("[") + r.section + "]\r\n" + key + " = " + r.value + "\r\n\r\n");
+    };
+    ASSERT_EQ(Load(block(r.key), byKey.get()), 1);
+    ASSERT_EQ(Load(block(r.spelling), bySpelling.get()), 1);
+    const std::string saved = Save(byKey.get());
+    EXPECT_NE(saved, Save(defaults.get()));
+    EXPECT_EQ(Save(bySpelling.get()), saved);
+    EXPECT_NE(saved.find(std::string(r.key) + " = " + r.value + "\r\n"), std::string::npos);
+    EXPECT_FALSE(log.Contains(2, "Unknown tag"));
+  }
+}
+
 TEST_F(RadarConfigFile, UnknownLinesAreReportedPerSection) {
   LogCapture log;
   Record p = NewRecord();

@@ -1,5 +1,6 @@
 // Frame sizes, times and resolutions derived from a parameter record.
 #include "procyra/parameter/RadarChipMath.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 
 #include <algorithm>
@@ -31,9 +32,6 @@ int CountBits(int32_t bits, int channels) {
   return std::popcount(static_cast<uint32_t>(bits) & mask);
 }
 
-bool IsSlowLinkChip(int chipType) {
-  return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C || chipType == RADAR_CHIP_ONYX_V;
-}
 bool IsGarnetEFamily(int chipType) { return chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH; }
 bool IsRawData(int dataType) { return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW; }
 
@@ -74,16 +72,7 @@ SampleWindow SampleWindowOf(const tagRADARPARAMETER* p, const tagRADAR_WAVE_INFO
 
 }  // namespace
 
-double RadarParameter_GetChipClockMHz(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C:
-    case RADAR_CHIP_ONYX_IV: return 50.0;
-    case RADAR_CHIP_ONYX_V: return 12.5;
-    default: return 2.5;
-  }
-}
+double RadarParameter_GetChipClockMHz(int chipType) { return RadarChipTraits(chipType).timingClockMHz; }
 
 int RadarParameter_GetUsedWaveCount(const tagRADARPARAMETER* p) {
   return std::clamp(p->MULTI_WAVE_INFO.WaveCount, 0, RADAR_MAX_WAVE_COUNT);
@@ -197,7 +186,7 @@ void VRX_Interface_RadarParameter_GetRxChannelChirpInfo(const tagRADARPARAMETER*
   // on the ADC interface, else per sample plus an 8-byte header.
   auto ruleR = [&](int64_t s) -> int64_t {
     if (c.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO) return Trunc(clk * ChirpPeriodUS(w)) * 4;
-    if (IsSlowLinkChip(c.ChipType) && IsRawData(c.DataType)) return s * 2 + 8;
+    if (RadarChip_IsSecondGeneration(c.ChipType) && IsRawData(c.DataType)) return s * 2 + 8;
     return s * 4 + 8;
   };
 
@@ -269,7 +258,7 @@ int VRX_Interface_RadarParameter_GetDspOutputBytesPerFrame(const tagRADARPARAMET
         double awake = w.FrameTimeUS - r;
         if (c.ChipType == RADAR_CHIP_ONYX_IV)
           result = Trunc(2.0 * rx / w.FrameTimeUS * w.RawSampleSize * (w.FrameTimeUS * rows));
-        else if (IsSlowLinkChip(c.ChipType))
+        else if (RadarChip_IsSecondGeneration(c.ChipType))
           result = Trunc(clk / w.RawSampleRate * (2.0 * rx) * awake);
         else if (IsGarnetEFamily(c.ChipType))
           result = Trunc(clk / w.RawSampleRate * (4.0 * rx) * awake);
@@ -281,7 +270,7 @@ int VRX_Interface_RadarParameter_GetDspOutputBytesPerFrame(const tagRADARPARAMET
     case RADAR_DATA_1DFFT: result = (bytes + wrap) * rx * rows / dsRate; break;
     case RADAR_DATA_2DFFT:
       result = (bytes + wrap) * rx;
-      if (IsSlowLinkChip(c.ChipType)) result *= std::max(RadarParameter_GetTxChannelCount(p), 1);
+      if (RadarChip_IsSecondGeneration(c.ChipType)) result *= std::max(RadarParameter_GetTxChannelCount(p), 1);
       result /= dsRate;
       break;
     case RADAR_DATA_2DFFT_PEAK: result = (bytes + wrap) * rx; break;

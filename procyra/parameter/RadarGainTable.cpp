@@ -1,5 +1,7 @@
 #include "procyra/parameter/RadarGainTable.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
+
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -314,8 +316,7 @@ double GetDefaultRxGainGaindB(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE) {
 }
 
 double GetAntennaIsolation(eRADAR_CHIP_TYPE chip, eRADAR_PACKAGE_TYPE package, double txPOutdBm, double rxGaindB) {
-  int code = static_cast<int>(chip);
-  if (code != RADAR_CHIP_GARNET_D && code != RADAR_CHIP_GARNET_E && code != RADAR_CHIP_GARNET_EH) return 0.0;
+  if (!RadarChip_IsGarnet(chip)) return 0.0;
   const tagTXGAINCONFIG* tx = GetTxGainConfig(chip, package, GetMatchTxGainConfigIndexByPOut(chip, package, txPOutdBm));
   const tagRXGAINCONFIG* rx = GetRxGainConfig(chip, package, GetMatchRxGainConfigIndexByGain(chip, package, rxGaindB));
   return tx->POutdBm - rx->IsolationRefdBm + 2.0;

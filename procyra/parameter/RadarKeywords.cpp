@@ -1,6 +1,7 @@
 #include "procyra/parameter/RadarEnums.h"
 
-#include <array>
+#include "procyra/parameter/RadarChipTraits.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <strings.h>
@@ -114,23 +115,6 @@ const KeywordSet& SetOf(eRadarKeywordSet set) {
   return kChipType;
 }
 
-struct ChipChannels {
-  int code;
-  int tx;
-  int rx;
-};
-
-constexpr std::array<ChipChannels, 11> kChipChannels{{
-    {0x000, 1, 2}, {0x100, 1, 2}, {0x200, 1, 2}, {0x102, 1, 4}, {0x202, 2, 4}, {0x302, 2, 4},
-    {0x203, 1, 3}, {0x303, 3, 2}, {0x110, 1, 2}, {0x210, 1, 2}, {0x120, 1, 2},
-}};
-
-const ChipChannels* FindChip(int chipType) {
-  for (const auto& c : kChipChannels)
-    if (c.code == chipType) return &c;
-  return nullptr;
-}
-
 }  // namespace
 
 const char* RadarKeyword_Write(eRadarKeywordSet set, int value) {
@@ -160,17 +144,11 @@ int RadarParameter_ParseDataTypeName(const char* text) { return RadarKeyword_Rea
 
 int RadarParameter_ParseChipTypeName(const char* text) { return RadarKeyword_Read(eRadarKeywordSet::ChipType, text); }
 
-int RadarParameter_GetChipTypeTxChannels(int chipType) {
-  const ChipChannels* c = FindChip(chipType);
-  return c ? c->tx : 1;
-}
+int RadarParameter_GetChipTypeTxChannels(int chipType) { return RadarChipTraits(chipType).txChannels; }
 
-int RadarParameter_GetChipTypeRxChannels(int chipType) {
-  const ChipChannels* c = FindChip(chipType);
-  return c ? c->rx : 2;
-}
+int RadarParameter_GetChipTypeRxChannels(int chipType) { return RadarChipTraits(chipType).rxChannels; }
 
-bool RadarParameter_IsGarnetChip(int chipType) { return (chipType & ~0x300) == 0 && chipType != 0x300; }
+bool RadarParameter_IsGarnetChip(int chipType) { return RadarChip_IsGarnet(chipType); }
 
 const char* RadarParameter_GetSourceTypeName(int value) {
   return RadarKeyword_Write(eRadarKeywordSet::SourceType, value);

@@ -1,5 +1,7 @@
 #include "procyra/parameter/RadarRegisterInfo.h"
 
+#include "commora/NumberText.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -50,23 +52,11 @@ int ListOfHeader(std::string_view name, bool* numbered) {
 
 bool ParseHex(std::string_view text, uint32_t* out) {
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
-  if (text.empty()) return false;
   while (text.size() > 8 && text.front() == '0') text.remove_prefix(1);
   if (text.size() > 8) return false;  // wider than 32 bits
-  uint32_t value = 0;
-  for (char c : text) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    value = (value << 4) | static_cast<uint32_t>(d);
-  }
-  *out = value;
+  const std::wstring wide(text.begin(), text.end());
+  if (!IsHexStringW(wide.c_str(), static_cast<int>(wide.size()))) return false;  // empty, or not all digits
+  *out = HexStringToUint32W(wide.c_str(), static_cast<int>(wide.size()));
   return true;
 }
 

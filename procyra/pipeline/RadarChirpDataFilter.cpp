@@ -2,6 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
 #include <algorithm>
@@ -34,10 +35,6 @@ uint16_t StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_
 }
 
 }  // namespace
-
-bool RadarChirp_IsRawKind(int dataType) {
-  return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
-}
 
 uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
                                  int16_t* bgQ, int bgCount) {
@@ -100,7 +97,7 @@ bool CRadarChirpDataFilter::ReadChipLayout(const tagRADARPARAMETER& p) {
 
   m_sourceType = chip.SourceType;
   m_dataType = chip.DataType;
-  m_rawKind = RadarChirp_IsRawKind(chip.DataType);
+  m_rawKind = RadarDataKind_IsRaw(chip.DataType);
   ReadChannelOptions(p);
   m_bgEnable = p.BGREMOVE.BGAccRemoveEnable != 0;
   m_bgCount = std::max(p.BGREMOVE.BGAccAvgCount, 1);

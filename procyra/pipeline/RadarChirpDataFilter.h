@@ -158,9 +158,6 @@ void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, 
   *more = pos + minLength <= length ? 1 : 0;
 }
 
-// Whether a data type carries raw samples (io_raw, ds_raw, has_raw).
-bool RadarChirp_IsRawKind(int dataType);
-
 // Stores count samples of a packet's payload (big-endian 16-bit values):
 // with outQ pairs (I to outI, Q to outQ), without it single values to
 // outI. With bgI (and bgQ for pairs) each value v is replaced by v - avg

@@ -1,6 +1,7 @@
 #include "procyra/registers/GarnetRegisterParser.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 
 #include <cmath>
@@ -537,18 +538,7 @@ void Parse(bool garnetE, eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageT
 
 }  // namespace
 
-double RegParser_TickTimeUS(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH: return 0.04;
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_ONYX_IV:
-    case RADAR_CHIP_QUARTZ_C: return 0.01;
-    case RADAR_CHIP_ONYX_V: return 0.02;
-    default: return 0.005;
-  }
-}
+double RegParser_TickTimeUS(int chipType) { return 1.0 / RadarChipTraits(chipType).registerClockMHz; }
 
 void ParserRegister_GarnetD(eRADAR_CHIP_TYPE chipType, eRADAR_PACKAGE_TYPE packageType, CPtrCtrl* registers,
                             CBaseStringA* report, tagRADARPARAMETER* record, int chip) {

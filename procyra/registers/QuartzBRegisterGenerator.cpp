@@ -1,6 +1,7 @@
 #include "procyra/registers/QuartzBRegisterGenerator.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/registers/RegisterGenerate.h"
 #include "procyra/registers/SocPatGen.h"
@@ -38,18 +39,13 @@ uint32_t SocGen_SettleWord(double clockMHz, double settleUS) {
 
 int GetAdcWindowChirpPhases(int chipType, const tagRADAR_WAVE_INFO* w) {
   if (!w) return 0;
-  double c = 2.5;
-  if (chipType == RADAR_CHIP_QUARTZ_A || chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_ONYX_IV ||
-      chipType == RADAR_CHIP_QUARTZ_C)
-    c = 50;
-  if (chipType == RADAR_CHIP_ONYX_V) c = 12.5;
+  const double c = RadarChipTraits(chipType).timingClockMHz;
   const double e1 = (w->ChirpStartTimeUS + w->ChirpUpTimeUS) * c;
   const double ends[4] = {w->ChirpStartTimeUS * c, e1, e1 + w->ChirpDownTimeUS * c,
                           e1 + (w->ChirpDownTimeUS + w->ChirpStopTimeUS) * c};
   const double end = w->RawSampleOffset + static_cast<double>(w->RawSampleSize) * w->RawSampleRate;
   double start = w->RawSampleOffset;
-  if (chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C || chipType == RADAR_CHIP_ONYX_V)
-    start -= 2 * c;
+  if (RadarChip_IsSecondGeneration(chipType)) start -= 2 * c;
   int first = -1, last = -1;
   for (int j = 3; j >= 0; --j) {
     if (start < ends[j]) first = j;

@@ -1,5 +1,6 @@
 #include "procyra/registers/RegisterGenerate.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/registers/GarnetRegisterGenerator.h"
 #include "procyra/registers/OnyxVRegisterGenerator.h"
 #include "procyra/registers/QuartzARegisterGenerator.h"
@@ -102,18 +103,7 @@ int64_t Convert(double value, int64_t lo, int64_t hi, Op op) {
 
 }  // namespace
 
-double RegGen_ChipClockMHz(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH: return 25.0;
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_ONYX_IV:
-    case RADAR_CHIP_QUARTZ_C: return 100.0;
-    case RADAR_CHIP_ONYX_V: return 50.0;
-    default: return 200.0;
-  }
-}
+double RegGen_ChipClockMHz(int chipType) { return RadarChipTraits(chipType).registerClockMHz; }
 
 int64_t RegGen_Round(double value, int64_t lo, int64_t hi) {
   return Convert(value, lo, hi, [](double v) { return std::round(v); });
