@@ -1,11 +1,15 @@
 // The sector display at 1920 x 1080 on one core: one paint of a busy scene
 // (100 tracks of 40 trail points, 4 detection and 4 monitor areas, 8
-// monitor points, background built), a background rebuild and a rebuild of
-// the hit mask of 32 areas, each reported as a ratio to an empty paint (the
-// background copied into the frame, nothing else) measured in the same run,
-// in processor time. Run it on one core (taskset -c N).
-// Goals: a paint at most 8 x, the mask at most 10 x the empty paint.
+// monitor points, background built), the same paint after each list, a
+// paint of the empty scene, a background rebuild, a layout (gate mask and
+// hit masks) and a rebuild of the hit mask of 32 areas, each reported as a
+// ratio to an empty paint (the background copied into the whole frame,
+// nothing else) measured in the same run, in processor time. Run it on one
+// core (taskset -c N).
+// Goals: a paint at most 6 x (median), the mask at most 10 x the empty paint.
 #include "scoutra/ObjectSectorDraw.h"
+
+#include "commora/DrawBuffer.h"
 
 #include <QGuiApplication>
 
@@ -33,6 +37,7 @@ void EnsureGuiApplication() {
 
 // The model and pixels of one window, laid out and with its background built.
 struct Sector {
+  std::vector<tagSECTOR_OBJECT_INFO> records = std::vector<tagSECTOR_OBJECT_INFO>(100);
   CObjectSectorModel model;
   CObjectSectorDraw draw;
   uint32_t now = 100000;
@@ -49,22 +54,25 @@ struct Sector {
 
   // Lists at 20 Hz: every track gets 40 points, 0 to 1950 ms old.
   void AddTracks() {
-    std::vector<tagSECTOR_OBJECT_INFO> records(100);
-    for (int step = 0; step < 40; ++step) {
-      CPtrListCtrl list;
-      for (int i = 0; i < 100; ++i) {
-        tagSECTOR_OBJECT_INFO& r = records[i];
-        r.id = i;
-        // Each target walks 0.12 gates and 0.25 degrees a list, some
-        // outward, some inward, spread over the sector.
-        const double direction = i % 2 ? 1.0 : -1.0;
-        r.range = 4.0 + (i * 7) % 22 + direction * 0.12 * step;
-        r.angle = -170.0 + (i * 37) % 160 + direction * 0.25 * step;
-        list.AddData(&r);
-      }
-      model.SetObjectList(&list);
-      now += 50;
+    for (int step = 0; step < 40; ++step) AddList(step);
+  }
+
+  // One list of the walk; steps past 39 start it again.
+  void AddList(int step) {
+    step %= 40;
+    CPtrListCtrl list;
+    for (int i = 0; i < 100; ++i) {
+      tagSECTOR_OBJECT_INFO& r = records[i];
+      r.id = i;
+      // Each target walks 0.12 gates and 0.25 degrees a list, some
+      // outward, some inward, spread over the sector.
+      const double direction = i % 2 ? 1.0 : -1.0;
+      r.range = 4.0 + (i * 7) % 22 + direction * 0.12 * step;
+      r.angle = -170.0 + (i * 37) % 160 + direction * 0.25 * step;
+      list.AddData(&r);
     }
+    model.SetObjectList(&list);
+    now += 50;
   }
 
   void AddAreasAndPoints() {
@@ -112,27 +120,44 @@ double SecondsPerCall(F&& call, int n) {
   return best;
 }
 
+// The anchor: the background copied into a frame of the client size, as a
+// paint of nothing but the background does it.
 double EmptyPaintSeconds() {
   static const double seconds = [] {
-    Sector empty;
-    return SecondsPerCall([&] { empty.draw.ComposeFrame(empty.model); }, 50);
+    std::vector<uint32_t> background(size_t{kWidth} * kHeight, kSectorBackgroundColour), frame(background.size());
+    return SecondsPerCall(
+        [&] {
+          DrawBufferOnBuffer(frame.data(), kWidth, kHeight, 0, 0, background.data(), kWidth, kHeight, 4);
+          benchmark::DoNotOptimize(frame.data());
+          benchmark::ClobberMemory();
+        },
+        50);
   }();
   return seconds;
 }
 
-// Runs call as the benchmark's body and reports its time over the empty paint.
-template <class F>
-void RunAgainstEmptyPaint(benchmark::State& state, F&& call) {
+// Runs call as the benchmark's body and reports its time over the empty
+// paint; prepare runs before each call, untimed.
+template <class F, class P>
+void RunAgainstEmptyPaint(benchmark::State& state, F&& call, P&& prepare) {
   const double empty = EmptyPaintSeconds();
   int64_t calls = 0;
-  const double start = ProcessSeconds();
+  double spent = 0.0;
   for (auto _ : state) {
+    prepare();
+    const double start = ProcessSeconds();
     call();
+    spent += ProcessSeconds() - start;
     ++calls;
   }
-  const double each = (ProcessSeconds() - start) / double(calls);
+  const double each = spent / double(calls);
   state.counters["x_empty_paint"] = each / empty;
   state.counters["empty_paint_ms"] = empty * 1e3;
+}
+
+template <class F>
+void RunAgainstEmptyPaint(benchmark::State& state, F&& call) {
+  RunAgainstEmptyPaint(state, call, [] {});
 }
 
 void BM_SectorEmptyPaint(benchmark::State& state) {
@@ -152,11 +177,61 @@ void BM_SectorPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SectorPaint)->Unit(benchmark::kMillisecond);
 
+// The busy scene painted after every list (each target one step on, the
+// areas' colours unchanged), as the window paints it.
+void BM_SectorPaintAfterList(benchmark::State& state) {
+  Sector sector;
+  sector.AddTracks();
+  sector.AddAreasAndPoints();
+  sector.model.RebuildMarkedMasks();
+  sector.draw.ComposeFrame(sector.model);
+  // The walk goes on (starting again every 40 lists), so the scene stays as busy.
+  int step = 40;
+  RunAgainstEmptyPaint(
+      state, [&] { sector.draw.ComposeFrame(sector.model); }, [&] { sector.AddList(step++); });
+}
+BENCHMARK(BM_SectorPaintAfterList)->Unit(benchmark::kMillisecond);
+
+// One target moving over the busy background, the simulator's case.
+void BM_SectorPaintOneTarget(benchmark::State& state) {
+  Sector sector;
+  sector.AddAreasAndPoints();
+  sector.model.RebuildMarkedMasks();
+  tagSECTOR_OBJECT_INFO record;
+  record.id = 1;
+  int step = 0;
+  RunAgainstEmptyPaint(
+      state, [&] { sector.draw.ComposeFrame(sector.model); },
+      [&] {
+        record.range = 10.0 + (step++ % 40) * 0.1;
+        record.angle = -90.0;
+        CPtrListCtrl list;
+        list.AddData(&record);
+        sector.model.SetObjectList(&list);
+        sector.now += 32;
+      });
+}
+BENCHMARK(BM_SectorPaintOneTarget)->Unit(benchmark::kMillisecond);
+
 void BM_SectorBackgroundRebuild(benchmark::State& state) {
   Sector sector;
   RunAgainstEmptyPaint(state, [&] { sector.draw.RebuildBackground(sector.model); });
 }
 BENCHMARK(BM_SectorBackgroundRebuild)->Unit(benchmark::kMillisecond);
+
+// A layout at start-up: geometry, gate mask and hit masks; the whole span
+// and a narrower one, whose mask needs the angle.
+void BM_SectorLayout(benchmark::State& state) {
+  Sector sector;
+  tagSECTOR_SETTINGS settings = sector.model.GetSettings();
+  if (state.range(0)) {
+    settings.angleStart = -150.0;
+    settings.angleStop = -30.0;
+  }
+  sector.model.SetSettings(settings);
+  RunAgainstEmptyPaint(state, [&] { sector.model.UpdateLayout(); });
+}
+BENCHMARK(BM_SectorLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SectorHitMask32Areas(benchmark::State& state) {
   Sector sector;

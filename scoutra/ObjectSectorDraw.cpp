@@ -32,29 +32,46 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
   // Start equal to stop leaves only the radial fade: the angular term would
   // divide by zero.
   const double halfSpan = std::fabs((settings.angleStop - settings.angleStart) * 0.5);
+  // The angular term from the quick angle where its whole part is certain,
+  // from the exact one near a step (and near the wrap at 0).
+  const double angleError = 1e-5 * 255.0 / halfSpan;
+  auto angularTerm = [&](int x, int y) -> int64_t {
+    const double quick = geometry.ApproxPixelAngle(x, y);
+    const double v = std::fabs(quick + 90.0) * 255.0 / halfSpan;
+    const double error = angleError + v * 1e-12;
+    // v >= 0: truncation is the floor (and 0 for v - error just below 0,
+    // where the exact value is below 1 as well).
+    const int64_t whole = static_cast<int64_t>(v - error);
+    if (quick < -1e-4 && v < 1e11 && whole == static_cast<int64_t>(v + error)) return whole;
+    return static_cast<int64_t>(std::min(std::fabs(geometry.PixelAngle(x, y) + 90.0) * 255.0 / halfSpan, 1e12));
+  };
   const RECT& r = geometry.sector;
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, geometry.height); ++y) {
     uint32_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(geometry.width);
     const double dy = y - geometry.originY;
-    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, geometry.width); ++x) {
+    int from = std::max<int>(r.left, 0), to = std::min<int>(r.right, geometry.width) - 1;
+    geometry.AngleSpan(y, settings.angleStart, settings.angleStop, &from, &to);
+    for (int x = from; x <= to; ++x) {
       const double dx = x - geometry.originX;
       const double d = std::sqrt(dx * dx + dy * dy);
       if (d > radius) continue;
-      const double theta = geometry.PixelAngle(x, y);
-      if (theta < settings.angleStart || theta > settings.angleStop) continue;
       const uint32_t h = inner < d && d < outer ? kSectorInsideShade : kSectorOutsideShade;
-      const int64_t t1 =
-          halfSpan > 0.0 ? static_cast<int64_t>(std::min(std::fabs(theta + 90.0) * 255.0 / halfSpan, 1e12)) : 0;
+      const int64_t t1 = halfSpan > 0.0 ? angularTerm(x, y) : 0;
       const int64_t t2 = static_cast<int64_t>((radius - d) * -255.0 / radius);
+      // d <= radius: t2 <= 0 <= t1, so a is 0..255 and k 128..255.
       int64_t a = (t1 - t2) / 2;
-      a = a * (h >> 24) / 255;
+      if ((h >> 24) != 255) a = a * (h >> 24) / 255;
       a = std::min<int64_t>(a, 255);
       const int64_t k = a - (a * 128) / 255 + 128;
+      const double kd = double(k);
       const uint32_t p = line[x];
-      uint32_t out = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, 255)) << 24;
+      uint32_t out = static_cast<uint32_t>(k) << 24;
       for (int shift : {16, 8, 0}) {
         const int64_t pc = (p >> shift) & 0xFFu, hc = (h >> shift) & 0xFFu;
-        out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + (hc - pc) * a / k, 0, 255)) << shift;
+        // |(hc - pc) * a| < 2^16 over k: the quotient in doubles truncates
+        // as the integer one does (a fraction is at least 1/255 from a whole).
+        const int64_t q = static_cast<int64_t>(double((hc - pc) * a) / kd);
+        out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + q, 0, 255)) << shift;
       }
       line[x] = out;
     }
@@ -80,8 +97,11 @@ void CObjectSectorDraw::Resize(int width, int height, double radiusScale) {
     m_trail.clear();
   } else {
     m_trail.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    m_base.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     m_areaAlpha.assign(static_cast<size_t>(width), kSectorAreaAlpha);
   }
+  m_baseValid = false;
+  m_drawn.clear();
   // 8 points at a radius scale of 1; no size, no font of its own.
   const double points = 8.0 * radiusScale;
   m_labelFont = points > 0.0 ? std::make_unique<Gdiplus::Font>(L"黑体", static_cast<Gdiplus::REAL>(points),
@@ -114,6 +134,7 @@ void CObjectSectorDraw::RebuildBackground(const CObjectSectorModel& model) {
   }
   if (model.Settings().drawGrid) DrawGrid(model);
   ShadeSectorGateBand(m_backgroundPixels, g, model.Settings(), model.GateMin(), model.GateMax());
+  m_baseValid = false;
 }
 
 void CObjectSectorDraw::DrawGrid(const CObjectSectorModel& model) {
@@ -158,22 +179,72 @@ void CObjectSectorDraw::DrawGrid(const CObjectSectorModel& model) {
   }
 }
 
+void CObjectSectorDraw::ActiveSlots(const CObjectSectorModel& model, uint32_t active[2]) {
+  active[0] = active[1] = 0;
+  for (const auto& track : model.Tracks()) {
+    if (track->detectAreaIndex >= 0 && track->detectAreaIndex < kSectorAreaSlots)
+      active[SECTOR_DETECTION_AREAS] |= 1u << track->detectAreaIndex;
+    if (track->monitorAreaIndex >= 0 && track->monitorAreaIndex < kSectorAreaSlots)
+      active[SECTOR_MONITOR_AREAS] |= 1u << track->monitorAreaIndex;
+  }
+}
+
+bool CObjectSectorDraw::BaseDue(const CObjectSectorModel& model, const uint32_t active[2]) const {
+  // Slots no area uses have no colour to change.
+  for (int table = 0; table < 2; ++table) {
+    const uint32_t used = model.UsedSlots(static_cast<eSECTOR_AREA_TABLE>(table));
+    if ((active[table] & used) != (m_baseActive[table] & used)) return true;
+  }
+  return !m_baseValid || model.AreaVersion() != m_baseAreaVersion;
+}
+
+void CObjectSectorDraw::RestoreFromBase(const tagSECTOR_GEOMETRY& g) {
+  int64_t area = 0;
+  for (const QRect& r : m_drawn) area += int64_t{r.width()} * r.height();
+  if (area >= int64_t{g.width} * g.height / 2) {
+    std::memcpy(m_framePixels, m_base.data(), m_base.size() * sizeof(uint32_t));
+    return;
+  }
+  for (const QRect& r : m_drawn)
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(r.left());
+      std::memcpy(m_framePixels + at, m_base.data() + at, static_cast<size_t>(r.width()) * sizeof(uint32_t));
+    }
+}
+
+void CObjectSectorDraw::Drew(const tagSECTOR_GEOMETRY& g, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, g.width - 1);
+  bottom = std::min<int64_t>(bottom, g.height - 1);
+  if (left <= right && top <= bottom)
+    m_drawn.push_back(QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom))));
+}
+
 void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
+  m_changed.clear();
   if (!Fits(g) || model.GateMask().size() != m_trail.size()) return;
-  DrawBufferOnBuffer(m_framePixels, g.width, g.height, 0, 0, m_backgroundPixels, g.width, g.height, 4);
   const uint32_t now = model.Now();
   {
     CAutoBaseLock lock(model.TargetLock());
-    uint32_t active[2] = {0, 0};
-    for (const auto& track : model.Tracks()) {
-      if (track->detectAreaIndex >= 0 && track->detectAreaIndex < kSectorAreaSlots)
-        active[SECTOR_DETECTION_AREAS] |= 1u << track->detectAreaIndex;
-      if (track->monitorAreaIndex >= 0 && track->monitorAreaIndex < kSectorAreaSlots)
-        active[SECTOR_MONITOR_AREAS] |= 1u << track->monitorAreaIndex;
+    uint32_t active[2];
+    ActiveSlots(model, active);
+    if (BaseDue(model, active)) {
+      std::memcpy(m_base.data(), m_backgroundPixels, m_base.size() * sizeof(uint32_t));
+      for (eSECTOR_AREA_TABLE table : {SECTOR_DETECTION_AREAS, SECTOR_MONITOR_AREAS})
+        if (model.UsedSlots(table)) FillAreas(model, table, active[table]);
+      std::memcpy(m_framePixels, m_base.data(), m_base.size() * sizeof(uint32_t));
+      m_baseValid = true;
+      m_baseActive[0] = active[0];
+      m_baseActive[1] = active[1];
+      m_baseAreaVersion = model.AreaVersion();
+      m_changed.push_back(QRect(0, 0, g.width, g.height));
+    } else {
+      RestoreFromBase(g);
+      m_changed = m_drawn;
     }
-    for (eSECTOR_AREA_TABLE table : {SECTOR_DETECTION_AREAS, SECTOR_MONITOR_AREAS})
-      if (model.UsedSlots(table)) FillAreas(model, table, active[table]);
+    m_drawn.clear();
     const tagSECTOR_SETTINGS& s = model.Settings();
     if (s.drawObject) {
       for (const auto& track : model.Tracks()) {
@@ -185,6 +256,59 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     }
   }
   DrawMonitorPoints(model);
+  if (m_changed.size() != 1 || m_changed[0] != QRect(0, 0, g.width, g.height))
+    m_changed.insert(m_changed.end(), m_drawn.begin(), m_drawn.end());
+}
+
+void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const {
+  rects->clear();
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  const QRect client(0, 0, g.width, g.height);
+  if (!Fits(g) || model.BackgroundMarked()) {
+    rects->push_back(client);
+    return;
+  }
+  *rects = m_drawn;
+  {
+    CAutoBaseLock lock(model.TargetLock());
+    uint32_t active[2];
+    ActiveSlots(model, active);
+    if (BaseDue(model, active)) {
+      rects->assign(1, client);
+      return;
+    }
+    const tagSECTOR_SETTINGS& s = model.Settings();
+    if (s.drawObject) {
+      // The trail's reach as DrawTrail finds it, or the marker's, whichever is wider.
+      const double width = g.markerHalf * s.locusRadiusScale;
+      const int64_t grow = s.drawLocus ? static_cast<int64_t>(std::ceil(std::max(width * 0.5, 0.5))) + 1 : 0;
+      for (const auto& track : model.Tracks()) {
+        if (track->points.empty()) continue;
+        const int64_t pad = std::max<int64_t>(grow, track->marker.side / 2) + 1;
+        int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+        for (const tagSECTOR_TRAIL_POINT& p : track->points) {
+          const int64_t x = tagSECTOR_GEOMETRY::Round(p.x), y = tagSECTOR_GEOMETRY::Round(p.y);
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          if (!s.drawLocus) break;  // the marker only
+        }
+        const QRect box(QPoint(int(std::max<int64_t>(left - pad, 0)), int(std::max<int64_t>(top - pad, 0))),
+                        QPoint(int(std::min<int64_t>(right + pad, g.width - 1)),
+                               int(std::min<int64_t>(bottom + pad, g.height - 1))));
+        if (box.isValid()) rects->push_back(box);
+      }
+    }
+  }
+  CAutoBaseLock lock(model.MonitorPointLock());
+  for (const auto& point : model.MonitorPoints()) {
+    int cx, cy;
+    g.Position(point->range, point->angle, &cx, &cy);
+    const int half = std::max(point->normalImage.side, point->hitImage.side) / 2 + 1;
+    const QRect box = QRect(cx - half, cy - half, 2 * half + 1, 2 * half + 1) & client;
+    if (!box.isEmpty()) rects->push_back(box);
+  }
 }
 
 void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots) {
@@ -195,7 +319,7 @@ void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_
     const uint32_t colour = (activeSlots >> slot) & 1u ? area->activeColour : area->inactiveColour;
     SectorPolygonSpans(area->displayPolygon, g.width, g.height, [&](int row, int from, int to) {
       const size_t at = static_cast<size_t>(row) * static_cast<size_t>(g.width) + static_cast<size_t>(from);
-      SectorBlendCoverageRow(m_framePixels + at, colour, m_areaAlpha.data(), m_areaAlpha.data(), to - from + 1);
+      SectorBlendCoverageRow(m_base.data() + at, colour, m_areaAlpha.data(), m_areaAlpha.data(), to - from + 1);
     });
   }
 }
@@ -249,6 +373,12 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
 
   uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
+  int64_t left = g.width, right = -1;
+  for (int64_t y = top; y <= bottom; ++y) {
+    left = std::min(left, m_rowFrom[y - top]);
+    right = std::max(right, m_rowTo[y - top]);
+  }
+  Drew(g, left, top, right, bottom);
   for (int64_t y = top; y <= bottom; ++y) {
     const int64_t from = m_rowFrom[y - top], to = m_rowTo[y - top];
     if (from > to) continue;
@@ -271,6 +401,7 @@ void CObjectSectorDraw::DrawMarker(const CObjectSectorModel& model, const tagSEC
   const int fromX = std::max(0, half - cx), toX = std::min(image.side, g.width - cx + half);
   const int fromY = std::max(0, half - cy), toY = std::min(image.side, g.height - cy + half);
   if (fromX >= toX) return;
+  if (fromY < toY) Drew(g, cx - half + fromX, cy - half + fromY, cx - half + toX - 1, cy - half + toY - 1);
   for (int iy = fromY; iy < toY; ++iy) {
     const size_t at =
         static_cast<size_t>(cy - half + iy) * static_cast<size_t>(g.width) + static_cast<size_t>(cx - half + fromX);
@@ -289,6 +420,8 @@ void CObjectSectorDraw::DrawMonitorPoints(CObjectSectorModel& model) {
     int cx, cy;
     g.Position(point->range, point->angle, &cx, &cy);
     const int half = image.side / 2;
+    Drew(g, int64_t{cx} - half, int64_t{cy} - half, int64_t{cx} - half + image.side - 1,
+         int64_t{cy} - half + image.side - 1);
     for (int iy = 0; iy < image.side; ++iy)
       for (int ix = 0; ix < image.side; ++ix) {
         const int x = cx - half + ix, y = cy - half + iy;

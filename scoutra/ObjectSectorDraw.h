@@ -1,9 +1,16 @@
 // Pixels of the sector display (model in ObjectSectorModel.h): a cached
-// background layer with the grid and the shaded gate band, and a frame
-// recomposed at every paint from the layer, the areas, the target trails
-// and markers and the monitor points. Both are top-down 32-bit device
-// bitmaps of the client size (0xAARRGGBB, not premultiplied); the frame's
-// colour channels are what the window shows.
+// background layer with the grid and the shaded gate band, a cached base
+// layer of the background with the areas filled, and a frame recomposed at
+// every paint from the base, the target trails and markers and the monitor
+// points. The background and the frame are top-down 32-bit device bitmaps
+// of the client size (0xAARRGGBB, not premultiplied); the frame's colour
+// channels are what the window shows.
+//
+// A paint copies the whole base only when it changed (background rebuilt,
+// areas edited, an area's active state flipped); otherwise it restores
+// just the rectangles the last paint drew on and draws the targets and
+// monitor points again. ChangedRects names the pixels a paint may have
+// changed, for the window to show only those.
 //
 // GUI thread only. ComposeFrame takes the model's target lock while it
 // reads tracks and areas, and its monitor-point lock only after releasing
@@ -16,6 +23,7 @@
 #include "ui/UiGdiplus.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +67,12 @@ public:
   bool HasFrame() const { return m_frame != nullptr; }
   void RebuildBackground(const CObjectSectorModel& model);
   void ComposeFrame(CObjectSectorModel& model);
+  // What the last ComposeFrame may have changed (client pixels).
+  const std::vector<QRect>& ChangedRects() const { return m_changed; }
+  // What the next ComposeFrame of the model as it is now would change, at
+  // least: the whole client area when the base is due, else the
+  // rectangles drawn last and those of the targets and monitor points now.
+  void PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const;
 
   // The images of the two bitmaps (null images before a layout).
   const QImage& Background() const { return m_background ? m_background->memory : m_none; }
@@ -67,6 +81,11 @@ public:
 private:
   void DrawGrid(const CObjectSectorModel& model);
   void FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_TABLE table, uint32_t activeSlots);
+  // Under the target lock: bit j of a table's word set when a track is in slot j.
+  static void ActiveSlots(const CObjectSectorModel& model, uint32_t active[2]);
+  bool BaseDue(const CObjectSectorModel& model, const uint32_t active[2]) const;
+  void RestoreFromBase(const tagSECTOR_GEOMETRY& g);
+  void Drew(const tagSECTOR_GEOMETRY& g, int64_t left, int64_t top, int64_t right, int64_t bottom);
   void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMonitorPoints(CObjectSectorModel& model);
@@ -82,6 +101,12 @@ private:
   BitmapPtr m_frame;
   uint32_t* m_framePixels = nullptr;
   uint32_t* m_backgroundPixels = nullptr;
+  std::vector<uint32_t> m_base;  // background and areas
+  bool m_baseValid = false;
+  uint32_t m_baseActive[2] = {0, 0};
+  uint32_t m_baseAreaVersion = 0;
+  std::vector<QRect> m_drawn;    // drawn over the base by the last paint
+  std::vector<QRect> m_changed;  // changed by the last paint
   QImage m_none;
   std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;

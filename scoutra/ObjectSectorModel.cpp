@@ -120,6 +120,27 @@ double tagSECTOR_GEOMETRY::PixelAngle(int x, int y) const {
   return theta > 0.0 ? theta - 360.0 : theta;
 }
 
+void tagSECTOR_GEOMETRY::AngleSpan(int y, double angleStart, double angleStop, int* from, int* to) const {
+  // Below the start is a prefix of the row and above the stop a suffix
+  // (a NaN bound excludes nothing, as the pixel test does).
+  int lo = *from, hi = *to + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (PixelAngle(mid, y) < angleStart) lo = mid + 1;
+    else hi = mid;
+  }
+  const int first = lo;
+  lo = first;
+  hi = *to + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (PixelAngle(mid, y) > angleStop) hi = mid;
+    else lo = mid + 1;
+  }
+  *from = first;
+  *to = lo - 1;
+}
+
 int tagSECTOR_GEOMETRY::HalfSize(double sizeScale) const {
   const double half = radius / (2.0 * rings) * sizeScale;
   // Scales come from the settings file: a marker never outgrows the sector
@@ -295,14 +316,12 @@ void CObjectSectorModel::BuildGateMask(const tagSECTOR_GEOMETRY& geometry, std::
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, geometry.height); ++y) {
     uint8_t* line = mask->data() + static_cast<size_t>(y) * static_cast<size_t>(geometry.width);
     const double dy = y - geometry.originY;
-    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, geometry.width); ++x) {
+    int from = std::max<int>(r.left, 0), to = std::min<int>(r.right, geometry.width) - 1;
+    if (!wholeSpan) geometry.AngleSpan(y, m_settings.angleStart, m_settings.angleStop, &from, &to);
+    for (int x = from; x <= to; ++x) {
       const double dx = x - geometry.originX;
       const double d = std::sqrt(dx * dx + dy * dy);
       if (d > geometry.radius) continue;
-      if (!wholeSpan) {
-        const double theta = geometry.PixelAngle(x, y);
-        if (theta < m_settings.angleStart || theta > m_settings.angleStop) continue;
-      }
       line[x] = inner < d && d < outer ? 1 : 0;
     }
   }
@@ -371,6 +390,7 @@ int CObjectSectorModel::AddArea(eSECTOR_AREA_TABLE table, const tagPOLYGON_POINT
     m_areas[table][slot] = std::move(area);
     m_usedSlots[table] |= 1u << slot;
   }
+  ++m_areaVersion;
   m_rebuildHitMask[table] = true;
   Invalidate();
   return slot;
@@ -395,6 +415,7 @@ void CObjectSectorModel::ClearAreas(eSECTOR_AREA_TABLE table) {
       area = tagSECTOR_AREA();
     m_usedSlots[table] = 0;
   }
+  ++m_areaVersion;
   m_rebuildHitMask[table] = true;
   Invalidate();
 }

@@ -27,7 +27,10 @@
 #include "commora/PtrCtrl.h"
 #include "ui/UiWinTypes.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -116,6 +119,31 @@ struct tagSECTOR_SETTINGS {
   uint32_t trackColour = 0xFFFFFFFF;  // ARGB
 };
 
+// atan on 0..1 at 2048 steps (one more entry, so that 1 needs no test).
+inline const std::array<double, 2050> kSectorAtanTable = [] {
+  std::array<double, 2050> table{};
+  for (int i = 0; i <= 2048; ++i) table[i] = std::atan(i / 2048.0);
+  table[2049] = table[2048];
+  return table;
+}();
+
+// atan2 within 2e-8 rad without the libm call: the arctangent of the
+// smaller over the larger coordinate from the table, linear between its
+// steps, then the octant put back. Inline, as the shading calls it for
+// every pixel.
+inline double SectorQuickAtan2(double y, double x) {
+  constexpr double kPi = 3.141592653589793;
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double big = std::max(ax, ay);
+  if (!(big > 0.0) || std::isinf(big)) return std::atan2(y, x);
+  const double at = std::min(ax, ay) / big * 2048.0;
+  const int step = static_cast<int>(at);
+  double r = kSectorAtanTable[step] + (kSectorAtanTable[step + 1] - kSectorAtanTable[step]) * (at - step);
+  if (ay > ax) r = kPi / 2 - r;
+  if (x < 0.0) r = kPi - r;
+  return y < 0.0 ? -r : r;
+}
+
 // Geometry of one client size (made by UpdateLayout).
 struct tagSECTOR_GEOMETRY {
   int width = 0;  // client size it was made for
@@ -136,8 +164,21 @@ struct tagSECTOR_GEOMETRY {
   void Position(double range, double angle, int* x, int* y, double* fx = nullptr, double* fy = nullptr) const;
   // An unrounded position as a pixel, halves away from zero.
   static int Round(double v);
-  // Display angle of a pixel: -180..0 over the sector's half disc.
+  // Display angle of a pixel: -180..0 over the sector's half disc. Along a
+  // row of the sector it never decreases from left to right.
   double PixelAngle(int x, int y) const;
+  // PixelAngle within 2e-6 degrees, without the libm call; exact callers
+  // check their thresholds with PixelAngle. Values above -1e-4 may be off
+  // by 360 (PixelAngle's wrap at 0).
+  double ApproxPixelAngle(int x, int y) const {
+    double theta = SectorQuickAtan2(double(y - originY), double(x - originX)) * 57.29577951308232;
+    if (topViewMode != 0) theta = -theta;
+    return theta > 0.0 ? theta - 360.0 : theta;
+  }
+  // The columns from..to of row y (within from..to on entry) whose angle
+  // is neither below angleStart nor above angleStop, by bisection on the
+  // row's order; from > to when there are none.
+  void AngleSpan(int y, double angleStart, double angleStop, int* from, int* to) const;
   // Half-size of a disc of the given size scale (markers: the radius scale).
   int HalfSize(double sizeScale) const;
 };
@@ -234,6 +275,9 @@ public:
   void RebuildMarkedMasks();
   // True once after the background was marked.
   bool TakeBackgroundMark();
+  bool BackgroundMarked() const { return m_rebuildBackground; }
+  // Counts every change of the area tables (GUI thread).
+  uint32_t AreaVersion() const { return m_areaVersion; }
   uint32_t Now() const { return m_clock(); }
 
   const tagSECTOR_GEOMETRY& Geometry() const { return m_geometry; }
@@ -295,6 +339,7 @@ private:
   bool m_rebuildGateMask = false;
   bool m_rebuildHitMask[2] = {false, false};
   bool m_rebuildBackground = false;
+  uint32_t m_areaVersion = 0;
 
   // Guarded by the monitor-point lock.
   std::vector<std::unique_ptr<tagSECTOR_MONITOR_POINT>> m_monitorPoints;

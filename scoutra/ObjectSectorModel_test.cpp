@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -524,6 +525,71 @@ TEST_F(SectorModelTest, GateMaskMarksTheBandInsideTheSpan) {
   EXPECT_EQ(at(100, 38), 0);
   EXPECT_EQ(at(120, 20), 1) << "-45 degrees is in the span";
   EXPECT_EQ(at(121, 20), 0) << "just outside it";
+}
+
+// The mask as a pixel test with the exact angle of every pixel; the model
+// finds each row's span by bisection instead.
+std::vector<uint8_t> GateMaskPixelByPixel(const CObjectSectorModel& model) {
+  const tagSECTOR_GEOMETRY& g = model.Geometry();
+  const tagSECTOR_SETTINGS& s = model.Settings();
+  std::vector<uint8_t> mask(size_t(g.width) * g.height, 0);
+  const double inner = g.pixelsPerGate * model.GateMin(), outer = (model.GateMax() + 1.0) * g.pixelsPerGate;
+  for (int y = std::max<int>(g.sector.top, 0); y < std::min<int>(g.sector.bottom, g.height); ++y)
+    for (int x = std::max<int>(g.sector.left, 0); x < std::min<int>(g.sector.right, g.width); ++x) {
+      const double dx = x - g.originX, dy = y - g.originY, d = std::sqrt(dx * dx + dy * dy);
+      if (d > g.radius) continue;
+      const double theta = g.PixelAngle(x, y);
+      if (theta < s.angleStart || theta > s.angleStop) continue;
+      mask[size_t(y) * g.width + x] = inner < d && d < outer ? 1 : 0;
+    }
+  return mask;
+}
+
+TEST_F(SectorModelTest, GateMaskEqualsThePixelTestForEverySpanAndView) {
+  struct Case {
+    int width, height, topView;
+    double start, stop, gateMin, gateMax;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {200, 100, 1, -135, -45, 4, 11},      {200, 100, 0, -135, -45, 4, 11},
+      {301, 157, 1, -170, -10, 0, 31},      {301, 157, 0, -179.5, -0.5, 2, 20},
+      {640, 360, 1, -90, -90, 1, 30},       {640, 360, 0, -100, -200, 1, 30},  // no span
+      {97, 211, 1, -180, -1e-9, 3, 9},      {97, 211, 0, -200, 10, 3, 9},      // the whole disc
+      {333, 120, 1, nan, -60, 0, 31},       {333, 120, 0, -120, nan, 5, 25},   // a NaN bound excludes nothing
+      {1920, 1080, 1, -150, -30, 2, 28},
+  };
+  for (const Case& c : cases) {
+    tagSECTOR_SETTINGS settings = model.GetSettings();
+    settings.topViewMode = c.topView;
+    settings.angleStart = c.start;
+    settings.angleStop = c.stop;
+    model.SetSettings(settings);
+    ASSERT_TRUE(model.SetGateRange(c.gateMin, c.gateMax, 32));
+    model.SetClientSize(c.width, c.height);
+    model.UpdateLayout();
+    const std::vector<uint8_t> expected = GateMaskPixelByPixel(model);
+    ASSERT_EQ(model.GateMask().size(), expected.size());
+    const auto mismatch = std::mismatch(expected.begin(), expected.end(), model.GateMask().begin());
+    EXPECT_TRUE(mismatch.first == expected.end())
+        << c.width << "x" << c.height << " view " << c.topView << " span " << c.start << ".." << c.stop
+        << ": first difference at pixel " << (mismatch.first - expected.begin());
+  }
+}
+
+TEST_F(SectorModelTest, QuickPixelAngleStaysWithinItsBoundOfTheExactOne) {
+  for (int view : {0, 1}) {
+    Layout(1920, 1080, view);
+    const tagSECTOR_GEOMETRY& g = model.Geometry();
+    double worst = 0.0;
+    for (int y = g.sector.top; y < g.sector.bottom; y += 7)
+      for (int x = g.sector.left; x < g.sector.right; x += 3) {
+        const double exact = g.PixelAngle(x, y);
+        if (exact > -1e-4) continue;  // the wrap at 0
+        worst = std::max(worst, std::fabs(g.ApproxPixelAngle(x, y) - exact));
+      }
+    EXPECT_LT(worst, 2e-6) << view;
+  }
 }
 
 // A list thread feeds while the GUI thread lays out, edits areas, changes

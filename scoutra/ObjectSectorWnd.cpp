@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 
 CObjectSectorWnd::CObjectSectorWnd(QWidget* parent) : QWidget(parent) {
@@ -27,7 +28,19 @@ void CObjectSectorWnd::UpdateLayout() {
 bool CObjectSectorWnd::event(QEvent* event) {
   const CUiMessageEvent* message = UiMessageFromEvent(event);
   if (message && message->msg == WM_SECTOR_REPAINT) {
-    update();
+    if (m_showAllNext || !isVisible()) {
+      m_showAllNext = false;
+      update();
+      return true;
+    }
+    m_draw.PendingRects(m_model, &m_pending);
+    if (m_pending.empty()) {
+      m_model.RepaintStarted();  // nothing to show; the next list asks again
+      return true;
+    }
+    QRegion region;
+    for (const QRect& r : m_pending) region += r;
+    update(region);
     return true;
   }
   return QWidget::event(event);
@@ -38,13 +51,14 @@ void CObjectSectorWnd::resizeEvent(QResizeEvent* event) {
   if (m_model.OnSize(event->size().width(), event->size().height())) UpdateLayout();
 }
 
-void CObjectSectorWnd::paintEvent(QPaintEvent*) {
+void CObjectSectorWnd::paintEvent(QPaintEvent* event) {
   ++m_paints;
   // Lists that arrive from now on ask for the next paint.
   m_model.RepaintStarted();
   if (!m_draw.HasFrame()) return;
   if (m_model.TakeBackgroundMark()) {
     m_draw.RebuildBackground(m_model);
+    m_showAllNext = true;
     m_model.Invalidate();  // a second paint shows the new background at once
   }
   m_model.RebuildMarkedMasks();
@@ -54,5 +68,14 @@ void CObjectSectorWnd::paintEvent(QPaintEvent*) {
   const QImage shown(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(), QImage::Format_RGB32);
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(0, 0, shown);
+  const QRegion& asked = event->region();
+  for (const QRect& r : asked)
+    painter.drawImage(r.topLeft(), shown, r);
+  // A list that came after the request changed pixels outside it.
+  if (asked.rectCount() == 1 && asked.boundingRect().contains(rect())) return;
+  for (const QRect& r : m_draw.ChangedRects())
+    if (!(QRegion(r) - asked).isEmpty()) {
+      m_model.Invalidate();
+      break;
+    }
 }

@@ -7,6 +7,13 @@
 // UpdateLayout, then invalidates; nothing is drawn before that. A resize
 // lays out again by itself once a size was stored.
 //
+// A repaint request updates only the pixels the next frame may change (the
+// targets' old and new places, the monitor points; everything when the
+// background or the areas' colours change), so a list that moves one
+// target repaints and shows a small part of the window. Every paint
+// composes the frame; one that composed more than it was asked to show
+// asks for another.
+//
 // Threads: GUI thread, except SetObjectList, which the thread that delivers
 // target lists may call: it never touches the widget but posts one repaint
 // request (WM_SECTOR_REPAINT) when none is pending. The window must outlive
@@ -79,4 +86,7 @@ private:
   CObjectSectorModel m_model;
   CObjectSectorDraw m_draw;
   int m_paints = 0;
+  // The paint after a background rebuild shows the whole window again.
+  bool m_showAllNext = false;
+  std::vector<QRect> m_pending;
 };

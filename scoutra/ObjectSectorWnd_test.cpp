@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -415,4 +420,181 @@ TEST_F(SectorWndTest, ListsFromAnotherThreadWhileTheGuiThreadChangesAreasAndLayo
     }
   }
   EXPECT_EQ(wnd.Drawing().Frame().width(), wnd.width());
+}
+
+namespace {
+
+// The band shading with the exact angle of every pixel, as a plain pixel
+// loop; the drawing takes each row's span by bisection and a quick angle
+// checked near every step of the angular term.
+void ShadePixelByPixel(uint32_t* pixels, const tagSECTOR_GEOMETRY& g, const tagSECTOR_SETTINGS& s, double gateMin,
+                       double gateMax) {
+  const double radius = g.radius;
+  const double inner = g.pixelsPerGate * gateMin, outer = (gateMax + 1.0) * g.pixelsPerGate;
+  const double halfSpan = std::fabs((s.angleStop - s.angleStart) * 0.5);
+  for (int y = std::max<int>(g.sector.top, 0); y < std::min<int>(g.sector.bottom, g.height); ++y)
+    for (int x = std::max<int>(g.sector.left, 0); x < std::min<int>(g.sector.right, g.width); ++x) {
+      const double dx = x - g.originX, dy = y - g.originY, d = std::sqrt(dx * dx + dy * dy);
+      if (d > radius) continue;
+      const double theta = g.PixelAngle(x, y);
+      if (theta < s.angleStart || theta > s.angleStop) continue;
+      const uint32_t h = inner < d && d < outer ? kSectorInsideShade : kSectorOutsideShade;
+      const int64_t t1 =
+          halfSpan > 0.0 ? static_cast<int64_t>(std::min(std::fabs(theta + 90.0) * 255.0 / halfSpan, 1e12)) : 0;
+      const int64_t t2 = static_cast<int64_t>((radius - d) * -255.0 / radius);
+      int64_t a = (t1 - t2) / 2;
+      a = std::min<int64_t>(a * (h >> 24) / 255, 255);
+      const int64_t k = a - (a * 128) / 255 + 128;
+      uint32_t& p = pixels[size_t(y) * g.width + x];
+      uint32_t out = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, 255)) << 24;
+      for (int shift : {16, 8, 0}) {
+        const int64_t pc = (p >> shift) & 0xFFu, hc = (h >> shift) & 0xFFu;
+        out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + (hc - pc) * a / k, 0, 255)) << shift;
+      }
+      p = out;
+    }
+}
+
+}  // namespace
+
+TEST(SectorShading, EqualsThePixelByPixelShadingForEverySpanAndView) {
+  struct Case {
+    int width, height, topView;
+    double start, stop, gateMin, gateMax;
+  };
+  const Case cases[] = {
+      {200, 100, 1, -180, 0, 0, 31},       {200, 100, 0, -180, 0, 4, 11},     {301, 157, 1, -135, -45, 2, 20},
+      {301, 157, 0, -170, -10, 2, 20},     {640, 360, 1, -90, -90, 1, 30},    {640, 360, 0, -90.001, -89.999, 1, 30},
+      {97, 211, 1, -200, 10, 3, 9},        {333, 120, 0, -100, -200, 0, 31},  {1920, 1080, 1, -180, 0, 0, 31},
+      {1920, 1080, 0, -150.5, -29.25, 5, 25},
+  };
+  for (const Case& c : cases) {
+    CObjectSectorModel model;
+    tagSECTOR_SETTINGS s = model.GetSettings();
+    s.topViewMode = c.topView;
+    s.angleStart = c.start;
+    s.angleStop = c.stop;
+    model.SetSettings(s);
+    model.SetClientSize(c.width, c.height);
+    model.UpdateLayout();
+    // A background that varies, so every channel's blend is seen.
+    std::vector<uint32_t> expected(size_t(c.width) * c.height);
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    std::vector<uint32_t> shaded = expected;
+    ShadePixelByPixel(expected.data(), model.Geometry(), s, c.gateMin, c.gateMax);
+    ShadeSectorGateBand(shaded.data(), model.Geometry(), s, c.gateMin, c.gateMax);
+    const auto mismatch = std::mismatch(expected.begin(), expected.end(), shaded.begin());
+    EXPECT_TRUE(mismatch.first == expected.end())
+        << c.width << "x" << c.height << " view " << c.topView << " span " << c.start << ".." << c.stop
+        << ": first difference at pixel " << (mismatch.first - expected.begin());
+  }
+}
+
+// Paints that restore only what the last one drew give the frame a paint
+// from scratch gives, and name every pixel they changed.
+TEST(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) {
+  constexpr int kW = 320, kH = 180;
+  CObjectSectorModel model;
+  CObjectSectorDraw draw;
+  uint32_t now = 10000;
+  model.SetClock([&] { return now; });
+  model.SetLabelPainter([&](uint32_t* p, int side, const std::wstring& label) { draw.DrawLabel(p, side, label); });
+  tagSECTOR_SETTINGS s = model.GetSettings();
+  s.radiusScale = 2.0;
+  s.displayTime = 600;
+  model.SetSettings(s);
+  model.SetClientSize(kW, kH);
+  draw.Resize(kW, kH, s.radiusScale);
+  model.UpdateLayout();
+  model.TakeBackgroundMark();
+  draw.RebuildBackground(model);
+  const tagPOLYGON_POINT detect[] = {{10, 60}, {10, 260}, {170, 260}, {170, 60}};
+  const tagPOLYGON_POINT monitor[] = {{60, 140}, {60, 200}, {110, 200}, {110, 140}};
+  model.AddAlgorithmArea(detect, 4, 0xFF0000, 0x00FF00);
+  model.AddMonitorArea(monitor, 4, nullptr, 0, 0x0000FF, 0x00FFFF);
+  {
+    auto point = std::make_unique<tagSECTOR_MONITOR_POINT>();
+    point->range = 14;
+    point->angle = -80;
+    CAutoBaseLock lock(model.MonitorPointLock());
+    model.AddMonitorPoint(std::move(point), L"1", 0xFFFF00, 0x54DC);
+  }
+  model.RebuildMarkedMasks();
+
+  QImage previous;
+  std::vector<tagSECTOR_OBJECT_INFO> records(3);
+  for (int step = 0; step < 40; ++step) {
+    CPtrListCtrl list;
+    // Two targets walk through the areas and past the monitor point; a
+    // third comes and goes, so tracks expire.
+    for (int i = 0; i < 3; ++i) {
+      records[i].id = i + 1;
+      records[i].range = 6.0 + i * 5 + step * 0.4;
+      records[i].angle = -150.0 + i * 40 + step * 2.0;
+      if (i < 2 || step % 12 < 4) list.AddData(&records[i]);
+    }
+    model.SetObjectList(step % 7 == 6 ? nullptr : &list);
+    if (step == 20) model.ClearMonitorAreas();
+    if (step == 30) model.AddMonitorArea(monitor, 4, nullptr, 0, 0x0000FF, 0x00FFFF);
+    model.RebuildMarkedMasks();
+    now += 100;
+    draw.ComposeFrame(model);
+
+    CObjectSectorDraw fresh;
+    fresh.Resize(kW, kH, s.radiusScale);
+    fresh.RebuildBackground(model);
+    fresh.ComposeFrame(model);
+    const QImage frame = draw.Frame().copy();
+    ASSERT_EQ(frame, fresh.Frame()) << "step " << step;
+
+    if (!previous.isNull()) {
+      QRegion changed;
+      for (const QRect& r : draw.ChangedRects()) changed += r;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          if (frame.pixel(x, y) != previous.pixel(x, y)) {
+            ASSERT_TRUE(changed.contains(QPoint(x, y))) << "step " << step << " pixel " << x << ", " << y;
+          }
+    }
+    previous = frame;
+  }
+}
+
+TEST_F(SectorWndTest, AListThatMovesOneTargetRepaintsOnlyAroundIt) {
+  wnd.resize(400, 200);
+  Apply([](tagSECTOR_SETTINGS& s) { s.drawLocus = 1; });
+  wnd.show();
+  ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= 2 && !wnd.Model().RepaintPending(); }));
+  QCoreApplication::processEvents();
+
+  struct PaintRegions : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+      return false;
+    }
+  } paints;
+  wnd.installEventFilter(&paints);
+  for (int step = 0; step < 10; ++step) {
+    paints.regions.clear();
+    now += 32;
+    Feed({{10 + step * 0.5, -90}});
+    ASSERT_TRUE(WaitFor([&] { return !paints.regions.empty() && !wnd.Model().RepaintPending(); }));
+    const QRect box = paints.regions.front().boundingRect();
+    EXPECT_LT(box.width() * box.height(), 400 * 200 / 20) << "step " << step << ": " << box.width() << "x"
+                                                           << box.height();
+    int x, y;
+    wnd.Model().Geometry().Position(10 + step * 0.5, -90, &x, &y);
+    EXPECT_TRUE(box.contains(x, y)) << "step " << step;
+  }
+  wnd.removeEventFilter(&paints);
+  // What the screen shows, pieced together from the small paints, is the frame.
+  const QImage screen = wnd.screen()->grabWindow(wnd.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage& frame = wnd.Drawing().Frame();
+  ASSERT_EQ(screen.size(), frame.size());
+  int differing = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      differing += (screen.pixel(x, y) & 0xFFFFFFu) != (frame.pixel(x, y) & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0);
 }
