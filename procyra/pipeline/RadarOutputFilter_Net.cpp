@@ -8,14 +8,10 @@
 
 namespace {
 
-// The pushing thread waits while this many blocks or more are queued ...
-constexpr int kBacklogItems = 4;
-// ... and their time stamps span more than this many milliseconds,
-constexpr int kBacklogSpanMs = 500;
-// looking again after at most this long.
-constexpr uint32_t kBacklogWaitStepMs = 100;
-// At most one "Process timeout" line in this many milliseconds.
-constexpr uint32_t kMessageIntervalMs = 1000;
+// The pushing thread waits while 4 blocks or more are queued and their
+// time stamps span more than 500 ms, looking again after at most 100 ms.
+constexpr tagFOLLOW_QUEUE_POLICY kQueuePolicy = {
+    3, 500, 0, 0, 0, FOLLOW_QUEUE_WAIT, FOLLOW_QUEUE_WAIT, 100, 1000, "%s: Process timeout, buffer count = %llu\r\n"};
 // A command message starts with three u32 words; the third is the payload length.
 constexpr int kCommandHeaderBytes = 12;
 
@@ -26,13 +22,16 @@ uint32_t ReadU32(const unsigned char* p) {
 
 }  // namespace
 
-CRadarOutputFilter_Net::CRadarOutputFilter_Net() { SetName("RadarOutputFilter_Net"); }
+CRadarOutputFilter_Net::CRadarOutputFilter_Net() : m_queue(kQueuePolicy) {
+  SetName("RadarOutputFilter_Net");
+  m_queue.Stop();
+}
 
 CRadarOutputFilter_Net::~CRadarOutputFilter_Net() {
   StopSendThread();
   {
-    CAutoBaseLock guard(m_queueLock);
-    m_queue.Clear();
+    CAutoBaseLock guard(m_queue.GetLock());
+    m_queue.DropAllLocked();
   }
   CloseServers();
 }
@@ -107,35 +106,21 @@ void CRadarOutputFilter_Net::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
   if (!item) return;  // end-of-batch flush
   PushOutputBuffer(item);
   if (!m_dataServer.IsCreated()) return;  // no client could take it
-  m_queueLock.Lock();
-  for (;;) {
-    // Stopping, or no send thread this run. Tested under the queue lock: a
-    // stop clears the queue after it sets the flag, so nothing queued here
-    // can outlive the run.
-    if (m_stop.load() || !GetState()) {
-      m_queueLock.Unlock();
-      return;
-    }
-    if (m_queue.GetCount() < kBacklogItems || m_queue.GetTimeSpan() <= kBacklogSpanMs) break;
-    if (!Pipeline_IsReplaying()) {
-      uint32_t now = MS_GetTime();
-      if (m_lastMessageTick == 0 || now - m_lastMessageTick > kMessageIntervalMs) {
-        DbgOutputA(2, "%s: Process timeout, buffer count = %d\r\n", GetName(), m_queue.GetCount());
-        m_lastMessageTick = now ? now : 1;
-      }
-    }
-    m_queueLock.Unlock();
-    m_spaceEvent.Wait(kBacklogWaitStepMs);
-    m_queueLock.Lock();
+  {
+    CAutoBaseLock guard(m_queue.GetLock());
+    // Stopping, or no send thread this run: the stop flag is tested under
+    // the queue lock (a stop clears the queue after it sets the flag, so
+    // nothing queued here can outlive the run).
+    if (!GetState()) return;
+    if (m_queue.MakeRoomLocked(GetName(), Pipeline_IsReplaying() != 0) == FOLLOW_ROOM_STOPPED) return;
+    m_queue.AddLocked(DataFollowBuffer_Share(item));
   }
-  m_queue.AddTail(DataFollowBuffer_Share(item));
-  m_queueLock.Unlock();
-  m_dataEvent.Set();
+  m_queue.SignalData();
 }
 
 int CRadarOutputFilter_Net::IsProcessing() {
-  CAutoBaseLock guard(m_queueLock);
-  return m_queue.IsEmpty() ? 0 : 1;
+  CAutoBaseLock guard(m_queue.GetLock());
+  return m_queue.GetQueuedCountLocked() ? 1 : 0;
 }
 
 void CRadarOutputFilter_Net::GetStatusText(CBaseStringA* out) {
@@ -152,7 +137,7 @@ void CRadarOutputFilter_Net::SendToClients(const tagDATA_FOLLOW_BUFFER* item) {
   // Replayed data is never dropped: wait for a slow client until it reads or Stop.
   uint32_t timeoutMs = Pipeline_IsReplaying() ? 0 : m_sendTimeoutMs.load();
   m_dataServer.LockClient();
-  for (int i = 0; i < m_dataServer.GetClientCount() && !m_stop.load(); ++i) {
+  for (int i = 0; i < m_dataServer.GetClientCount() && !m_queue.IsStopped(); ++i) {
     tagCLIENTSOCKETINFO* client = m_dataServer.GetClient(i);
     if (client->socket >= 0 && client->userFlag == 1) m_dataServer.SendData(client, data, size, timeoutMs);
   }
@@ -160,15 +145,15 @@ void CRadarOutputFilter_Net::SendToClients(const tagDATA_FOLLOW_BUFFER* item) {
 }
 
 unsigned int CRadarOutputFilter_Net::ThreadProc(uint64_t) {
-  while (!m_stop.load()) {
+  while (!m_queue.IsStopped()) {
     tagDATA_FOLLOW_BUFFER* item;
     {
-      CAutoBaseLock guard(m_queueLock);
-      item = m_queue.RemoveHead();
+      CAutoBaseLock guard(m_queue.GetLock());
+      item = m_queue.RemoveHeadLocked();
     }
-    m_spaceEvent.Set();
+    m_queue.SignalSpace();
     if (!item) {
-      m_dataEvent.Wait();
+      m_queue.WaitData();
       continue;
     }
     ++m_sentCount;
@@ -177,6 +162,7 @@ unsigned int CRadarOutputFilter_Net::ThreadProc(uint64_t) {
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
     m_sendSeconds.store(m_sendSeconds.load() + spent.count());
     DataFollowBuffer_Release(item);
+    m_queue.Delivered();
   }
   return 0;
 }
@@ -187,26 +173,19 @@ void CRadarOutputFilter_Net::OnStart() {
   StopSendThread();  // a run that was only prepared to stop
   m_sentCount = 0;
   m_sendSeconds = 0;
-  {
-    CAutoBaseLock guard(m_queueLock);
-    m_lastMessageTick = 0;
-  }
-  m_dataEvent.Reset();
-  m_stop = 0;
+  m_queue.Open();
   m_dataServer.ResumeSend();
   CBaseStringA threadName;
   threadName.Format("%s_Send", GetName());
   if (m_sendThread.StartThread(threadName.GetString(), this, 0, 0x400000, 0, 0))
     m_sendThreadStarted = 1;
   else
-    m_stop = 1;
+    m_queue.Stop();
 }
 
 void CRadarOutputFilter_Net::SignalStop() {
-  m_stop = 1;
+  m_queue.Stop();
   m_dataServer.CancelSend();
-  m_spaceEvent.Set();
-  m_dataEvent.Set();
 }
 
 void CRadarOutputFilter_Net::StopSendThread() {
@@ -226,6 +205,6 @@ void CRadarOutputFilter_Net::OnStop() {
     DbgOutputA(2, "%s: Processed Count=%lld, time=%.3fs\r\n", GetName(), static_cast<long long>(m_sentCount.load()),
                m_sendSeconds.load());
   StopSendThread();
-  CAutoBaseLock guard(m_queueLock);
-  m_queue.Clear();
+  CAutoBaseLock guard(m_queue.GetLock());
+  m_queue.DropAllLocked();
 }

@@ -42,6 +42,7 @@
 #include "commora/BaseThread.h"
 #include "commora/TcpServer.h"
 #include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/pipeline/flow/FollowQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -125,14 +126,12 @@ private:
 
   std::atomic<uint64_t> m_sentCount{0};   // blocks taken by the send thread since the start
   std::atomic<double> m_sendSeconds{0};   // time spent sending since the start
-  std::atomic<int> m_stop{1};             // ends the send loop and producer waits
   CBaseThread m_sendThread;               // "<name>_Send"; started/stopped on the controlling thread
   int m_sendThreadStarted = 0;            // started this run and not joined yet; controlling thread
-  CBaseLock m_queueLock;
-  CDataFollowBufferList m_queue;          // guarded by m_queueLock
-  CBaseEvent m_spaceEvent{nullptr, 0};    // auto-reset: the send loop took a block (or stop)
-  uint32_t m_lastMessageTick = 0;         // tick of the last "Process timeout" line, 0 none; guarded by m_queueLock
-  CBaseEvent m_dataEvent{nullptr, 0};     // auto-reset: a block was queued (or stop)
+  // The blocks to send. Its stop flag ends the send loop and producer
+  // waits; its data event wakes the send loop, its space event a waiting
+  // producer (the send loop took a block).
+  CFollowQueue m_queue;
   std::atomic<uint32_t> m_sendTimeoutMs{kDefaultSendTimeoutMs};
   CTCPSocketServer m_dataServer;          // "DataServer"; made/closed on the controlling thread
   int m_dataPort = -1;                    // port asked for "DataServer", -1 never made; controlling thread

@@ -12,11 +12,19 @@
 
 namespace {
 
-// A lane holding more than this many elements ...
-constexpr int kBacklogItems = 3;
-// ... whose time stamps span more than this many milliseconds is behind.
-constexpr int kBacklogSpanMs = 500;
-constexpr uint32_t kLogIntervalMs = 1000;
+// A live lane holding more than 3 elements whose time stamps span more
+// than 500 ms (in either order), or kMaxFrames elements, is dropped; a
+// replay waits while a lane is full.
+constexpr tagFOLLOW_QUEUE_POLICY kLanePolicy = {3,
+                                                500,
+                                                1,
+                                                CProcessFrameQueue::kMaxFrames,
+                                                0,
+                                                FOLLOW_QUEUE_DROP,
+                                                FOLLOW_QUEUE_WAIT_FULL,
+                                                0,
+                                                1000,
+                                                "%s: Process timeout, buffer count = %llu\r\n"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -68,8 +76,10 @@ int ProcessFrame_Lane(const tagDATA_FOLLOW_BUFFER* item, int txCount, int rxCoun
   return item->row * 2 * rxCount + item->channel;
 }
 
-CProcessFrameQueue::CProcessFrameQueue(IProcessFrameSink* sink)
-    : m_sink(sink), m_lanes(new CDataFollowBufferList[kMaxLanes]) {}
+CProcessFrameQueue::CProcessFrameQueue(IProcessFrameSink* sink) : m_sink(sink), m_queue(kLanePolicy, kMaxLanes) {
+  m_queue.SetLaneCount(0);
+  m_queue.Stop();
+}
 
 CProcessFrameQueue::~CProcessFrameQueue() { Stop(); }
 
@@ -77,115 +87,73 @@ void CProcessFrameQueue::Start(const char* name, int laneCount) {
   Stop();
   m_name.Set(name ? name : "");
   {
-    CAutoBaseLock guard(m_lock);
-    m_lastTimeoutLog = 0;
-    m_laneCount = std::clamp(laneCount, 0, kMaxLanes);
+    CAutoBaseLock guard(m_queue.GetLock());
+    m_queue.SetLaneCount(laneCount);
   }
   m_accepted = 0;
   m_waitSeconds = 0.0;
   m_processSeconds = 0.0;
   m_dataAvailable = 0;
-  m_dataEvent.Reset();
-  m_spaceEvent.Reset();
   m_stop = 0;
-  m_running = 1;
+  m_queue.Open();
   CBaseStringA threadName;
   threadName.Format("%s_Process", m_name.GetString());
   m_thread.StartThread(threadName.GetString(), this, 0, 0x400000, 0, 0);
 }
 
-void CProcessFrameQueue::Abort() {
-  m_running = 0;
-  m_spaceEvent.Set();
-}
+void CProcessFrameQueue::Abort() { m_queue.Stop(); }
 
 void CProcessFrameQueue::Stop() {
   Abort();
   m_stop = 1;
-  m_dataEvent.Set();
+  m_queue.SignalData();
   m_thread.StopThread();
-  CAutoBaseLock guard(m_lock);
-  ClearLanes();
+  CAutoBaseLock guard(m_queue.GetLock());
+  m_queue.DropAllLocked();
   m_dataAvailable = 0;
 }
 
-void CProcessFrameQueue::ClearLanes() {
-  for (int i = 0; i < kMaxLanes; ++i) m_lanes[i].Clear();
-}
-
 int CProcessFrameQueue::GetQueuedCount() {
-  CAutoBaseLock guard(m_lock);
-  int count = 0;
-  for (int i = 0; i < m_laneCount.load(); ++i) count += m_lanes[i].GetCount();
-  return count;
-}
-
-bool CProcessFrameQueue::AnyLaneEmpty() const {
-  for (int i = 0; i < m_laneCount.load(); ++i)
-    if (m_lanes[i].IsEmpty()) return true;
-  return false;
-}
-
-bool CProcessFrameQueue::MakeRoom(int lane, int count, int spanMs) {
-  CDataFollowBufferList& queue = m_lanes[lane];
-  if (!Pipeline_IsReplaying()) {
-    if (count < kMaxFrames && !(count > kBacklogItems && spanMs > kBacklogSpanMs)) return true;
-    const uint32_t now = MS_GetTime();
-    if (m_lastTimeoutLog == 0 || now - m_lastTimeoutLog > kLogIntervalMs) {
-      DbgOutputA(2, "%s: Process timeout, buffer count = %d\r\n", m_name.GetString(), count);
-      m_lastTimeoutLog = now ? now : 1;
-    }
-    ClearLanes();
-    return true;
-  }
-  while (queue.GetCount() >= kMaxFrames) {
-    if (!m_running.load()) return false;
-    if (AnyLaneEmpty()) {
-      DataFollowBuffer_Release(queue.RemoveHead());
-      continue;
-    }
-    m_lock.Unlock();
-    m_spaceEvent.Wait();
-    m_lock.Lock();
-  }
-  return m_running.load() != 0;
+  CAutoBaseLock guard(m_queue.GetLock());
+  return m_queue.GetQueuedCountLocked();
 }
 
 int CProcessFrameQueue::Add(const tagDATA_FOLLOW_BUFFER* item, int lane) {
-  if (!item || !m_running.load()) return 0;
+  if (!item || m_queue.IsStopped()) return 0;
   {
-    CAutoBaseLock guard(m_lock);
-    if (lane < 0 || lane >= m_laneCount.load()) return 0;
-    const CDataFollowBufferList& queue = m_lanes[lane];
-    if (!MakeRoom(lane, queue.GetCount(), std::abs(queue.GetTimeSpan()))) return 0;
-    m_lanes[lane].AddTail(DataFollowBuffer_Share(item));
+    CAutoBaseLock guard(m_queue.GetLock());
+    if (lane < 0 || lane >= m_queue.GetLaneCount()) return 0;
+    if (m_queue.MakeRoomLocked(m_name.GetString(), Pipeline_IsReplaying() != 0, lane) == FOLLOW_ROOM_STOPPED)
+      return 0;
+    m_queue.AddLocked(DataFollowBuffer_Share(item), lane);
     m_dataAvailable = 1;
   }
   ++m_accepted;
-  m_dataEvent.Set();
+  m_queue.SignalData();
   return 1;
 }
 
 bool CProcessFrameQueue::TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items) {
-  const int lanes = m_laneCount.load();
+  const int lanes = m_queue.GetLaneCount();
   if (lanes <= 0) return false;
   uint64_t newest = 0;
   for (int i = 0; i < lanes; ++i) {
-    if (m_lanes[i].IsEmpty()) return false;
-    newest = std::max(newest, m_lanes[i].GetHead()->id);
+    const CDataFollowBufferList& q = m_queue.LaneLocked(i);
+    if (q.IsEmpty()) return false;
+    newest = std::max(newest, q.GetHead()->id);
   }
   bool dropped = false, ready = true;
   for (int i = 0; i < lanes; ++i) {
-    CDataFollowBufferList& q = m_lanes[i];
+    const CDataFollowBufferList& q = m_queue.LaneLocked(i);
     while (!q.IsEmpty() && q.GetHead()->id < newest) {
-      DataFollowBuffer_Release(q.RemoveHead());
+      m_queue.DropHeadLocked(i);
       dropped = true;
     }
     if (q.IsEmpty()) ready = false;
   }
   if (ready)
-    for (int i = 0; i < lanes; ++i) items[i] = m_lanes[i].RemoveHead();
-  if (ready || dropped) m_spaceEvent.Set();
+    for (int i = 0; i < lanes; ++i) items[i] = m_queue.RemoveHeadLocked(i);
+  if (ready || dropped) m_queue.SignalSpace();
   return ready;
 }
 
@@ -194,21 +162,22 @@ unsigned int CProcessFrameQueue::ThreadProc(uint64_t) {
   while (!m_stop.load()) {
     bool ready;
     {
-      CAutoBaseLock guard(m_lock);
+      CAutoBaseLock guard(m_queue.GetLock());
       const Clock::time_point start = Clock::now();
       ready = TakeAlignedFrame(items);
       AddSeconds(m_waitSeconds, start);
       if (!ready) m_dataAvailable = 0;
     }
     if (!ready) {
-      m_dataEvent.Wait();
+      m_queue.WaitData();
       continue;
     }
-    const int count = m_laneCount.load();
+    const int count = m_queue.GetLaneCount();
     const Clock::time_point start = Clock::now();
     m_sink->ProcessQueuedFrame(items, count);
     AddSeconds(m_processSeconds, start);
     for (int i = 0; i < count; ++i) DataFollowBuffer_Release(items[i]);
+    m_queue.Delivered(count);
   }
   return 0;
 }

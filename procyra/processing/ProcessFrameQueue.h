@@ -38,6 +38,7 @@
 #include "commora/BaseThread.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/pipeline/flow/FollowQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -132,27 +133,19 @@ private:
   // Queue lock held. Takes the first element of every lane when a whole
   // frame is there.
   bool TakeAlignedFrame(tagDATA_FOLLOW_BUFFER** items);
-  // Queue lock held. Makes room in a lane before an element is added; false
-  // when the queue stopped meanwhile.
-  bool MakeRoom(int lane, int count, int spanMs);
-  bool AnyLaneEmpty() const;
-  void ClearLanes();
 
   IProcessFrameSink* m_sink;  // not owned
   CBaseStringA m_name;        // set by Start while the thread is stopped
   CBaseThread m_thread;
-  std::atomic<int> m_running{0};  // Add accepts while set
   std::atomic<int> m_stop{1};     // ends the process loop
-  std::atomic<int> m_laneCount{0};
-  CBaseEvent m_dataEvent{nullptr, 0};   // auto-reset: an element was queued, or stop
-  CBaseEvent m_spaceEvent{nullptr, 0};  // auto-reset: a frame was taken, or stop
+  // The lanes, one per element of a frame, under the queue lock. Add
+  // accepts while the queue is not stopped; its data event wakes the
+  // process thread, its space event a waiting Add (a frame was taken).
+  CFollowQueue m_queue;
   std::atomic<int> m_dataAvailable{0};
   std::atomic<int64_t> m_accepted{0};
   std::atomic<double> m_waitSeconds{0.0};
   std::atomic<double> m_processSeconds{0.0};
-  CBaseLock m_lock;                                // the queue lock
-  std::unique_ptr<CDataFollowBufferList[]> m_lanes;  // kMaxLanes; m_lock
-  uint32_t m_lastTimeoutLog = 0;                   // m_lock; 0 none
 };
 
 // The queueing half of a host process filter; Base is the filter's place in

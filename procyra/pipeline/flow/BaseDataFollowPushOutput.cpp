@@ -6,14 +6,10 @@
 
 namespace {
 
-// A queue holding more than this many items ...
-constexpr int kBacklogItems = 3;
-// ... whose time stamps span more than this many milliseconds is behind.
-constexpr int kBacklogSpanMs = 500;
-// At most one overflow line per filter in this many milliseconds.
-constexpr uint32_t kOverflowLogIntervalMs = 1000;
-
-bool IsBacklog(int count, int spanMs) { return count > kBacklogItems && spanMs > kBacklogSpanMs; }
+// More than 3 items whose time stamps span more than 500 ms are behind: a
+// live queue drops them, a replay producer waits for the delivery loop.
+constexpr tagFOLLOW_QUEUE_POLICY kQueuePolicy = {
+    3, 500, 0, 0, 0, FOLLOW_QUEUE_DROP, FOLLOW_QUEUE_WAIT_TURN, 0, 1000, "%s:Stream Cache OOM, Buffer Count = %llu\r\n"};
 
 const char* NameOf(IBaseDataFollowFilter* filter) { return filter ? filter->GetName() : "(null)"; }
 
@@ -78,14 +74,12 @@ void CDataFollowOutputList::RemoveAll(const char* ownerName, bool started) {
 
 // ------------------------------------------------------------ filter basics
 
-CBaseDataFollowPushOutput::CBaseDataFollowPushOutput() = default;
+CBaseDataFollowPushOutput::CBaseDataFollowPushOutput() : m_queue(kQueuePolicy) { m_queue.Stop(); }
 
 CBaseDataFollowPushOutput::~CBaseDataFollowPushOutput() {
   if (!m_deliveryThread.IsThreadExit()) {
     m_started = 0;
-    m_stopDelivery = 1;
-    m_spaceEvent.Set();
-    m_dataEvent.Set();
+    m_queue.Stop();
     m_deliveryThread.StopThread();
   }
 }
@@ -115,7 +109,7 @@ void CBaseDataFollowPushOutput::OnStart() {}
 void CBaseDataFollowPushOutput::OnStop() {}
 
 int CBaseDataFollowPushOutput::HasIncompleteData() {
-  if (m_pushing.load() || m_inFlight.load() > 0) return 1;
+  if (m_pushing.load() || m_queue.GetInFlight() > 0) return 1;
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
     CBaseDataFollowPushOutput* output = m_outputs.GetAt(i);
     if (output->IsProcessing() || output->HasIncompleteData()) return 1;
@@ -129,8 +123,8 @@ void CBaseDataFollowPushOutput::PushData(tagDATA_FOLLOW_BUFFER* item, int reset)
   if (!m_started.load()) return;
   m_pushing.fetch_add(1);
   if (reset) {
-    m_resetPending.fetch_add(1);
-    m_dataEvent.Set();
+    m_queue.RequestReset();
+    m_queue.SignalData();
   } else {
     ProcessData(item, 0);
   }
@@ -138,59 +132,35 @@ void CBaseDataFollowPushOutput::PushData(tagDATA_FOLLOW_BUFFER* item, int reset)
 }
 
 void CBaseDataFollowPushOutput::CheckQueueSpace() {
-  int count = m_queue.GetCount();
-  if (!IsBacklog(count, m_queue.GetTimeSpan())) return;
-  if (Pipeline_IsReplaying()) {
-    // Forget a wake-up left from an earlier batch, then wait for the
-    // delivery loop (or a stop) to let us on. The reset comes before the
-    // started test so a stop in between is not missed.
-    m_spaceEvent.Reset();
-    if (!m_started.load()) return;
-    m_queueLock.Unlock();
-    m_spaceEvent.Wait();
-    m_queueLock.Lock();
-    return;
-  }
-  uint32_t now = MS_GetTime();
-  if (m_overflowTick == 0 || now - m_overflowTick > kOverflowLogIntervalMs) {
-    DbgOutputA(2, "%s:Stream Cache OOM, Buffer Count = %d\r\n", GetName(), count);
-    m_overflowTick = now ? now : 1;
-  }
-  Forget(m_queue);
-}
-
-void CBaseDataFollowPushOutput::Forget(CDataFollowBufferList& list) {
-  m_inFlight.fetch_sub(list.GetCount());
-  list.Clear();
+  // A producer a stop let go queues its data all the same; FinishStop releases it.
+  m_queue.MakeRoomLocked(GetName(), Pipeline_IsReplaying() != 0);
 }
 
 void CBaseDataFollowPushOutput::PushOutputBuffer(const tagDATA_FOLLOW_BUFFER* item) {
   if (!item || !m_started.load() || m_outputs.GetCount() == 0 || DataFollowBuffer_GetSize(item) <= 0) return;
-  m_queueLock.Lock();
+  m_queue.Lock();
   CheckQueueSpace();
   tagDATA_FOLLOW_BUFFER* share = DataFollowBuffer_Share(item);
   share->time = MS_GetTime();
-  m_queue.AddTail(share);
-  m_inFlight.fetch_add(1);
-  m_queueLock.Unlock();
-  m_dataEvent.Set();
+  m_queue.AddLocked(share);
+  m_queue.Unlock();
+  m_queue.SignalData();
 }
 
 int CBaseDataFollowPushOutput::PushOutputBufferList(uint64_t frameId, CDataFollowBufferList* frame) {
   if (frameId == 1) DbgOutputA(2, "Receive First Frame\r\n");
   if (!m_started.load()) return 0;
   if (!frame || frame->IsEmpty() || m_outputs.GetCount() == 0) return 1;
-  m_queueLock.Lock();
+  m_queue.Lock();
   CheckQueueSpace();
   while (tagDATA_FOLLOW_BUFFER* item = frame->RemoveHead()) {
-    if (DataFollowBuffer_GetSize(item) > 0) {
-      m_queue.AddTail(item);
-      m_inFlight.fetch_add(1);
-    } else
+    if (DataFollowBuffer_GetSize(item) > 0)
+      m_queue.AddLocked(item);
+    else
       DataFollowBuffer_Release(item);
   }
-  m_queueLock.Unlock();
-  m_dataEvent.Set();
+  m_queue.Unlock();
+  m_queue.SignalData();
   return 1;
 }
 
@@ -198,40 +168,39 @@ int CBaseDataFollowPushOutput::PushOutputBufferList(uint64_t frameId, CDataFollo
 
 void CBaseDataFollowPushOutput::DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset) {
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
-    if (m_stopDelivery.load() || !m_started.load()) return;
+    if (m_queue.IsStopped() || !m_started.load()) return;
     m_outputs.GetAt(i)->PushData(item, reset);
   }
 }
 
 unsigned int CBaseDataFollowPushOutput::ThreadProc(uint64_t) {
   CDataFollowBufferList batch;
-  while (!m_stopDelivery.load()) {
-    m_dataEvent.Wait();
-    if (m_stopDelivery.load()) break;
+  while (!m_queue.IsStopped()) {
+    m_queue.WaitData();
+    if (m_queue.IsStopped()) break;
     {
-      CAutoBaseLock guard(m_queueLock);
-      batch.TakeAll(m_queue);
+      CAutoBaseLock guard(m_queue.GetLock());
+      m_queue.TakeAllLocked(batch);
     }
     // A pending reset drops this batch and is passed on as the flush.
-    int resets = m_resetPending.load();
-    if (resets) Forget(batch);
-    int count = batch.GetCount();
-    bool releaseEachItem = Pipeline_IsReplaying() && !IsBacklog(count, batch.GetTimeSpan());
+    int resets = m_queue.GetPendingResets();
+    if (resets) m_queue.Forget(batch);
+    bool releaseEachItem = Pipeline_IsReplaying() && !m_queue.IsBehind(batch);
     for (;;) {
       tagDATA_FOLLOW_BUFFER* item = batch.RemoveHead();
-      if (releaseEachItem) m_spaceEvent.Set();
+      if (releaseEachItem) m_queue.SignalSpace();
       DeliverToOutputs(item, resets ? 1 : 0);
       if (!item) break;
       DataFollowBuffer_Release(item);
       // Counted out only now: the item has reached every output.
-      m_inFlight.fetch_sub(1);
+      m_queue.Delivered();
     }
-    if (resets) m_resetPending.fetch_sub(resets);
+    if (resets) m_queue.ResetsPassedOn(resets);
     // A producer that waited while this batch was too far behind to
     // release it item by item may go on now.
-    if (Pipeline_IsReplaying()) m_spaceEvent.Set();
+    if (Pipeline_IsReplaying()) m_queue.SignalSpace();
   }
-  Forget(batch);
+  m_queue.Forget(batch);
   return 0;
 }
 
@@ -248,14 +217,7 @@ void CBaseDataFollowPushOutput::Start() {
   m_deliveryThread.StopThread();
   OnStart();
   DbgOutputA(2, "Filter<%s> OnStart Over\r\n", GetName());
-  m_stopDelivery = 0;
-  m_resetPending = 0;
-  m_spaceEvent.Set();
-  m_dataEvent.Reset();
-  {
-    CAutoBaseLock guard(m_queueLock);
-    m_overflowTick = 0;
-  }
+  m_queue.Open();
   m_started = 1;
   if (m_outputs.GetCount() > 0) {
     CBaseStringA threadName;
@@ -272,10 +234,8 @@ void CBaseDataFollowPushOutput::PrepareStop() {
     return;
   }
   DbgOutputA(2, "<%s> PrepareStop +++ !\r\n", GetName());
-  m_stopDelivery = 1;
   m_started = 0;
-  m_spaceEvent.Set();
-  m_dataEvent.Set();
+  m_queue.Stop();
   for (int i = 0; i < m_outputs.GetCount(); ++i) m_outputs.GetAt(i)->PrepareStop();
   DbgOutputA(2, "<%s> PrepareStop --- !\r\n", GetName());
 }
@@ -288,8 +248,8 @@ void CBaseDataFollowPushOutput::FinishStop() {
   for (int i = 0; i < m_outputs.GetCount(); ++i) m_outputs.GetAt(i)->FinishStop();
   OnStop();
   {
-    CAutoBaseLock guard(m_queueLock);
-    Forget(m_queue);
+    CAutoBaseLock guard(m_queue.GetLock());
+    m_queue.DropAllLocked();
   }
   DbgOutputA(2, "<%s> FinishStop --- !\r\n", GetName());
 }

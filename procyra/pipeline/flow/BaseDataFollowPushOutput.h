@@ -43,6 +43,7 @@
 #include "commora/PtrCtrl.h"
 #include "procyra/pipeline/flow/BaseDataFollowFilter.h"
 #include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/pipeline/flow/FollowQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -142,22 +143,14 @@ private:
   void CheckQueueSpace();
   // Calls PushData(item, reset) on every output while the filter runs.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
-  // Releases the items of list (the queue or a batch) and counts them out.
-  void Forget(CDataFollowBufferList& list);
 
-  std::atomic<int> m_resetPending{0};  // resets not yet passed on; PushData adds, the delivery loop subtracts
   CBaseStringA m_name;                 // set while stopped; read by every thread of the filter
   std::atomic<int> m_started{0};       // GetState: 0 stopped, 1 started
   CDataFollowOutputList m_outputs;     // its own lock; read unlocked while running
-  std::atomic<int> m_stopDelivery{1};  // set to end the delivery loop
   CBaseThread m_deliveryThread;        // "<name>_Write"; started/stopped on the controlling thread
-  CDataFollowBufferList m_queue;       // guarded by m_queueLock
-  CBaseLock m_queueLock;
-  // Items queued and not yet delivered to every output (or dropped):
-  // raised under m_queueLock when queued, lowered after delivery.
-  std::atomic<int64_t> m_inFlight{0};
+  // The queue to the delivery thread: its stop flag ends the delivery loop
+  // and a waiting producer; its reset token holds the resets not yet
+  // passed on; an item counts in flight until it has reached every output.
+  CFollowQueue m_queue;
   std::atomic<int> m_pushing{0};       // PushData calls running
-  CBaseEvent m_spaceEvent{nullptr, 0}; // auto-reset: a waiting replay producer may go on
-  CBaseEvent m_dataEvent{nullptr, 0};  // auto-reset: the delivery loop has work (data, reset or stop)
-  uint32_t m_overflowTick = 0;         // tick of the last overflow log line, 0 none; guarded by m_queueLock
 };

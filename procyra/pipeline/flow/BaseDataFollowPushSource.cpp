@@ -7,8 +7,9 @@
 
 namespace {
 
-// A live queue holding more bytes than this is dropped.
-constexpr uint64_t kMaxLiveQueueBytes = 134217728;
+// A live queue holding more than 128 MiB is dropped; a replay keeps all.
+constexpr tagFOLLOW_QUEUE_POLICY kQueuePolicy = {
+    -1, 0, 0, 0, 134217728, FOLLOW_QUEUE_DROP, FOLLOW_QUEUE_KEEP, 0, 1000, "%s: source queue over %llu bytes, dropped\r\n"};
 // Shortest replay frame time in microseconds.
 constexpr double kMinFrameTimeUs = 100.0;
 // A replay read thread lets the reader settle this long first.
@@ -18,7 +19,7 @@ enum ThreadIndex : uint64_t { kReadThread = 0, kWriteThread = 1 };
 
 }  // namespace
 
-CBaseDataFollowPushSource::CBaseDataFollowPushSource() = default;
+CBaseDataFollowPushSource::CBaseDataFollowPushSource() : m_queue(kQueuePolicy) { m_queue.Stop(); }
 
 CBaseDataFollowPushSource::~CBaseDataFollowPushSource() {
   m_state = 0;
@@ -29,8 +30,7 @@ void CBaseDataFollowPushSource::StopThreads() {
   m_resumeEvent.Set();
   m_readStop = 1;
   m_readEvent.Set();
-  m_writeStop = 1;
-  m_writeEvent.Set();
+  m_queue.Stop();
   m_pacing.Stop();
   m_readThread.StopThread();
   m_writeThread.StopThread();
@@ -58,7 +58,7 @@ void CBaseDataFollowPushSource::RemoveAllOutput() {
 void CBaseDataFollowPushSource::GetStatusText(CBaseStringA*) {}
 
 int CBaseDataFollowPushSource::HasIncompleteData() {
-  if (m_inFlight.load() > 0) return 1;
+  if (m_queue.GetInFlight() > 0) return 1;
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
     CBaseDataFollowPushOutput* output = m_outputs.GetAt(i);
     if (output->IsProcessing() || output->HasIncompleteData()) return 1;
@@ -95,8 +95,6 @@ void CBaseDataFollowPushSource::Start() {
   }
   bool replaying = Pipeline_IsReplaying() != 0;
   m_nextBlock = 0;
-  m_inFlight = 0;
-  m_resetPending = 0;
   m_state = 1;
   m_resumeEvent.Set();
   m_pauseAck.Reset();
@@ -121,8 +119,7 @@ void CBaseDataFollowPushSource::Start() {
   // leave both threads waiting for each other.
   m_readStop = 0;
   m_readEvent.Set();
-  m_writeStop = 0;
-  m_writeEvent.Reset();
+  m_queue.Open();
   CBaseStringA threadName;
   threadName.Format("%s_Read", GetName());
   m_readThread.StartThread(threadName.GetString(), this, kReadThread, 0, 0x400000, 0);
@@ -141,8 +138,7 @@ void CBaseDataFollowPushSource::Stop() {
   m_resumeEvent.Set();
   m_readStop = 1;
   m_readEvent.Set();
-  m_writeStop = 1;
-  m_writeEvent.Set();
+  m_queue.Stop();
   CancelRead();
   m_pacing.Stop();
   m_frameTimeUs = -1.0;
@@ -154,9 +150,9 @@ void CBaseDataFollowPushSource::Stop() {
   m_saver.StopSaveToFile();
   for (int i = 0; i < m_outputs.GetCount(); ++i) m_outputs.GetAt(i)->FinishStop();
   {
-    CAutoBaseLock guard(m_queueLock);
+    CAutoBaseLock guard(m_queue.GetLock());
     m_unwrapper.Reset();
-    Forget(m_queue);
+    m_queue.DropAllLocked();
   }
   DbgOutputA(2, "Source<%s> Stop --- !\r\n", GetName());
 }
@@ -200,8 +196,8 @@ void CBaseDataFollowPushSource::Resume() {
 }
 
 void CBaseDataFollowPushSource::ResetData() {
-  m_resetPending.fetch_add(1);
-  m_writeEvent.Set();
+  m_queue.RequestReset();
+  m_queue.SignalData();
   m_pacing.Reset();
 }
 
@@ -212,45 +208,33 @@ unsigned int CBaseDataFollowPushSource::ThreadProc(uint64_t index) {
 }
 
 void CBaseDataFollowPushSource::OnMCUDataUnwrapAvailble(int type, int subType, CSmartPtr<CBaseBuffer>& payload,
-                                                        uint64_t context) {
-  auto* queue = reinterpret_cast<CDataFollowBufferList*>(static_cast<uintptr_t>(context));
-  queue->AddTail(DataFollowBuffer_Wrap(m_nextBlock, type, subType, payload));
-  m_inFlight.fetch_add(1);
+                                                        uint64_t) {
+  m_queue.AddLocked(DataFollowBuffer_Wrap(m_nextBlock, type, subType, payload));
   ++m_nextBlock;
 }
 
 void CBaseDataFollowPushSource::QueueBlock(const tagRADAR_DATA_BUFFER& block, bool replaying) {
-  bool dropped = false;
   if (gRadarParameter.CHIPCONFIGINFO.MCUDataWrapper) {
-    CAutoBaseLock guard(m_queueLock);
-    m_unwrapper.UnwrapData(block.data, block.length, this, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&m_queue)));
-    if (m_queue.IsEmpty()) {
+    CAutoBaseLock guard(m_queue.GetLock());
+    m_unwrapper.UnwrapData(block.data, block.length, this, 0);
+    if (m_queue.GetQueuedCountLocked() == 0) {
       m_readEvent.Set();  // nothing complete yet: read on
-    } else if (!replaying && m_queue.GetTotalSize() > kMaxLiveQueueBytes) {
-      Forget(m_queue);
-      dropped = true;
-      m_writeEvent.Set();
+    } else if (m_queue.MakeRoomLocked(GetName(), replaying) == FOLLOW_ROOM_DROPPED) {
+      m_queue.SignalData();
     } else {
       m_readEvent.Reset();
-      m_writeEvent.Set();
+      m_queue.SignalData();
     }
   } else {
     tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(m_nextBlock, 0, -1, block.data, block.length);
-    CAutoBaseLock guard(m_queueLock);
-    m_queue.AddTail(item);
-    m_inFlight.fetch_add(1);
-    if (replaying || m_queue.GetTotalSize() <= kMaxLiveQueueBytes) {
-      m_readEvent.Reset();
-    } else {
-      Forget(m_queue);
-      dropped = true;
-    }
-    m_writeEvent.Set();
+    CAutoBaseLock guard(m_queue.GetLock());
+    m_queue.AddLocked(item);
+    // Checked with the new block in: a drop takes it too, and the reader
+    // reads on.
+    if (m_queue.MakeRoomLocked(GetName(), replaying) != FOLLOW_ROOM_DROPPED) m_readEvent.Reset();
+    m_queue.SignalData();
     ++m_nextBlock;
   }
-  if (dropped && m_dropLog.Allow(0))
-    DbgOutputA(2, "%s: source queue over %llu bytes, dropped\r\n", GetName(),
-               static_cast<unsigned long long>(kMaxLiveQueueBytes));
 }
 
 unsigned int CBaseDataFollowPushSource::ReadLoop() {
@@ -269,7 +253,7 @@ unsigned int CBaseDataFollowPushSource::ReadLoop() {
     tagRADAR_DATA_BUFFER block{};
     if (!ReadData(&block)) {
       // The end of a replay: keep the filters below flushing what they hold.
-      if (replaying && HasIncompleteData()) m_writeEvent.Set();
+      if (replaying && HasIncompleteData()) m_queue.SignalData();
       continue;
     }
     if (!replaying) m_saver.WriteBlock(block.data, block.length);
@@ -285,42 +269,37 @@ unsigned int CBaseDataFollowPushSource::ReadLoop() {
 
 // ------------------------------------------------------------ write thread
 
-void CBaseDataFollowPushSource::Forget(CDataFollowBufferList& list) {
-  m_inFlight.fetch_sub(list.GetCount());
-  list.Clear();
-}
-
 void CBaseDataFollowPushSource::DropForReset(CDataFollowBufferList& batch) {
-  Forget(batch);
-  CAutoBaseLock guard(m_queueLock);
+  m_queue.Forget(batch);
+  CAutoBaseLock guard(m_queue.GetLock());
   m_unwrapper.Reset();
-  Forget(m_queue);
+  m_queue.DropAllLocked();
   m_readEvent.Set();
 }
 
 void CBaseDataFollowPushSource::DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset) {
   for (int i = 0; i < m_outputs.GetCount(); ++i) {
-    if (m_writeStop.load() || m_state.load() == 0) return;
+    if (m_queue.IsStopped() || m_state.load() == 0) return;
     m_outputs.GetAt(i)->PushData(item, reset);
   }
 }
 
 unsigned int CBaseDataFollowPushSource::WriteLoop() {
   CDataFollowBufferList batch;
-  while (!m_writeStop.load()) {
+  while (!m_queue.IsStopped()) {
     if (m_state.load() == 2) m_resumeEvent.Wait();
-    m_writeEvent.Wait();
-    if (m_writeStop.load()) break;
+    m_queue.WaitData();
+    if (m_queue.IsStopped()) break;
     {
-      CAutoBaseLock guard(m_queueLock);
-      batch.TakeAll(m_queue);
+      CAutoBaseLock guard(m_queue.GetLock());
+      m_queue.TakeAllLocked(batch);
       m_readEvent.Set();
     }
-    int resets = m_resetPending.load();
+    int resets = m_queue.GetPendingResets();
     if (resets) DropForReset(batch);
-    while (!m_writeStop.load()) {
+    while (!m_queue.IsStopped()) {
       // A reset during the batch drops the rest of it.
-      if (!resets && (resets = m_resetPending.load()) != 0) DropForReset(batch);
+      if (!resets && (resets = m_queue.GetPendingResets()) != 0) DropForReset(batch);
       tagDATA_FOLLOW_BUFFER* item = batch.RemoveHead();
       if (!item) {
         if (resets)
@@ -339,10 +318,10 @@ unsigned int CBaseDataFollowPushSource::WriteLoop() {
       }
       DataFollowBuffer_Release(item);
       // Counted out only now: the item has reached every output.
-      m_inFlight.fetch_sub(1);
+      m_queue.Delivered();
     }
-    if (resets) m_resetPending.fetch_sub(resets);
+    if (resets) m_queue.ResetsPassedOn(resets);
   }
-  Forget(batch);
+  m_queue.Forget(batch);
   return 0;
 }

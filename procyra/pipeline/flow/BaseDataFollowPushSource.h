@@ -57,6 +57,7 @@
 #include "procyra/pipeline/flow/BaseDataFollowFilter.h"
 #include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
 #include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/pipeline/flow/FollowQueue.h"
 #include "procyra/pipeline/flow/RadarDataSaver.h"
 #include "procyra/pipeline/flow/RadarListeners.h"
 
@@ -117,7 +118,7 @@ public:
   void GetStatusText(CBaseStringA* out) override;
   int HasIncompleteData() override;
 
-  // Read thread, from inside the unwrapper: context is the queue.
+  // Read thread, from inside the unwrapper (queue lock held).
   void OnMCUDataUnwrapAvailble(int type, int subType, CSmartPtr<CBaseBuffer>& payload, uint64_t context) override;
 
   // The recorder inside the source (its settings are set through it).
@@ -146,14 +147,11 @@ private:
   void QueueBlock(const tagRADAR_DATA_BUFFER& block, bool replaying);
   // Write thread: drops the batch and what is queued, restarts the unwrapper.
   void DropForReset(CDataFollowBufferList& batch);
-  // Releases the items of list (the queue or a batch) and counts them out.
-  void Forget(CDataFollowBufferList& list);
   // Write thread: PushData(item, reset) on every output while running.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
   // Ends the threads without calling hooks (Stop and the destructor).
   void StopThreads();
 
-  std::atomic<int> m_resetPending{0};  // resets not yet passed on; ResetData adds, the write loop subtracts
   CRadarDataSaver m_saver;             // its own lock
   CBaseStringA m_name;                 // set while stopped
   std::atomic<int> m_state{0};         // 0 stopped, 1 started, 2 paused; written by the controlling thread
@@ -161,21 +159,18 @@ private:
   CDataFollowOutputList m_outputs;     // its own lock; read unlocked while running
   std::atomic<int> m_readStop{1};
   CBaseThread m_readThread;            // "<name>_Read"
-  CBaseEvent m_readEvent{nullptr, 1};  // manual: the read thread may read (reset and set under m_queueLock)
+  CBaseEvent m_readEvent{nullptr, 1};  // manual: the read thread may read (reset and set under the queue lock)
   CBaseEvent m_pauseAck{nullptr, 0};   // auto: the read thread is parked
   std::atomic<uint32_t> m_pauseWaitMs{kDefaultPauseWaitMs};
-  std::atomic<int> m_writeStop{1};
   CBaseThread m_writeThread;           // "<name>_Write"
-  CBaseEvent m_writeEvent{nullptr, 0}; // auto: the queue has data, a reset or a flush is due
-  CMCUDataUnwrapper m_unwrapper;       // guarded by m_queueLock
-  CDataFollowBufferList m_queue;       // guarded by m_queueLock
-  CBaseLock m_queueLock;
-  // Items queued and not yet delivered (or dropped): raised when queued
-  // (under m_queueLock), lowered by the write thread after delivery.
-  std::atomic<int64_t> m_inFlight{0};
+  // The queue to the write thread: its stop flag ends the write loop, its
+  // data event wakes it (data, a reset or a flush is due), its reset token
+  // holds the resets not yet passed on; an item counts in flight from
+  // being queued until the write thread delivered or dropped it.
+  CFollowQueue m_queue;
+  CMCUDataUnwrapper m_unwrapper;       // guarded by the queue lock
   uint64_t m_nextBlock = 0;            // id of the next queued item; read thread (reset by Start)
   CRadarListenerDispatcher<IRadarSourceDataListener> m_listeners;
   CReplaySpeedController m_pacing;
   std::atomic<double> m_frameTimeUs{-1.0};  // replay frame time of this run, -1 unset
-  CDbgRateLimiter m_dropLog;           // live queue drops: one line per second
 };
