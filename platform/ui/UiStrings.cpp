@@ -1,0 +1,62 @@
+#include "ui/UiStrings.h"
+
+#include "ui/UiMessages.h"
+
+#include <QLocale>
+#include <cstdio>
+
+namespace {
+
+// Constant-initialised: a library sets them from its load hook, which may
+// run before this file's dynamic initialisation would.
+char g_moduleName[32] = "";
+const tagUI_STRING* g_strings = nullptr;
+int g_stringCount = 0;
+const tagUI_MODULE_INSTANCE g_instance{g_moduleName};
+
+}  // namespace
+
+void UiInitModule(const char* name, const tagUI_STRING* strings, int count) {
+  std::snprintf(g_moduleName, sizeof g_moduleName, "%s", name ? name : "");
+  g_strings = strings;
+  g_stringCount = strings ? count : 0;
+  UiInstallDefaultPoster();
+}
+
+const char* UiGetModuleName() { return g_moduleName; }
+
+const tagUI_STRING* UiGetStringTable(int* count) {
+  if (count) *count = g_stringCount;
+  return g_strings;
+}
+
+void UiSetPreferredLanguage(const QString& localeName) {
+  if (localeName.isEmpty()) return;
+  QString name = localeName;
+  name.replace('-', '_');
+  QLocale::setDefault(QLocale(name));
+}
+
+int UiLanguageOfLocale(const QLocale& locale) {
+  return locale.language() == QLocale::Chinese ? UI_LANG_CHINESE : UI_LANG_ENGLISH;
+}
+
+int UiGetLanguage() { return UiLanguageOfLocale(QLocale()); }
+
+QString UiLoadString(UINT id) { return UiLoadString(id, UiGetLanguage()); }
+
+QString UiLoadString(UINT id, int language) {
+  for (int i = 0; i < g_stringCount; ++i) {
+    if (g_strings[i].id != id) continue;
+    const char* text = language == UI_LANG_CHINESE ? g_strings[i].chinese : g_strings[i].english;
+    return QString::fromUtf8(text ? text : "");
+  }
+  return QString();
+}
+
+QString UiResourcePath(const QString& name) {
+  return QStringLiteral(":/") + QString::fromUtf8(g_moduleName) + QLatin1Char('/') + name;
+}
+
+HINSTANCE UiGetModuleInstance() { return &g_instance; }
+
