@@ -51,7 +51,6 @@ struct Sector {
   void AddTracks() {
     std::vector<tagSECTOR_OBJECT_INFO> records(100);
     for (int step = 0; step < 40; ++step) {
-      CPtrListCtrl list;
       for (int i = 0; i < 100; ++i) {
         tagSECTOR_OBJECT_INFO& r = records[i];
         r.id = i;
@@ -60,9 +59,8 @@ struct Sector {
         const double direction = i % 2 ? 1.0 : -1.0;
         r.range = 4.0 + (i * 7) % 22 + direction * 0.12 * step;
         r.angle = -170.0 + (i * 37) % 160 + direction * 0.25 * step;
-        list.AddData(&r);
       }
-      model.SetObjectList(&list);
+      model.SetObjectList(records);
       now += 50;
     }
   }

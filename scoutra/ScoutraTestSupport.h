@@ -7,7 +7,7 @@
 
 #include "commora/FileOps.h"
 #include "procyra/pipeline/RadarListeners.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <csignal>
 #include <cstdlib>
