@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <span>
 #include <vector>
 
 namespace {
@@ -60,7 +61,6 @@ struct Sector {
   // One list of the walk; steps past 39 start it again.
   void AddList(int step) {
     step %= 40;
-    CPtrListCtrl list;
     for (int i = 0; i < 100; ++i) {
       tagSECTOR_OBJECT_INFO& r = records[i];
       r.id = i;
@@ -69,9 +69,8 @@ struct Sector {
       const double direction = i % 2 ? 1.0 : -1.0;
       r.range = 4.0 + (i * 7) % 22 + direction * 0.12 * step;
       r.angle = -170.0 + (i * 37) % 160 + direction * 0.25 * step;
-      list.AddData(&r);
     }
-    model.SetObjectList(&list);
+    model.SetObjectList(records);
     now += 50;
   }
 
@@ -205,9 +204,7 @@ void BM_SectorPaintOneTarget(benchmark::State& state) {
       [&] {
         record.range = 10.0 + (step++ % 40) * 0.1;
         record.angle = -90.0;
-        CPtrListCtrl list;
-        list.AddData(&record);
-        sector.model.SetObjectList(&list);
+        sector.model.SetObjectList(std::span<const tagSECTOR_OBJECT_INFO>(&record, 1));
         sector.now += 32;
       });
 }

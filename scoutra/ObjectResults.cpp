@@ -7,7 +7,7 @@
 #include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
-#include "ui/UiModule.h"
+#include "ui/UiStrings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -98,20 +98,19 @@ void CObjectResults::OnObjectList(const CPtrCtrl* list, CObjectSectorModel* sect
     }
   }
   if (sector) {
-    std::vector<tagSECTOR_OBJECT_INFO> records;
-    records.reserve(static_cast<size_t>(count));
+    // The buffer keeps its records' room from list to list.
+    CAutoBaseLock guard(m_sectorLock);
+    m_sectorRecords.clear();
     for (int i = 0; i < count; ++i) {
       const auto* entry = static_cast<const tagRADAR_OBJECT_DISPLAY_INFO*>(list->GetAt(i));
       if (!entry) continue;
-      tagSECTOR_OBJECT_INFO& record = records.emplace_back();
+      tagSECTOR_OBJECT_INFO& record = m_sectorRecords.emplace_back();
       record.id = entry->id;
       record.range = entry->rangeIndex;
       record.angle = entry->horzAngle - 90.0;  // the display's angle
       record.spare = entry->power;
     }
-    CPtrListCtrl recordList;
-    for (tagSECTOR_OBJECT_INFO& record : records) recordList.AddData(&record);
-    sector->SetObjectList(&recordList);
+    sector->SetObjectList(m_sectorRecords);
   }
   WriteLogLines(list);
 }

@@ -29,12 +29,14 @@
 // Sector display. Every entry of a list also goes to the sector display's
 // model as a tagSECTOR_OBJECT_INFO: id, range := the range index (gates),
 // angle := horizontal angle - 90 (display angle), spare := power, both
-// area indexes -1 (the display decides).
+// area indexes -1 (the display decides). The records of a list are made
+// once, into a buffer that is reused, and handed over as they lie.
 //
 // Threads: OnObjectList runs on the radar library's delivering thread,
 // everything else on the GUI thread. One lock guards the slots (a refresh
 // works on them under it and hands out a copy); the log has its own lock,
-// so a slow write never holds up a refresh. The log is opened and closed
+// so a slow write never holds up a refresh, and so has the sector buffer
+// (both detectors may deliver). The log is opened and closed
 // only while no list is delivered.
 #pragma once
 
@@ -50,6 +52,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr int kObjectInfoSlotCount = 10;
 // Slots older than this are relabelled, and cleared after the longer age.
@@ -130,6 +133,8 @@ private:
   void FlushLogLocked();
 
   mutable CBaseLock m_slotLock;
+  CBaseLock m_sectorLock;
+  std::vector<tagSECTOR_OBJECT_INFO> m_sectorRecords;  // guarded by m_sectorLock
   ObjectInfoSlots m_slots;            // guarded by m_slotLock
   uint32_t m_lastTargetTime = 0;      // GUI thread only
   mutable CBaseLock m_logLock;

@@ -471,7 +471,7 @@ int CObjectSectorModel::AssignArea(eSECTOR_AREA_TABLE table, int current, int x,
   return bits ? std::countr_zero(bits) : -1;
 }
 
-void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
+void CObjectSectorModel::SetObjectList(std::span<const tagSECTOR_OBJECT_INFO> list) {
   const uint32_t now = m_clock();
   {
     CAutoBaseLock points(m_monitorPointLock);
@@ -490,10 +490,8 @@ void CObjectSectorModel::SetObjectList(const CPtrListCtrl* list) {
     m_tracks.erase(std::remove_if(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->points.empty(); }),
                    m_tracks.end());
 
-    const int count = list ? list->GetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-      const auto* record = static_cast<const tagSECTOR_OBJECT_INFO*>(list->GetAt(i));
-      if (!record) continue;
+    for (const tagSECTOR_OBJECT_INFO& entry : list) {
+      const tagSECTOR_OBJECT_INFO* record = &entry;
       if (!(m_gateMin <= record->range && record->range <= m_gateMax && s.angleStart <= record->angle &&
             record->angle <= s.angleStop))
         continue;

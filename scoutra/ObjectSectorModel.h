@@ -35,6 +35,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -261,9 +262,9 @@ public:
                        COLORREF activeColour);
   void ClearMonitorPoints();
 
-  // Applies one list of tagSECTOR_OBJECT_INFO pointers (null: only expiry).
-  // The records stay the caller's. Any thread.
-  void SetObjectList(const CPtrListCtrl* list);
+  // Applies one target list (empty: only expiry). The records stay the
+  // caller's. Any thread.
+  void SetObjectList(std::span<const tagSECTOR_OBJECT_INFO> list);
   void ClearObjects();
 
   // Paint support (GUI thread).

@@ -58,9 +58,7 @@ protected:
       info.monitorAreaIndex = r.monitorArea;
       infos.push_back(info);
     }
-    CPtrListCtrl list;
-    for (auto& info : infos) list.AddData(&info);
-    model.SetObjectList(&list);
+    model.SetObjectList(infos);
   }
 
   std::vector<int64_t> TrackIds() {
@@ -204,10 +202,10 @@ TEST_F(SectorModelTest, WithADetectionAreaOnlyRecordsInsideItPass) {
 TEST_F(SectorModelTest, PointsExpireAtTheDisplayTime) {
   Feed({{1, 10, -90}});
   now += 1999;
-  model.SetObjectList(nullptr);
+  model.SetObjectList({});
   EXPECT_EQ(TrackIds().size(), 1u) << "1999 ms old";
   now += 1;
-  model.SetObjectList(nullptr);
+  model.SetObjectList({});
   EXPECT_TRUE(TrackIds().empty()) << "2000 ms old";
 
   Change([](tagSECTOR_SETTINGS& s) { s.displayTime = 0; });
@@ -221,7 +219,7 @@ TEST_F(SectorModelTest, TheClockWrapsWithoutExpiringFreshPoints) {
   now = 0xFFFFFF00u;
   Feed({{1, 10, -90}});
   now = 0x100;  // 512 ms later, past the wrap
-  model.SetObjectList(nullptr);
+  model.SetObjectList({});
   EXPECT_EQ(TrackIds().size(), 1u);
 }
 
@@ -263,7 +261,7 @@ TEST_F(SectorModelTest, ANullListOnlyExpires) {
   now += 1000;
   Feed({{2, 10, -90}});
   now += 1500;  // the first is 2500 ms old, the second 1500 ms
-  model.SetObjectList(nullptr);
+  model.SetObjectList({});
   EXPECT_EQ(TrackIds(), std::vector<int64_t>{2});
   EXPECT_EQ(Track(2)->points.size(), 1u);
 }
@@ -473,7 +471,7 @@ TEST_F(SectorModelTest, WhichOperationsAskForARepaint) {
       {"ClearAlgorithmAreas", [&] { model.ClearAlgorithmAreas(); }, true},
       {"ClearMonitorAreas", [&] { model.ClearMonitorAreas(); }, true},
       {"SetObjectList", [&] { Feed({{1, 10, -90}}); }, true},
-      {"null SetObjectList", [&] { model.SetObjectList(nullptr); }, true},
+      {"null SetObjectList", [&] { model.SetObjectList({}); }, true},
       {"UpdateLayout", [&] { model.UpdateLayout(); }, false},
       {"ClearObjects", [&] { model.ClearObjects(); }, false},
       {"ClearMonitorPoints", [&] { model.ClearMonitorPoints(); }, false},
@@ -606,7 +604,7 @@ TEST(SectorModelThreads, ListsFromAnotherThreadWhileTheGuiThreadChangesTheModel)
   point->angle = -90;
   model.AddMonitorPoint(std::move(point), L"1", 0, 0);
 
-  CSectorListThread lists([&](const CPtrListCtrl* list) { model.SetObjectList(list); });
+  CSectorListThread lists([&](std::span<const tagSECTOR_OBJECT_INFO> list) { model.SetObjectList(list); });
   const tagPOLYGON_POINT area[] = {{10, 10}, {10, 150}, {80, 80}};
   for (int i = 0; i < 30; ++i) {
     model.SetClientSize(160 + i % 3 * 20, 90 + i % 2 * 10);

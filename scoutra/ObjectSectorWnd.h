@@ -68,7 +68,7 @@ public:
   void ClearMonitorPoints() { m_model.ClearMonitorPoints(); }
   CBaseLock& MonitorPointLock() { return m_model.MonitorPointLock(); }
 
-  void SetObjectList(const CPtrListCtrl* list) { m_model.SetObjectList(list); }
+  void SetObjectList(std::span<const tagSECTOR_OBJECT_INFO> list) { m_model.SetObjectList(list); }
   void ClearObjects() { m_model.ClearObjects(); }
 
   RECT SectorRect() const { return m_model.SectorRect(); }

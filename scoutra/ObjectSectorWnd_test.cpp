@@ -66,9 +66,7 @@ protected:
       info.angle = angle;
       infos.push_back(info);
     }
-    CPtrListCtrl list;
-    for (auto& info : infos) list.AddData(&info);
-    wnd.SetObjectList(&list);
+    wnd.SetObjectList(infos);
   }
 
   // What the window shows now.
@@ -122,7 +120,7 @@ TEST_F(SectorWndTest, GateShadingAndAMarkerThatFadesUntilTheNextList) {
   EXPECT_EQ(At(Shown(), 100, 50), (Rgb{170, 183, 192}));
   now += 1500;  // past the display time, no list since
   EXPECT_EQ(At(Shown(), 100, 50), (Rgb{239, 241, 243}));
-  wnd.SetObjectList(nullptr);
+  wnd.SetObjectList({});
   EXPECT_EQ(At(Shown(), 100, 50), (Rgb{69, 97, 116})) << "the next list expires it";
 
   Apply([](tagSECTOR_SETTINGS& s) { s.topViewMode = 0; });
@@ -303,7 +301,7 @@ TEST_F(SectorWndTest, AreasLightUpWhileATrackIsInThem) {
   EXPECT_EQ(At(Shown(), 180, 55), plain) << "outside the area";
 
   now += 2000;
-  wnd.SetObjectList(nullptr);
+  wnd.SetObjectList({});
   inside = At(Shown(), 150, 55);
   EXPECT_GT(inside.r, inside.g) << inside << " red again once the track expired";
   wnd.ClearMonitorAreas();
@@ -386,9 +384,7 @@ TEST_F(SectorWndTest, ABurstOfListsFromAnotherThreadGivesOnePaint) {
       info.id = 1;
       info.range = 5 + i % 20;
       info.angle = -90;
-      CPtrListCtrl list;
-      list.AddData(&info);
-      wnd.SetObjectList(&list);
+      wnd.SetObjectList({&info, 1});
     }
   });
   lists.join();
@@ -401,7 +397,7 @@ TEST_F(SectorWndTest, ABurstOfListsFromAnotherThreadGivesOnePaint) {
 
 TEST_F(SectorWndTest, ListsFromAnotherThreadWhileTheGuiThreadChangesAreasAndLayout) {
   wnd.show();
-  CSectorListThread lists([&](const CPtrListCtrl* list) { wnd.SetObjectList(list); });
+  CSectorListThread lists([&](std::span<const tagSECTOR_OBJECT_INFO> list) { wnd.SetObjectList(list); });
   const tagPOLYGON_POINT area[] = {{5, 5}, {5, 150}, {90, 90}};
   for (int i = 0; i < 12; ++i) {
     wnd.resize(200 + i % 3 * 30, 100 + i % 2 * 20);

@@ -9,7 +9,6 @@
 #include "scoutra/ObjectSectorWnd.h"
 
 #include "commora/BaseString.h"
-#include "commora/BaseTime.h"
 #include "ui/UiModule.h"
 
 #include <QGuiApplication>
@@ -18,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 
@@ -71,23 +71,11 @@ CScoutraDlg::CScoutraDlg(XMLParser& document, const std::string& programFolder)
     : CUiDialog(&kTemplate),
       m_document(document),
       m_programFolder(programFolder),
-      m_clock(&MS_GetTime),
-      m_switchPause(&HQ_Sleep),
-      m_detect(&VRX_DetectDeviceDlg_DoModal) {
-  m_results.ResetObjectInfo();
-  std::wstring config = Utf8ToWide((programFolder + "Radar_Config.ini").c_str());
-  VRX_Interface_RadarCtrl_LoadConfigFromFile(config.c_str());
-  gRadarParameter.CHIPCONFIGINFO.SourceType = 0;  // no device detected yet
-  VRX_Interface_RadarParameter_Copy(&m_param, &gRadarParameter);
-  m_settings.gateMin = m_param.OBJECTDETECT.RangeGateMin;
-  m_settings.gateMax = m_param.OBJECTDETECT.RangeGateMax;
-}
+      m_run(this, document, programFolder),
+      m_settings(m_run.Settings()),
+      m_detect(&VRX_DetectDeviceDlg_DoModal) {}
 
 CScoutraDlg::~CScoutraDlg() { OnDestroy(); }
-
-void CScoutraDlg::SetRefreshClock(std::function<uint32_t()> clock) {
-  m_clock = clock ? std::move(clock) : std::function<uint32_t()>(&MS_GetTime);
-}
 
 CASkinButton* CScoutraDlg::Button(int id) const { return static_cast<CASkinButton*>(GetDlgItem(id)); }
 void CScoutraDlg::PressButton(int id) {
@@ -98,6 +86,12 @@ CColorStatic* CScoutraDlg::Static(int id) const { return static_cast<CColorStati
 
 bool CScoutraDlg::OnInitDialog() {
   m_sector = static_cast<CObjectSectorWnd*>(GetDlgItem(IDC_SECTOR));
+  m_run.SetSector(&m_sector->Model());
+  // A target list posts the window's one refresh message, which repaints
+  // the sector too; changes made here repaint it at once.
+  m_sector->Model().SetRepaintHook([this] {
+    if (QThread::currentThread() == thread()) m_sector->update();
+  });
   // A borderless window has no system menu: its own menu opens on Alt+Space.
   m_windowMenu = new QMenu(this);
   m_windowMenu->setObjectName("windowMenu");
@@ -124,16 +118,13 @@ bool CScoutraDlg::OnInitDialog() {
   m_settings.saveData = saveData->GetCheck();
 
   UpdateModeImages();
-  UpdateObjectInfoLabels(m_results.GetSlots());
+  UpdateObjectInfoLabels(m_run.Results().GetSlots());
   ApplySectorSettings();
 
   for (int id : {IDC_START, IDC_MODE_SWITCH, IDC_PAUSE}) GetDlgItem(id)->setEnabled(false);
   GetDlgItem(IDC_PAUSE)->hide();
 
-  VRX_Interface_RadarDevice_File_SetFileRadarDataSource(this, 0);
-  VRX_Interface_RadarDevice_File_SetLoopReadFile(0);
-  VRX_Interface_RadarProcessFilter_MOD_Add_ObjectDetectListener(this, 0);
-  VRX_Interface_RadarDataFilter_ZTG_Add_ObjectDetectListener(this, 0);
+  m_run.Attach();
   return true;
 }
 
@@ -207,21 +198,14 @@ void CScoutraDlg::ApplySectorSettings() {
   m_sector->SetClientSize(m_sector->width(), m_sector->height());
   m_sector->UpdateLayout();
   m_sector->update();
-  m_sector->SetObjectList(nullptr);  // old trail points expire
+  m_sector->SetObjectList({});  // old trail points expire
   LoadMonitorAreas();
   LoadMonitorArea2();
   LoadMonitorPoints();
 }
 
-void CScoutraDlg::OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) {
-  m_results.OnObjectList(list, &m_sector->Model());
-  PostMessage(WM_OBJECT_INFO_REFRESH);
-}
-
 long long CScoutraDlg::OnObjectInfoRefresh() {
-  CObjectResults::tagREFRESH refresh = m_results.Refresh(m_clock(), m_light.GetLightState());
-  if (refresh.relabel) UpdateObjectInfoLabels(refresh.shown);
-  if (refresh.light) m_light.SetLightState(refresh.light);
+  m_run.Refresh();
   return 1;
 }
 
@@ -233,18 +217,16 @@ void CScoutraDlg::OnCommand(int id) {
 
 long long CScoutraDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
   switch (msg) {
-    case WM_OBJECT_INFO_REFRESH: return OnObjectInfoRefresh();
-    case WM_FILE_REPLAY_END: OnFileReplayEnd(); return 1;
+    case WM_OBJECT_INFO_REFRESH:
+      RepaintSector();
+      return OnObjectInfoRefresh();
+    case WM_FILE_REPLAY_END: m_run.OnReplayEnd(); return 1;
     default: return CUiDialog::OnMessage(msg, wParam, lParam);
   }
 }
 
 void CScoutraDlg::OnTimer(UINT id) {
-  if (id != IDT_OBJECT_INFO_REFRESH) return;
-  OnObjectInfoRefresh();
-  // Lines of a quiet second reach the disk too.
-  m_results.FlushResultLog();
-  CheckRecording();
+  if (id == IDT_OBJECT_INFO_REFRESH) m_run.OnRefreshTimer();
 }
 
 BOOL CScoutraDlg::PreTranslateMessage(MSG* msg) {
@@ -306,16 +288,7 @@ void CScoutraDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CScoutraDlg::OnDestroy() {
-  m_settings.SaveAppConfig(m_document, m_programFolder);
-  const bool wasStarted = VRX_Interface_RadarCtrl_IsStarted() != 0;
-  VRX_Interface_RadarCtrl_Stop();
-  VRX_Interface_RadarCtrl_CloseDevice();
-  if (wasStarted) EndRunSuppression();
-  VRX_Interface_RadarDataFilter_ZTG_Del_ObjectDetectListener(this);
-  VRX_Interface_RadarProcessFilter_MOD_Del_ObjectDetectListener(this);
-  // The file device keeps no pointer to a window that is gone.
-  VRX_Interface_RadarDevice_File_SetFileRadarDataSource(nullptr, 0);
-  m_results.CloseResultLog();
+  m_run.Detach();
   m_background.reset();
   VRX_WaitingDlg_Destroy(m_waiting);
   m_waiting = nullptr;

@@ -12,6 +12,7 @@
 #include "scoutra/XMLParser.h"
 
 #include "commora/FileUtil.h"
+#include "ui/UiMessages.h"
 #include "ui/UiPreTranslate.h"
 #include "ui/UiTestSupport.h"
 
@@ -199,6 +200,24 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   for (const auto& track : window->Sector()->Model().Tracks())
     second = second || (track->id == 6 && track->points.front().range == 25.0 && track->points.front().angle == -60.0);
   EXPECT_TRUE(second);
+}
+
+TEST_F(ScoutraDlgTest, EachTargetListPostsOneMessageThatRefreshesAndRepaints) {
+  CScoutraDlg* window = Open();
+  CObjectSectorWnd* sector = window->Sector();
+  ASSERT_TRUE(UiProcessUntil([&] { return sector->PaintCount() > 0 && !sector->Model().RepaintPending(); }));
+  CTargetList list;
+  list.Add(Target(5, 1.234, -12.5, 0.3));
+  for (int i = 0; i < 3; ++i) {
+    std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, list.List(), 0); });
+    detector.join();
+  }
+  EXPECT_EQ(UiTakePostedMessages(window, WM_OBJECT_INFO_REFRESH).size(), 3u) << "one per list";
+  EXPECT_EQ(UiTakePostedMessages(sector, WM_SECTOR_REPAINT).size(), 0u) << "and nothing else";
+  // The window's message repaints the sector.
+  const int paints = sector->PaintCount();
+  window->PostMessage(WM_OBJECT_INFO_REFRESH);
+  EXPECT_TRUE(UiProcessUntil([&] { return sector->PaintCount() > paints; }));
 }
 
 TEST_F(ScoutraDlgTest, TheOneTargetLabelHasNoNumber) {
