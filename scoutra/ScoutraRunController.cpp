@@ -1,9 +1,9 @@
 #include "scoutra/ScoutraRunController.h"
 
 #include "procyra/parameter/RadarConfigFile.h"
-#include "procyra/pipeline/RadarCtrlExports.h"
-#include "procyra/pipeline/RadarDeviceExports.h"
-#include "procyra/pipeline/RadarFilterExports.h"
+#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/control/RadarFilterExports.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "scoutra/RunControl.h"
