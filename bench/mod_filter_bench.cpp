@@ -11,6 +11,7 @@
 // only the Doppler transform runs on the host); "default_raw" the same
 // board delivering raw samples (both transforms); "large" 4 receive
 // channels, 128 chirps, 256 samples of raw data.
+#include "bench/StepOverAnchor.h"
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
 
@@ -143,18 +144,6 @@ void BM_BareTransforms(benchmark::State& state) {
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// The frame step and its bare transforms in turn, a block of frames each
-// (so each runs with its own data in the cache, as it would alone) and
-// each block timed on its own: ratio = CPU time of the steps / CPU time of
-// the transforms. Load on a shared machine falls on both alike.
-constexpr int kBlock = 8;
-
 void BM_ModStepOverBare(benchmark::State& state) {
   sse_envinit();
   const Board board = Board(state.range(0));
@@ -166,26 +155,13 @@ void BM_ModStepOverBare(benchmark::State& state) {
   BareTransforms bare(board);
   if (!filter.RunFrameStep(items.data(), int(items.size()))) state.SkipWithError("frame not accepted");
   bare.Run();
-  double step = 0.0, anchor = 0.0;
-  for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size())));
-    const double t1 = ThreadSeconds();
-    for (int k = 0; k < kBlock; ++k) bare.Run();
-    const double t2 = ThreadSeconds();
-    step += t1 - t0;
-    anchor += t2 - t1;
-  }
-  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
-  state.counters["us_step"] = step * 1e6 / n;
-  state.counters["us_bare"] = anchor * 1e6 / n;
-  state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;
+  bench::RunStepOverAnchor(
+      state, [&] { benchmark::DoNotOptimize(filter.RunFrameStep(items.data(), int(items.size()))); },
+      [&] { bare.Run(); });
   for (auto* item : items) DataFollowBuffer_Release(item);
   filter.PrepareStop();
   filter.FinishStop();
 }
-
-double MinOf(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 // One pass over the cells of a frame's maps: the power of every cell of
 // every virtual channel (the least any detection does per frame).
@@ -209,4 +185,4 @@ void BM_OnePassOverCells(benchmark::State& state) {
 BENCHMARK(BM_OnePassOverCells)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModFrameStep)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareTransforms)->Arg(kDefault)->Arg(kDefaultRaw)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ModStepOverBare)->Arg(kLarge)->ComputeStatistics("min", MinOf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ModStepOverBare)->Arg(kLarge)->ComputeStatistics("min", bench::MinOf)->Unit(benchmark::kMicrosecond);

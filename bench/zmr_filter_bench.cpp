@@ -16,6 +16,7 @@
 // Counters: x_realtime (frames per second x frame time), ms_<stage> (mean
 // milliseconds per frame in each stage), and for the bare transforms
 // ms_range and ms_doppler.
+#include "bench/StepOverAnchor.h"
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ObjectDetect.h"
@@ -186,18 +187,6 @@ void BM_ZmrBareTransforms(benchmark::State& state) {
   state.counters["ms_doppler"] = 16 * MeanMs(bare.doppler, 200);
 }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// The frame step and its bare transforms in turn, a block of frames each
-// (so each runs with its own data in the cache, as it would alone) and
-// each block timed on its own: ratio = CPU time of the steps / CPU time of
-// the transforms. Load on a shared machine falls on both alike.
-constexpr int kBlock = 8;
-
 void BM_ZmrStepOverBare(benchmark::State& state) {
   sse_envinit();
   Configure(Board(state.range(0)));
@@ -213,31 +202,19 @@ void BM_ZmrStepOverBare(benchmark::State& state) {
     if (!filter.RunFrameStep(frames[size_t(i)].data(), int(frames[size_t(i)].size())))
       state.SkipWithError("frame not accepted");
   bare.Run();
-  double step = 0.0, anchor = 0.0;
   size_t next = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    for (int k = 0; k < kBlock; ++k) {
-      benchmark::DoNotOptimize(filter.RunFrameStep(frames[next].data(), int(frames[next].size())));
-      next = (next + 1) % frames.size();
-    }
-    const double t1 = ThreadSeconds();
-    for (int k = 0; k < kBlock; ++k) bare.Run();
-    const double t2 = ThreadSeconds();
-    step += t1 - t0;
-    anchor += t2 - t1;
-  }
-  const double n = double(std::max<int64_t>(state.iterations(), 1)) * kBlock;
-  state.counters["us_step"] = step * 1e6 / n;
-  state.counters["us_bare"] = anchor * 1e6 / n;
-  state.counters["ratio"] = anchor > 0.0 ? step / anchor : 0.0;
+  bench::RunStepOverAnchor(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(filter.RunFrameStep(frames[next].data(), int(frames[next].size())));
+        next = (next + 1) % frames.size();
+      },
+      [&] { bare.Run(); });
   for (auto& items : frames)
     for (auto* item : items) DataFollowBuffer_Release(item);
   filter.PrepareStop();
   filter.FinishStop();
 }
-
-double MinOf(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -246,5 +223,5 @@ BENCHMARK(BM_ZmrBareTransforms)->Arg(kLvds)->Arg(kTest)->Unit(benchmark::kMicros
 BENCHMARK(BM_ZmrStepOverBare)
     ->Args({kLvds, 1})
     ->Args({kLvds, 0})
-    ->ComputeStatistics("min", MinOf)
+    ->ComputeStatistics("min", bench::MinOf)
     ->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "dialvex/regconfig/RegSettingController.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiStrings.h"
 
@@ -52,18 +53,6 @@ QString IntText(int value) { return QString::number(value); }
 
 // ---- Record --------------------------------------------------------------
 
-bool CDataConfigController::IsRawKind(int dataType) {
-  return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW || dataType == RADAR_DATA_HAS_RAW;
-}
-
-bool CDataConfigController::IsFFTKind(int dataType) {
-  return dataType == RADAR_DATA_1DFFT || dataType == RADAR_DATA_HAS_FFT;
-}
-
-bool CDataConfigController::Is2DFFTKind(int dataType) {
-  return dataType == RADAR_DATA_2DFFT || dataType == RADAR_DATA_2DFFT_PEAK || dataType == RADAR_DATA_HAS_RDM;
-}
-
 tagRADAR_CHIP_CONFIG_INFO& CDataConfigController::Chip() const { return m_record->CHIPCONFIGINFO; }
 
 tagRADAR_WAVE_INFO& CDataConfigController::Wave() const { return m_record->MULTI_WAVE_INFO.WaveInfo[m_wave]; }
@@ -72,10 +61,6 @@ int CDataConfigController::ChipType() const { return m_record->CHIPCONFIGINFO.Ch
 
 bool CDataConfigController::ChipIs(std::initializer_list<int> chips) const {
   return std::find(chips.begin(), chips.end(), ChipType()) != chips.end();
-}
-
-bool CDataConfigController::IsGarnet() const {
-  return ChipIs({RADAR_CHIP_GARNET_D, RADAR_CHIP_GARNET_E, RADAR_CHIP_GARNET_EH});
 }
 
 int CDataConfigController::TxCount() const { return GetActiveTxChannelCount(m_record); }
@@ -188,7 +173,7 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
 
   if (c.WaveType == RADAR_WAVE_SAW_CW) {
     Enable(IDC_DATA_T2, true);
-    if (IsGarnet() && w.ChirpDownTimeUS < 0.25 * w.ChirpUpTimeUS) w.ChirpDownTimeUS = 0.25 * w.ChirpUpTimeUS;
+    if (RadarChip_IsGarnet(ChipType()) && w.ChirpDownTimeUS < 0.25 * w.ChirpUpTimeUS) w.ChirpDownTimeUS = 0.25 * w.ChirpUpTimeUS;
   } else if (c.WaveType == RADAR_WAVE_TRI_CW) {
     Enable(IDC_DATA_T2, false);
     w.ChirpDownTimeUS = w.ChirpUpTimeUS;
@@ -200,7 +185,7 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
   UpdateTimeRanges(validate);
 
   ShowTimingTexts();
-  Enable(IDC_DATA_T_2PD, IsGarnet() && c.LowPowerLevel != 0);
+  Enable(IDC_DATA_T_2PD, RadarChip_IsGarnet(ChipType()) && c.LowPowerLevel != 0);
 
   FillRawSampleSizeList();
   FillFFTCalcSizeList();
@@ -211,7 +196,7 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
   Set1DFFTColRanges();
   ShowWindowTexts();
 
-  if (Is2DFFTKind(c.DataType)) {
+  if (RadarDataKind_IsRangeDoppler(c.DataType)) {
     Sync2DFFTSizeToRows();
     CopyFrameSettingsToOtherWaves();
   } else {
@@ -270,7 +255,7 @@ void CDataConfigController::FillDspInterfaceList() {
     types = {RADAR_DSP_OUTPUT_ADC_IO, RADAR_DSP_OUTPUT_DSP_SPI, RADAR_DSP_OUTPUT_DSP_UART};
     if (ChipType() == RADAR_CHIP_QUARTZ_A) types.push_back(RADAR_DSP_OUTPUT_ADC_MIPI);
   } else if (c.SourceType == RADAR_SOURCE_TALON4) {
-    if (IsGarnet() || ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_ONYX_IV, RADAR_CHIP_ONYX_V}))
+    if (RadarChip_IsGarnet(ChipType()) || ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_ONYX_IV, RADAR_CHIP_ONYX_V}))
       types.push_back(RADAR_DSP_OUTPUT_ADC_IO);
     else if (ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C}))
       types.push_back(RADAR_DSP_OUTPUT_ADC_LVDS);
@@ -378,7 +363,7 @@ void CDataConfigController::FillFFTCalcSizeList() {
     sizes = {64, 128, 256};
     const bool large = ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})
                            ? !c.IIREnable
-                           : !c.IIREnable && IsRawKind(c.DataType);
+                           : !c.IIREnable && RadarDataKind_IsRaw(c.DataType);
     if (large) sizes.insert(sizes.end(), {512, 1024});
   }
   m_view->ResetList(IDC_DATA_1DFFT_SIZE);
@@ -429,12 +414,12 @@ void CDataConfigController::UpdateControlStates(int validate) {
     }
   }
   // No advanced dialog exists for a Quartz A.
-  m_view->ShowControl(IDC_DATA_ADVANCED, IsGarnet() || ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C,
+  m_view->ShowControl(IDC_DATA_ADVANCED, RadarChip_IsGarnet(ChipType()) || ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C,
                                                                  RADAR_CHIP_ONYX_V}));
   m_rawSizeWritable =
-      IsRawKind(dataType) && ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V});
+      RadarDataKind_IsRaw(dataType) && ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V});
   m_view->SetReadOnly(IDC_DATA_RAW_SIZE, !m_rawSizeWritable);
-  if (Is2DFFTKind(dataType)) {
+  if (RadarDataKind_IsRangeDoppler(dataType)) {
     const tagRADAR_WAVE_INFO& w = Wave();
     if (w.ChirpsPerFrame < w._2DFFTCalcSize) SetEditInt(IDC_DATA_CHIRPS, w._2DFFTCalcSize);
     m_view->SetReadOnly(IDC_DATA_2DFFT_SIZE, true);
@@ -524,7 +509,7 @@ void CDataConfigController::OnDataTypeSelected() {
   Set1DFFTColRanges();
   if (c.DataType == RADAR_DATA_HAS_RDM || c.DataType == RADAR_DATA_HAS_FFT) w._2DFFTCalcSize = 64;
   Fill2DFFTCalcSizeList();
-  if (Is2DFFTKind(c.DataType)) {
+  if (RadarDataKind_IsRangeDoppler(c.DataType)) {
     w._2DFFTCalcSize = Snap2DFFTSize(w._2DFFTCalcSize);
     Select2DFFTSizeNotBelow(w._2DFFTCalcSize);
     FitFFTWindows(1);
@@ -588,7 +573,7 @@ void CDataConfigController::On2DFFTCalcSizeChanged(bool typed) {
     if (selected >= 0) w._2DFFTCalcSize = m_view->GetListData(IDC_DATA_2DFFT_SIZE, selected);
   }
   const bool post = typed ? m_view->IsPaneVisible() : IsUserChange(IDC_DATA_2DFFT_SIZE);
-  FitFFTWindows(Is2DFFTKind(Chip().DataType) ? 1 : 0);
+  FitFFTWindows(RadarDataKind_IsRangeDoppler(Chip().DataType) ? 1 : 0);
   CopyFrameSettingsToOtherWaves();
   if (post) PostParamChanged();
 }

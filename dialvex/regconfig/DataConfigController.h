@@ -142,17 +142,11 @@ public:
   static int NearestValueInList(const int* values, int count, int value);
 
 private:
-  // Data-type groups: raw samples, range spectra, range-Doppler maps.
-  static bool IsRawKind(int dataType);
-  static bool IsFFTKind(int dataType);
-  static bool Is2DFFTKind(int dataType);
-
   // ---- Record.
   tagRADAR_CHIP_CONFIG_INFO& Chip() const;
   tagRADAR_WAVE_INFO& Wave() const;
   int ChipType() const;
   bool ChipIs(std::initializer_list<int> chips) const;
-  bool IsGarnet() const;
   // The chip the radar library is asked about.
   int LibraryChip() const { return m_chip < 0 ? 0 : m_chip; }
   int TxCount() const;

@@ -3,6 +3,7 @@
 // by chip family, data type, wave type and low-power level.
 #include "dialvex/regconfig/DataConfigController.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarChipMath.h"
 #include "procyra/parameter/RadarParameter.h"
 
@@ -51,7 +52,7 @@ void CDataConfigController::SetRawSampleOffsetRanges(int validate) {
   ClearBounds(IDC_DATA_RAW_OFFSET);
   m_view->SetBound(IDC_DATA_RAW_OFFSET, DATA_MUST_MIN, 0, kMinValue);
   double maximum = -1;
-  if (IsGarnet()) maximum = 1023;
+  if (RadarChip_IsGarnet(ChipType())) maximum = 1023;
   else if (ChipType() == RADAR_CHIP_ONYX_IV) maximum = rate * 65535;
   else if (ChipType() == RADAR_CHIP_QUARTZ_A) maximum = 4294967295.0;
   else if (ChipType() == RADAR_CHIP_ONYX_V) maximum = rate * 4095;
@@ -85,12 +86,12 @@ void CDataConfigController::SetChirpUpTimeRanges(int validate) {
   ClearBounds(IDC_DATA_T1);
   m_view->SetBound(IDC_DATA_T1, DATA_MUST_MIN, 1, label);
   // The up time that holds every sample taken.
-  const bool windowed = w._1DFFTWinCoefEnable && (IsFFTKind(dataType) || Is2DFFTKind(dataType));
+  const bool windowed = w._1DFFTWinCoefEnable && (RadarDataKind_IsRangeSpectrum(dataType) || RadarDataKind_IsRangeDoppler(dataType));
   const double ticks = static_cast<double>(w.RawSampleRate) * (windowed ? w._1DFFTWinCoefSize : w.RawSampleSize);
   m_view->SetBound(IDC_DATA_T1, DATA_SUGGEST_MIN,
                    (ticks + w.RawSampleOffset - std::trunc(clock * w.ChirpStartTimeUS)) / clock,
                    LoadText(IDS_DATA_RISE_TIME_SHORT));
-  if (IsGarnet()) {
+  if (RadarChip_IsGarnet(ChipType())) {
     double upMin = 0, stopMin = 0;
     GetChirpTimeLimitInfo_Garnet(std::fabs(w.TopFreq - w.IdleFreq), upMin, stopMin);
     m_view->AddSuggestMin(IDC_DATA_T1, upMin, label);
@@ -104,7 +105,7 @@ void CDataConfigController::SetChirpDownTimeRanges(int validate) {
   const QString label = LoadText(IDS_DATA_FALL_TIME_QUARTER);
   ClearBounds(IDC_DATA_T2);
   double minimum = 0;
-  if (IsGarnet()) minimum = Chip().WaveType == RADAR_WAVE_SAW_CW ? 0.25 * w.ChirpUpTimeUS : 1;
+  if (RadarChip_IsGarnet(ChipType())) minimum = Chip().WaveType == RADAR_WAVE_SAW_CW ? 0.25 * w.ChirpUpTimeUS : 1;
   m_view->SetBound(IDC_DATA_T2, DATA_MUST_MIN, minimum, label);
   m_view->SetBound(IDC_DATA_T2, DATA_MUST_MAX, ChirpTimeMax(), label);
   if (validate) m_view->ValidateEdit(IDC_DATA_T2);
@@ -114,7 +115,7 @@ void CDataConfigController::SetChirpStopTimeRanges(int validate) {
   const tagRADAR_WAVE_INFO& w = Wave();
   const QString label = LoadText(IDS_DATA_MIN_STOP_TIME);
   ClearBounds(IDC_DATA_T3);
-  if (IsGarnet()) {
+  if (RadarChip_IsGarnet(ChipType())) {
     m_view->SetBound(IDC_DATA_T3, DATA_MUST_MIN, 1, label);
     const int waveType = Chip().WaveType;
     if (waveType == RADAR_WAVE_CW) {
@@ -136,7 +137,7 @@ void CDataConfigController::SetChirpsPerFrameRanges(int validate) {
   m_view->SetBound(IDC_DATA_CHIRPS, DATA_MUST_MIN, 1, LoadText(IDS_DATA_MIN_CHIRPS));
   int maximum = 0;
   if (ChipType() == RADAR_CHIP_GARNET_D) maximum = 255;
-  else if (IsGarnet() || ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_IV,
+  else if (RadarChip_IsGarnet(ChipType()) || ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_IV,
                                  RADAR_CHIP_ONYX_V}))
     maximum = 1024;
   if (maximum) m_view->SetBound(IDC_DATA_CHIRPS, DATA_MUST_MAX, maximum, LoadText(IDS_DATA_MAX_CHIRPS));
@@ -150,7 +151,7 @@ void CDataConfigController::SetFramePreTimeRanges(int validate) {
   double minimum = 1;
   if (ChipIs({RADAR_CHIP_ONYX_IV, RADAR_CHIP_ONYX_V}) && c.DataType == RADAR_DATA_HAS_RDM)
     m_view->SetBound(IDC_DATA_T_PRE, DATA_SUGGEST_MIN, 1000, label);
-  if (IsGarnet()) minimum = c.ChipCount == 1 ? 16 : 20;
+  if (RadarChip_IsGarnet(ChipType())) minimum = c.ChipCount == 1 ? 16 : 20;
   m_view->SetBound(IDC_DATA_T_PRE, DATA_MUST_MIN, minimum, label);
   if (ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C})) CheckLowPowerPreTime();
   m_view->SetBound(IDC_DATA_T_PRE, DATA_MUST_MAX, FrameTimeMax(), label);
@@ -160,7 +161,7 @@ void CDataConfigController::SetFramePreTimeRanges(int validate) {
 void CDataConfigController::SetFrame2PDTimeRanges(int validate) {
   const QString label = LoadText(IDS_DATA_MIN_T_2PD);
   ClearBounds(IDC_DATA_T_2PD);
-  m_view->SetBound(IDC_DATA_T_2PD, DATA_MUST_MIN, IsGarnet() ? 22 : 1, label);
+  m_view->SetBound(IDC_DATA_T_2PD, DATA_MUST_MIN, RadarChip_IsGarnet(ChipType()) ? 22 : 1, label);
   m_view->SetBound(IDC_DATA_T_2PD, DATA_MUST_MAX, 327.675, label);
   if (validate) m_view->ValidateEdit(IDC_DATA_T_2PD);
 }
@@ -173,7 +174,7 @@ void CDataConfigController::SetFrameNOPTimeRanges(int validate) {
   if (ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_ONYX_IV}) && c.DataType == RADAR_DATA_HAS_RDM)
     m_view->SetBound(IDC_DATA_T_NOP, DATA_SUGGEST_MIN, 1000, label);
   // The chip powers down and up again inside T_NOP.
-  if (IsGarnet() && c.LowPowerLevel != 0) minimum = 2 * Wave().Frame2PDTimeUS + 2;
+  if (RadarChip_IsGarnet(ChipType()) && c.LowPowerLevel != 0) minimum = 2 * Wave().Frame2PDTimeUS + 2;
   m_view->SetBound(IDC_DATA_T_NOP, DATA_MUST_MIN, minimum, label);
   if (ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})) CheckLowPowerNopTime();
   m_view->SetBound(IDC_DATA_T_NOP, DATA_MUST_MAX, FrameTimeMax(), label);
@@ -183,7 +184,7 @@ void CDataConfigController::SetFrameNOPTimeRanges(int validate) {
 void CDataConfigController::Set1DFFTRowRanges(int validate) {
   const tagRADAR_WAVE_INFO& w = Wave();
   int rowOffsetLimit = 1023, rowLimit = 1024;
-  if (IsGarnet()) {
+  if (RadarChip_IsGarnet(ChipType())) {
     rowOffsetLimit = 255;
     if (w._1DFFTOutputStartCol != 0 || w._1DFFTOutputStartRow != 0) rowLimit = 255;
   }
@@ -200,8 +201,8 @@ void CDataConfigController::Set1DFFTRowRanges(int validate) {
 void CDataConfigController::Set1DFFTColRanges() {
   tagRADAR_WAVE_INFO& w = Wave();
   const int dataType = Chip().DataType;
-  if (IsRawKind(dataType)) m_view->ClearBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX);
-  if (!IsFFTKind(dataType) && !Is2DFFTKind(dataType)) return;
+  if (RadarDataKind_IsRaw(dataType)) m_view->ClearBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX);
+  if (!RadarDataKind_IsRangeSpectrum(dataType) && !RadarDataKind_IsRangeDoppler(dataType)) return;
   m_view->SetBound(IDC_DATA_1DFFT_COL_OFFSET, DATA_MUST_MAX, w._1DFFTCalcSize - 1, kMaxValue);
   m_view->SetBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX, w._1DFFTCalcSize, kMaxValue);
   // The chip transforms as many samples as the FFT is long.

@@ -7,6 +7,7 @@
 #include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarChipMath.h"
 #include "procyra/parameter/RadarParameter.h"
 
@@ -84,11 +85,11 @@ int CDataConfigController::IsOnDownsampleGrid(double timeUS, double* suggestedUS
 void CDataConfigController::CheckTransfer(int id) {
   const int dataType = Chip().DataType;
   const double period = Period();
-  if (IsRawKind(dataType)) {
+  if (RadarDataKind_IsRaw(dataType)) {
     const double link = LinkTimeUS();
     if (link > period)
       Balloon(id, IDS_DATA_TRANSFER_TITLE, IDS_DATA_RAW_TX_TIME, FormatText(IDS_DATA_RAW_TX_TIME, link));
-  } else if (IsFFTKind(dataType)) {
+  } else if (RadarDataKind_IsRangeSpectrum(dataType)) {
     const double dsp = VRX_Interface_RadarParameter_GetFFTProcessMaxTimeUS(m_record, LibraryChip(), m_wave);
     if (dsp > period) Balloon(id, IDS_DATA_TRANSFER_TITLE, IDS_DATA_DSP_TIME, FormatText(IDS_DATA_DSP_TIME, dsp));
   }
@@ -111,7 +112,7 @@ void CDataConfigController::CheckPeriodAlignment(int id, double timeUS) {
 }
 
 void CDataConfigController::CheckDspTimeAgainstNop() {
-  if (!IsFFTKind(Chip().DataType)) return;
+  if (!RadarDataKind_IsRangeSpectrum(Chip().DataType)) return;
   const tagRADAR_WAVE_INFO& w = Wave();
   const double rate = w.RawSampleRate;
   const double sampledTicks = w._1DFFTWinCoefEnable
@@ -153,7 +154,7 @@ bool CDataConfigController::CheckSampleRate(int rate, int* allowed, int* textId)
   };
   switch (ChipType()) {
     case RADAR_CHIP_GARNET_D:
-      if (IsRawKind(Chip().DataType)) use(kRates1248, IDS_DATA_RATE_1248);
+      if (RadarDataKind_IsRaw(Chip().DataType)) use(kRates1248, IDS_DATA_RATE_1248);
       else use(kRates1234, IDS_DATA_RATE_1234);
       break;
     case RADAR_CHIP_GARNET_E:
@@ -205,7 +206,7 @@ void CDataConfigController::Select2DFFTSizeNotBelow(int n) {
 void CDataConfigController::Sync2DFFTSizeToRows() {
   tagRADAR_WAVE_INFO& w = Wave();
   const int tx = TxCount();
-  if (!Is2DFFTKind(Chip().DataType)) {
+  if (!RadarDataKind_IsRangeDoppler(Chip().DataType)) {
     // One rule for every kind without maps: a Doppler row per TX and wave.
     w._2DFFTCalcSize = w._1DFFTOutputRows / (tx * WaveCount());
     SetEditInt(IDC_DATA_2DFFT_SIZE, w._2DFFTCalcSize);
@@ -446,9 +447,9 @@ void CDataConfigController::On1DFFTColsChanged() {
     SetEditInt(IDC_DATA_2DFFT_COLS, w._2DFFTOutputCols);
   }
   const int dataType = Chip().DataType;
-  if (IsRawKind(dataType) || IsFFTKind(dataType)) {
+  if (RadarDataKind_IsRaw(dataType) || RadarDataKind_IsRangeSpectrum(dataType)) {
     CheckTransfer(IDC_DATA_1DFFT_COLS);
-  } else if (Is2DFFTKind(dataType) && AreaLimit() < w._2DFFTCalcSize * w._1DFFTOutputCols) {
+  } else if (RadarDataKind_IsRangeDoppler(dataType) && AreaLimit() < w._2DFFTCalcSize * w._1DFFTOutputCols) {
     Balloon(IDC_DATA_1DFFT_COLS, IDS_DATA_INVALID, IDS_DATA_2DFFT_AREA, FormatText(IDS_DATA_2DFFT_AREA, AreaLimit()));
   }
   SetFrameNOPTimeRanges(1);
@@ -495,7 +496,7 @@ void CDataConfigController::On1DFFTRowsChanged() {
 }
 
 void CDataConfigController::On2DFFTWindowChanged(int id) {
-  if (!Is2DFFTKind(Chip().DataType)) return;
+  if (!RadarDataKind_IsRangeDoppler(Chip().DataType)) return;
   tagRADAR_WAVE_INFO& w = Wave();
   int* field = id == IDC_DATA_2DFFT_COL_OFFSET   ? &w._2DFFTOutputStartCol
                : id == IDC_DATA_2DFFT_COLS       ? &w._2DFFTOutputCols

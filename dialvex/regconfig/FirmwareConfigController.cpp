@@ -4,6 +4,7 @@
 #include "dialvex/regconfig/RegSettingController.h"
 
 #include "commora/NumberText.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiStrings.h"
 
@@ -26,9 +27,6 @@ constexpr tagSOURCE_ITEM kSources[] = {
 
 const char* const kInterfaces[] = {"IIC", "SPI", "UART"};
 
-bool IsGarnet(int chipType) {
-  return chipType == RADAR_CHIP_GARNET_D || chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH;
-}
 
 uint32_t HexOf(const QString& text) {
   std::wstring wide = text.toStdWString();
@@ -63,7 +61,7 @@ void CFirmwareConfigController::RefreshPane() {
   for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i)
     m_view->SetText(IDC_FW_CHIP0_ADDR + i, QString::asprintf("%x", ci.ChipAddr[i]));
   m_view->SetCheck(IDC_FW_ADC_RESET, ci.EnableHWAdcReset ? 1 : 0);
-  m_view->ShowControl(IDC_FW_ADC_RESET, IsGarnet(ci.ChipType));
+  m_view->ShowControl(IDC_FW_ADC_RESET, RadarChip_IsGarnet(ci.ChipType));
   if (ci.SourceType == RADAR_SOURCE_TALON2) {
     ci.MCUDataWrapper = 0;
     m_view->SetCheck(IDC_FW_MCU_WRAPPER, 0);

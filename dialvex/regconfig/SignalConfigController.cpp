@@ -7,6 +7,7 @@
 
 #include "commora/BaseString.h"
 #include "commora/NumberText.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiStrings.h"
@@ -20,9 +21,6 @@ IRegPaneView::~IRegPaneView() = default;
 
 namespace {
 
-bool IsGarnet(int chipType) {
-  return chipType == RADAR_CHIP_GARNET_D || chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH;
-}
 bool IsQuartzBC(int chipType) { return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C; }
 
 // The channels the pane offers per chip type.
@@ -248,7 +246,7 @@ void CSignalConfigController::EnableFrequencies() {
 
 void CSignalConfigController::UpdatePLLSuggestion() {
   const tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
-  m_view->ShowControl(IDC_SIG_PLL, IsGarnet(ci.ChipType) && ci.WaveType != RADAR_WAVE_CW);
+  m_view->ShowControl(IDC_SIG_PLL, RadarChip_IsGarnet(ci.ChipType) && ci.WaveType != RADAR_WAVE_CW);
   const tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
   const double sweep = std::fabs(wave.TopFreq - wave.IdleFreq);
   const UINT text = sweep <= 250e6 ? IDS_SIG_PLL_65K : sweep <= 1000e6 ? IDS_SIG_PLL_110K : IDS_SIG_PLL_250K;
@@ -424,7 +422,7 @@ void CSignalConfigController::RefreshChannels() {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const int c = Chip();
   const tagCHANNELS channels = ChannelsOf(ci.ChipType);
-  m_view->ShowControl(IDC_SIG_ISOLATION, IsGarnet(ci.ChipType) && ci.PackageType == RADAR_PACKAGE_AIP);
+  m_view->ShowControl(IDC_SIG_ISOLATION, RadarChip_IsGarnet(ci.ChipType) && ci.PackageType == RADAR_PACKAGE_AIP);
 
   m_view->ResetCheckList(IDC_SIG_TX);
   for (int k = 0; k < channels.tx; ++k) m_view->AddCheckItem(IDC_SIG_TX, QString::asprintf("Tx%d", k + 1));

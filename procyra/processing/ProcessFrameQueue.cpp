@@ -39,9 +39,9 @@ void AddSeconds(std::atomic<double>& total, Clock::time_point since) {
 
 int ProcessFrame_ElementBytes(int dataType, const tagRADAR_WAVE_INFO& wave) {
   int64_t rows = -1;
-  if (ProcessFrame_IsRawKind(dataType) || ProcessFrame_IsSpectrumKind(dataType))
+  if (RadarDataKind_IsRaw(dataType) || RadarDataKind_IsRangeSpectrum(dataType))
     rows = wave.ChirpsPerFrame;
-  else if (ProcessFrame_IsMapKind(dataType))
+  else if (RadarDataKind_IsRangeDoppler(dataType))
     rows = wave._2DFFTCalcSize;
   const int64_t bytes = rows * wave.SamplesPerChirp * 2;
   return rows > 0 && bytes > 0 && bytes <= INT32_MAX ? static_cast<int>(bytes) : -1;

@@ -36,6 +36,7 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/flow/DataFollowBuffer.h"
 #include "procyra/pipeline/flow/FollowQueue.h"
@@ -43,13 +44,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-// Data kinds of the frame elements: raw samples ("io_raw", "ds_raw",
-// "has_raw"), range spectra ("1dfft", "has_fft") and range-Doppler maps
-// ("2dfft", "2dfft_peak", "has_rdm").
-inline bool ProcessFrame_IsRawKind(int dataType) { return dataType == 0 || dataType == 1 || dataType == 5; }
-inline bool ProcessFrame_IsSpectrumKind(int dataType) { return dataType == 2 || dataType == 7; }
-inline bool ProcessFrame_IsMapKind(int dataType) { return dataType == 3 || dataType == 4 || dataType == 6; }
 
 // Chirps of a frame per transmitter are ChirpsPerFrame divided by this:
 // the enabled transmitters (at least 1) times MCUDSRate (at least 1).

@@ -81,7 +81,7 @@ void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const short* i = ProcessFrame_Samples(items[0]);
   const short* q = ProcessFrame_Samples(items[1]);
   const int64_t available = std::min(DataFollowBuffer_GetSize(items[0]), DataFollowBuffer_GetSize(items[1])) / 2;
-  if (ProcessFrame_IsRawKind(dataType)) {
+  if (RadarDataKind_IsRaw(dataType)) {
     LoadRawSamples(i, q, available);
     m_range.Transform();
     if (w._1DFFTScaleEnable) {
@@ -92,7 +92,7 @@ void CRadarProcessFilter_ABD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
       tagMATRIX_OPERATOR_RANGE cols{w._1DFFTOutputStartCol, w._1DFFTOutputStartCol + w._1DFFTOutputCols - 1, 1};
       if (divisor > 0.0 && rows.end >= 0 && w._1DFFTOutputCols > 0) m_range.Spectrum().DivValue(divisor, divisor, &rows, &cols);
     }
-  } else if (ProcessFrame_IsSpectrumKind(dataType)) {
+  } else if (RadarDataKind_IsRangeSpectrum(dataType)) {
     const int stride = std::max(w.SamplesPerChirp, 0);
     CComplexMat& spectrum = m_range.Spectrum();
     const int bins = std::min({stride, kSpectrumBins, spectrum.GetCols()});

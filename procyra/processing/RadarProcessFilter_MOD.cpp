@@ -273,8 +273,8 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   const bool unread = m_dopplerFromFiltered && !p.BGREMOVE.BGClusterRemoveEnable && m_processListeners.GetCount() == 0;
   // Chip spectra are loaded weighted unless they are calibrated first.
   const bool loadWeighted =
-      unread && ProcessFrame_IsSpectrumKind(dataType) && !p.CALIBRATIONINFO.IsPhaseCalibration;
-  const bool raw = ProcessFrame_IsRawKind(dataType);
+      unread && RadarDataKind_IsRangeSpectrum(dataType) && !p.CALIBRATIONINFO.IsPhaseCalibration;
+  const bool raw = RadarDataKind_IsRaw(dataType);
   if (raw) {
     // Channel by channel, so each one's chirps, spectra and maps stay in the cache.
     const bool keepRaw = m_processListeners.GetCount() > 0;
@@ -287,13 +287,13 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
     m_processListeners.ForEach([&](IRadarDataProcessListener* l, uint64_t ctx) {
       l->OnRadarDataRawInfo(uint64_t(frame), m_txMax, m_rxMax, m_raw.data(), ctx);
     });
-  } else if (ProcessFrame_IsSpectrumKind(dataType)) {
+  } else if (RadarDataKind_IsRangeSpectrum(dataType)) {
     LoadRangeSpectra(items, loadWeighted);
     for (int i = 0; i < v; ++i) {
       RemoveClutter(i);
       DopplerTransform(i, loadWeighted);
     }
-  } else if (ProcessFrame_IsMapKind(dataType)) {
+  } else if (RadarDataKind_IsRangeDoppler(dataType)) {
     LoadMaps(items);
   } else {
     return;

@@ -137,13 +137,13 @@ void CRadarProcessFilter_VS0A::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
     }
     for (int j = 0; j < row->GetCols(); ++j) sum[j] = tagComplex{sum[j].re / chirps, sum[j].im / chirps};
   };
-  if (ProcessFrame_IsRawKind(dataType)) {
+  if (RadarDataKind_IsRaw(dataType)) {
     CComplexMat& input = m_range.Input();
     const int samples = std::min({std::max(w.RawSampleSize, 0), input.GetCols(),
                                   m_range.Window() ? m_range.WindowLength() : input.GetCols()});
     addChirps(&input, samples, m_range.Window());
     m_range.Transform();
-  } else if (ProcessFrame_IsSpectrumKind(dataType)) {
+  } else if (RadarDataKind_IsRangeSpectrum(dataType)) {
     addChirps(&spectrum, bins, nullptr);
   } else {
     return;

@@ -136,8 +136,8 @@ void CRadarProcessFilter_VS0B::ProcessVitalFrame(tagDATA_FOLLOW_BUFFER** items) 
   // per transmitter no chirp is the last.
   const int lastChirp = std::max(p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame / perTx, 0) - 1;
   const int dataType = p.CHIPCONFIGINFO.DataType;
-  const bool raw = ProcessFrame_IsRawKind(dataType);
-  if (!raw && !ProcessFrame_IsSpectrumKind(dataType)) return;
+  const bool raw = RadarDataKind_IsRaw(dataType);
+  if (!raw && !RadarDataKind_IsRangeSpectrum(dataType)) return;
   const int inputCols = m_a.range.Input().GetCols();
   const int count = raw ? std::min({std::max(w.RawSampleSize, 0), inputCols,
                                     m_a.range.Window() ? m_a.range.WindowLength() : inputCols})

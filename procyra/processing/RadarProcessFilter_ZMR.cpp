@@ -249,7 +249,7 @@ void CRadarProcessFilter_ZMR::OnStop() {
 void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   CAutoBaseLock guard(FilterLock());
   const uint64_t frame = uint64_t(CountFrame());
-  if (!m_ready || !ProcessFrame_IsRawKind(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
+  if (!m_ready || !RadarDataKind_IsRaw(gRadarParameter.CHIPCONFIGINFO.DataType)) return;
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const int tx = m_txCount.load(), rx = m_rxCount.load();
 
