@@ -520,16 +520,17 @@ TEST(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) 
   QImage previous;
   std::vector<tagSECTOR_OBJECT_INFO> records(3);
   for (int step = 0; step < 40; ++step) {
-    CPtrListCtrl list;
+    std::vector<tagSECTOR_OBJECT_INFO> list;
     // Two targets walk through the areas and past the monitor point; a
     // third comes and goes, so tracks expire.
     for (int i = 0; i < 3; ++i) {
       records[i].id = i + 1;
       records[i].range = 6.0 + i * 5 + step * 0.4;
       records[i].angle = -150.0 + i * 40 + step * 2.0;
-      if (i < 2 || step % 12 < 4) list.AddData(&records[i]);
+      if (i < 2 || step % 12 < 4) list.push_back(records[i]);
     }
-    model.SetObjectList(step % 7 == 6 ? nullptr : &list);
+    if (step % 7 == 6) list.clear();  // a list without targets: expiry only
+    model.SetObjectList(list);
     if (step == 20) model.ClearMonitorAreas();
     if (step == 30) model.AddMonitorArea(monitor, 4, nullptr, 0, 0x0000FF, 0x00FFFF);
     model.RebuildMarkedMasks();

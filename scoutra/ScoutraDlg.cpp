@@ -2,9 +2,6 @@
 
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/GdiplusDraw.h"
-#include "procyra/pipeline/control/RadarCtrlExports.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarFilterExports.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
 

@@ -39,7 +39,6 @@
 #include "dialvex/controls/DialvexInterface.h"
 #include "dialvex/controls/WndResizeTool.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
 #include "scoutra/AreaMonitorDlg.h"
 #include "scoutra/ScoutraRunController.h"
 #include "ui/UiDialog.h"

@@ -3,10 +3,6 @@
 // timer and posted messages the controller asks for.
 #include "scoutra/ScoutraDlg.h"
 
-#include "procyra/parameter/RadarConfigFile.h"
-#include "procyra/pipeline/control/RadarCtrlExports.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarFilterExports.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"
 

@@ -7,7 +7,6 @@
 
 #include "commora/FileOps.h"
 #include "procyra/pipeline/flow/RadarListeners.h"
-#include "ui/UiModule.h"
 #include "ui/UiStrings.h"
 
 #include <csignal>
