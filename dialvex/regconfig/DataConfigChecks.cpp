@@ -126,7 +126,7 @@ void CDataConfigChecks::CheckDspTimeAgainstNop() {
 
 void CDataConfigChecks::CheckLowPowerPreTime() {
   const int level = m_pane.Chip().LowPowerLevel;
-  if (!m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V}) || (level != 3 && level != 4)) return;
+  if (!RadarChip_IsSecondGeneration(m_pane.ChipType()) || (level != 3 && level != 4)) return;
   constexpr double kMinimum = 300;
   if (m_pane.Wave().FramePreTimeUS < kMinimum)
     m_pane.Balloon(IDC_DATA_T_PRE, IDS_DATA_T_PRE_TITLE, IDS_DATA_LOW_POWER_T_PRE,
@@ -135,7 +135,7 @@ void CDataConfigChecks::CheckLowPowerPreTime() {
 
 void CDataConfigChecks::CheckLowPowerNopTime() {
   const int level = m_pane.Chip().LowPowerLevel;
-  if (!m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V}) || (level != 3 && level != 4)) return;
+  if (!RadarChip_IsSecondGeneration(m_pane.ChipType()) || (level != 3 && level != 4)) return;
   const double minimum = LinkTimeUS() + 2000;
   if (m_pane.Wave().FrameNOPTimeUS < minimum)
     m_pane.Balloon(IDC_DATA_T_NOP, IDS_DATA_T_NOP_TITLE, IDS_DATA_LOW_POWER_T_NOP,

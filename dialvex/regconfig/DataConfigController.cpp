@@ -122,9 +122,7 @@ void CDataConfigController::UpdateControlStates(int validate) {
     }
   }
   // No advanced dialog exists for a Quartz A.
-  View().ShowControl(IDC_DATA_ADVANCED, RadarChip_IsGarnet(chipType) || m_pane.ChipIs({RADAR_CHIP_QUARTZ_B,
-                                                                                      RADAR_CHIP_QUARTZ_C,
-                                                                                      RADAR_CHIP_ONYX_V}));
+  View().ShowControl(IDC_DATA_ADVANCED, RadarChip_IsGarnet(chipType) || RadarChip_IsSecondGeneration(chipType));
   m_lists.UpdateRawSizeMode();
   if (RadarDataKind_IsRangeDoppler(dataType)) {
     const tagRADAR_WAVE_INFO& w = m_pane.Wave();
@@ -218,7 +216,7 @@ void CDataConfigController::OnRawSizeSelected() {
 void CDataConfigController::OnRawSizeEdited() {
   const int value = m_pane.ReadInt(IDC_DATA_RAW_SIZE);
   const bool visible = View().IsPaneVisible();
-  if (visible && value % 2 != 0 && m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})) {
+  if (visible && value % 2 != 0 && RadarChip_IsSecondGeneration(m_pane.ChipType())) {
     m_pane.Balloon(IDC_DATA_RAW_SIZE, IDS_DATA_INVALID, IDS_DATA_RAW_SIZE_EVEN);
     return;
   }

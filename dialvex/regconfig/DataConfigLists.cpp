@@ -102,7 +102,7 @@ void CDataConfigLists::FillRawSampleSizeList() {
   const tagRADAR_CHIP_CONFIG_INFO& c = m_pane.Chip();
   const bool smallSizes = m_pane.ChipIs({RADAR_CHIP_GARNET_E, RADAR_CHIP_GARNET_EH, RADAR_CHIP_QUARTZ_B,
                                         RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V});
-  const bool largeSizes = m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V});
+  const bool largeSizes = RadarChip_IsSecondGeneration(m_pane.ChipType());
   View().ResetList(IDC_DATA_RAW_SIZE);
   auto add = [&](int size) { View().AddListItem(IDC_DATA_RAW_SIZE, QString::number(size), size); };
   if (smallSizes)
@@ -131,7 +131,7 @@ void CDataConfigLists::FillFFTCalcSizeList() {
     sizes = {256, 1024};
   } else {
     sizes = {64, 128, 256};
-    const bool large = m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})
+    const bool large = RadarChip_IsSecondGeneration(m_pane.ChipType())
                            ? !c.IIREnable
                            : !c.IIREnable && RadarDataKind_IsRaw(c.DataType);
     if (large) sizes.insert(sizes.end(), {512, 1024});

@@ -76,7 +76,7 @@ void CDataConfigRanges::SetRawSampleOffsetRanges(int validate) {
 void CDataConfigRanges::SetChirpStartTimeRanges(int validate) {
   double minimum = 1;
   if (m_pane.ChipType() == RADAR_CHIP_GARNET_D) minimum = 20;
-  else if (m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})) minimum = 2;
+  else if (RadarChip_IsSecondGeneration(m_pane.ChipType())) minimum = 2;
   const QString label = CDataConfigContext::LoadText(IDS_DATA_MIN_START_TIME);
   View().ClearBound(IDC_DATA_T0, DATA_MUST_MIN);
   View().ClearBound(IDC_DATA_T0, DATA_MUST_MAX);
@@ -144,11 +144,11 @@ void CDataConfigRanges::SetChirpStopTimeRanges(int validate) {
 void CDataConfigRanges::SetChirpsPerFrameRanges(int validate) {
   ClearBounds(IDC_DATA_CHIRPS);
   View().SetBound(IDC_DATA_CHIRPS, DATA_MUST_MIN, 1, CDataConfigContext::LoadText(IDS_DATA_MIN_CHIRPS));
+  const int chip = m_pane.ChipType();
   int maximum = 0;
-  if (m_pane.ChipType() == RADAR_CHIP_GARNET_D) maximum = 255;
-  else if (RadarChip_IsGarnet(m_pane.ChipType()) ||
-           m_pane.ChipIs({RADAR_CHIP_QUARTZ_A, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_IV,
-                          RADAR_CHIP_ONYX_V}))
+  if (chip == RADAR_CHIP_GARNET_D) maximum = 255;
+  else if (RadarChip_IsGarnet(chip) || RadarChip_IsFamily(chip, eRadarChipFamily::Quartz) ||
+           RadarChip_IsFamily(chip, eRadarChipFamily::Onyx))
     maximum = 1024;
   if (maximum)
     View().SetBound(IDC_DATA_CHIRPS, DATA_MUST_MAX, maximum, CDataConfigContext::LoadText(IDS_DATA_MAX_CHIRPS));
@@ -160,7 +160,7 @@ void CDataConfigRanges::SetFramePreTimeRanges(int validate) {
   const QString label = CDataConfigContext::LoadText(IDS_DATA_MIN_T_PRE);
   ClearBounds(IDC_DATA_T_PRE);
   double minimum = 1;
-  if (m_pane.ChipIs({RADAR_CHIP_ONYX_IV, RADAR_CHIP_ONYX_V}) && c.DataType == RADAR_DATA_HAS_RDM)
+  if (RadarChip_IsFamily(m_pane.ChipType(), eRadarChipFamily::Onyx) && c.DataType == RADAR_DATA_HAS_RDM)
     View().SetBound(IDC_DATA_T_PRE, DATA_SUGGEST_MIN, 1000, label);
   if (RadarChip_IsGarnet(m_pane.ChipType())) minimum = c.ChipCount == 1 ? 16 : 20;
   View().SetBound(IDC_DATA_T_PRE, DATA_MUST_MIN, minimum, label);
@@ -187,7 +187,7 @@ void CDataConfigRanges::SetFrameNOPTimeRanges(int validate) {
   // The chip powers down and up again inside T_NOP.
   if (RadarChip_IsGarnet(m_pane.ChipType()) && c.LowPowerLevel != 0) minimum = 2 * m_pane.Wave().Frame2PDTimeUS + 2;
   View().SetBound(IDC_DATA_T_NOP, DATA_MUST_MIN, minimum, label);
-  if (m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})) m_checks.CheckLowPowerNopTime();
+  if (RadarChip_IsSecondGeneration(m_pane.ChipType())) m_checks.CheckLowPowerNopTime();
   View().SetBound(IDC_DATA_T_NOP, DATA_MUST_MAX, FrameTimeMax(), label);
   if (validate) View().ValidateEdit(IDC_DATA_T_NOP);
 }

@@ -275,7 +275,7 @@ void CDataConfigWindows::On2DFFTWindowChanged(int id) {
     case IDC_DATA_2DFFT_COLS: {
       int limit = std::min(columnsPerArea, w._1DFFTCalcSize);
       if (fixedColumns) limit = 64;
-      else if (m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V})) limit = w._1DFFTOutputCols;
+      else if (RadarChip_IsSecondGeneration(m_pane.ChipType())) limit = w._1DFFTOutputCols;
       if (limit < w._2DFFTOutputCols + w._2DFFTOutputStartCol)
         correct(limit - w._2DFFTOutputStartCol, limit, IDS_DATA_2DFFT_COLS_OVER);
       break;
