@@ -46,9 +46,9 @@ void CDataConfigContext::Enable(int id, bool enable) { m_view->EnableControl(id,
 
 bool CDataConfigContext::IsUserChange(int id) const { return m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
 
-void CDataConfigContext::RunEditHandler(int id, int corrections) {
+void CDataConfigContext::RunEditHandler(int id, int corrections, const QString& text) {
   m_handling.push_back({id, corrections});
-  m_handler(id);
+  m_handler(id, text);
   m_handling.pop_back();
 }
 
@@ -57,20 +57,20 @@ void CDataConfigContext::SetEditText(int id, const QString& text) {
   // As a control reports text written while its own change is handled.
   for (auto frame = m_handling.rbegin(); frame != m_handling.rend(); ++frame) {
     if (frame->id != id) continue;
-    if (frame->corrections < kMaxSelfCorrections) RunEditHandler(id, frame->corrections + 1);
+    if (frame->corrections < kMaxSelfCorrections) RunEditHandler(id, frame->corrections + 1, text);
     return;
   }
 }
 
 void CDataConfigContext::SetEditInt(int id, int value) { SetEditText(id, QString::number(value)); }
 
-int CDataConfigContext::ReadInt(int id) const {
+int CDataConfigContext::IntOf(const QString& text) {
   bool ok = false;
-  const int value = m_view->GetText(id).trimmed().toInt(&ok);
+  const int value = text.trimmed().toInt(&ok);
   return ok ? value : 0;
 }
 
-double CDataConfigContext::ReadDouble(int id) const { return DigitalTextToDouble(m_view->GetText(id)); }
+double CDataConfigContext::DoubleOf(const QString& text) { return DigitalTextToDouble(text); }
 
 void CDataConfigContext::Balloon(int id, int titleId, int textId, const QString& text) {
   // The text's string id keeps one message per check in the balloon.

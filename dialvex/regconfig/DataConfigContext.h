@@ -3,7 +3,8 @@
 // handler when that handler corrects its own edit.
 //
 // Re-entry: text written into the edit whose change is being handled runs
-// that edit's handler again (as a control would report it), at most
+// that edit's handler again with that text (as a control would report
+// it), at most
 // kMaxSelfCorrections times; text written into other edits is not
 // reported.
 //
@@ -25,8 +26,8 @@ struct tagRADAR_WAVE_INFO;
 class CDataConfigContext {
 public:
   static constexpr int kMaxSelfCorrections = 3;
-  // Runs the handler of edit id.
-  using EditHandler = std::function<void(int id)>;
+  // Runs the handler of edit id, which now shows text.
+  using EditHandler = std::function<void(int id, const QString& text)>;
 
   CDataConfigContext(int readOnly, tagRADARPARAMETER* record, EditHandler handler)
       : m_readOnly(readOnly), m_record(record), m_handler(std::move(handler)) {}
@@ -59,14 +60,16 @@ public:
   // ---- Controls and the window.
   void Enable(int id, bool enable);
   bool IsUserChange(int id) const;
-  // Runs edit id's handler, counting corrections of its own edit.
-  void RunEditHandler(int id, int corrections);
+  // Runs edit id's handler for text, counting corrections of its own
+  // edit.
+  void RunEditHandler(int id, int corrections, const QString& text);
   // Text of an edit; re-enters the edit's handler while its change is
   // being handled.
   void SetEditText(int id, const QString& text);
   void SetEditInt(int id, int value);
-  int ReadInt(int id) const;
-  double ReadDouble(int id) const;
+  // An edit's value from its text (0 when it holds none).
+  static int IntOf(const QString& text);
+  static double DoubleOf(const QString& text);
   // The pane's warning balloon at edit id: title and text from the string
   // table, or text already filled from textId.
   void Balloon(int id, int titleId, int textId, const QString& text = QString());

@@ -41,7 +41,7 @@ constexpr int kWindowStates[8][std::size(kWindowControls)] = {
 }  // namespace
 
 CDataConfigController::CDataConfigController(int readOnly, tagRADARPARAMETER* record)
-    : m_pane(readOnly, record, [this](int id) { RunEditHandler(id); }) {}
+    : m_pane(readOnly, record, [this](int id, const QString& text) { RunEditHandler(id, text); }) {}
 
 // ---- Set-up and loading --------------------------------------------------
 
@@ -148,7 +148,7 @@ void CDataConfigController::OnListSelected(int id) {
     case IDC_DATA_TYPE: OnDataTypeSelected(); break;
     case IDC_DATA_RAW_SIZE: OnRawSizeSelected(); break;
     case IDC_DATA_1DFFT_SIZE: On1DFFTCalcSizeSelected(); break;
-    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizeChanged(false); break;
+    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizePicked(); break;
     default: break;
   }
 }
@@ -213,8 +213,8 @@ void CDataConfigController::OnRawSizeSelected() {
   if (user) m_pane.PostParamChanged();
 }
 
-void CDataConfigController::OnRawSizeEdited() {
-  const int value = m_pane.ReadInt(IDC_DATA_RAW_SIZE);
+void CDataConfigController::OnRawSizeEdited(const QString& text) {
+  const int value = CDataConfigContext::IntOf(text);
   const bool visible = View().IsPaneVisible();
   if (visible && value % 2 != 0 && RadarChip_IsSecondGeneration(m_pane.ChipType())) {
     m_pane.Balloon(IDC_DATA_RAW_SIZE, IDS_DATA_INVALID, IDS_DATA_RAW_SIZE_EVEN);
@@ -269,30 +269,30 @@ void CDataConfigController::OnAdvancedClicked() {
 
 // ---- Edits ---------------------------------------------------------------
 
-void CDataConfigController::OnEditChanged(int id) { m_pane.RunEditHandler(id, 0); }
+void CDataConfigController::OnEditChanged(int id, const QString& text) { m_pane.RunEditHandler(id, 0, text); }
 
-void CDataConfigController::RunEditHandler(int id) {
+void CDataConfigController::RunEditHandler(int id, const QString& text) {
   switch (id) {
     case IDC_DATA_T0:
     case IDC_DATA_T1:
     case IDC_DATA_T2:
-    case IDC_DATA_T3: m_timing.OnChirpTimeChanged(id); break;
-    case IDC_DATA_CHIRPS: m_timing.OnChirpsPerFrameChanged(); break;
-    case IDC_DATA_T_PRE: m_timing.OnFramePreTimeChanged(); break;
-    case IDC_DATA_T_NOP: m_timing.OnFrameNOPTimeChanged(); break;
-    case IDC_DATA_T_2PD: m_timing.OnFrame2PDTimeChanged(); break;
-    case IDC_DATA_RAW_OFFSET: m_timing.OnRawSampleOffsetChanged(); break;
-    case IDC_DATA_SAMPLE_RATE: m_timing.OnSampleRateChanged(); break;
-    case IDC_DATA_RAW_SIZE: OnRawSizeEdited(); break;
-    case IDC_DATA_1DFFT_COL_OFFSET: m_windows.On1DFFTColOffsetChanged(); break;
-    case IDC_DATA_1DFFT_COLS: m_windows.On1DFFTColsChanged(); break;
-    case IDC_DATA_1DFFT_ROW_OFFSET: m_windows.On1DFFTRowOffsetChanged(); break;
-    case IDC_DATA_1DFFT_ROWS: m_windows.On1DFFTRowsChanged(); break;
-    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizeChanged(true); break;
+    case IDC_DATA_T3: m_timing.OnChirpTimeChanged(id, text); break;
+    case IDC_DATA_CHIRPS: m_timing.OnChirpsPerFrameChanged(text); break;
+    case IDC_DATA_T_PRE: m_timing.OnFramePreTimeChanged(text); break;
+    case IDC_DATA_T_NOP: m_timing.OnFrameNOPTimeChanged(text); break;
+    case IDC_DATA_T_2PD: m_timing.OnFrame2PDTimeChanged(text); break;
+    case IDC_DATA_RAW_OFFSET: m_timing.OnRawSampleOffsetChanged(text); break;
+    case IDC_DATA_SAMPLE_RATE: m_timing.OnSampleRateChanged(text); break;
+    case IDC_DATA_RAW_SIZE: OnRawSizeEdited(text); break;
+    case IDC_DATA_1DFFT_COL_OFFSET: m_windows.On1DFFTColOffsetChanged(text); break;
+    case IDC_DATA_1DFFT_COLS: m_windows.On1DFFTColsChanged(text); break;
+    case IDC_DATA_1DFFT_ROW_OFFSET: m_windows.On1DFFTRowOffsetChanged(text); break;
+    case IDC_DATA_1DFFT_ROWS: m_windows.On1DFFTRowsChanged(text); break;
+    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizeTyped(text); break;
     case IDC_DATA_2DFFT_COL_OFFSET:
     case IDC_DATA_2DFFT_COLS:
     case IDC_DATA_2DFFT_ROW_OFFSET:
-    case IDC_DATA_2DFFT_ROWS: m_windows.On2DFFTWindowChanged(id); break;
+    case IDC_DATA_2DFFT_ROWS: m_windows.On2DFFTWindowChanged(id, text); break;
     default: break;
   }
 }

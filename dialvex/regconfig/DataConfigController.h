@@ -64,8 +64,8 @@ public:
   void OnListSelected(int id);
   // "Bist" or "Adv." clicked.
   void OnButtonClicked(int id);
-  // A numeric edit's (or combo edit part's) text changed.
-  void OnEditChanged(int id);
+  // A numeric edit's (or combo edit part's) text changed to text.
+  void OnEditChanged(int id, const QString& text);
 
   int ChipIndex() const { return m_pane.ChipIndex(); }
   int WaveIndex() const { return m_pane.WaveIndex(); }
@@ -77,7 +77,7 @@ public:
 
 private:
   IDataConfigView& View() const { return m_pane.View(); }
-  void RunEditHandler(int id);
+  void RunEditHandler(int id, const QString& text);
   // The controls the data type enables; raw size typed or picked; the
   // bounds that follow the data type.
   void UpdateControlStates(int validate);
@@ -87,7 +87,7 @@ private:
   void OnDspInterfaceSelected();
   void OnDataTypeSelected();
   void OnRawSizeSelected();
-  void OnRawSizeEdited();
+  void OnRawSizeEdited(const QString& text);
   void On1DFFTCalcSizeSelected();
   void OnAdvancedClicked();
 

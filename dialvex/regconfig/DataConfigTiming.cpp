@@ -46,13 +46,13 @@ void CDataConfigTiming::ShowSamplingTexts() {
   View().SetText(IDC_DATA_SAMPLE_RATE, QString::number(m_pane.Wave().RawSampleRate));
 }
 
-void CDataConfigTiming::OnChirpTimeChanged(int id) {
+void CDataConfigTiming::OnChirpTimeChanged(int id, const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
   double* field = id == IDC_DATA_T0   ? &w.ChirpStartTimeUS
                   : id == IDC_DATA_T1 ? &w.ChirpUpTimeUS
                   : id == IDC_DATA_T2 ? &w.ChirpDownTimeUS
                                       : &w.ChirpStopTimeUS;
-  const double value = m_pane.ReadDouble(id);
+  const double value = CDataConfigContext::DoubleOf(text);
   if (value == *field) return;
   *field = value;
   UpdateFrameTime(w);
@@ -75,9 +75,9 @@ void CDataConfigTiming::OnChirpTimeChanged(int id) {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnChirpsPerFrameChanged() {
+void CDataConfigTiming::OnChirpsPerFrameChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_CHIRPS);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w.ChirpsPerFrame) return;
   const int tx = m_pane.TxCount();
   const int waves = m_pane.WaveCount();
@@ -105,9 +105,9 @@ void CDataConfigTiming::OnChirpsPerFrameChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnFramePreTimeChanged() {
+void CDataConfigTiming::OnFramePreTimeChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const double value = m_pane.ReadDouble(IDC_DATA_T_PRE);
+  const double value = CDataConfigContext::DoubleOf(text);
   if (value == w.FramePreTimeUS) return;
   w.FramePreTimeUS = value;
   UpdateFrameTime(w);
@@ -117,9 +117,9 @@ void CDataConfigTiming::OnFramePreTimeChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnFrameNOPTimeChanged() {
+void CDataConfigTiming::OnFrameNOPTimeChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const double value = m_pane.ReadDouble(IDC_DATA_T_NOP);
+  const double value = CDataConfigContext::DoubleOf(text);
   if (value == w.FrameNOPTimeUS) return;
   w.FrameNOPTimeUS = value;
   UpdateFrameTime(w);
@@ -128,27 +128,27 @@ void CDataConfigTiming::OnFrameNOPTimeChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnFrame2PDTimeChanged() {
+void CDataConfigTiming::OnFrame2PDTimeChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const double value = m_pane.ReadDouble(IDC_DATA_T_2PD);
+  const double value = CDataConfigContext::DoubleOf(text);
   if (value == w.Frame2PDTimeUS) return;
   w.Frame2PDTimeUS = value;
   m_ranges.SetFrameNOPTimeRanges(1);
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnRawSampleOffsetChanged() {
+void CDataConfigTiming::OnRawSampleOffsetChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_RAW_OFFSET);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w.RawSampleOffset) return;
   w.RawSampleOffset = value;
   m_ranges.SetChirpUpTimeRanges(1);
   m_pane.PostParamChanged();
 }
 
-void CDataConfigTiming::OnSampleRateChanged() {
+void CDataConfigTiming::OnSampleRateChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_SAMPLE_RATE);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w.RawSampleRate) return;
   int allowed = value, textId = 0;
   if (!m_checks.CheckSampleRate(value, &allowed, &textId)) {

@@ -10,6 +10,7 @@ class CDataConfigContext;
 class CDataConfigRanges;
 class CDataConfigWindows;
 class IDataConfigView;
+class QString;
 struct tagRADAR_WAVE_INFO;
 
 class CDataConfigTiming {
@@ -25,13 +26,14 @@ public:
   // triangle, at least a quarter of it for a Garnet saw tooth).
   void ApplyWaveType();
 
-  void OnChirpTimeChanged(int id);
-  void OnChirpsPerFrameChanged();
-  void OnFramePreTimeChanged();
-  void OnFrameNOPTimeChanged();
-  void OnFrame2PDTimeChanged();
-  void OnRawSampleOffsetChanged();
-  void OnSampleRateChanged();
+  // The edits' changes, with the text the edit shows.
+  void OnChirpTimeChanged(int id, const QString& text);
+  void OnChirpsPerFrameChanged(const QString& text);
+  void OnFramePreTimeChanged(const QString& text);
+  void OnFrameNOPTimeChanged(const QString& text);
+  void OnFrame2PDTimeChanged(const QString& text);
+  void OnRawSampleOffsetChanged(const QString& text);
+  void OnSampleRateChanged(const QString& text);
 
 private:
   IDataConfigView& View() const;

@@ -156,23 +156,26 @@ void CDataConfigWindows::FitFFTWindows(int reset) {
   }
 }
 
-void CDataConfigWindows::On2DFFTCalcSizeChanged(bool typed) {
-  tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  if (typed) {
-    w._2DFFTCalcSize = m_pane.ReadInt(IDC_DATA_2DFFT_SIZE);
-  } else {
-    const int selected = View().GetListSelection(IDC_DATA_2DFFT_SIZE);
-    if (selected >= 0) w._2DFFTCalcSize = View().GetListData(IDC_DATA_2DFFT_SIZE, selected);
-  }
-  const bool post = typed ? View().IsPaneVisible() : m_pane.IsUserChange(IDC_DATA_2DFFT_SIZE);
+void CDataConfigWindows::On2DFFTCalcSizePicked() {
+  const int selected = View().GetListSelection(IDC_DATA_2DFFT_SIZE);
+  if (selected >= 0) m_pane.Wave()._2DFFTCalcSize = View().GetListData(IDC_DATA_2DFFT_SIZE, selected);
+  Apply2DFFTCalcSize(m_pane.IsUserChange(IDC_DATA_2DFFT_SIZE));
+}
+
+void CDataConfigWindows::On2DFFTCalcSizeTyped(const QString& text) {
+  m_pane.Wave()._2DFFTCalcSize = CDataConfigContext::IntOf(text);
+  Apply2DFFTCalcSize(View().IsPaneVisible());
+}
+
+void CDataConfigWindows::Apply2DFFTCalcSize(bool post) {
   FitFFTWindows(RadarDataKind_IsRangeDoppler(m_pane.Chip().DataType) ? 1 : 0);
   CopyFrameSettingsToOtherWaves();
   if (post) m_pane.PostParamChanged();
 }
 
-void CDataConfigWindows::On1DFFTColOffsetChanged() {
+void CDataConfigWindows::On1DFFTColOffsetChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_1DFFT_COL_OFFSET);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w._1DFFTOutputStartCol) return;
   w._1DFFTOutputStartCol = value;
   if (w._1DFFTCalcSize < w._1DFFTOutputStartCol + w._1DFFTOutputCols)
@@ -184,9 +187,9 @@ void CDataConfigWindows::On1DFFTColOffsetChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigWindows::On1DFFTColsChanged() {
+void CDataConfigWindows::On1DFFTColsChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_1DFFT_COLS);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w._1DFFTOutputCols) return;
   w._1DFFTOutputCols = value;
   if (w._1DFFTCalcSize < w._1DFFTOutputStartCol + w._1DFFTOutputCols)
@@ -208,9 +211,9 @@ void CDataConfigWindows::On1DFFTColsChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigWindows::On1DFFTRowOffsetChanged() {
+void CDataConfigWindows::On1DFFTRowOffsetChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_1DFFT_ROW_OFFSET);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w._1DFFTOutputStartRow) return;
   w._1DFFTOutputStartRow = value;
   if (w.ChirpsPerFrame < w._1DFFTOutputStartRow + w._1DFFTOutputRows)
@@ -221,9 +224,9 @@ void CDataConfigWindows::On1DFFTRowOffsetChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigWindows::On1DFFTRowsChanged() {
+void CDataConfigWindows::On1DFFTRowsChanged(const QString& text) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
-  const int value = m_pane.ReadInt(IDC_DATA_1DFFT_ROWS);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == w._1DFFTOutputRows) return;
   const int tx = m_pane.TxCount();
   const int waves = m_pane.WaveCount();
@@ -246,14 +249,14 @@ void CDataConfigWindows::On1DFFTRowsChanged() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigWindows::On2DFFTWindowChanged(int id) {
+void CDataConfigWindows::On2DFFTWindowChanged(int id, const QString& text) {
   if (!RadarDataKind_IsRangeDoppler(m_pane.Chip().DataType)) return;
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
   int* field = id == IDC_DATA_2DFFT_COL_OFFSET   ? &w._2DFFTOutputStartCol
                : id == IDC_DATA_2DFFT_COLS       ? &w._2DFFTOutputCols
                : id == IDC_DATA_2DFFT_ROW_OFFSET ? &w._2DFFTOutputStartRow
                                                  : &w._2DFFTOutputRows;
-  const int value = m_pane.ReadInt(id);
+  const int value = CDataConfigContext::IntOf(text);
   if (value == *field) return;
   *field = value;
   const int size = w._2DFFTCalcSize;

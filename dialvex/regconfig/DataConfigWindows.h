@@ -10,6 +10,7 @@ class CDataConfigChecks;
 class CDataConfigContext;
 class CDataConfigRanges;
 class IDataConfigView;
+class QString;
 
 class CDataConfigWindows {
 public:
@@ -37,17 +38,21 @@ public:
   void FitColumnsTo1DFFTSize();
 
   // The 2DFFT size picked from its list, or typed (kinds without maps).
-  void On2DFFTCalcSizeChanged(bool typed);
-  void On1DFFTColOffsetChanged();
-  void On1DFFTColsChanged();
-  void On1DFFTRowOffsetChanged();
-  void On1DFFTRowsChanged();
-  void On2DFFTWindowChanged(int id);
+  void On2DFFTCalcSizePicked();
+  void On2DFFTCalcSizeTyped(const QString& text);
+  // The edits' changes, with the text the edit shows.
+  void On1DFFTColOffsetChanged(const QString& text);
+  void On1DFFTColsChanged(const QString& text);
+  void On1DFFTRowOffsetChanged(const QString& text);
+  void On1DFFTRowsChanged(const QString& text);
+  void On2DFFTWindowChanged(int id, const QString& text);
 
 private:
   IDataConfigView& View() const;
   // Map cells the chip holds (2DFFT size x columns).
   int AreaLimit() const;
+  // After a new 2DFFT size: the windows fitted, the frame shared.
+  void Apply2DFFTCalcSize(bool post);
 
   CDataConfigContext& m_pane;
   CDataConfigChecks& m_checks;
