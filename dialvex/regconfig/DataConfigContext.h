@@ -4,9 +4,8 @@
 //
 // Re-entry: text written into the edit whose change is being handled runs
 // that edit's handler again with that text (as a control would report
-// it), at most
-// kMaxSelfCorrections times; text written into other edits is not
-// reported.
+// it), at most kMaxSelfCorrections times; text written into other edits
+// is not reported.
 //
 // The record and the view are not owned. Threads: GUI thread only.
 #pragma once
