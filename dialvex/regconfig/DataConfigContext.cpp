@@ -33,8 +33,9 @@ int CDataConfigContext::WaveCount() const {
 
 double CDataConfigContext::Clock() const { return GetChipClockMHz(m_record); }
 
-double CDataConfigContext::Period() const {
-  const tagRADAR_WAVE_INFO& w = Wave();
+double CDataConfigContext::Period() const { return PeriodOf(Wave()); }
+
+double CDataConfigContext::PeriodOf(const tagRADAR_WAVE_INFO& w) {
   return w.ChirpStartTimeUS + w.ChirpUpTimeUS + w.ChirpDownTimeUS + w.ChirpStopTimeUS;
 }
 

@@ -53,8 +53,13 @@ public:
   // WaveCount within the four wave records.
   int WaveCount() const;
   double Clock() const;
-  // The chirp period of the wave shown (us).
+  // The chirp period of the wave shown, of wave (us).
   double Period() const;
+  static double PeriodOf(const tagRADAR_WAVE_INFO& wave);
+  // value rounded up to a multiple of step (step >= 1).
+  static int RoundUpToMultiple(int value, int step) {
+    return value % step == 0 ? value : value + step - value % step;
+  }
 
   // ---- Controls and the window.
   void Enable(int id, bool enable);

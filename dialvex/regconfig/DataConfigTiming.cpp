@@ -10,22 +10,12 @@
 #include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 
-namespace {
-
-// value rounded up to a multiple of step (step >= 1).
-int RoundUpToMultiple(int value, int step) { return value % step == 0 ? value : value + step - value % step; }
-
-double ChirpPeriodUS(const tagRADAR_WAVE_INFO& w) {
-  return w.ChirpStartTimeUS + w.ChirpUpTimeUS + w.ChirpDownTimeUS + w.ChirpStopTimeUS;
-}
-
-}  // namespace
-
 IDataConfigView& CDataConfigTiming::View() const { return m_pane.View(); }
 
 void CDataConfigTiming::UpdateFrameTime(tagRADAR_WAVE_INFO& wave) {
   // T_2PD lies inside T_NOP.
-  wave.FrameTimeUS = wave.ChirpsPerFrame * ChirpPeriodUS(wave) + wave.FrameNOPTimeUS + wave.FramePreTimeUS;
+  wave.FrameTimeUS =
+      wave.ChirpsPerFrame * CDataConfigContext::PeriodOf(wave) + wave.FrameNOPTimeUS + wave.FramePreTimeUS;
 }
 
 void CDataConfigTiming::ShowTimingTexts() {
@@ -89,7 +79,7 @@ void CDataConfigTiming::OnChirpsPerFrameChanged(const QString& text) {
   if (value % (tx * waves) != 0) {
     m_pane.Balloon(IDC_DATA_CHIRPS, IDS_DATA_INVALID, IDS_DATA_CHIRPS_MULTIPLE,
                    CDataConfigContext::FormatText(IDS_DATA_CHIRPS_MULTIPLE, tx, waves));
-    m_pane.SetEditInt(IDC_DATA_CHIRPS, RoundUpToMultiple(value, tx * waves));
+    m_pane.SetEditInt(IDC_DATA_CHIRPS, CDataConfigContext::RoundUpToMultiple(value, tx * waves));
     return;
   }
   w.ChirpsPerFrame = value;

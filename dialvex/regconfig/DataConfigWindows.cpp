@@ -11,13 +11,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// value rounded up to a multiple of step (step >= 1).
-int RoundUpToMultiple(int value, int step) { return value % step == 0 ? value : value + step - value % step; }
-
-}  // namespace
-
 IDataConfigView& CDataConfigWindows::View() const { return m_pane.View(); }
 
 void CDataConfigWindows::ShowTexts() {
@@ -112,7 +105,8 @@ void CDataConfigWindows::FitFFTWindows(int reset) {
     m_pane.SetEditInt(IDC_DATA_1DFFT_ROWS, w._1DFFTOutputRows);
   }
   if (w.ChirpsPerFrame < w._1DFFTOutputStartRow + w._1DFFTOutputRows) {
-    w.ChirpsPerFrame = RoundUpToMultiple(w._1DFFTOutputStartRow + w._1DFFTOutputRows, tx * m_pane.WaveCount());
+    w.ChirpsPerFrame =
+        CDataConfigContext::RoundUpToMultiple(w._1DFFTOutputStartRow + w._1DFFTOutputRows, tx * m_pane.WaveCount());
     m_pane.SetEditInt(IDC_DATA_CHIRPS, w.ChirpsPerFrame);
   }
 
@@ -233,7 +227,7 @@ void CDataConfigWindows::On1DFFTRowsChanged(const QString& text) {
   if (value % (tx * waves) != 0) {
     m_pane.Balloon(IDC_DATA_1DFFT_ROWS, IDS_DATA_INVALID, IDS_DATA_ROWS_MULTIPLE,
                    CDataConfigContext::FormatText(IDS_DATA_ROWS_MULTIPLE, tx, waves));
-    m_pane.SetEditInt(IDC_DATA_1DFFT_ROWS, RoundUpToMultiple(value, tx * waves));
+    m_pane.SetEditInt(IDC_DATA_1DFFT_ROWS, CDataConfigContext::RoundUpToMultiple(value, tx * waves));
     return;
   }
   if (m_pane.ChipIs({RADAR_CHIP_GARNET_E, RADAR_CHIP_GARNET_EH}) && value >= 256 && value != w.ChirpsPerFrame) {
