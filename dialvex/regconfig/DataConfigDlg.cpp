@@ -117,7 +117,7 @@ CDataConfigDlg::~CDataConfigDlg() = default;
 bool CDataConfigDlg::OnInitDialog() {
   for (int id : kNumericEdits) {
     connect(CUiNotifier::Of(Edit(id)), &CUiNotifier::Notified, this, [this, id](int, UINT code) {
-      if (code == EN_CHANGE && !m_updating) m_controller.OnEditChanged(id);
+      if (code == EN_CHANGE && !m_updating) m_controller.OnEditChanged(id, GetText(id));
     });
   }
   for (int id : kLists) {

@@ -166,7 +166,7 @@ public:
     if (Check(id, &bound)) return 1;
     c.text = bound;
     if (!c.items.empty()) c.selection = -1;
-    controller->OnEditChanged(id);
+    controller->OnEditChanged(id, c.text);
     return 0;
   }
   void ShowBalloon(int id, const QString& title, const QString& text, int iconKind, int messageId) override {
@@ -210,7 +210,7 @@ private:
       controls[id].text = bound;
       if (!controls[id].items.empty()) controls[id].selection = -1;
     }
-    controller->OnEditChanged(id);
+    controller->OnEditChanged(id, controls[id].text);
   }
 };
 

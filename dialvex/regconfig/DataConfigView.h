@@ -7,7 +7,9 @@
 // (with or without an edit part) whose items carry an integer.
 //
 // Reporting back: the view tells the controller what the user did
-// (CDataConfigController::OnListSelected, OnButtonClicked, OnEditChanged).
+// (CDataConfigController::OnListSelected, OnButtonClicked, OnEditChanged
+// with the text the edit shows then: the controller takes edits' values
+// from there, not from GetText).
 // Text set through SetText is never reported back; the one change it
 // reports on its own is a must bound written back by ValidateEdit (or by
 // the edit's own check when the user leaves it).
