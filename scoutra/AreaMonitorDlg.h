@@ -14,20 +14,11 @@
 // Threads: GUI thread.
 #pragma once
 
+#include "scoutra/AreaMonitorListener.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "ui/UiDialog.h"
 
 #include <cstdint>
-
-class IAreaMonitorDlgListener {
-public:
-  virtual ~IAreaMonitorDlgListener() = default;
-  virtual void OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t user) = 0;
-  virtual void OnAreaMonitorAddMonitorArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) = 0;
-  virtual void OnAreaMonitorDelAllMonitorArea(uint64_t user) = 0;
-  virtual void OnAreaMonitorAddDetectArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) = 0;
-  virtual void OnAreaMonitorDelAllDetectArea(uint64_t user) = 0;
-};
 
 enum eAREA_MONITOR_CONTROL {
   IDC_AREA_GATE_MIN = 2001,
