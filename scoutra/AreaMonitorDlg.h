@@ -1,9 +1,10 @@
 // The operator's area commands (template 2000, "Area Monitoring"): the
 // visible gate range, the colours of areas drawn next, and adding or
 // deleting monitor and detection areas. It only reports: its listener (the
-// main window) does the work. Created hidden with the main window and
-// destroyed with it; closing it only hides it. The detection buttons are
-// there only when the settings enable host detection areas.
+// main window's area controller, ScoutraAreaController.h) does the work.
+// Created hidden with the main window and destroyed with it; closing it
+// only hides it. The detection buttons are there only when the settings
+// enable host detection areas.
 //
 // Apply takes the gate range only when the first gate is not past the
 // last; otherwise the first edit shows why in its balloon.
