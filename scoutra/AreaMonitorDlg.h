@@ -1,9 +1,10 @@
 // The operator's area commands (template 2000, "Area Monitoring"): the
 // visible gate range, the colours of areas drawn next, and adding or
 // deleting monitor and detection areas. It only reports: its listener (the
-// main window) does the work. Created hidden with the main window and
-// destroyed with it; closing it only hides it. The detection buttons are
-// there only when the settings enable host detection areas.
+// main window's area controller, ScoutraAreaController.h) does the work.
+// Created hidden with the main window and destroyed with it; closing it
+// only hides it. The detection buttons are there only when the settings
+// enable host detection areas.
 //
 // Apply takes the gate range only when the first gate is not past the
 // last; otherwise the first edit shows why in its balloon.
@@ -14,20 +15,11 @@
 // Threads: GUI thread.
 #pragma once
 
+#include "scoutra/AreaMonitorListener.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "ui/UiDialog.h"
 
 #include <cstdint>
-
-class IAreaMonitorDlgListener {
-public:
-  virtual ~IAreaMonitorDlgListener() = default;
-  virtual void OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t user) = 0;
-  virtual void OnAreaMonitorAddMonitorArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) = 0;
-  virtual void OnAreaMonitorDelAllMonitorArea(uint64_t user) = 0;
-  virtual void OnAreaMonitorAddDetectArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) = 0;
-  virtual void OnAreaMonitorDelAllDetectArea(uint64_t user) = 0;
-};
 
 enum eAREA_MONITOR_CONTROL {
   IDC_AREA_GATE_MIN = 2001,

@@ -177,7 +177,7 @@ int CScoutraApp::InitInstance(int demoSeconds) {
       QTimer::singleShot(0, window.get(), [&, w = window.get()] {
         w->PressButton(IDC_DETECT_DEVICE);
         w->PressButton(IDC_START);
-        logPath = w->Results().ResultLogPath();
+        logPath = w->Run().Results().ResultLogPath();
         if (!VRX_Interface_RadarCtrl_IsStarted()) {
           DbgOutputA(3, "CScoutraApp: the demo run did not start\r\n");
           result = 1;

@@ -70,7 +70,7 @@ CScoutraDlg::CScoutraDlg(XMLParser& document, const std::string& programFolder)
       m_programFolder(programFolder),
       m_run(this, document, programFolder),
       m_settings(m_run.Settings()),
-      m_detect(&VRX_DetectDeviceDlg_DoModal) {}
+      m_areas(this, document, m_settings) {}
 
 CScoutraDlg::~CScoutraDlg() { OnDestroy(); }
 
@@ -84,6 +84,7 @@ CColorStatic* CScoutraDlg::Static(int id) const { return static_cast<CColorStati
 bool CScoutraDlg::OnInitDialog() {
   m_sector = static_cast<CObjectSectorWnd*>(GetDlgItem(IDC_SECTOR));
   m_run.SetSector(&m_sector->Model());
+  m_areas.SetSector(&m_sector->Model());
   // A target list posts the window's one refresh message, which repaints
   // the sector too; changes made here repaint it at once.
   m_sector->Model().SetRepaintHook([this] {
@@ -168,42 +169,10 @@ void CScoutraDlg::UpdateObjectInfoLabels(const ObjectInfoSlots& shown) {
   }
 }
 
-void CScoutraDlg::ApplySectorSettings() {
+void CScoutraDlg::LayOutSector() {
   if (m_background) m_sector->SetPlotBackground(std::unique_ptr<Gdiplus::Bitmap>(Gdiplus_CopyBitmap(m_background.get())));
-  const CScoutraSettings& c = m_settings;
-  tagSECTOR_SETTINGS s = m_sector->GetSettings();
-  s.topViewMode = c.topViewMode;
-  s.angleStart = std::clamp(static_cast<double>(c.angleStart), -180.0, 0.0);
-  s.angleStop = std::clamp(static_cast<double>(c.angleStop), -180.0, 0.0);
-  s.angleStep = std::clamp(static_cast<double>(c.angleStep), 0.0, 180.0);
-  s.ringCount = c.sectorCount;
-  s.drawGrid = 1;
-  s.gridPenWidth = m_layoutScale;
-  s.outerPenWidth = 2.0 * m_layoutScale;
-  s.dashLength = 1.0;
-  s.gapLength = 1.0;
-  s.drawObject = 1;
-  s.drawLocus = c.drawLocus;
-  s.displayTime = static_cast<uint32_t>(c.displayTimeMs);
-  s.radiusScale = c.radiusScale;
-  s.locusRadiusScale = c.locusRadiusScale;
-  s.trackColour = 0xFFFFFFFF;
-  s.smoothCount = std::clamp(c.smoothCount, 1, 255);
-  m_sector->SetSettings(s);
-  m_sector->SetGateRange(c.gateMin, c.gateMax, gRadarParameter.OBJECTDETECT.RangeGateCount);
-
   m_sector->SetClientSize(m_sector->width(), m_sector->height());
   m_sector->UpdateLayout();
-  m_sector->update();
-  m_sector->SetObjectList({});  // old trail points expire
-  LoadMonitorAreas();
-  LoadMonitorArea2();
-  LoadMonitorPoints();
-}
-
-long long CScoutraDlg::OnObjectInfoRefresh() {
-  m_run.Refresh();
-  return 1;
 }
 
 void CScoutraDlg::OnCommand(int id) {
@@ -216,7 +185,8 @@ long long CScoutraDlg::OnMessage(UINT msg, uint64_t wParam, int64_t lParam) {
   switch (msg) {
     case WM_OBJECT_INFO_REFRESH:
       RepaintSector();
-      return OnObjectInfoRefresh();
+      m_run.Refresh();
+      return 1;
     case WM_FILE_REPLAY_END: m_run.OnReplayEnd(); return 1;
     default: return CUiDialog::OnMessage(msg, wParam, lParam);
   }
@@ -260,11 +230,12 @@ void CScoutraDlg::paintEvent(QPaintEvent*) {
 }
 
 void CScoutraDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) OnRButtonDown();
+  if (event->button() == Qt::RightButton) m_areas.EndDrawing();
   // The window's own surface and its plain statics move the window, as a
   // caption would; nothing moves it while an area is drawn.
   QWidget* under = childAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && m_drawMode == 0 && (!under || dynamic_cast<CColorStatic*>(under))) {
+  if (event->button() == Qt::LeftButton && m_areas.DrawMode() == AREA_DRAW_NONE &&
+      (!under || dynamic_cast<CColorStatic*>(under))) {
     m_dragging = true;
     m_dragOffset = event->globalPosition().toPoint() - pos();
   }

@@ -3,8 +3,9 @@
 // buttons, one or three target labels and the sector display. It is the
 // view and the event wiring of the radar run (ScoutraRunController.h, which
 // keeps the record, the settings, the target slots and result log and the
-// alarm light, and which the radar library calls back), and the area
-// dialog's listener.
+// alarm light, and which the radar library calls back) and of the areas
+// (ScoutraAreaController.h: the sector's settings, stored areas, the area
+// dialog's commands and the drawing of areas).
 //
 // Set-up reads the settings, creates the dialog library's user agreement
 // (shown when its stored state asks) and waiting dialogs, lays the window
@@ -27,27 +28,25 @@
 // data and save folder (1090-1103) go to the run controller; each target
 // list posts one message (WM_OBJECT_INFO_REFRESH) that refreshes the labels
 // and repaints the sector. The view's part of the run is in
-// ScoutraDlgRun.cpp. The area dialog's commands, the drawing of areas on
-// the sector and the stored areas are in ScoutraDlgAreas.cpp; Ctrl+F2
-// opens the parameter dialog (ConfigDlg.h). While a run is active the
-// screen saver and idle sleep are held off.
+// ScoutraDlgRun.cpp, its part of the areas (the area dialog, the clicks
+// and their marks on the sector) in ScoutraDlgAreas.cpp; Ctrl+F2 opens
+// the parameter dialog (ConfigDlg.h). While a run is active the screen
+// saver and idle sleep are held off.
 //
-// Threads: GUI thread, except OnRadarObjectDisplayInfoList and
-// OnFileRadarReadEnd (the run controller's, for tests).
+// Threads: GUI thread.
 #pragma once
 
 #include "dialvex/controls/DialvexInterface.h"
 #include "dialvex/controls/WndResizeTool.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "scoutra/AreaMonitorDlg.h"
+#include "scoutra/ScoutraAreaController.h"
 #include "scoutra/ScoutraRunController.h"
 #include "ui/UiDialog.h"
 #include "ui/UiGdiplus.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CASkinButton;
 class CAreaDrawOverlay;
@@ -75,30 +74,18 @@ enum eSCOUTRA_CONTROL {
 // The window menu's command that shows the agreement.
 constexpr UINT IDM_ABOUTBOX = 16;
 
-class CScoutraDlg : public CUiDialog, public IScoutraRunView, public IAreaMonitorDlgListener {
+class CScoutraDlg : public CUiDialog, public IScoutraRunView, public IScoutraAreaView {
 public:
   CScoutraDlg(XMLParser& settingsDocument, const std::string& programFolder);
   ~CScoutraDlg() override;
 
   CScoutraRunController& Run() { return m_run; }
-  const CScoutraSettings& Settings() const { return m_run.Settings(); }
-  double LayoutScale() const { return m_layoutScale; }
-  CObjectResults& Results() { return m_run.Results(); }
-  const tagRADARPARAMETER& PrivateParameter() const { return m_run.PrivateParameter(); }
+  CScoutraAreaController& Areas() { return m_areas; }
   VRX_DLG_HANDLE EULAHandle() const { return m_eula; }
   VRX_DLG_HANDLE WaitingHandle() const { return m_waiting; }
   QMenu* WindowMenu() const { return m_windowMenu; }
   CObjectSectorWnd* Sector() const { return m_sector; }
-  void SetRefreshClock(std::function<uint32_t()> clock) { m_run.SetRefreshClock(std::move(clock)); }
 
-  // The run controller's listener calls, as the radar library makes them.
-  void OnRadarObjectDisplayInfoList(uint64_t frame, CPtrCtrl* list, uint64_t context) {
-    m_run.OnRadarObjectDisplayInfoList(frame, list, context);
-  }
-  void OnFileRadarReadEnd(uint64_t user) { m_run.OnFileRadarReadEnd(user); }
-
-  // The refresh (timer 2): stale slots, labels, light. Returns 1.
-  long long OnObjectInfoRefresh();
   // Timer 2 runs the refresh.
   void OnTimer(UINT id) override;
   void UpdateObjectInfoLabels(const ObjectInfoSlots& shown);
@@ -107,18 +94,6 @@ public:
   // A click on command button id, as the operator's (nothing when it is
   // disabled).
   void PressButton(int id);
-  // Areas drawn so far (row, column relative to the sector rectangle).
-  const std::vector<tagPOLYGON_POINT>& DrawnPoints() const { return m_drawPoints; }
-  int DrawMode() const { return m_drawMode; }
-
-  // The firmware switch's pause between polls (HQ_Sleep unless a test
-  // gives its own).
-  void SetSwitchPause(std::function<void(uint32_t)> pause) { m_run.SetSwitchPause(std::move(pause)); }
-  // The device detection with its dialog (VRX_DetectDeviceDlg_DoModal
-  // unless a test gives its own result).
-  using DetectFunction =
-      std::function<long long(QWidget*, eRADAR_SOURCE_TYPE&, CBaseStringA&, CBaseStringA&, int&)>;
-  void SetDetectFunction(DetectFunction detect);
 
   // IScoutraRunView
   QString Text(UINT id) const override;
@@ -129,7 +104,7 @@ public:
   void CheckButton(int id, int check) override;
   bool ChooseFolder(const QString& start, QString* folder) override;
   void DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial, int& port) override;
-  void ApplySectorSettings() override;
+  void ApplySectorSettings() override { m_areas.ApplySectorSettings(); }
   void RepaintSector() override;
   void ShowObjectInfo(const ObjectInfoSlots& shown) override { UpdateObjectInfoLabels(shown); }
   void ShowTargetMode() override { UpdateModeImages(); }
@@ -140,12 +115,14 @@ public:
   void CancelReplayEnd() override;
   void DropRunMessages() override;
 
-  // IAreaMonitorDlgListener
-  void OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t user) override;
-  void OnAreaMonitorAddMonitorArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) override;
-  void OnAreaMonitorDelAllMonitorArea(uint64_t user) override;
-  void OnAreaMonitorAddDetectArea(COLORREF inactiveColour, COLORREF activeColour, uint64_t user) override;
-  void OnAreaMonitorDelAllDetectArea(uint64_t user) override;
+  // IScoutraAreaView
+  double LayoutScale() const override { return m_layoutScale; }
+  void LayOutSector() override;
+  void BeginAreaDrawing() override;
+  void EndAreaDrawing() override;
+  void MarkAreaPoint(const tagPOLYGON_POINT& point) override;
+  COLORREF AreaInactiveColour() const override { return m_areaDlg.InactiveColour(); }
+  COLORREF AreaActiveColour() const override { return m_areaDlg.ActiveColour(); }
 
 protected:
   bool OnInitDialog() override;
@@ -168,29 +145,22 @@ private:
   CColorStatic* Static(int id) const;
 
   void SetUpAreaDialog();
-  void LoadMonitorAreas();
-  void LoadMonitorArea2();
-  void LoadMonitorPoints();
   void OpenParameterDialog();
   void OnRunCommand(int id);
-  void StartDrawing(int mode);
   void OnLButtonUp(const QPoint& point);
-  void OnRButtonDown();
 
   XMLParser& m_document;
   std::string m_programFolder;
   CScoutraRunController m_run;
   CScoutraSettings& m_settings;  // the run controller's
+  CScoutraAreaController m_areas;
   VRX_DLG_HANDLE m_eula = nullptr;
   VRX_DLG_HANDLE m_waiting = nullptr;
   CWndResizeTool m_resizeTool;
   double m_layoutScale = 1.0;
-  int m_drawMode = 0;  // 0: no area is drawn, 1: a monitor area, 2: a detection area
-  std::vector<tagPOLYGON_POINT> m_drawPoints;  // (row, column) in the sector rectangle
   CAreaDrawOverlay* m_drawOverlay = nullptr;  // the red click marks, owned by the window
   CAreaMonitorDlg m_areaDlg{this};
   std::unique_ptr<Gdiplus::Bitmap> m_background;  // "Custom_Background/SectorBackGround.png"
-  DetectFunction m_detect;
   QMenu* m_windowMenu = nullptr;  // owned by the window
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;

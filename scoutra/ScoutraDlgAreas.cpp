@@ -1,10 +1,8 @@
-// The main window's areas: the area dialog and its commands, the drawing
-// of a polygon by clicks on the sector, the stored areas and monitor
-// points of the settings, and the parameter dialog.
+// The main window as the area controller's view: the area dialog, the
+// clicks on the sector and their red marks while a polygon is drawn, and
+// the parameter dialog.
 #include "scoutra/ScoutraDlg.h"
 
-#include "procyra/pipeline/control/RadarCtrlExports.h"
-#include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ConfigDlg.h"
 #include "scoutra/ObjectSectorWnd.h"
 
@@ -13,7 +11,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-#include <algorithm>
+#include <vector>
 
 // The red marks of the clicks of a polygon being drawn, over the whole
 // main window; it takes no input.
@@ -56,93 +54,32 @@ private:
 };
 
 void CScoutraDlg::SetUpAreaDialog() {
-  const int gateCount = gRadarParameter.OBJECTDETECT.RangeGateCount;
-  const double gateMax = std::clamp(m_settings.gateMax, 0.0, std::max(0.0, gateCount - 1.0));
-  const double gateMin = std::clamp(m_settings.gateMin, 0.0, gateMax);
-  m_areaDlg.SetGateRange(gateMin, gateMax, gateCount);
+  const tagAREA_GATE_RANGE gates = AreaDialogGateRange(m_settings, gRadarParameter.OBJECTDETECT.RangeGateCount);
+  m_areaDlg.SetGateRange(gates.gateMin, gates.gateMax, gates.gateCount);
   m_areaDlg.SetDetectButtons(m_settings.algorithmAreaEnable);
   m_areaDlg.Create();
-  m_areaDlg.SetListener(this, 0);
+  m_areaDlg.SetListener(&m_areas, 0);
   m_drawOverlay = new CAreaDrawOverlay(this);
 }
 
-void CScoutraDlg::LoadMonitorAreas() {
-  LoadStoredAreas(m_document, m_sector->Model());
-  m_sector->update();
-}
-
-void CScoutraDlg::LoadMonitorArea2() {
-  ::LoadMonitorArea2(m_document, m_sector->Model(), m_settings.angleStart, m_settings.angleStop,
-                     m_settings.topViewMode);
-  m_sector->update();
-}
-
-void CScoutraDlg::LoadMonitorPoints() {
-  ::LoadMonitorPoints(m_document, m_sector->Model());
-  m_sector->update();
-}
-
-void CScoutraDlg::OnAreaMonitorGateRangeApply(double gateMin, double gateMax, uint64_t) {
-  m_settings.gateMin = gateMin;
-  m_settings.gateMax = gateMax;
-  m_sector->SetGateRange(gateMin, gateMax, gRadarParameter.OBJECTDETECT.RangeGateCount);
-  m_sector->update();
-  SaveGateRange(m_document, gateMin, gateMax);
-}
-
-void CScoutraDlg::StartDrawing(int mode) {
-  m_drawMode = mode;
-  m_drawPoints.clear();
+void CScoutraDlg::BeginAreaDrawing() {
   m_drawOverlay->Clear();
   UiSetCapture(this);
 }
 
-// The colours of the finished area are the dialog's at the right click.
-void CScoutraDlg::OnAreaMonitorAddMonitorArea(COLORREF, COLORREF, uint64_t) { StartDrawing(1); }
-void CScoutraDlg::OnAreaMonitorAddDetectArea(COLORREF, COLORREF, uint64_t) { StartDrawing(2); }
-
-void CScoutraDlg::OnAreaMonitorDelAllMonitorArea(uint64_t) {
-  m_sector->ClearMonitorAreas();
-  m_sector->update();
-  DeleteStoredAreas(m_document, SECTOR_MONITOR_AREAS);
+void CScoutraDlg::EndAreaDrawing() {
+  m_drawOverlay->Clear();
+  UiReleaseCapture();
 }
 
-void CScoutraDlg::OnAreaMonitorDelAllDetectArea(uint64_t) {
-  m_sector->ClearAlgorithmAreas();
-  m_sector->update();
-  DeleteStoredAreas(m_document, SECTOR_DETECTION_AREAS);
+void CScoutraDlg::MarkAreaPoint(const tagPOLYGON_POINT& point) {
+  const RECT r = m_sector->SectorRect();
+  m_drawOverlay->Add(m_sector->mapTo(this, QPoint(r.left + point.y, r.top + point.x)));
 }
 
 void CScoutraDlg::OnLButtonUp(const QPoint& point) {
-  if (m_drawMode == 0 || m_drawPoints.size() >= static_cast<size_t>(kMaxDrawnAreaPoints)) return;
   const QPoint inSector = m_sector->mapFrom(this, point);
-  const RECT r = m_sector->SectorRect();
-  if (inSector.x() < r.left || inSector.x() >= r.right || inSector.y() < r.top || inSector.y() >= r.bottom) return;
-  m_drawPoints.push_back({inSector.y() - r.top, inSector.x() - r.left});
-  m_drawOverlay->Add(point);
-}
-
-void CScoutraDlg::OnRButtonDown() {
-  if (m_drawMode != 0 && m_drawPoints.size() >= 3) {
-    const RECT r = m_sector->SectorRect();
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    const COLORREF inactive = m_areaDlg.InactiveColour();
-    const COLORREF active = m_areaDlg.ActiveColour();
-    const int count = static_cast<int>(m_drawPoints.size());
-    if (m_drawMode == 1) {
-      SaveDrawnArea(m_document, SECTOR_MONITOR_AREAS, m_drawPoints, inactive, active, width, height);
-      m_sector->AddMonitorArea(m_drawPoints.data(), count, nullptr, 0, inactive, active);
-    } else {
-      SaveDrawnArea(m_document, SECTOR_DETECTION_AREAS, m_drawPoints, inactive, active, width, height);
-      m_sector->AddAlgorithmArea(m_drawPoints.data(), count, inactive, active);
-    }
-    m_sector->update();
-  }
-  m_drawPoints.clear();
-  m_drawMode = 0;
-  m_drawOverlay->Clear();
-  UiReleaseCapture();
+  m_areas.AddPoint(inSector.x(), inSector.y());
 }
 
 void CScoutraDlg::OpenParameterDialog() {

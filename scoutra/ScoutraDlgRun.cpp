@@ -13,10 +13,6 @@
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
 
-void CScoutraDlg::SetDetectFunction(DetectFunction detect) {
-  m_detect = detect ? std::move(detect) : DetectFunction(&VRX_DetectDeviceDlg_DoModal);
-}
-
 void CScoutraDlg::OnRunCommand(int id) {
   switch (id) {
     case IDC_DETECT_DEVICE: m_run.Detect(); break;
@@ -53,7 +49,7 @@ bool CScoutraDlg::ChooseFolder(const QString& start, QString* folder) {
 }
 
 void CScoutraDlg::DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial, int& port) {
-  m_detect(this, source, version, serial, port);
+  VRX_DetectDeviceDlg_DoModal(this, source, version, serial, port);
 }
 
 void CScoutraDlg::RepaintSector() { m_sector->update(); }

@@ -143,16 +143,15 @@ TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFi
   };
   for (const Case& c : {Case{7, true}, Case{7, false}}) {
     SCOPED_TRACE(c.rewritten ? "another port" : "the same port");
-    window->SetDetectFunction([&](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
+    window->Run().SetDetectFunction([&](eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
       source = RADAR_SOURCE_SERIAL;
       port = c.port;
-      return 1LL;
     });
     const std::string before = ReadAll(path);
     window->PressButton(IDC_DETECT_DEVICE);
     EXPECT_EQ(Boxes().back(), "Prompt: COM Device Detected");
     EXPECT_EQ(gRadarParameter.PERIPHERALDEVICE.COMPort, 7);
-    EXPECT_EQ(window->PrivateParameter().CHIPCONFIGINFO.SourceType, RADAR_SOURCE_SERIAL);
+    EXPECT_EQ(window->Run().PrivateParameter().CHIPCONFIGINFO.SourceType, RADAR_SOURCE_SERIAL);
     auto file = std::make_unique<tagRADARPARAMETER>();
     VRX_Interface_RadarParameter_Init(file.get());
     ASSERT_TRUE(VRX_Interface_RadarParameter_LoadFromFile(Utf8ToWide(path.c_str()).c_str(), file.get()));
@@ -160,9 +159,8 @@ TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFi
     if (!c.rewritten) EXPECT_EQ(ReadAll(path), before) << "the same port writes nothing";
     else EXPECT_NE(ReadAll(path), before);
   }
-  window->SetDetectFunction([](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int&) {
+  window->Run().SetDetectFunction([](eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int&) {
     source = RADAR_SOURCE_NET_CLIENT;
-    return 1LL;
   });
   window->PressButton(IDC_DETECT_DEVICE);
   EXPECT_EQ(Boxes().back(), "Error: No Device Detected");
@@ -185,7 +183,7 @@ TEST_F(RunCommandsTest, ASimulatorRunStartsShowsTargetsAndStopsClean) {
   EXPECT_FALSE(Enabled(IDC_SAVE_PATH));
   EXPECT_TRUE(Enabled(IDC_PAUSE));
   EXPECT_EQ(m_inhibitCalls, std::vector<bool>{true});
-  EXPECT_FALSE(window->Results().ResultLogPath().empty());
+  EXPECT_FALSE(window->Run().Results().ResultLogPath().empty());
   ASSERT_TRUE(UiProcessUntil([&] {
     CAutoBaseLock lock(window->Sector()->Model().TargetLock());
     return !window->Sector()->Model().Tracks().empty();
@@ -200,8 +198,8 @@ TEST_F(RunCommandsTest, ASimulatorRunStartsShowsTargetsAndStopsClean) {
   EXPECT_FALSE(Enabled(IDC_PAUSE));
   EXPECT_EQ(m_inhibitCalls, (std::vector<bool>{true, false}));
   EXPECT_EQ(ScoutraRunThreads(), std::vector<std::string>{});
-  EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.SourceType, window->PrivateParameter().CHIPCONFIGINFO.SourceType);
-  EXPECT_EQ(gRadarParameter.DATASAVE.SaveData, window->PrivateParameter().DATASAVE.SaveData);
+  EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.SourceType, window->Run().PrivateParameter().CHIPCONFIGINFO.SourceType);
+  EXPECT_EQ(gRadarParameter.DATASAVE.SaveData, window->Run().PrivateParameter().DATASAVE.SaveData);
 }
 
 TEST_F(RunCommandsTest, TheResultLogIsOnDiskWholeRightAfterStop) {
@@ -214,7 +212,7 @@ TEST_F(RunCommandsTest, TheResultLogIsOnDiskWholeRightAfterStop) {
     return !window->Sector()->Model().Tracks().empty();
   }));
   window->PressButton(IDC_START);
-  const std::string bytes = ReadAll(window->Results().ResultLogPath());
+  const std::string bytes = ReadAll(window->Run().Results().ResultLogPath());
   ASSERT_FALSE(bytes.empty()) << "the lines of the run are on disk";
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   std::istringstream lines(bytes);
@@ -265,7 +263,7 @@ TEST_F(RunCommandsTest, AFirmwareSwitchThatFailsStartsNothing) {
                                                "Error: Switch firmware mode failed"}));
   EXPECT_EQ(Button(IDC_START)->GetCheck(), 0);
   EXPECT_TRUE(Enabled(IDC_START));
-  EXPECT_TRUE(window->Results().ResultLogPath().empty()) << "no run, no result log";
+  EXPECT_TRUE(window->Run().Results().ResultLogPath().empty()) << "no run, no result log";
   EXPECT_EQ(m_inhibitCalls, std::vector<bool>{});
 }
 
@@ -274,7 +272,7 @@ TEST_F(RunCommandsTest, TheModeSwitchStartsAStoppedRadarAndClosingMidRunLeavesNo
   Detect();
   window->PressButton(IDC_MODE_SWITCH);
   EXPECT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
-  EXPECT_EQ(window->Settings().objectCountType, 3);
+  EXPECT_EQ(window->Run().Settings().objectCountType, 3);
   EXPECT_EQ(Button(IDC_MODE_SWITCH)->GetCheck(), 0);
   m_window.reset();
   EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
@@ -355,7 +353,7 @@ TEST_F(RunCommandsTest, ADriverTypeTenReplayLeavesTheSerialBoardAloneALiveStartS
   };
   // As the real pause, let the switch leave the port before it is opened
   // again (an open flushes what the board has not read yet).
-  window->SetSwitchPause([&](uint32_t) {
+  window->Run().SetSwitchPause([&](uint32_t) {
     for (int wait = 0; wait < 3000 && switches() == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
 
@@ -368,16 +366,15 @@ TEST_F(RunCommandsTest, ADriverTypeTenReplayLeavesTheSerialBoardAloneALiveStartS
   ASSERT_TRUE(UiProcessUntil([] { return !VRX_Interface_RadarCtrl_IsStarted(); })) << "the replay ends by itself";
   EXPECT_EQ(board->Frames().size(), 0u) << "a replay writes nothing to the board";
 
-  window->SetDetectFunction([&](QWidget*, eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
+  window->Run().SetDetectFunction([&](eRADAR_SOURCE_TYPE& source, CBaseStringA&, CBaseStringA&, int& port) {
     source = RADAR_SOURCE_SERIAL;
     port = board->Number();
-    return 1LL;
   });
   Detect();
   window->PressButton(IDC_START);
   ASSERT_TRUE(VRX_Interface_RadarCtrl_IsStarted()) << ::testing::PrintToString(Boxes());
   EXPECT_EQ(switches(), 1);
-  const uint16_t countCommand = window->Settings().objectCountType == 3 ? kCmdThreeTargets : kCmdOneTarget;
+  const uint16_t countCommand = window->Run().Settings().objectCountType == 3 ? kCmdThreeTargets : kCmdOneTarget;
   auto countCommands = [&] {
     int n = 0;
     for (const auto& c : board->Commands()) n += c.id == countCommand;
@@ -426,7 +423,7 @@ TEST_F(RunCommandsTest, StartHandsTheStoredDetectionAreasToTheDetector) {
 
 TEST_F(RunCommandsTest, AReplayEndJustBeforeTheWindowGoesIsNeverHandled) {
   CScoutraDlg* window = Open();
-  std::thread reader([window] { window->OnFileRadarReadEnd(0); });  // the replay's read thread
+  std::thread reader([window] { window->Run().OnFileRadarReadEnd(0); });  // the replay's read thread
   reader.join();
   m_window.reset();
   QElapsedTimer clock;
@@ -448,14 +445,14 @@ TEST_F(RunCommandsTest, AFolderTooLongForTheRecordIsRefused) {
   EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
   EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
 
-  const std::string saveFolder = window->Settings().saveFolder;
+  const std::string saveFolder = window->Run().Settings().saveFolder;
   m_chooser.pathAnswers = {QString::fromStdString(longFolder)};
   window->PressButton(IDC_SAVE_PATH);
-  EXPECT_EQ(window->Settings().saveFolder, saveFolder) << "the old save folder stays";
+  EXPECT_EQ(window->Run().Settings().saveFolder, saveFolder) << "the old save folder stays";
   const std::string shortFolder = m_folder.Path() + "recordings";
   m_chooser.pathAnswers = {QString::fromStdString(shortFolder)};
   window->PressButton(IDC_SAVE_PATH);
-  EXPECT_EQ(window->Settings().saveFolder, shortFolder);
+  EXPECT_EQ(window->Run().Settings().saveFolder, shortFolder);
 }
 
 TEST_F(RunCommandsTest, ThreeClicksAndARightClickStoreAMonitorArea) {
@@ -464,19 +461,19 @@ TEST_F(RunCommandsTest, ThreeClicksAndARightClickStoreAMonitorArea) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   window->AreaDialog().show();
   QTest::mouseClick(window->AreaDialog().findChild<QAbstractButton*>("2006"), Qt::LeftButton);
-  EXPECT_EQ(window->DrawMode(), 1);
+  EXPECT_EQ(window->Areas().DrawMode(), 1);
   Click(Qt::LeftButton, SectorPoint(height / 2, width / 2));
   Click(Qt::LeftButton, SectorPoint(height / 2, width / 2 + 20));
   Click(Qt::LeftButton, QPoint(1, 1));  // outside the sector: ignored
   Click(Qt::LeftButton, SectorPoint(height / 2 + 20, width / 2));
-  ASSERT_EQ(window->DrawnPoints().size(), 3u);
+  ASSERT_EQ(window->Areas().DrawnPoints().size(), 3u);
   // The clicks are marked in red while the polygon is drawn.
   const QImage shot = window->grab().toImage();
   EXPECT_EQ(shot.pixelColor(SectorPoint(height / 2, width / 2)), QColor(0xFF, 0, 0));
 
   const QPoint before = window->pos();
   Click(Qt::RightButton, SectorPoint(10, 10));
-  EXPECT_EQ(window->DrawMode(), 0);
+  EXPECT_EQ(window->Areas().DrawMode(), 0);
   EXPECT_EQ(window->pos(), before);
   const auto areas = m_document.GetSettingsNode().GetChildren("MonitorArea");
   ASSERT_EQ(areas.size(), 1u);

@@ -85,10 +85,10 @@ TEST_F(ScoutraDlgTest, TheWindowCoversThePrimaryScreenWithNoDeviceDetected) {
     EXPECT_TRUE(window->GetDlgItem(id)->isEnabled() && window->GetDlgItem(id)->isVisible()) << id;
 
   EXPECT_EQ(gRadarParameter.CHIPCONFIGINFO.SourceType, 0) << "the file says the simulator";
-  EXPECT_EQ(window->PrivateParameter().CHIPCONFIGINFO.SourceType, 0);
-  EXPECT_EQ(window->PrivateParameter().OBJECTDETECT.RangeGateCount, 64) << "the file was loaded";
-  EXPECT_DOUBLE_EQ(window->Settings().gateMin, 5.0);
-  EXPECT_DOUBLE_EQ(window->Settings().gateMax, 63.0);
+  EXPECT_EQ(window->Run().PrivateParameter().CHIPCONFIGINFO.SourceType, 0);
+  EXPECT_EQ(window->Run().PrivateParameter().OBJECTDETECT.RangeGateCount, 64) << "the file was loaded";
+  EXPECT_DOUBLE_EQ(window->Run().Settings().gateMin, 5.0);
+  EXPECT_DOUBLE_EQ(window->Run().Settings().gateMax, 63.0);
 
   QImage picture = window->grab().toImage();
   QPoint background = Background();
@@ -161,7 +161,7 @@ TEST_F(ScoutraDlgTest, TheTargetModeChoosesTheLabelsTheTitleAndTheModeButton) {
       EXPECT_EQ(LabelText(IDC_OBJECT_INFO1 + 2),
                 "Object 3 Information\r\ndistance: 0.00 m\r\nangle: +0.0 °\r\nvelocity: +0.00 m/s");
       EXPECT_EQ(Button(IDC_SAVE_DATA)->GetCheck(), 1) << "the save button shows the setting";
-      EXPECT_EQ(window->Settings().saveData, 1);
+      EXPECT_EQ(window->Run().Settings().saveData, 1);
     }
     m_window.reset();
   }
@@ -170,13 +170,13 @@ TEST_F(ScoutraDlgTest, TheTargetModeChoosesTheLabelsTheTitleAndTheModeButton) {
 TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   CScoutraDlg* window = Open("<AppConfig ObjectCountType='3'/>");
   uint32_t now = 50000;
-  window->SetRefreshClock([&now] { return now; });
-  window->OnObjectInfoRefresh();  // the empty slots of stamp 0 expire
+  window->Run().SetRefreshClock([&now] { return now; });
+  window->Run().Refresh();  // the empty slots of stamp 0 expire
 
   CTargetList two;
   two.Add(Target(5, 1.234, -12.5, 0.3)).Add(Target(6, 2.5, 30, -1.25));
   now += 200;
-  std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, two.List(), 0); });
+  std::thread detector([&] { window->Run().OnRadarObjectDisplayInfoList(1, two.List(), 0); });
   detector.join();
   ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("1.23") != std::string::npos; }))
       << "the posted refresh relabels";
@@ -189,7 +189,7 @@ TEST_F(ScoutraDlgTest, ListsReachTheLabelsAtTheNextRefresh) {
   // A lone entry without a target empties slot 0 at the next relabel.
   CTargetList lone;
   lone.Add(Target(9, -1, 0, 0));
-  window->OnRadarObjectDisplayInfoList(2, lone.List(), 0);
+  window->Run().OnRadarObjectDisplayInfoList(2, lone.List(), 0);
   now += 200;
   ASSERT_TRUE(UiProcessUntil([&] { return LabelText(IDC_OBJECT_INFO1).find("0.00 m") != std::string::npos; }));
   EXPECT_NE(LabelText(IDC_OBJECT_INFO1 + 1).find("2.50"), std::string::npos);
@@ -209,7 +209,7 @@ TEST_F(ScoutraDlgTest, EachTargetListPostsOneMessageThatRefreshesAndRepaints) {
   CTargetList list;
   list.Add(Target(5, 1.234, -12.5, 0.3));
   for (int i = 0; i < 3; ++i) {
-    std::thread detector([&] { window->OnRadarObjectDisplayInfoList(1, list.List(), 0); });
+    std::thread detector([&] { window->Run().OnRadarObjectDisplayInfoList(1, list.List(), 0); });
     detector.join();
   }
   EXPECT_EQ(UiTakePostedMessages(window, WM_OBJECT_INFO_REFRESH).size(), 3u) << "one per list";
@@ -223,11 +223,11 @@ TEST_F(ScoutraDlgTest, EachTargetListPostsOneMessageThatRefreshesAndRepaints) {
 TEST_F(ScoutraDlgTest, TheOneTargetLabelHasNoNumber) {
   CScoutraDlg* window = Open();
   uint32_t now = 9000;
-  window->SetRefreshClock([&now] { return now; });
-  window->OnObjectInfoRefresh();
+  window->Run().SetRefreshClock([&now] { return now; });
+  window->Run().Refresh();
   CTargetList one;
   one.Add(Target(5, 1.234, -12.5, 0.3));
-  window->OnRadarObjectDisplayInfoList(1, one.List(), 0);
+  window->Run().OnRadarObjectDisplayInfoList(1, one.List(), 0);
   now += 101;
   window->OnTimer(IDT_OBJECT_INFO_REFRESH);
   EXPECT_EQ(LabelText(IDC_OBJECT_INFO), "Object Information\r\ndistance: 1.23 m\r\nangle:-12.5 °\r\nvelocity: +0.30 m/s");
@@ -323,7 +323,7 @@ TEST_F(ScoutraDlgTest, EscTheCloseBoxAndTheCloseButtonEndItWithCancelAndEnterDoe
 
 TEST_F(ScoutraDlgTest, ClosingWritesTheSettingsAndDestroysItsDialogs) {
   Open("<AppConfig SaveData='1' SaveDataPath='Recordings'/>");
-  ASSERT_TRUE(m_window->Results().OpenResultLog(m_folder.Path()));
+  ASSERT_TRUE(m_window->Run().Results().OpenResultLog(m_folder.Path()));
   ASSERT_NE(LibraryWindow(50200), nullptr);
   ASSERT_NE(LibraryWindow(50300), nullptr);
   m_document.GetSettingsNode().SetAttribute("SaveData", "0");

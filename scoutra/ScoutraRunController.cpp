@@ -130,7 +130,8 @@ void CScoutraRunController::Detect() {
   eRADAR_SOURCE_TYPE source{};
   CBaseStringA version, serial;
   int port = 0;
-  m_view->DetectDevice(source, version, serial, port);
+  if (m_detect) m_detect(source, version, serial, port);
+  else m_view->DetectDevice(source, version, serial, port);
   const UINT text = DetectedText(source);
   if (!text) {
     SetButtons(RUN_NO_DEVICE);

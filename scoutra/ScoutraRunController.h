@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
+class CBaseStringA;
 class CObjectSectorModel;
 class XMLParser;
 
@@ -67,6 +69,10 @@ public:
   // The firmware switch's pause between polls (HQ_Sleep unless a test
   // gives its own).
   void SetSwitchPause(std::function<void(uint32_t)> pause);
+  // The device detection (the view's dialog unless a test gives its own
+  // result; null: the view's again).
+  using DetectFunction = std::function<void(eRADAR_SOURCE_TYPE&, CBaseStringA&, CBaseStringA&, int&)>;
+  void SetDetectFunction(DetectFunction detect) { m_detect = std::move(detect); }
 
   // Registers with the radar library: replay source (no loop) and the
   // target listener of both detectors.
@@ -122,5 +128,6 @@ private:
   CObjectSectorModel* m_sector = nullptr;
   std::function<uint32_t()> m_clock;
   std::function<void(uint32_t)> m_switchPause;
+  DetectFunction m_detect;
   bool m_saveFailureShown = false;
 };

@@ -225,7 +225,8 @@ TEST_F(RunControllerTest, StartShowsTheTargetsAndStopRestoresTheRecord) {
   EXPECT_TRUE(m_view.Enabled(IDC_RUN_PAUSE));
   EXPECT_FALSE(run.Results().ResultLogPath().empty());
   ASSERT_TRUE(WaitFor([&] { return Tracks() > 0; })) << "the simulator's target reaches the sector";
-  EXPECT_GT(m_view.refreshPosts.load(), 0);
+  // The list reaches the sector just before its refresh is posted.
+  EXPECT_TRUE(WaitFor([&] { return m_view.refreshPosts.load() > 0; }));
 
   m_view.calls.clear();
   run.Stop();

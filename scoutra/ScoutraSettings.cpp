@@ -17,11 +17,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+std::mutex gLoggedLock;
+std::set<std::string> gLogged;
+}  // namespace
+
 void LogSettingOnce(const std::string& text) {
-  static std::mutex lock;
-  static std::set<std::string> logged;
-  std::lock_guard<std::mutex> guard(lock);
-  if (logged.insert(text).second) DbgOutputA(3, "%s\r\n", text.c_str());
+  std::lock_guard<std::mutex> guard(gLoggedLock);
+  if (gLogged.insert(text).second) DbgOutputA(3, "%s\r\n", text.c_str());
+}
+
+void ForgetLoggedSettings() {
+  std::lock_guard<std::mutex> guard(gLoggedLock);
+  gLogged.clear();
 }
 
 int ReadSettingNumber(const XMLNode& node, const char* element, const char* name, double min, double max,

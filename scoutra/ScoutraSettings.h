@@ -58,6 +58,9 @@ int ReadSetting(const XMLNode& node, const char* element, const char* name, T mi
 }
 // Logs text once per run (the loaders run at every detect and start).
 void LogSettingOnce(const std::string& text);
+// Every text is logged again at its next use (a test that counts the lines
+// must not depend on what ran before it in the same process).
+void ForgetLoggedSettings();
 
 // Usable ranges of the settings the program draws with; a value outside
 // made it freeze (rings), draw nothing (display time) or run out of memory

@@ -30,6 +30,8 @@ protected:
     char pattern[] = "/tmp/vrx_settings_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_folder = std::string(pattern) + "/";
+    // Lines are counted below: what earlier tests logged must not hide them.
+    ForgetLoggedSettings();
   }
   void TearDown() override { RemoveFileA(m_folder.c_str()); }
   XMLParser& Load(const std::string& text) {

@@ -3,12 +3,14 @@
 // CUiTestChooser (UiChooserTestSupport.h) records every question and gives
 // the answers queued before; install it with CUiTestChooserScope, which
 // puts the previous chooser back when it ends. UiStringTableIsComplete
-// checks a module's string table. UiProcessUntil waits for a condition.
+// (UiStringsTestSupport.h) checks a module's string table. UiProcessUntil
+// waits for a condition.
 #pragma once
 
 #include "ui/UiChooser.h"
 #include "ui/UiChooserTestSupport.h"
 #include "ui/UiModule.h"
+#include "ui/UiStringsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +31,6 @@ public:
 private:
   IUiChooser* m_previous;
 };
-
-// Every id has an English and a Chinese text, and the ids ascend.
-inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* strings, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!strings[i].english || !*strings[i].english || !strings[i].chinese || !*strings[i].chinese)
-      return ::testing::AssertionFailure() << "string " << strings[i].id << " lacks a language";
-    if (i > 0 && strings[i - 1].id >= strings[i].id)
-      return ::testing::AssertionFailure() << "string " << strings[i].id << " out of order or twice";
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // Runs the event loop until done() or a generous deadline; false when the
 // deadline came first.
