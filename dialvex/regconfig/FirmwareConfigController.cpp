@@ -9,8 +9,8 @@
 #include "ui/UiStrings.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {

@@ -108,8 +108,8 @@ int NearestItem(const std::vector<double>& values, double value) {
   return best;
 }
 
-// A clock item: its text, and the value the text shows (what a pick of
-// the item stores).
+// A clock item: its text, and the value the text shows, rounding as the
+// text does (what a pick of the item stores).
 void AddClockItem(IRegPaneView* view, int id, double mhz, int decimals, std::vector<double>* values) {
   const std::string text = RegFormatFixed(mhz, decimals);
   view->AddListItem(id, QString::fromStdString(text), 0);
