@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -74,7 +75,9 @@ void CFirmwareConfigController::RefreshPane() {
   m_view->SetText(IDC_FW_SAMPLE_STEP, QString::number(static_cast<uint32_t>(ci.MCUDSRate)));
 
   const tagRADAR_NETDATA_INFO& net = m_record->NETDATA;
-  m_view->SetText(IDC_FW_ETH_ADDR, QString::fromUtf8(net.ServerAddr, static_cast<int>(strnlen(net.ServerAddr, sizeof net.ServerAddr))));
+  const QString serverAddr =
+      QString::fromUtf8(net.ServerAddr, static_cast<int>(strnlen(net.ServerAddr, sizeof net.ServerAddr)));
+  m_view->SetText(IDC_FW_ETH_ADDR, serverAddr);
   m_view->SetText(IDC_FW_ETH_DATA_PORT, QString::number(net.DataPort));
   m_view->SetText(IDC_FW_ETH_CMD_PORT, QString::number(net.CmdPort));
   const tagRADAR_PERIPHERAL_DEVICE_INFO& dev = m_record->PERIPHERALDEVICE;
@@ -84,6 +87,19 @@ void CFirmwareConfigController::RefreshPane() {
   m_view->SetText(IDC_FW_USB_PORT, QString::number(dev.USBPort));
   m_view->SetText(IDC_FW_USB_VID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBVID)));
   m_view->SetText(IDC_FW_USB_PID, QString::asprintf("0x%04x", static_cast<unsigned>(dev.USBPID)));
+  // What the fields now show; the store writes it back unless the user
+  // changes it.
+  std::copy(std::begin(ci.ChipAddr), std::end(ci.ChipAddr), std::begin(m_fields.chipAddr));
+  m_fields.adcReset = ci.EnableHWAdcReset ? 1 : 0;
+  m_fields.serverAddr = ServerAddrBytes(serverAddr);
+  m_fields.dataPort = net.DataPort;
+  m_fields.cmdPort = net.CmdPort;
+  m_fields.comPort = dev.COMPort;
+  m_fields.baudrate = dev.Baudrate;
+  m_fields.usbBus = dev.USBBus;
+  m_fields.usbPort = dev.USBPort;
+  m_fields.usbVid = dev.USBVID;
+  m_fields.usbPid = dev.USBPID;
 
   const int interfaceItem = RegPaneItemWithData(m_view, IDC_FW_INTERFACE, ci.ConfigInterface);
   m_view->SetListSelection(IDC_FW_INTERFACE, interfaceItem < 0 ? 0 : interfaceItem);
@@ -96,40 +112,60 @@ void CFirmwareConfigController::RefreshPane() {
 
 void CFirmwareConfigController::StoreControls() {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
-  for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i)
-    ci.ChipAddr[i] = static_cast<uint8_t>(HexOf(m_view->GetText(IDC_FW_CHIP0_ADDR + i)) & 0xFF);
-  ci.EnableHWAdcReset = m_view->GetCheck(IDC_FW_ADC_RESET) ? 1 : 0;
+  std::copy(std::begin(m_fields.chipAddr), std::end(m_fields.chipAddr), std::begin(ci.ChipAddr));
+  ci.EnableHWAdcReset = m_fields.adcReset;
   if (ci.MCUDSRate < 1) ci.MCUDSRate = 1;
 
   tagRADAR_NETDATA_INFO& net = m_record->NETDATA;
-  const std::string addr = ServerAddrBytes(m_view->GetText(IDC_FW_ETH_ADDR));
   std::memset(net.ServerAddr, 0, sizeof net.ServerAddr);
-  std::memcpy(net.ServerAddr, addr.data(), addr.size());
-  net.DataPort = RegParseInt(m_view->GetText(IDC_FW_ETH_DATA_PORT).toStdString());
-  net.CmdPort = RegParseInt(m_view->GetText(IDC_FW_ETH_CMD_PORT).toStdString());
+  std::memcpy(net.ServerAddr, m_fields.serverAddr.data(), m_fields.serverAddr.size());
+  net.DataPort = m_fields.dataPort;
+  net.CmdPort = m_fields.cmdPort;
   tagRADAR_PERIPHERAL_DEVICE_INFO& dev = m_record->PERIPHERALDEVICE;
-  dev.COMPort = RegParseInt(m_view->GetText(IDC_FW_TTY_PORT).toStdString());
-  dev.Baudrate = RegParseInt(m_view->GetText(IDC_FW_TTY_BAUD).toStdString());
-  dev.USBBus = RegParseInt(m_view->GetText(IDC_FW_USB_BUS).toStdString());
-  dev.USBPort = RegParseInt(m_view->GetText(IDC_FW_USB_PORT).toStdString());
-  dev.USBVID = static_cast<int32_t>(HexOf(m_view->GetText(IDC_FW_USB_VID)));
-  dev.USBPID = static_cast<int32_t>(HexOf(m_view->GetText(IDC_FW_USB_PID)));
+  dev.COMPort = m_fields.comPort;
+  dev.Baudrate = m_fields.baudrate;
+  dev.USBBus = m_fields.usbBus;
+  dev.USBPort = m_fields.usbPort;
+  dev.USBVID = m_fields.usbVid;
+  dev.USBPID = m_fields.usbPid;
 }
+
+void CFirmwareConfigController::OnTextChanged(int id, const QString& text) {
+  const int number = RegParseInt(text.toStdString());
+  if (id >= IDC_FW_CHIP0_ADDR && id < IDC_FW_CHIP0_ADDR + RADAR_MAX_CHIP_COUNT) {
+    m_fields.chipAddr[id - IDC_FW_CHIP0_ADDR] = static_cast<uint8_t>(HexOf(text) & 0xFF);
+    return;
+  }
+  switch (id) {
+    case IDC_FW_ETH_ADDR: m_fields.serverAddr = ServerAddrBytes(text); break;
+    case IDC_FW_ETH_DATA_PORT: m_fields.dataPort = number; break;
+    case IDC_FW_ETH_CMD_PORT: m_fields.cmdPort = number; break;
+    case IDC_FW_TTY_PORT: m_fields.comPort = number; break;
+    case IDC_FW_TTY_BAUD: m_fields.baudrate = number; break;
+    case IDC_FW_USB_BUS: m_fields.usbBus = number; break;
+    case IDC_FW_USB_PORT: m_fields.usbPort = number; break;
+    case IDC_FW_USB_VID: m_fields.usbVid = static_cast<int32_t>(HexOf(text)); break;
+    case IDC_FW_USB_PID: m_fields.usbPid = static_cast<int32_t>(HexOf(text)); break;
+    default: break;
+  }
+}
+
+void CFirmwareConfigController::OnAdcResetClicked() { m_fields.adcReset = m_view->GetCheck(IDC_FW_ADC_RESET) ? 1 : 0; }
 
 void CFirmwareConfigController::OnMcuWrapperClicked() {
   m_record->CHIPCONFIGINFO.MCUDataWrapper = m_view->GetCheck(IDC_FW_MCU_WRAPPER) ? 1 : 0;
   if (IsUser(IDC_FW_MCU_WRAPPER)) m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
-void CFirmwareConfigController::OnStartDelayCommitted() {
-  const int delay = RegParseInt(m_view->GetText(IDC_FW_START_DELAY).toStdString());
+void CFirmwareConfigController::OnStartDelayCommitted(const QString& text) {
+  const int delay = RegParseInt(text.toStdString());
   if (delay == m_record->CHIPCONFIGINFO.StartDelayTimeMS) return;
   m_record->CHIPCONFIGINFO.StartDelayTimeMS = delay;
   m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
-void CFirmwareConfigController::OnSampleStepCommitted() {
-  const int step = RegParseInt(m_view->GetText(IDC_FW_SAMPLE_STEP).toStdString());
+void CFirmwareConfigController::OnSampleStepCommitted(const QString& text) {
+  const int step = RegParseInt(text.toStdString());
   if (step == m_record->CHIPCONFIGINFO.MCUDSRate) return;
   m_record->CHIPCONFIGINFO.MCUDSRate = step;
   m_view->PostToWindow(RegSetNote::ParamChanged{false});

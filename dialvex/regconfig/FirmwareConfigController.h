@@ -6,11 +6,12 @@
 // port and ids).
 //
 // The wrapping box, the delay, the sample step and the two lists write the
-// record at once and tell the window; the addresses, the ADC-reset box and
-// the sub-panes' fields are written by StoreControls, which the window
-// runs before it regenerates and before it saves. A refresh never changes
-// the data source: a source the list does not offer stays, with no item
-// selected.
+// record at once and tell the window. The addresses, the ADC-reset box and
+// the sub-panes' fields keep the values the pane shows (the record's at a
+// refresh, then each change the user makes, left or not) and write them by
+// StoreControls, which the window runs before it regenerates and before it
+// saves. A refresh never changes the data source: a source the list does
+// not offer stays, with no item selected.
 //
 // The record belongs to the window and must outlive the controller, as
 // must the view. GUI thread only.
@@ -18,7 +19,11 @@
 
 #include "dialvex/regconfig/RegPaneView.h"
 
-struct tagRADARPARAMETER;
+#include "procyra/parameter/RadarParameter.h"
+
+#include <cstdint>
+#include <string>
+
 
 // Template and controls of the pane.
 constexpr int IDD_FIRMWARE_CONFIG = 51300;
@@ -69,8 +74,11 @@ public:
 
   // Handlers, after the control changed.
   void OnMcuWrapperClicked();
-  void OnStartDelayCommitted();
-  void OnSampleStepCommitted();
+  void OnAdcResetClicked();
+  void OnStartDelayCommitted(const QString& text);
+  void OnSampleStepCommitted(const QString& text);
+  // The new text of a chip address or of a sub-pane's field.
+  void OnTextChanged(int id, const QString& text);
   void OnInterfaceSelected();
   void OnSourceSelected();
 
@@ -89,4 +97,18 @@ private:
   tagRADARPARAMETER* m_record;
   IRegPaneView* m_view = nullptr;
   int m_refreshing = 0;
+  // What the fields StoreControls writes hold, as record values.
+  struct tagFIELDS {
+    uint8_t chipAddr[RADAR_MAX_CHIP_COUNT] = {};
+    int adcReset = 0;
+    std::string serverAddr;  // at most kMaxServerAddrBytes
+    int32_t dataPort = 0;
+    int32_t cmdPort = 0;
+    int32_t comPort = 0;
+    int32_t baudrate = 0;
+    int32_t usbBus = 0;
+    int32_t usbPort = 0;
+    int32_t usbVid = 0;
+    int32_t usbPid = 0;
+  } m_fields;
 };

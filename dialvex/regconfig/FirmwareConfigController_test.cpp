@@ -182,13 +182,14 @@ TEST_F(FirmwareConfigControllerTest, StoreReadsAddressesPortsAndIds) {
   EXPECT_FALSE(view.IsEnabled(IDC_FW_CHIP0_ADDR + 2));
   EXPECT_FALSE(view.IsShown(IDC_FW_ADC_RESET));
   EXPECT_EQ(view.texts[IDC_FW_USB_VID], "0x04b4");
-  view.texts[IDC_FW_CHIP0_ADDR] = "7f";
-  view.texts[IDC_FW_CHIP0_ADDR + 1] = "17f";
-  view.texts[IDC_FW_CHIP0_ADDR + 2] = "zz";
+  c.OnTextChanged(IDC_FW_CHIP0_ADDR, "7f");
+  c.OnTextChanged(IDC_FW_CHIP0_ADDR + 1, "17f");
+  c.OnTextChanged(IDC_FW_CHIP0_ADDR + 2, "zz");
   view.checks[IDC_FW_ADC_RESET] = 1;
-  view.texts[IDC_FW_ETH_DATA_PORT] = "5000";
-  view.texts[IDC_FW_TTY_BAUD] = "921600";
-  view.texts[IDC_FW_USB_PID] = "0x00f1";
+  c.OnAdcResetClicked();
+  c.OnTextChanged(IDC_FW_ETH_DATA_PORT, "5000");
+  c.OnTextChanged(IDC_FW_TTY_BAUD, "921600");
+  c.OnTextChanged(IDC_FW_USB_PID, "0x00f1");
   Chip().MCUDSRate = 0;
   c.StoreControls();
   EXPECT_EQ(Chip().ChipAddr[0], 0x7F);
@@ -204,15 +205,15 @@ TEST_F(FirmwareConfigControllerTest, StoreReadsAddressesPortsAndIds) {
 
 TEST_F(FirmwareConfigControllerTest, ServerAddressIsCutToThirtyOneBytesOnACharacterBoundary) {
   auto& c = Open();
-  view.texts[IDC_FW_ETH_ADDR] = QString(40, 'a');
+  c.OnTextChanged(IDC_FW_ETH_ADDR, QString(40, 'a'));
   c.StoreControls();
   EXPECT_EQ(std::strlen(record->NETDATA.ServerAddr), 31u);
   EXPECT_EQ(std::string(record->NETDATA.ServerAddr), std::string(31, 'a'));
   // 30 ASCII bytes and a three-byte character: the character goes whole.
-  view.texts[IDC_FW_ETH_ADDR] = QString(30, '1') + QString::fromUtf8("录");
+  c.OnTextChanged(IDC_FW_ETH_ADDR, QString(30, '1') + QString::fromUtf8("录"));
   c.StoreControls();
   EXPECT_EQ(std::string(record->NETDATA.ServerAddr), std::string(30, '1'));
-  view.texts[IDC_FW_ETH_ADDR] = QString::fromUtf8("主机.lan");
+  c.OnTextChanged(IDC_FW_ETH_ADDR, QString::fromUtf8("主机.lan"));
   c.StoreControls();
   EXPECT_EQ(std::string(record->NETDATA.ServerAddr), "主机.lan");
   c.RefreshPane();
@@ -222,14 +223,11 @@ TEST_F(FirmwareConfigControllerTest, ServerAddressIsCutToThirtyOneBytesOnACharac
 TEST_F(FirmwareConfigControllerTest, DelayAndStepPostOnlyRealChanges) {
   Chip().StartDelayTimeMS = 100;
   auto& c = Open();
-  view.texts[IDC_FW_START_DELAY] = "100";
-  c.OnStartDelayCommitted();
+  c.OnStartDelayCommitted("100");
   EXPECT_TRUE(view.messages.empty());
-  view.texts[IDC_FW_START_DELAY] = "250";
-  c.OnStartDelayCommitted();
+  c.OnStartDelayCommitted("250");
   EXPECT_EQ(Chip().StartDelayTimeMS, 250);
-  view.texts[IDC_FW_SAMPLE_STEP] = "2";
-  c.OnSampleStepCommitted();
+  c.OnSampleStepCommitted("2");
   EXPECT_EQ(Chip().MCUDSRate, 2);
   view.checks[IDC_FW_MCU_WRAPPER] = 1;
   c.OnMcuWrapperClicked();  // not the user's

@@ -66,6 +66,14 @@ const tagUI_DLG_TEMPLATE kSubTemplates[] = {
     {IDD_FW_USB, nullptr, nullptr, 232, 46, "黑体", 9, 0, kUsbItems, static_cast<int>(std::size(kUsbItems))},
 };
 
+// The plain edits: each text change goes to the record.
+constexpr int kTextFields[] = {
+    IDC_FW_CHIP0_ADDR, IDC_FW_CHIP0_ADDR + 1, IDC_FW_CHIP0_ADDR + 2, IDC_FW_CHIP0_ADDR + 3,
+    IDC_FW_ETH_ADDR,   IDC_FW_ETH_DATA_PORT,  IDC_FW_ETH_CMD_PORT,   IDC_FW_TTY_PORT,
+    IDC_FW_TTY_BAUD,   IDC_FW_USB_BUS,        IDC_FW_USB_PORT,       IDC_FW_USB_VID,
+    IDC_FW_USB_PID,
+};
+
 }  // namespace
 
 CFirmwareConfigDlg::CFirmwareConfigDlg(int readOnly, tagRADARPARAMETER* record, QWidget* parent)
@@ -88,8 +96,9 @@ bool CFirmwareConfigDlg::OnInitDialog() {
     m_subPanes[i]->setVisible(kSubTemplates[i].id == IDD_FW_TTY);
   }
 
-  OnUserEdit(IDC_FW_START_DELAY, [this] { m_controller.OnStartDelayCommitted(); });
-  OnUserEdit(IDC_FW_SAMPLE_STEP, [this] { m_controller.OnSampleStepCommitted(); });
+  OnUserEdit(IDC_FW_START_DELAY, [this](const QString& text) { m_controller.OnStartDelayCommitted(text); });
+  OnUserEdit(IDC_FW_SAMPLE_STEP, [this](const QString& text) { m_controller.OnSampleStepCommitted(text); });
+  for (int id : kTextFields) OnUserText(id, [this, id](const QString& text) { m_controller.OnTextChanged(id, text); });
   OnUserList(IDC_FW_INTERFACE, [this] { m_controller.OnInterfaceSelected(); });
   OnUserList(IDC_FW_SOURCE, [this] { m_controller.OnSourceSelected(); });
   m_controller.Init();
@@ -100,7 +109,9 @@ bool CFirmwareConfigDlg::OnInitDialog() {
 void CFirmwareConfigDlg::OnCommand(int id) {
   if (id == IDC_FW_MCU_WRAPPER) {
     if (!Updating()) m_controller.OnMcuWrapperClicked();
-  } else if (id != IDC_FW_ADC_RESET) {
+  } else if (id == IDC_FW_ADC_RESET) {
+    if (!Updating()) m_controller.OnAdcResetClicked();
+  } else {
     CRegPaneDlg::OnCommand(id);
   }
 }

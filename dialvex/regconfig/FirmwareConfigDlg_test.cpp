@@ -51,6 +51,23 @@ TEST_F(FirmwareConfigDlgTest, TheDelayIsBoundedByTheEditAndTheSubPaneFieldsWaitF
   EXPECT_EQ(Chip().ChipAddr[0], 0x7F);
 }
 
+TEST_F(FirmwareConfigDlgTest, TextTypedAndNeverLeftIsStoredAndARefreshShowsTheRecordAgain) {
+  Open();
+  QLineEdit* baud = Item<QLineEdit>(IDC_FW_TTY_BAUD);
+  baud->setFocus();
+  baud->selectAll();
+  QTest::keyClicks(baud, "57600");
+  ASSERT_TRUE(baud->hasFocus());
+  pane->StoreControls();
+  EXPECT_EQ(record->PERIPHERALDEVICE.Baudrate, 57600);
+
+  QTest::keyClicks(baud, "1");
+  pane->RefreshPane(-1, 0, 0);
+  EXPECT_EQ(baud->text(), "57600");
+  pane->StoreControls();
+  EXPECT_EQ(record->PERIPHERALDEVICE.Baudrate, 57600) << "the refresh's text, not the one it replaced";
+}
+
 TEST_F(FirmwareConfigDlgTest, ReadOnlyDisablesEveryControl) {
   Open(1);
   for (int id : {IDC_FW_CHIP0_ADDR, IDC_FW_MCU_WRAPPER, IDC_FW_ADC_RESET, IDC_FW_START_DELAY, IDC_FW_SAMPLE_STEP,

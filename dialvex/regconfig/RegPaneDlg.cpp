@@ -49,10 +49,18 @@ void CRegPaneDlg::OnUserList(int id, std::function<void()> handler) {
     });
 }
 
-void CRegPaneDlg::OnUserEdit(int id, std::function<void()> handler) {
-  if (QWidget* edit = Item(id))
-    connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, this, [this, handler](int, UINT code) {
-      if (code == EN_CHANGE && !Updating()) handler();
+void CRegPaneDlg::OnUserEdit(int id, std::function<void(const QString&)> handler) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Item(id)))
+    connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, this, [this, edit, handler](int, UINT code) {
+      if (code == EN_CHANGE && !Updating()) handler(edit->text());
+    });
+}
+
+void CRegPaneDlg::OnUserText(int id, std::function<void(const QString&)> handler) {
+  // textChanged, not textEdited: a paste or an undo is the user's too.
+  if (auto* edit = qobject_cast<QLineEdit*>(Item(id)))
+    connect(edit, &QLineEdit::textChanged, this, [this, handler](const QString& text) {
+      if (!Updating()) handler(text);
     });
 }
 
@@ -79,14 +87,6 @@ void CRegPaneDlg::SetText(int id, const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(item)) label->setText(text);
   else if (auto* edit = qobject_cast<QLineEdit*>(item)) edit->setText(text);
   else if (item) item->setWindowTitle(text);
-}
-
-QString CRegPaneDlg::GetText(int id) const {
-  QWidget* item = Item(id);
-  if (auto* label = qobject_cast<QLabel*>(item)) return label->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(item)) return edit->text();
-  if (auto* combo = qobject_cast<QComboBox*>(item)) return combo->currentText();
-  return item ? item->windowTitle() : QString();
 }
 
 void CRegPaneDlg::SetCheck(int id, int checked) {
@@ -123,11 +123,6 @@ void CRegPaneDlg::AddListItem(int id, const QString& text, int data) {
 int CRegPaneDlg::GetListCount(int id) const {
   QComboBox* combo = List(id);
   return combo ? combo->count() : 0;
-}
-
-QString CRegPaneDlg::GetListText(int id, int index) const {
-  QComboBox* combo = List(id);
-  return combo ? combo->itemText(index) : QString();
 }
 
 int CRegPaneDlg::GetListData(int id, int index) const {

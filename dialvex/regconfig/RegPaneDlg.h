@@ -32,7 +32,6 @@ public:
 
   // ---- IRegPaneView
   void SetText(int id, const QString& text) override;
-  QString GetText(int id) const override;
   void SetCheck(int id, int checked) override;
   int GetCheck(int id) const override;
   void EnableControl(int id, bool enable) override;
@@ -40,7 +39,6 @@ public:
   void ResetList(int id) override;
   void AddListItem(int id, const QString& text, int data) override;
   int GetListCount(int id) const override;
-  QString GetListText(int id, int index) const override;
   int GetListData(int id, int index) const override;
   int GetListSelection(int id) const override;
   void SetListSelection(int id, int index) override;
@@ -68,9 +66,12 @@ protected:
   // True while the controller changes controls.
   bool Updating() const { return m_updating > 0; }
   // Calls handler when the user picks an item of list id, commits numeric
-  // edit id (EN_CHANGE), or toggles an item of check list id.
+  // edit id (EN_CHANGE; with the edit's text), changes the text of edit id
+  // in any way (every change, committed or not), or toggles an item of
+  // check list id.
   void OnUserList(int id, std::function<void()> handler);
-  void OnUserEdit(int id, std::function<void()> handler);
+  void OnUserEdit(int id, std::function<void(const QString&)> handler);
+  void OnUserText(int id, std::function<void(const QString&)> handler);
   void OnUserCheckList(int id, std::function<void()> handler);
   // Disables every control below the pane that is not a label or one of
   // the ids kept.

@@ -49,7 +49,7 @@ public:
   int tourmalineRuns = 0;
 
   void SetText(int id, const QString& text) override { texts[id] = text; }
-  QString GetText(int id) const override { return texts.count(id) ? texts.at(id) : QString(); }
+  QString GetText(int id) const { return texts.count(id) ? texts.at(id) : QString(); }
   void SetCheck(int id, int checked) override { checks[id] = checked; }
   int GetCheck(int id) const override { return checks.count(id) ? checks.at(id) : 0; }
   void EnableControl(int id, bool enable) override { enabled[id] = enable; }
@@ -61,7 +61,7 @@ public:
     lists[id].data.push_back(data);
   }
   int GetListCount(int id) const override { return lists.count(id) ? static_cast<int>(lists.at(id).texts.size()) : 0; }
-  QString GetListText(int id, int index) const override {
+  QString GetListText(int id, int index) const {
     return index >= 0 && index < GetListCount(id) ? lists.at(id).texts[index] : QString();
   }
   int GetListData(int id, int index) const override {

@@ -4,7 +4,9 @@
 // Controls are named by their ids. A list is a drop-down whose items carry
 // an integer; a check list is a check combo box (items with check boxes,
 // some of them disabled). Text set through SetText is never reported back
-// as a change.
+// as a change. The view reports the user's changes to the controller with
+// their values (an edit's text, a list's selection); controllers keep what
+// they put in the controls and never read a value back out of them.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -21,7 +23,6 @@ public:
   virtual ~IRegPaneView();
 
   virtual void SetText(int id, const QString& text) = 0;
-  virtual QString GetText(int id) const = 0;
   virtual void SetCheck(int id, int checked) = 0;
   virtual int GetCheck(int id) const = 0;
   virtual void EnableControl(int id, bool enable) = 0;
@@ -31,7 +32,6 @@ public:
   virtual void ResetList(int id) = 0;
   virtual void AddListItem(int id, const QString& text, int data) = 0;
   virtual int GetListCount(int id) const = 0;
-  virtual QString GetListText(int id, int index) const = 0;
   virtual int GetListData(int id, int index) const = 0;
   virtual int GetListSelection(int id) const = 0;
   virtual void SetListSelection(int id, int index) = 0;

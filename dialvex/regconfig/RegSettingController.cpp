@@ -89,6 +89,7 @@ const std::string& CRegSettingController::RegisterText(int chip) const {
 
 void CRegSettingController::SetRegisterText(int chip, const std::string& text) {
   m_chipTexts[std::clamp(chip, 0, RADAR_MAX_CHIP_COUNT - 1)] = text;
+  m_textChips = -1;
 }
 
 void CRegSettingController::RefreshPane(eREGSET_PANE which, int validate) {
@@ -306,12 +307,25 @@ void CRegSettingController::RebuildListsFromTexts() {
   RadarParameter_Parse_RegisterInfo(m_fpgaText.c_str(), static_cast<int>(m_fpgaText.size()), &lists);
 }
 
+bool CRegSettingController::TextsMatchLists() const {
+  if (m_textChips < 0 || m_textChips != UsedChips(m_record)) return false;
+  for (int i = 0; i < RADAR_REGISTER_LIST_COUNT; ++i) {
+    const CPtrListCtrl& list = m_record.RegisterInfo.lists[i];
+    const std::vector<uint64_t>& items = m_textItems[i];
+    if (list.GetCount() != static_cast<int>(items.size())) return false;
+    for (int k = 0; k < list.GetCount(); ++k)
+      if (list.GetU64(k) != items[static_cast<size_t>(k)]) return false;
+  }
+  return true;
+}
+
 bool CRegSettingController::Save() {
   StoreFirmwareControls();
   if (!m_view || m_view->RunApplicationSetting() != IDOK) return false;
   ClampRangeGates();
   VRX_Interface_RadarParameter_UpdateSampleSpeedInfo(&m_record);
-  RebuildListsFromTexts();
+  // The lists are what gets written; their texts only when the user applied one.
+  if (!TextsMatchLists()) RebuildListsFromTexts();
   if (m_fileMode) {
     // A file that did not load is written over only when the user picks it.
     if (!m_callerPath || !m_unloadedPath.empty()) {
@@ -408,6 +422,7 @@ void CRegSettingController::OnRegisterEditModeClicked() {
   LeaveRegisterEditMode();
   const std::string text = RegEditPrepareText(m_view->GetRegisterText());
   m_chipTexts[SelectedChip()] = text;
+  m_textChips = -1;
   RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &m_record.RegisterInfo);
   DecodeChipRegisters(SelectedChip());
   RefreshPane(REGSET_PANE_SIGNAL, 1);
@@ -467,6 +482,12 @@ void CRegSettingController::GenerateRegisterTexts() {
   CBaseStringA fpga;
   RadarParameter_GenerateFPGARegisterInfo(&m_record.RegisterInfo, format, &fpga);
   m_fpgaText = fpga.Str();
+  for (int i = 0; i < RADAR_REGISTER_LIST_COUNT; ++i) {
+    const CPtrListCtrl& list = m_record.RegisterInfo.lists[i];
+    m_textItems[i].clear();
+    for (int k = 0; k < list.GetCount(); ++k) m_textItems[i].push_back(list.GetU64(k));
+  }
+  m_textChips = chips;
 }
 
 void CRegSettingController::ShowSelectedChipText() {

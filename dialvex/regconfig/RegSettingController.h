@@ -204,6 +204,10 @@ public:
   void ClampRangeGates();
   // Each chip's lists (and the FPGA list) parsed again from its text.
   void RebuildListsFromTexts();
+  // Whether that parse would give the lists as they are: the texts were
+  // made from the lists, no text was applied since, and neither the lists
+  // nor the chip count changed. A save parses only when it would not.
+  bool TextsMatchLists() const;
 
 private:
   void InitCommon(int modal, int readOnly);
@@ -250,6 +254,10 @@ private:
   int m_registerEditMode = 0;
   std::string m_chipTexts[RADAR_MAX_CHIP_COUNT];
   std::string m_fpgaText;
+  // The items the texts were made from, list by list, and the chips they
+  // cover (-1 once a text was applied).
+  std::vector<uint64_t> m_textItems[RADAR_REGISTER_LIST_COUNT];
+  int m_textChips = -1;
   IRegSettingView* m_view = nullptr;
   IRegSettingPane* m_panes[REGSET_PANE_COUNT] = {};
   IRegisterSettingDlgListener* m_listener = nullptr;

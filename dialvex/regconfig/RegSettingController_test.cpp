@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -191,6 +193,74 @@ TEST_F(RegSettingControllerTest, ASaveWritesTheTextsTheUserAppliedNotTheGenerate
             std::vector<uint64_t>{RadarRegister_MakeItem(0x0A, 0x1234)});
   EXPECT_TRUE(saved.RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPSTART, 0)->IsEmpty())
       << "the chip's other lists went with its old text";
+}
+
+QByteArray FileBytes(const std::wstring& path) {
+  QFile file(QString::fromStdWString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a save wrote before it used the lists as they stand: every chip's
+// lists and the FPGA list parsed again from the window's texts.
+QByteArray BytesOfTheTextRound(CRegSettingController& window, const std::wstring& path) {
+  tagRADARPARAMETER record;
+  VRX_Interface_RadarParameter_Copy(&record, &window.Record());
+  tagRADAR_REGISTER_INFO& lists = record.RegisterInfo;
+  lists.GetFPGAList()->DeleteAll();
+  for (int i = 0; i < std::clamp(record.CHIPCONFIGINFO.ChipCount, 0, RADAR_MAX_CHIP_COUNT); ++i) {
+    for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment) lists.GetList(segment, i)->DeleteAll();
+    const std::string& text = window.RegisterText(i);
+    if (!text.empty()) RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &lists);
+  }
+  RadarParameter_Parse_RegisterInfo(window.FpgaText().c_str(), static_cast<int>(window.FpgaText().size()), &lists);
+  EXPECT_EQ(VRX_Interface_RadarParameter_SaveToFile(path.c_str(), &record), 1);
+  return FileBytes(path);
+}
+
+TEST_F(RegSettingControllerTest, ASaveWritesTheBytesOfTheTextRound) {
+  const struct {
+    const char* name;
+    std::function<void(tagRADARPARAMETER&)> file;
+    std::function<void(CRegSettingController&)> edit;  // after the window opened
+  } cases[] = {
+      {"the defaults", nullptr, nullptr},
+      {"four chips, 32-bit items, FPGA items",
+       [](tagRADARPARAMETER& r) {
+         r.CHIPCONFIGINFO.ChipCount = 4;
+         r.CHIPCONFIGINFO.RegisterBitType = REGISTER_A32_D32;
+       },
+       [](CRegSettingController& w) {
+         w.Record().RegisterInfo.GetFPGAList()->AddU64(RadarRegister_MakeItem(0x10, 0xABCD0001));
+         w.GenerateRegisterTexts();
+       }},
+      {"an applied text",
+       nullptr,
+       [](CRegSettingController& w) {
+         w.SetRegisterText(0, "[CHIPCONFIGREGISTER0]\r\n0A=1234\r\n\r\n[FPGACONFIGREGISTER]\r\n10=2\r\n\r\n");
+       }},
+      {"lists changed after their texts",
+       nullptr,
+       [](CRegSettingController& w) {
+         w.Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->AddU64(RadarRegister_MakeItem(0x7E, 1));
+       }},
+      {"more chips than the texts cover",
+       nullptr,
+       [](CRegSettingController& w) {
+         w.Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 1)->AddU64(RadarRegister_MakeItem(0x7E, 2));
+         w.GenerateRegisterTexts();
+         w.Record().CHIPCONFIGINFO.ChipCount = 2;
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = PathOf("round.ini");
+    WriteConfig(path, c.file);
+    auto window = OpenFile(path.c_str());
+    if (c.edit) c.edit(*window);
+    ASSERT_TRUE(window->Save()) << c.name;
+    const QByteArray saved = FileBytes(path);
+    EXPECT_FALSE(saved.isEmpty()) << c.name;
+    EXPECT_TRUE(saved == BytesOfTheTextRound(*window, PathOf("text-round.ini"))) << c.name;
+  }
 }
 
 // ---- The save's range-gate clamp ---------------------------------------

@@ -93,19 +93,27 @@ tagFREQ_RANGE SuggestedFrequencies(int chipType) {
   }
 }
 
-// The item of a list whose text, read as a number, is nearest to value
-// (the first of equal distances); -1 for an empty list.
-int NearestItem(const IRegPaneView* view, int id, double value) {
+// The item whose value is nearest to value (the first of equal
+// distances); -1 for an empty list.
+int NearestItem(const std::vector<double>& values, double value) {
   int best = -1;
   double bestDistance = 0;
-  for (int i = 0; i < view->GetListCount(id); ++i) {
-    double distance = std::fabs(DigitalTextToDouble(view->GetListText(id, i)) - value);
+  for (size_t i = 0; i < values.size(); ++i) {
+    double distance = std::fabs(values[i] - value);
     if (best < 0 || distance < bestDistance) {
-      best = i;
+      best = static_cast<int>(i);
       bestDistance = distance;
     }
   }
   return best;
+}
+
+// A clock item: its text, and the value the text shows, rounding as the
+// text does (what a pick of the item stores).
+void AddClockItem(IRegPaneView* view, int id, double mhz, int decimals, std::vector<double>* values) {
+  const std::string text = RegFormatFixed(mhz, decimals);
+  view->AddListItem(id, QString::fromStdString(text), 0);
+  values->push_back(DigitalTextToDouble(QString::fromStdString(text)));
 }
 
 int LowestBit(int32_t bits) {
@@ -183,15 +191,15 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
   EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
 
-  const int spiItem = NearestItem(m_view, IDC_SIG_SPI_CLOCK, ci.SPIClockMHz[c]);
+  const int spiItem = NearestItem(m_spiClocks, ci.SPIClockMHz[c]);
   m_view->SetListSelection(IDC_SIG_SPI_CLOCK, spiItem);
-  if (spiItem >= 0) ci.SPIClockMHz[c] = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, spiItem));
+  if (spiItem >= 0) ci.SPIClockMHz[c] = m_spiClocks[static_cast<size_t>(spiItem)];
   OnSPIClockSelected();
   ci.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
 
   m_view->ResetList(IDC_SIG_LVDS_CLOCK);
-  for (double divider : kLVDSDividers)
-    m_view->AddListItem(IDC_SIG_LVDS_CLOCK, QString::fromStdString(RegFormatFixed(kLVDSBaseMHz / divider, 2)), 0);
+  m_lvdsClocks.clear();
+  for (double divider : kLVDSDividers) AddClockItem(m_view, IDC_SIG_LVDS_CLOCK, kLVDSBaseMHz / divider, 2, &m_lvdsClocks);
   m_view->ResetList(IDC_SIG_LVDS_LANES);
   if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
     m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("1 Chan"), 1);
@@ -201,7 +209,7 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   const bool lvds = ci.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS;
   EnableControl(IDC_SIG_LVDS_CLOCK, lvds);
   EnableControl(IDC_SIG_LVDS_LANES, lvds);
-  m_view->SetListSelection(IDC_SIG_LVDS_CLOCK, NearestItem(m_view, IDC_SIG_LVDS_CLOCK, ci.LVDSClockMHz[c]));
+  m_view->SetListSelection(IDC_SIG_LVDS_CLOCK, NearestItem(m_lvdsClocks, ci.LVDSClockMHz[c]));
   OnLVDSClockSelected();
   int lanes = RegPaneItemWithData(m_view, IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
   if (lanes < 0) {
@@ -256,8 +264,8 @@ void CSignalConfigController::UpdatePLLSuggestion() {
 void CSignalConfigController::FillSPIClockList() {
   const tagSPI_CLOCKS clocks = SPIClocksOf(m_record->CHIPCONFIGINFO.ChipType);
   m_view->ResetList(IDC_SIG_SPI_CLOCK);
-  for (double divider : clocks.dividers)
-    m_view->AddListItem(IDC_SIG_SPI_CLOCK, QString::fromStdString(RegFormatFixed(clocks.base / divider, 3)), 0);
+  m_spiClocks.clear();
+  for (double divider : clocks.dividers) AddClockItem(m_view, IDC_SIG_SPI_CLOCK, clocks.base / divider, 3, &m_spiClocks);
 }
 
 int CSignalConfigController::SelectSPILanes(int lanes) {
@@ -283,9 +291,9 @@ void CSignalConfigController::OnWaveTypeSelected() {
   if (IsUser(IDC_SIG_WAVE_TYPE)) m_view->SendToWindow(RegSetNote::WaveTypeChanged{});
 }
 
-void CSignalConfigController::OnFrequencyCommitted(int id) {
+void CSignalConfigController::OnFrequencyCommitted(int id, const QString& text) {
   tagRADAR_WAVE_INFO& wave = m_record->MULTI_WAVE_INFO.WaveInfo[std::clamp(m_wave, 0, RADAR_MAX_WAVE_COUNT - 1)];
-  const double hz = DigitalTextToDouble(m_view->GetText(id)) * 1e6;
+  const double hz = DigitalTextToDouble(text) * 1e6;
   (id == IDC_SIG_START_FREQ ? wave.IdleFreq : wave.TopFreq) = hz;
   UpdatePLLSuggestion();
   m_view->SendToWindow(RegSetNote::FreqChanged{});
@@ -300,8 +308,8 @@ void CSignalConfigController::OnSPIClockSelected() {
   const int c = Chip();
   const bool user = IsUser(IDC_SIG_SPI_CLOCK);
   const int selection = m_view->GetListSelection(IDC_SIG_SPI_CLOCK);
-  if (selection >= 0) {
-    const double clock = DigitalTextToDouble(m_view->GetListText(IDC_SIG_SPI_CLOCK, selection));
+  if (selection >= 0 && selection < static_cast<int>(m_spiClocks.size())) {
+    const double clock = m_spiClocks[static_cast<size_t>(selection)];
     ci.SPIClockMHz[c] = clock;
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.SPIClockMHz[k] = clock;
@@ -355,9 +363,9 @@ void CSignalConfigController::OnLVDSLanesSelected() {
   if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnUARTCommitted() {
+void CSignalConfigController::OnUARTCommitted(const QString& text) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
-  const int baud = RegParseInt(m_view->GetText(IDC_SIG_UART).toStdString());
+  const int baud = RegParseInt(text.toStdString());
   if (baud == ci.UARTBaudrate[Chip()]) return;
   ci.UARTBaudrate[Chip()] = baud;
   if (m_chip < 0)

@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <vector>
+
 struct tagRADARPARAMETER;
 
 // Template and controls of the pane.
@@ -91,16 +93,16 @@ public:
   int SelectedRx() const { return m_selectedRx; }
 
   // Handlers: the view calls them after the control changed (a click, a
-  // committed edit, a new selection).
+  // committed edit with its text, a new selection).
   void OnWaveSelected();
   void OnWaveTypeSelected();
-  void OnFrequencyCommitted(int id);
+  void OnFrequencyCommitted(int id, const QString& text);
   void OnFixClicked();
   void OnSPIClockSelected();
   void OnSPILanesSelected();
   void OnLVDSClockSelected();
   void OnLVDSLanesSelected();
-  void OnUARTCommitted();
+  void OnUARTCommitted(const QString& text);
   void OnMultiWaveClicked();
   void OnTourmalineClicked();
   void OnTxChannelsChanged();
@@ -146,4 +148,7 @@ private:
   int m_selectedTx = -1;
   int m_selectedRx = -1;
   int m_refreshing = 0;
+  // The values the clock lists show, item by item.
+  std::vector<double> m_spiClocks;
+  std::vector<double> m_lvdsClocks;
 };

@@ -157,14 +157,11 @@ TEST_F(SignalConfigControllerTest, FrequencyCommitsStoreHertzAndAlwaysTellTheWin
   Wave(0).IdleFreq = 24000e6;
   Open();
   EXPECT_EQ(view.texts[IDC_SIG_START_FREQ], "24000");
-  view.texts[IDC_SIG_START_FREQ] = "24000";
-  controller->OnFrequencyCommitted(IDC_SIG_START_FREQ);
+  controller->OnFrequencyCommitted(IDC_SIG_START_FREQ, "24000");
   EXPECT_DOUBLE_EQ(Wave(0).IdleFreq, 2.4e10);
-  view.texts[IDC_SIG_STOP_FREQ] = "24125.5";
-  controller->OnFrequencyCommitted(IDC_SIG_STOP_FREQ);
+  controller->OnFrequencyCommitted(IDC_SIG_STOP_FREQ, "24125.5");
   EXPECT_DOUBLE_EQ(Wave(0).TopFreq, 24125.5e6);
-  view.texts[IDC_SIG_STOP_FREQ] = "abc";
-  controller->OnFrequencyCommitted(IDC_SIG_STOP_FREQ);
+  controller->OnFrequencyCommitted(IDC_SIG_STOP_FREQ, "abc");
   EXPECT_EQ(Wave(0).TopFreq, 0);
   EXPECT_EQ(view.messages, (std::vector<Message>(3, {false, RegSetNote::FreqChanged{}})));
   // Suggest bounds by chip type.
@@ -206,12 +203,11 @@ TEST_F(SignalConfigControllerTest, UserClockAndLaneChangesUnderAllGoToEveryChip)
   c.OnSPILanesSelected();
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Chip().SPIChannels[k], 1) << k;
   view.focus = -1;
-  view.texts[IDC_SIG_UART] = "921600";
-  c.OnUARTCommitted();
+  c.OnUARTCommitted("921600");
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Chip().UARTBaudrate[k], 921600) << k;
   // An unchanged rate is nothing.
   view.messages.clear();
-  c.OnUARTCommitted();
+  c.OnUARTCommitted("921600");
   EXPECT_TRUE(view.messages.empty());
   // Chip 1 shown: its own only; the program's own selection is no change.
   Open(1);

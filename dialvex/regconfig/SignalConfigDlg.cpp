@@ -89,9 +89,9 @@ bool CSignalConfigDlg::OnInitDialog() {
   OnUserList(IDC_SIG_LVDS_LANES, [&c] { c.OnLVDSLanesSelected(); });
   OnUserList(IDC_SIG_TX_SELECT, [&c] { c.OnTxPowerSelect(); });
   OnUserList(IDC_SIG_RX_SELECT, [&c] { c.OnRxGainSelect(); });
-  OnUserEdit(IDC_SIG_START_FREQ, [&c] { c.OnFrequencyCommitted(IDC_SIG_START_FREQ); });
-  OnUserEdit(IDC_SIG_STOP_FREQ, [&c] { c.OnFrequencyCommitted(IDC_SIG_STOP_FREQ); });
-  OnUserEdit(IDC_SIG_UART, [&c] { c.OnUARTCommitted(); });
+  OnUserEdit(IDC_SIG_START_FREQ, [&c](const QString& text) { c.OnFrequencyCommitted(IDC_SIG_START_FREQ, text); });
+  OnUserEdit(IDC_SIG_STOP_FREQ, [&c](const QString& text) { c.OnFrequencyCommitted(IDC_SIG_STOP_FREQ, text); });
+  OnUserEdit(IDC_SIG_UART, [&c](const QString& text) { c.OnUARTCommitted(text); });
   OnUserCheckList(IDC_SIG_TX, [&c] { c.OnTxChannelsChanged(); });
   OnUserCheckList(IDC_SIG_RX, [&c] { c.OnRxChannelsChanged(); });
   m_controller.Init();
