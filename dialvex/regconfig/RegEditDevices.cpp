@@ -2,11 +2,13 @@
 
 #include "commora/BaseString.h"
 #include "commora/SerialUtil.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/control/RadarDeviceExports.h"
 #include "procyra/pipeline/control/RadarProtocolExports.h"
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -40,61 +42,66 @@ IRadarDevice* CRegEditDevices::DeviceOf(int sourceType) const {
   return i >= 0 && i < kDeviceCount ? m_devices[i] : nullptr;
 }
 
+// The factors are the chip's transmit and receive channels.
 void CRegEditDevices::CascadeArguments(int chipType, int* a, int* b) {
-  switch (chipType) {
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C: *a = 2, *b = 4; break;
-    case RADAR_CHIP_QUARTZ_A: *a = 1, *b = 4; break;
-    case RADAR_CHIP_ONYX_IV: *a = 1, *b = 3; break;
-    case RADAR_CHIP_ONYX_V: *a = 3, *b = 2; break;
-    default: *a = 1, *b = 2; break;
-  }
+  const tagRADAR_CHIP_TRAITS& t = RadarChipTraits(chipType);
+  *a = t.txChannels;
+  *b = t.rxChannels;
 }
 
 int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t item) {
   const tagRADAR_CHIP_CONFIG_INFO& chip = record.CHIPCONFIGINFO;
-  const uint32_t timeoutMs = static_cast<uint32_t>(chip.ChipCount > 0 ? chip.ChipCount : 0) * 500u;
   IRadarDevice* device = DeviceOf(chip.SourceType);
   int opened = 0;
-  switch (chip.SourceType) {
-    case RADAR_SOURCE_SERIAL:
-      opened = VRX_Interface_RadarDevice_Serial_OpenByPortNum(device, static_cast<int>(item), static_cast<uint32_t>(baud),
-                                                              8, 0, 0, 2, 1, 1, 0, timeoutMs, 150);
-      if (opened) {
+  if (device) {
+    // The kind opens as for a run, with the dialog's own settings over the
+    // record's: the chosen list entry, 8N1, the board's USB ids, protocol
+    // version 2 reading the version only, the Talon4 command port alone.
+    // Talon2 opens on interface 0 with the data type its device starts
+    // with; the USB adapter without a DSP output type.
+    auto r = std::make_unique<tagRADARPARAMETER>();
+    VRX_Interface_RadarParameter_Copy(r.get(), &record);
+    tagRADAR_PERIPHERAL_DEVICE_INFO& p = r->PERIPHERALDEVICE;
+    p.COMPort = static_cast<int>(item);
+    p.ByteSize = 8;
+    p.ParityMode = 0;
+    p.StopBits = 0;
+    p.USBBus = static_cast<int>(item & 0xFFFFFFFFu);
+    p.USBPort = static_cast<int>(item >> 32);
+    p.USBVID = kUsbVid;
+    p.USBPID = kUsbPid;
+    r->PROTOCOL.SupportVersion = 2;
+    r->PROTOCOL.ReadVersionInfo = 1;
+    r->PROTOCOL.ReadSNInfo = 0;
+    r->NETDATA.DataPort = -1;
+    r->NETDATA.CmdPort = 9;
+    r->CHIPCONFIGINFO.DspOutputType = 0;
+    if (chip.SourceType == RADAR_SOURCE_TALON2) {
+      r->CHIPCONFIGINFO.ConfigInterface = RADAR_CONFIG_IIC;
+      r->CHIPCONFIGINFO.DataType = RADAR_DATA_IO_RAW;
+    }
+    const int keepCmdMode = chip.SourceType == RADAR_SOURCE_SERIAL || chip.SourceType == RADAR_SOURCE_LIBUSB;
+    opened = VRX_Interface_RadarDevice_OpenByKind(device, r.get(), baud, keepCmdMode);
+  }
+  if (opened) {
+    switch (chip.SourceType) {
+      case RADAR_SOURCE_SERIAL:
+      case RADAR_SOURCE_LIBUSB:
         SetUpProtocol(device, chip);
         SetUpCascade(device, chip);
-      }
-      break;
-    case RADAR_SOURCE_LIBUSB:
-      opened = VRX_Interface_RadarDevice_LibUSB_Open(device, static_cast<int>(item & 0xFFFFFFFFu),
-                                                     static_cast<int>(item >> 32), kUsbVid, kUsbPid, 2, 1, 1, 0,
-                                                     timeoutMs, 150);
-      if (opened) {
-        SetUpProtocol(device, chip);
-        SetUpCascade(device, chip);
-      }
-      break;
-    case RADAR_SOURCE_TALON2:
-      opened = VRX_Interface_RadarDevice_Talon2_Open(device, static_cast<eRADAR_CHIP_TYPE>(chip.ChipType));
-      if (opened) {
+        break;
+      case RADAR_SOURCE_TALON2:
         SetUpCascade(device, chip);
         VRX_Interface_RadarDevice_Talon2_SetRadarConfigInterface(device, 0);
-      }
-      break;
-    case RADAR_SOURCE_TALON4:
-      opened = VRX_Interface_RadarDevice_Talon4_Open(device, record.NETDATA.ServerAddr, -1, 9, nullptr, 2, 0, 1, 0,
-                                                     timeoutMs, 150);
-      if (opened) {
+        break;
+      case RADAR_SOURCE_TALON4:
         SetUpProtocol(device, chip);
         VRX_Interface_RadarDevice_Protocol_SetUartBaudrate(device, baud);
         SetUpCascade(device, chip);
-      }
-      break;
-    case RADAR_SOURCE_USB_ADAPTER:
-      opened = VRX_Interface_RadarDevice_USBAdapter_Open(device, chip.ChipType, chip.ConfigInterface, 0, baud);
-      break;
-    default:
-      break;
+        break;
+      default:
+        break;
+    }
   }
   m_open = opened ? 1 : 0;
   return m_open;

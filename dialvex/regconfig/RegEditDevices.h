@@ -4,17 +4,18 @@
 // flag, the open and close sequence the dialog runs for the kind chosen in
 // its record (SourceType), and the entries of its device list.
 //
-// Open, by kind (n = ChipCount, command time-outs n x 500 ms):
-//   COM     Serial_OpenByPortNum(port, baud, 8N1, protocol 2, keeping
-//           command mode, reading the version), then the interface type,
-//           the register bit type and the cascade set-up;
-//   LIBUSB  LibUSB_Open(bus, port, 0x0483, 0x5740, as COM), then as COM;
-//   Talon2  Talon2_Open(ChipType), the cascade set-up and configuration
-//           interface 0;
-//   Talon4  Talon4_Open(ServerAddr, data port -1, command port 9, not
-//           keeping command mode), interface type, bit type, the UART baud
-//           rate and the cascade set-up;
-//   USB Adapter  USBAdapter_Open(ChipType, ConfigInterface, 0, baud).
+// Open, by kind (n = ChipCount, command time-outs n x 500 ms), each
+// through the device-kind table's open (OpenByKind) with the dialog's
+// settings in a copy of the record:
+//   COM     the list entry's port at the dialog's baud rate, 8N1, protocol
+//           2, keeping command mode, reading the version; then the
+//           interface type, the register bit type and the cascade set-up;
+//   LIBUSB  bus and port of the list entry, ids 0x0483 and 0x5740, as COM;
+//   Talon2  ChipType, then the cascade set-up and configuration interface 0;
+//   Talon4  ServerAddr, data port -1, command port 9, not keeping command
+//           mode; then interface type, bit type, the UART baud rate and the
+//           cascade set-up;
+//   USB Adapter  ConfigInterface, DSP output type 0, the dialog's baud rate.
 // The cascade set-up is SetCascadingMode(n, a x n, b x n) with (a, b) by
 // chip (CascadeArguments). Only the open decides success; the set-up
 // calls after it are not checked.
@@ -70,8 +71,9 @@ public:
   // LIBUSB "B<bus>_P<port>" with data port << 32 | bus; nothing for the
   // others.
   std::vector<tagREGEDIT_DEVICE_ITEM> DeviceItems(int sourceType) const;
-  // Cascade set-up factors: Quartz B and C (2, 4), Quartz A (1, 4), Onyx
-  // IV (1, 3), Onyx V (3, 2), every other chip (1, 2).
+  // Cascade set-up factors, the chip's TX and RX channels: Quartz B and C
+  // (2, 4), Quartz A (1, 4), Onyx IV (1, 3), Onyx V (3, 2), every other
+  // chip (1, 2).
   static void CascadeArguments(int chipType, int* a, int* b);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "procyra/device/MCUDataUnwrapper.h"
 #include "procyra/dsp/TestWave.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,43 +19,14 @@ constexpr int kSampleLow = 0xC000;
 constexpr int kSampleHigh = 0x4000;
 
 int FamilyOf(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_GARNET_D:
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH:
-      return 1;
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C:
-      return 2;
-    default:
-      return 0;
-  }
+  if (RadarChip_IsGarnet(chipType)) return 1;
+  return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C ? 2 : 0;
 }
 
-int ReceiveChannelsPerChip(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C:
-      return 4;
-    case RADAR_CHIP_ONYX_IV:
-      return 3;
-    default:
-      return 2;
-  }
-}
+int ReceiveChannelsPerChip(int chipType) { return RadarChipTraits(chipType).rxChannels; }
 
 bool IsFftData(int dataType) {
-  switch (dataType) {
-    case RADAR_DATA_1DFFT:
-    case RADAR_DATA_2DFFT:
-    case RADAR_DATA_2DFFT_PEAK:
-    case RADAR_DATA_HAS_RDM:
-    case RADAR_DATA_HAS_FFT:
-      return true;
-    default:
-      return false;
-  }
+  return RadarDataKind_IsRangeSpectrum(dataType) || RadarDataKind_IsRangeDoppler(dataType);
 }
 
 // The kind field of a Garnet head word.

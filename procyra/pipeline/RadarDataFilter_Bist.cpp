@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_Bist.h"
 
 #include "commora/BaseTime.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/ParallelDataSeperator.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 
@@ -31,8 +32,7 @@ bool CRadarDataFilter_Bist::ReadRunConfig(const tagRADARPARAMETER& p) {
   const int activeRx = RadarDataFilter_StreamRanks(p, 0, m_rxPerChip, 0, m_rank);
   for (int i = 0; i < m_rxPerChip; ++i)
     if (!((chip.RxChannelBit[0] >> i) & 1)) m_rank[i] = -1;
-  m_single = (chip.ChipType == RADAR_CHIP_ONYX_IV || chip.ChipType == RADAR_CHIP_ONYX_V) &&
-             chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO;
+  m_single = RadarChip_IsFamily(chip.ChipType, eRadarChipFamily::Onyx) && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO;
 
   // A block of no bytes would be cut for ever.
   if (w0.ChirpsPerFrame < 1) return RadarDataFilter_RefuseRunConfig(name, "ChirpsPerFrame", w0.ChirpsPerFrame);

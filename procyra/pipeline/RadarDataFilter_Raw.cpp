@@ -2,6 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/ParallelDataSeperator.h"
 
 #include <algorithm>
@@ -33,17 +34,8 @@ bool IsOneWordChip(int chip) {
 
 bool IsGarnetEFamily(int chip) { return chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH; }
 
-// ADC samples per microsecond of a chip.
-double SamplesPerMicrosecond(int chip) {
-  switch (chip) {
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_ONYX_IV:
-    case RADAR_CHIP_QUARTZ_C: return 50;
-    case RADAR_CHIP_ONYX_V: return 12.5;
-    default: return 2.5;
-  }
-}
+// ADC samples per microsecond of a chip: the chip samples on its timing clock.
+double SamplesPerMicrosecond(int chip) { return RadarChipTraits(chip).timingClockMHz; }
 
 // Lanes one chirp block can fill: an I and a Q lane per receive channel.
 constexpr int kMaxSources = 2 * RADAR_MAX_CHIP_COUNT * RADAR_MAX_CHANNEL_COUNT;

@@ -2,6 +2,7 @@
 
 #include "commora/BitField.h"
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 #include <cstdint>
 
@@ -324,7 +325,7 @@ void ParserRegister_SocPatGen_V1(eRADAR_CHIP_TYPE type, CPtrCtrl* registers, CBa
   const double multiplier = type == RADAR_CHIP_QUARTZ_A ? 1.0 : 3.0;
   // The record takes the synthesiser frequency times 3 for the two chips
   // that multiply it, whatever the printed factor.
-  const double toHz = (type == RADAR_CHIP_ONYX_IV || type == RADAR_CHIP_ONYX_V ? 3.0 : 1.0) * 1e6 / multiplier;
+  const double toHz = (RadarChip_IsFamily(type, eRadarChipFamily::Onyx) ? 3.0 : 1.0) * 1e6 / multiplier;
   tagDumpArgs a{eVersion::V1, &kV1, clockMHz, clockMHz / 131072.0, multiplier, toHz, out, record};
   Walk(a, &program);
 }

@@ -7,6 +7,7 @@
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "procyra/device/RadarDeviceKinds.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/parameter/TourmalineTable.h"
 #include "procyra/pipeline/control/RadarFilterChain.h"
@@ -28,21 +29,6 @@ void SetError(CBaseStringA* error, const char* text) {
   if (error) error->Set(text);
 }
 
-// Receive channels per chip of the command settings.
-int RxPerChip(int chip) {
-  switch (chip) {
-    case RADAR_CHIP_QUARTZ_A:
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C: return 4;
-    case RADAR_CHIP_ONYX_IV: return 3;
-    default: return 2;
-  }
-}
-
-bool IsDirectOutputChip(int chip) {
-  return chip == RADAR_CHIP_QUARTZ_A || chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_ONYX_IV ||
-         chip == RADAR_CHIP_QUARTZ_C || chip == RADAR_CHIP_ONYX_V;
-}
 
 // Register list entries as device items, in list order.
 std::vector<tagRADAR_REGISTER_ITEM> ToItems(const CPtrCtrl* list) {
@@ -68,14 +54,12 @@ int SimulatorFeeds(const tagRADARPARAMETER& r, CBaseStringA* error) {
   }
   if (!RadarFilterChain_IsChipDataDriver(c.DriverType)) return 1;  // no data filter in the chain
   eRADAR_DATA_FILTER_KIND fed = RADAR_DATA_FILTER_KIND_COUNT;
-  switch (c.ChipType) {
-    case RADAR_CHIP_GARNET_D:
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH: fed = RADAR_DATA_FILTER_GARNET_1DFFT; break;
-    case RADAR_CHIP_QUARTZ_B: fed = RADAR_DATA_FILTER_QUARTZB_1DFFT; break;
-    case RADAR_CHIP_QUARTZ_C: fed = RADAR_DATA_FILTER_QUARTZC_1DFFT; break;
-    default: break;
-  }
+  if (RadarChip_IsGarnet(c.ChipType))
+    fed = RADAR_DATA_FILTER_GARNET_1DFFT;
+  else if (c.ChipType == RADAR_CHIP_QUARTZ_B)
+    fed = RADAR_DATA_FILTER_QUARTZB_1DFFT;
+  else if (c.ChipType == RADAR_CHIP_QUARTZ_C)
+    fed = RADAR_DATA_FILTER_QUARTZC_1DFFT;
   if (kind == fed) return 1;
   if (error)
     error->Format("Simulator cannot produce %s data with %s output of chip %s", RadarParameter_GetDataTypeName(c.DataType),
@@ -174,7 +158,7 @@ int CRadarControl::ConfigureTalon2(CBaseStringA* error, int keepCmdMode) {
   m_talon2Device.StartCmdMode(static_cast<uint32_t>(p.SupportVersion), CmdTimeoutMs(), kCleanMs);
   if (p.SetDriverType) {
     m_talon2Device.SetDataType(static_cast<eRADAR_DATA_TYPE>(c.DataType));
-    if (!IsDirectOutputChip(c.ChipType) && !m_talon2Device.SetDspOutputType(c.DspOutputType)) {
+    if (!RadarChipTraits(c.ChipType).systemOnChip && !m_talon2Device.SetDspOutputType(c.DspOutputType)) {
       SetError(error, "TALON2 Config Driver Type Failed");
       return 0;
     }
@@ -232,7 +216,7 @@ int CRadarControl::ConfigureTalon4(CBaseStringA* error, int keepCmdMode) {
 int CRadarControl::SetDriverType(IRadarProtocol* protocol) {
   tagRADARPARAMETER& r = Param();
   tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
-  if (IsDirectOutputChip(c.ChipType)) return 1;
+  if (RadarChipTraits(c.ChipType).systemOnChip) return 1;
   if (!protocol) return 0;
   switch (c.DriverType) {
     case RADAR_DRIVER_TRANSFER: return protocol->SetDataTransferMode() ? 1 : 0;
@@ -257,7 +241,7 @@ int CRadarControl::SetDriverType(IRadarProtocol* protocol) {
   w0._1DFFTOutputCols = cols;
   w0.ChirpsPerFrame = chirps;
   c.MCUDSRate = std::max(1, dsRate);
-  int lanes = b < 0 ? 0 : std::min(b, RxPerChip(c.ChipType));
+  int lanes = b < 0 ? 0 : std::min(b, RadarChipTraits(c.ChipType).rxChannels);
   for (int chip = 0; chip < c.ChipCount; ++chip) c.RxChannelBit[chip] |= (1 << lanes) - 1;
   w0.SamplesPerChirp = w0._1DFFTOutputCols;
   w0._2DFFTCalcSize = w0.ChirpsPerFrame;
@@ -280,10 +264,8 @@ int CRadarControl::ConfigSysParam(IRadarProtocol* protocol) {
   }
   if (c.SourceType == RADAR_SOURCE_TALON4) protocol->SetInterfaceType(static_cast<eRADAR_CHIP_TYPE>(c.ChipType),
                                                                       c.ConfigInterface, c.DspOutputType);
-  int R = RxPerChip(c.ChipType);
-  int txPerChip = c.ChipType == RADAR_CHIP_ONYX_V ? 3
-                  : (c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_QUARTZ_C) ? 2
-                                                                                              : 1;
+  int R = RadarChipTraits(c.ChipType).rxChannels;
+  int txPerChip = RadarChipTraits(c.ChipType).txChannels;
   const tagTOURMALINE_CONFIG_INFO& t = r.TOURMALINE_CONFIG_INFO;
   int T = t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount * txPerChip;
   protocol->SetCascadingMode(c.ChipCount, T, R * c.ChipCount);

@@ -107,6 +107,18 @@ void VRX_Interface_RadarDevice_Destroy(IRadarDevice* dev) { delete dev; }
 void VRX_Interface_RadarDevice_Close(IRadarDevice* dev) {
   if (dev) dev->Close();
 }
+int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAMETER* record, int baudrate,
+                                         int keepCmdMode) {
+  if (!dev || !record) return 0;
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(record->CHIPCONFIGINFO.SourceType);
+  if (!row || !row->open) return 0;
+  // The record can be large; the copy lives on the heap.
+  auto r = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(r.get(), record);
+  r->PERIPHERALDEVICE.Baudrate = baudrate;
+  r->CHIPCONFIGINFO.UARTBaudrate[0] = baudrate;
+  return row->open(dev, *r, keepCmdMode, nullptr);
+}
 
 // ------------------------------------------------------------------ file
 

@@ -23,6 +23,7 @@
 #include "procyra/device/FileRadarDataSource.h"
 #include "procyra/device/RadarDevice.h"
 #include "procyra/parameter/RadarEnums.h"
+#include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/control/RadarRegisterListWrite.h"
 
 #include <cstdint>
@@ -69,6 +70,14 @@ VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_Create(int sourceType);
 VRX_C_EXPORT void VRX_Interface_RadarDevice_Destroy(IRadarDevice* dev);
 // Closes a device of any kind; null: nothing.
 VRX_C_EXPORT void VRX_Interface_RadarDevice_Close(IRadarDevice* dev);
+// Opens dev, a device of the record's SourceType, as the controller opens
+// that kind (the record's port, bus, server and protocol settings), with
+// baudrate in place of the record's serial and board UART rates;
+// keepCmdMode: the board stays in command mode after the handshake. 1 when
+// open; 0 for a null device or record, a device of another kind or a kind
+// with nothing to open (net client, simulator).
+VRX_C_EXPORT int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAMETER* record,
+                                                      int baudrate, int keepCmdMode);
 
 // ---- file replay (the built-in file device) ----
 VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault();

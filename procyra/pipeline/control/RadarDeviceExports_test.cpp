@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -251,6 +255,84 @@ TEST(RadarDeviceDetect, BoardThatLeavesTheVersionUnknownIsNotTaken) {
   int opens = 0;
   for (const Command& c : board.Commands()) opens += c.id == 0xFF;
   EXPECT_EQ(opens, 2);
+}
+
+// ---------------------------------------------------------------- open by kind
+
+// A serial record on port comPort whose own rate is not the one the tests
+// ask for.
+std::unique_ptr<tagRADARPARAMETER> SerialOpenRecord(int comPort) {
+  auto r = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Init(r.get());
+  r->CHIPCONFIGINFO.SourceType = RADAR_SOURCE_SERIAL;
+  r->CHIPCONFIGINFO.ChipCount = 1;
+  r->PERIPHERALDEVICE.COMPort = comPort;
+  r->PERIPHERALDEVICE.Baudrate = 9600;
+  r->PERIPHERALDEVICE.ByteSize = 8;
+  r->PROTOCOL = {};
+  r->PROTOCOL.SupportVersion = 2;
+  r->PROTOCOL.ReadVersionInfo = 1;
+  return r;
+}
+
+// The output speed the terminal at path is set to.
+speed_t PortSpeed(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return B0;
+  termios t{};
+  speed_t speed = tcgetattr(fd, &t) == 0 ? cfgetospeed(&t) : B0;
+  close(fd);
+  return speed;
+}
+
+TEST(RadarDeviceExports, OpenByKindOpensTheRecordsPortAtTheGivenRate) {
+  NumberedBoard numbered;
+  PtyBoard& board = *numbered.board;
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  auto record = SerialOpenRecord(board.Number());
+  IRadarDevice* serial = VRX_Interface_RadarDevice_Create(RADAR_SOURCE_SERIAL);
+  struct Case {
+    int baud;
+    speed_t speed;
+    int keepCmdMode;
+  } cases[] = {{230400, B230400, 1}, {57600, B57600, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(VRX_Interface_RadarDevice_OpenByKind(serial, record.get(), c.baud, c.keepCmdMode), 1) << c.baud;
+    EXPECT_NE(VRX_Interface_RadarDevice_IsConnected(serial), 0);
+    EXPECT_EQ(PortSpeed(board.Path()), c.speed) << c.baud;
+    EXPECT_EQ(VRX_Interface_RadarDevice_IsInCmdMode(serial) != 0, c.keepCmdMode != 0) << c.baud;
+    CBaseStringA version;
+    VRX_Interface_RadarDevice_GetVersion(serial, &version);
+    EXPECT_STREQ(version.GetString(), "v1.2.3");
+    VRX_Interface_RadarDevice_Close(serial);
+  }
+  // The record is the caller's: its own rate is left as it was.
+  EXPECT_EQ(record->PERIPHERALDEVICE.Baudrate, 9600);
+  VRX_Interface_RadarDevice_Destroy(serial);
+}
+
+TEST(RadarDeviceExports, OpenByKindRefusesWhatItCannotOpen) {
+  CSerialPortPatternScope pattern("/dev/pts/%d");
+  auto record = SerialOpenRecord(999999);  // no such terminal
+  IRadarDevice* serial = VRX_Interface_RadarDevice_Create(RADAR_SOURCE_SERIAL);
+  EXPECT_EQ(VRX_Interface_RadarDevice_OpenByKind(serial, record.get(), 115200, 1), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_IsConnected(serial), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_OpenByKind(nullptr, record.get(), 115200, 1), 0);
+  EXPECT_EQ(VRX_Interface_RadarDevice_OpenByKind(serial, nullptr, 115200, 1), 0);
+  // A device of another kind than the record's, kinds without an open step
+  // and values without a kind.
+  const int kinds[] = {RADAR_SOURCE_TALON4, RADAR_SOURCE_NET_CLIENT, RADAR_SOURCE_SIMULATOR, 0, 9};
+  for (int kind : kinds) {
+    record->CHIPCONFIGINFO.SourceType = kind;
+    EXPECT_EQ(VRX_Interface_RadarDevice_OpenByKind(serial, record.get(), 115200, 1), 0) << kind;
+  }
+  for (int kind : {+RADAR_SOURCE_NET_CLIENT, +RADAR_SOURCE_SIMULATOR}) {
+    IRadarDevice* own = VRX_Interface_RadarDevice_Create(kind);
+    record->CHIPCONFIGINFO.SourceType = kind;
+    EXPECT_EQ(VRX_Interface_RadarDevice_OpenByKind(own, record.get(), 115200, 1), 0) << kind;
+    VRX_Interface_RadarDevice_Destroy(own);
+  }
+  VRX_Interface_RadarDevice_Destroy(serial);
 }
 
 }  // namespace

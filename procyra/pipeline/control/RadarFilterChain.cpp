@@ -1,6 +1,7 @@
 #include "procyra/pipeline/control/RadarFilterChain.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 namespace {
 
@@ -24,15 +25,10 @@ eRADAR_DATA_FILTER_KIND ByChip(int chip, eRADAR_DATA_FILTER_KIND onyxV, eRADAR_D
 }
 
 eRADAR_DATA_FILTER_KIND ChooseDsRaw(int chip) {
-  switch (chip) {
-    case RADAR_CHIP_QUARTZ_A: return RADAR_DATA_FILTER_QUARTZA;
-    case RADAR_CHIP_GARNET_D:
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH: return RADAR_DATA_FILTER_GARNET_1DFFT;
-    default:
-      return ByChip(chip, RADAR_DATA_FILTER_ONYXV_1DFFT, RADAR_DATA_FILTER_QUARTZB_1DFFT,
-                    RADAR_DATA_FILTER_QUARTZC_1DFFT, RADAR_DATA_FILTER_RAW);
-  }
+  if (chip == RADAR_CHIP_QUARTZ_A) return RADAR_DATA_FILTER_QUARTZA;
+  if (RadarChip_IsGarnet(chip)) return RADAR_DATA_FILTER_GARNET_1DFFT;
+  return ByChip(chip, RADAR_DATA_FILTER_ONYXV_1DFFT, RADAR_DATA_FILTER_QUARTZB_1DFFT, RADAR_DATA_FILTER_QUARTZC_1DFFT,
+                RADAR_DATA_FILTER_RAW);
 }
 
 eRADAR_DATA_FILTER_KIND ChooseIoRaw(const tagRADAR_CHIP_CONFIG_INFO& c) {

@@ -1,6 +1,5 @@
 #include "procyra/pipeline/flow/FollowQueue.h"
 
-#include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 
 #include <algorithm>
@@ -13,15 +12,15 @@ enum BehindRuleKind { kNotBehind = 0, kItemsBehind = 1, kBytesBehind = 2 };
 }  // namespace
 
 CFollowQueue::CFollowQueue(const tagFOLLOW_QUEUE_POLICY& policy, int maxLanes)
-    : m_policy(policy), m_maxLanes(std::max(maxLanes, 1)), m_lanes(new CDataFollowBufferList[m_maxLanes]) {}
+    : m_policy(policy),
+      m_maxLanes(std::max(maxLanes, 1)),
+      m_lanes(new CDataFollowBufferList[m_maxLanes]),
+      m_overflowLog(policy.logIntervalMs) {}
 
 CFollowQueue::~CFollowQueue() = default;
 
 void CFollowQueue::Open() {
-  {
-    CAutoBaseLock guard(m_lock);
-    m_overflowTick = 0;
-  }
+  m_overflowLog.Reset();
   m_resetPending = 0;
   m_dataEvent.Reset();
   m_spaceEvent.Reset();
@@ -54,12 +53,10 @@ bool CFollowQueue::IsFull(const CDataFollowBufferList& list) const {
 bool CFollowQueue::IsBehind(const CDataFollowBufferList& list) const { return BehindRule(list) != kNotBehind; }
 
 void CFollowQueue::LogOverflow(const char* ownerName, const CDataFollowBufferList& list, int rule) {
-  const uint32_t now = MS_GetTime();
-  if (m_overflowTick != 0 && now - m_overflowTick <= m_policy.logIntervalMs) return;
+  if (!m_overflowLog.Allow(0)) return;
   const unsigned long long value =
       rule == kBytesBehind ? m_policy.maxBytes : static_cast<unsigned long long>(list.GetCount());
   DbgOutputA(2, m_policy.overflowText, ownerName, value);
-  m_overflowTick = now ? now : 1;
 }
 
 int CFollowQueue::MakeRoomLocked(const char* ownerName, bool replaying, int lane) {

@@ -36,6 +36,7 @@
 
 #include "commora/BaseEvent.h"
 #include "commora/BaseLock.h"
+#include "commora/DbgOutput.h"
 #include "procyra/pipeline/flow/DataFollowBuffer.h"
 
 #include <atomic>
@@ -154,5 +155,5 @@ private:
   std::atomic<int> m_resetPending{0};
   CBaseEvent m_dataEvent{nullptr, 0};
   CBaseEvent m_spaceEvent{nullptr, 0};
-  uint32_t m_overflowTick = 0;  // tick of the last overflow line, 0 none; guarded by m_lock
+  CDbgRateLimiter m_overflowLog;  // one overflow line per logIntervalMs
 };
