@@ -169,11 +169,13 @@ VRX_TARGET_AVX2 inline __m256d PairWeights(const double* w) {
 }
 
 // Two finished cells into out and/or, weighted, into outWin; a null
-// window weights every cell by scale.
-template <bool kPlain, bool kWindowed>
+// window weights every cell by scale. kStream writes out past the cache
+// (out 32-byte aligned): see LoadBulk.
+template <bool kPlain, bool kWindowed, bool kStream = false>
 VRX_TARGET_AVX2 inline void StoreTwoCells(__m256d cells, tagComplex* out, tagComplex* outWin, const double* window,
                                           __m256d scale, int at) {
-  if constexpr (kPlain) _mm256_storeu_pd(&out[at].re, cells);
+  if constexpr (kPlain && kStream) _mm256_stream_pd(&out[at].re, cells);
+  if constexpr (kPlain && !kStream) _mm256_storeu_pd(&out[at].re, cells);
   if constexpr (kWindowed)
     _mm256_storeu_pd(&outWin[at].re, _mm256_mul_pd(cells, window ? PairWeights(window + at) : scale));
 }
@@ -181,7 +183,7 @@ VRX_TARGET_AVX2 inline void StoreTwoCells(__m256d cells, tagComplex* out, tagCom
 // The 16-bit parts are interleaved first, so each conversion to double
 // yields two finished (re, im) cells. Straight-line code per step: vector
 // arrays or mode tests in the loop cost more than the conversions.
-template <bool kPlain, bool kWindowed>
+template <bool kPlain, bool kWindowed, bool kStream = false>
 VRX_TARGET_AVX2 int LoadBulkAs(const short* re, const short* im, tagComplex* out, tagComplex* outWin,
                                const double* window, double weight, int n) {
   const __m256d scale = _mm256_set1_pd(weight);
@@ -191,17 +193,23 @@ VRX_TARGET_AVX2 int LoadBulkAs(const short* re, const short* im, tagComplex* out
     const __m128i m = im ? Load128(im + i) : _mm_setzero_si128();
     const __m256i lo = _mm256_cvtepi16_epi32(_mm_unpacklo_epi16(r, m));  // cells 0-3, 32-bit parts
     const __m256i hi = _mm256_cvtepi16_epi32(_mm_unpackhi_epi16(r, m));  // cells 4-7
-    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)), out, outWin, window, scale, i);
-    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)), out, outWin, window, scale, i + 2);
-    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)), out, outWin, window, scale, i + 4);
-    StoreTwoCells<kPlain, kWindowed>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)), out, outWin, window, scale, i + 6);
+    StoreTwoCells<kPlain, kWindowed, kStream>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(lo)), out, outWin, window, scale, i);
+    StoreTwoCells<kPlain, kWindowed, kStream>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(lo, 1)), out, outWin, window, scale, i + 2);
+    StoreTwoCells<kPlain, kWindowed, kStream>(_mm256_cvtepi32_pd(_mm256_castsi256_si128(hi)), out, outWin, window, scale, i + 4);
+    StoreTwoCells<kPlain, kWindowed, kStream>(_mm256_cvtepi32_pd(_mm256_extracti128_si256(hi, 1)), out, outWin, window, scale, i + 6);
   }
+  if constexpr (kStream) _mm_sfence();
   return i;
 }
 
+// With both copies wanted, the plain one is the samples kept as they came
+// for a listener, while the windowed one goes on to the transform: the
+// plain copy goes past the cache, which saves reading in every line it
+// overwrites and keeps the transform's rows cached.
 int LoadBulk(const short* re, const short* im, tagComplex* out, tagComplex* outWin, const double* window, int n) {
   if (!window) return LoadBulkAs<true, false>(re, im, out, outWin, nullptr, 1.0, n);
   if (outWin == out) return LoadBulkAs<false, true>(re, im, out, outWin, window, 1.0, n);
+  if (reinterpret_cast<uintptr_t>(out) % 32 == 0) return LoadBulkAs<true, true, true>(re, im, out, outWin, window, 1.0, n);
   return LoadBulkAs<true, true>(re, im, out, outWin, window, 1.0, n);
 }
 

@@ -193,10 +193,13 @@ TEST(SimdLoad, VectorAndScalarPathsAgreeOnRandomInput) {
       w[i] = std::ldexp(static_cast<double>(rng()), -32) * 2.0 - 1.0;
     }
     const bool withIm = round % 2, withWin = round % 3 != 0;
-    std::vector<tagComplex> a(n + 1), aw(n + 1), b(n + 1), bw(n + 1);
-    simd_paths::LoadVector(re.data(), withIm ? im.data() : nullptr, a.data(), aw.data(), withWin ? w.data() : nullptr, n);
+    // The plain copy on a 32-byte boundary and off it: the two store paths.
+    std::vector<tagComplex> space(n + 3), aw(n + 1), b(n + 1), bw(n + 1);
+    tagComplex* a = space.data();
+    if ((reinterpret_cast<uintptr_t>(a) % 32 == 0) != (round % 4 < 2)) ++a;
+    simd_paths::LoadVector(re.data(), withIm ? im.data() : nullptr, a, aw.data(), withWin ? w.data() : nullptr, n);
     simd_paths::LoadScalar(re.data(), withIm ? im.data() : nullptr, b.data(), bw.data(), withWin ? w.data() : nullptr, n);
-    ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(tagComplex) * n), 0) << "n=" << n;
+    ASSERT_EQ(std::memcmp(a, b.data(), sizeof(tagComplex) * n), 0) << "n=" << n;
     ASSERT_EQ(std::memcmp(aw.data(), bw.data(), sizeof(tagComplex) * n), 0) << "n=" << n;
   }
 }

@@ -440,9 +440,11 @@ void CRadarProcessFilter_ZMR::ReportTargets() {
 void CRadarProcessFilter_ZMR::EnergyOutput() {
   const tagRADAR_OBJECT_DETECT_INFO& od = gRadarParameter.OBJECTDETECT;
   const tagDETECT_COLUMNS all{0, m_cols - 1};
-  DetectMaps_Power(m_mtiDoppler.data(), nullptr, kChannels, all, m_power.data(), nullptr);
+  // One pass for the powers and the profile, which reads each power row
+  // while it is in the cache; the dB maps read the powers only.
+  DetectMaps_PowerAndProfile(m_mtiDoppler.data(), nullptr, m_pairedChannel.data(), kChannels, all, m_power.data(),
+                             &m_maxPower, &m_energyRow, &m_profileSums);
   DetectMaps_Db(m_power.data(), m_pairedChannel.data(), kChannels, all, m_db.data());
-  DetectMaps_Profile(m_power.data(), m_pairedChannel.data(), kChannels, all, &m_maxPower, &m_energyRow);
   DetectMaps_AngleByStrongestCell(m_horzPairs, m_power.data(), m_mtiDoppler.data(), kChannels, all,
                                   std::pow(10.0, 0.1 * od.ObjectMinEnergy), &m_angleRow, &m_angleScratch);
   m_energyAreas.Update(m_angleRow, m_energyRow, od.ObjectMinEnergy, m_energyAux, m_energyMask.data(), nullptr);

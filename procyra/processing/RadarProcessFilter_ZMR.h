@@ -164,6 +164,7 @@ private:
   std::vector<CComplexMat> m_db;
   CRealMap m_maxPower;
   CComplexMat m_energyRow, m_angleRow, m_energyAux;
+  std::vector<double> m_profileSums;  // reused per cycle
   tagDETECT_ANGLE_SCRATCH m_angleScratch;
   CRadarEnergyAreaInfo m_energyAreas;
 

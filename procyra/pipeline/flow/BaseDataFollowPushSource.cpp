@@ -213,25 +213,33 @@ void CBaseDataFollowPushSource::OnMCUDataUnwrapAvailble(int type, int subType, C
   ++m_nextBlock;
 }
 
+// The write event is set after the queue lock is released: set under it,
+// it wakes the write thread only to block on that lock, which costs every
+// block two more thread switches. The write thread takes nothing before
+// the event, so it still finds the block in the queue.
 void CBaseDataFollowPushSource::QueueBlock(const tagRADAR_DATA_BUFFER& block, bool replaying) {
   if (gRadarParameter.CHIPCONFIGINFO.MCUDataWrapper) {
-    CAutoBaseLock guard(m_queue.GetLock());
-    m_unwrapper.UnwrapData(block.data, block.length, this, 0);
-    if (m_queue.GetQueuedCountLocked() == 0) {
-      m_readEvent.Set();  // nothing complete yet: read on
-    } else if (m_queue.MakeRoomLocked(GetName(), replaying) == FOLLOW_ROOM_DROPPED) {
-      m_queue.SignalData();
-    } else {
-      m_readEvent.Reset();
-      m_queue.SignalData();
+    bool signal = true;
+    {
+      CAutoBaseLock guard(m_queue.GetLock());
+      m_unwrapper.UnwrapData(block.data, block.length, this, 0);
+      if (m_queue.GetQueuedCountLocked() == 0) {
+        m_readEvent.Set();  // nothing complete yet: read on
+        signal = false;
+      } else if (m_queue.MakeRoomLocked(GetName(), replaying) != FOLLOW_ROOM_DROPPED) {
+        m_readEvent.Reset();
+      }
     }
+    if (signal) m_queue.SignalData();
   } else {
     tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(m_nextBlock, 0, -1, block.data, block.length);
-    CAutoBaseLock guard(m_queue.GetLock());
-    m_queue.AddLocked(item);
-    // Checked with the new block in: a drop takes it too, and the reader
-    // reads on.
-    if (m_queue.MakeRoomLocked(GetName(), replaying) != FOLLOW_ROOM_DROPPED) m_readEvent.Reset();
+    {
+      CAutoBaseLock guard(m_queue.GetLock());
+      m_queue.AddLocked(item);
+      // Checked with the new block in: a drop takes it too, and the reader
+      // reads on.
+      if (m_queue.MakeRoomLocked(GetName(), replaying) != FOLLOW_ROOM_DROPPED) m_readEvent.Reset();
+    }
     m_queue.SignalData();
     ++m_nextBlock;
   }
@@ -293,8 +301,10 @@ unsigned int CBaseDataFollowPushSource::WriteLoop() {
     {
       CAutoBaseLock guard(m_queue.GetLock());
       m_queue.TakeAllLocked(batch);
-      m_readEvent.Set();
     }
+    // Past the lock, as the write event above: the reader's next block
+    // needs that lock at once.
+    m_readEvent.Set();
     int resets = m_queue.GetPendingResets();
     if (resets) DropForReset(batch);
     while (!m_queue.IsStopped()) {
