@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -230,7 +231,16 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     CAutoBaseLock lock(model.TargetLock());
     uint32_t active[2];
     ActiveSlots(model, active);
-    if (BaseDue(model, active)) {
+    const bool baseDue = BaseDue(model, active);
+    RecordTracks(model, now, &m_record);
+    if (!baseDue && m_shownLook == model.LookVersion() && m_record == m_shownTracks) {
+      RecordMonitorPoints(model, &m_record);
+      if (m_record == m_shownPoints) return;  // the frame shows this scene already
+      RecordTracks(model, now, &m_record);
+    }
+    m_shownTracks.swap(m_record);
+    m_shownLook = model.LookVersion();
+    if (baseDue) {
       std::memcpy(m_base.data(), m_backgroundPixels, m_base.size() * sizeof(uint32_t));
       for (eSECTOR_AREA_TABLE table : {SECTOR_DETECTION_AREAS, SECTOR_MONITOR_AREAS})
         if (model.UsedSlots(table)) FillAreas(model, table, active[table]);
@@ -258,6 +268,31 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
   DrawMonitorPoints(model);
   if (m_changed.size() != 1 || m_changed[0] != QRect(0, 0, g.width, g.height))
     m_changed.insert(m_changed.end(), m_drawn.begin(), m_drawn.end());
+}
+
+void CObjectSectorDraw::RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record) {
+  record->clear();
+  const tagSECTOR_SETTINGS& s = model.Settings();
+  if (!s.drawObject) return;
+  for (const auto& track : model.Tracks()) {
+    if (track->points.empty()) continue;
+    record->insert(record->end(), {static_cast<uint64_t>(track->id), track->colour,
+                                   static_cast<uint64_t>(track->marker.side),
+                                   SectorTrackAlpha(now - track->points.front().timeStamp, s.displayTime),
+                                   track->points.size()});
+    for (const tagSECTOR_TRAIL_POINT& p : track->points) {
+      record->push_back(std::bit_cast<uint64_t>(p.x));
+      record->push_back(std::bit_cast<uint64_t>(p.y));
+      if (!s.drawLocus) break;  // the marker only
+    }
+  }
+}
+
+void CObjectSectorDraw::RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record) {
+  record->clear();
+  for (const auto& point : model.MonitorPoints())
+    record->insert(record->end(), {std::bit_cast<uint64_t>(point->range), std::bit_cast<uint64_t>(point->angle),
+                                   static_cast<uint64_t>(point->hit)});
 }
 
 void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const {
@@ -415,6 +450,7 @@ void CObjectSectorDraw::DrawMonitorPoints(CObjectSectorModel& model) {
   uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   CAutoBaseLock lock(model.MonitorPointLock());
+  RecordMonitorPoints(model, &m_shownPoints);
   for (const auto& point : model.MonitorPoints()) {
     const tagSECTOR_IMAGE& image = point->hit ? point->hitImage : point->normalImage;
     int cx, cy;

@@ -222,6 +222,7 @@ tagSECTOR_SETTINGS CObjectSectorModel::GetSettings() const { return m_settings; 
 void CObjectSectorModel::SetSettings(const tagSECTOR_SETTINGS& settings) {
   CAutoBaseLock lock(m_targetLock);
   m_settings = settings;
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::SetClientSize(int width, int height) {
@@ -277,6 +278,7 @@ void CObjectSectorModel::UpdateLayout() {
       RenderMonitorPointImages(point.get());
   }
   m_rebuildBackground = true;
+  ++m_lookVersion;
 }
 
 bool CObjectSectorModel::OnSize(int width, int height) {
@@ -301,6 +303,7 @@ bool CObjectSectorModel::SetGateRange(double gateMin, double gateMax, int gateCo
   }
   m_rebuildBackground = true;
   m_rebuildGateMask = true;
+  ++m_lookVersion;
   Invalidate();
   return true;
 }
@@ -331,6 +334,7 @@ void CObjectSectorModel::RebuildMarkedMasks() {
   if (m_rebuildGateMask) {
     BuildGateMask(m_geometry, &m_gateMask);
     m_rebuildGateMask = false;
+    ++m_lookVersion;
   }
   for (int table = 0; table < 2; ++table) {
     if (!m_rebuildHitMask[table]) continue;
@@ -439,11 +443,13 @@ void CObjectSectorModel::AddMonitorPoint(std::unique_ptr<tagSECTOR_MONITOR_POINT
   RenderMonitorPointImages(point.get());
   CAutoBaseLock lock(m_monitorPointLock);
   m_monitorPoints.push_back(std::move(point));
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::ClearMonitorPoints() {
   CAutoBaseLock lock(m_monitorPointLock);
   m_monitorPoints.clear();
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::PlaceTrailPoints() {
