@@ -47,6 +47,10 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
     return static_cast<int64_t>(std::min(std::fabs(geometry.PixelAngle(x, y) + 90.0) * 255.0 / halfSpan, 1e12));
   };
   const RECT& r = geometry.sector;
+  // A pixel's tint depends only on its colour, the shade and a; next to
+  // each other these mostly repeat (the background is one colour).
+  uint32_t lastPixel = 0, lastShade = 0, lastOut = 0;
+  int64_t lastA = -1;
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, geometry.height); ++y) {
     uint32_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(geometry.width);
     const double dy = y - geometry.originY;
@@ -63,9 +67,13 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
       int64_t a = (t1 - t2) / 2;
       if ((h >> 24) != 255) a = a * (h >> 24) / 255;
       a = std::min<int64_t>(a, 255);
+      const uint32_t p = line[x];
+      if (a == lastA && p == lastPixel && h == lastShade) {
+        line[x] = lastOut;
+        continue;
+      }
       const int64_t k = a - (a * 128) / 255 + 128;
       const double kd = double(k);
-      const uint32_t p = line[x];
       uint32_t out = static_cast<uint32_t>(k) << 24;
       for (int shift : {16, 8, 0}) {
         const int64_t pc = (p >> shift) & 0xFFu, hc = (h >> shift) & 0xFFu;
@@ -75,6 +83,10 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
         out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + q, 0, 255)) << shift;
       }
       line[x] = out;
+      lastA = a;
+      lastPixel = p;
+      lastShade = h;
+      lastOut = out;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
 
@@ -321,12 +322,35 @@ void CObjectSectorModel::BuildGateMask(const tagSECTOR_GEOMETRY& geometry, std::
     const double dy = y - geometry.originY;
     int from = std::max<int>(r.left, 0), to = std::min<int>(r.right, geometry.width) - 1;
     if (!wholeSpan) geometry.AngleSpan(y, m_settings.angleStart, m_settings.angleStop, &from, &to);
-    for (int x = from; x <= to; ++x) {
-      const double dx = x - geometry.originX;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      if (d > geometry.radius) continue;
-      line[x] = inner < d && d < outer ? 1 : 0;
-    }
+    if (from > to) continue;
+    // The distance never decreases with |x - originX|, so the band's
+    // columns are |x - originX| in first..last: both found by bisection
+    // with the distance as a pixel test computes it.
+    auto distance = [&](int64_t column) {
+      const double dx = double(column);
+      return std::sqrt(dx * dx + dy * dy);
+    };
+    const int64_t reach = std::max(std::abs(int64_t{from} - geometry.originX), std::abs(int64_t{to} - geometry.originX));
+    auto firstNot = [&](const auto& holds) {  // the first column in 0..reach + 1 where holds is false
+      int64_t low = 0, high = reach + 1;
+      while (low < high) {
+        const int64_t mid = low + (high - low) / 2;
+        if (holds(mid)) low = mid + 1;
+        else high = mid;
+      }
+      return low;
+    };
+    const int64_t first = firstNot([&](int64_t c) { return !(distance(c) > inner); });
+    const int64_t last =
+        firstNot([&](int64_t c) { const double d = distance(c); return d < outer && !(d > geometry.radius); }) - 1;
+    if (first > last) continue;
+    auto fill = [&](int64_t left, int64_t right) {
+      left = std::max<int64_t>(left, from);
+      right = std::min<int64_t>(right, to);
+      if (left <= right) std::memset(line + left, 1, static_cast<size_t>(right - left + 1));
+    };
+    fill(geometry.originX - last, geometry.originX - first);
+    fill(geometry.originX + std::max<int64_t>(first, 1), geometry.originX + last);
   }
 }
 
