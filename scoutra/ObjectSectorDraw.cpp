@@ -282,21 +282,35 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     m_changed.insert(m_changed.end(), m_drawn.begin(), m_drawn.end());
 }
 
+void CObjectSectorDraw::KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept) {
+  kept->clear();
+  double lastX = 0.0, lastY = 0.0;
+  for (const tagSECTOR_TRAIL_POINT& point : track.points) {
+    if (!kept->empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
+    kept->push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
+    lastX = point.x;
+    lastY = point.y;
+  }
+}
+
 void CObjectSectorDraw::RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record) {
   record->clear();
   const tagSECTOR_SETTINGS& s = model.Settings();
   if (!s.drawObject) return;
+  // A target that stands still adds points under its marker: they change nothing.
+  auto number = [](int64_t v) { return static_cast<uint64_t>(v); };
   for (const auto& track : model.Tracks()) {
     if (track->points.empty()) continue;
-    record->insert(record->end(), {static_cast<uint64_t>(track->id), track->colour,
-                                   static_cast<uint64_t>(track->marker.side),
-                                   SectorTrackAlpha(now - track->points.front().timeStamp, s.displayTime),
-                                   track->points.size()});
-    for (const tagSECTOR_TRAIL_POINT& p : track->points) {
-      record->push_back(std::bit_cast<uint64_t>(p.x));
-      record->push_back(std::bit_cast<uint64_t>(p.y));
-      if (!s.drawLocus) break;  // the marker only
-    }
+    const tagSECTOR_TRAIL_POINT& newest = track->points.front();
+    record->insert(record->end(), {track->colour, number(track->marker.side),
+                                   SectorTrackAlpha(now - newest.timeStamp, s.displayTime),
+                                   number(tagSECTOR_GEOMETRY::Round(newest.x)),
+                                   number(tagSECTOR_GEOMETRY::Round(newest.y))});
+    if (!s.drawLocus) continue;
+    KeepTrailPoints(*track, &m_trailPoints);
+    record->push_back(m_trailPoints.size());
+    for (const tagPOLYGON_POINT& p : m_trailPoints)
+      record->insert(record->end(), {number(p.x), number(p.y)});
   }
 }
 
@@ -374,14 +388,7 @@ void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_
 void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track,
                                   uint32_t alpha) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  m_trailPoints.clear();
-  double lastX = 0.0, lastY = 0.0;
-  for (const tagSECTOR_TRAIL_POINT& point : track.points) {
-    if (!m_trailPoints.empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
-    m_trailPoints.push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
-    lastX = point.x;
-    lastY = point.y;
-  }
+  KeepTrailPoints(track, &m_trailPoints);
   const double width = g.markerHalf * model.Settings().locusRadiusScale;
   // DrawGradualMultiLine writes only near each side's box (its half width,
   // at least half a pixel, plus a pixel of rounding): clear and blend just

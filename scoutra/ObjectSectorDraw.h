@@ -91,10 +91,13 @@ private:
   void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMonitorPoints(CObjectSectorModel& model);
-  // What a paint draws over the base, as bits to compare: the tracks with
-  // their fading (under the target lock) and the monitor points (under
-  // their lock).
-  static void RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record);
+  // The trail's points as drawn: rounded, each more than the spacing from
+  // the one kept before it.
+  static void KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept);
+  // What a paint draws over the base, as numbers to compare: the tracks'
+  // markers and trails as drawn, with their fading (under the target lock),
+  // and the monitor points (under their lock).
+  void RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record);
   static void RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record);
 
   struct BitmapDeleter {

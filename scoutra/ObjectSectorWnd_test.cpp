@@ -608,6 +608,7 @@ TEST(SectorIncrementalPaint, AnUnchangedSceneLeavesTheFrameAndEveryChangePaints)
       {"nothing again", [] {}, false},
       {"the target moves", [&] { list(10, -116); }, true},
       {"the target reaches the monitor point", [&] { list(14, -80); }, true},
+      {"it stands still: a new point under the marker", [&] { list(14, -80); }, false},
       {"a list without targets: the hit goes", [&] { model.SetObjectList({}); }, true},
       {"nothing once more", [] {}, false},
       {"wider trails",
