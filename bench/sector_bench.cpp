@@ -7,6 +7,8 @@
 // nothing else) measured in the same run, in processor time. Run it on one
 // core (taskset -c N).
 // Goals: a paint at most 6 x (median), the mask at most 10 x the empty paint.
+// The busy scene painted again unchanged leaves the frame as it is; the
+// paint after a list that moves every target is the one to watch.
 #include "scoutra/ObjectSectorDraw.h"
 
 #include "commora/DrawBuffer.h"
@@ -74,9 +76,14 @@ struct Sector {
     now += 50;
   }
 
-  void AddAreasAndPoints() {
+  // wholeFirst: the first detection area covers the whole sector, so that
+  // no target of a list is left out.
+  void AddAreasAndPoints(bool wholeFirst = false) {
     for (int k = 0; k < 4; ++k) {
       const int row = 100 + 180 * k, column = 150 + 420 * k;
+      const RECT r = model.SectorRect();
+      const int rows = r.bottom - r.top, columns = r.right - r.left;
+      const tagPOLYGON_POINT whole[] = {{0, 0}, {0, columns}, {rows, columns}, {rows, 0}};
       const tagPOLYGON_POINT detect[] = {
           {row, column}, {row, column + 260}, {row + 170, column + 300}, {row + 190, column - 20}};
       const tagPOLYGON_POINT monitor[] = {{row + 40, column + 120},
@@ -84,7 +91,7 @@ struct Sector {
                                           {row + 200, column + 380},
                                           {row + 230, column + 160},
                                           {row + 120, column + 90}};
-      model.AddAlgorithmArea(detect, 4, 0xFFFF00, 0x54DC);
+      model.AddAlgorithmArea(wholeFirst && k == 0 ? whole : detect, 4, 0xFFFF00, 0x54DC);
       model.AddMonitorArea(monitor, 5, nullptr, 0, 0x00FF00, 0x0000FF);
     }
     model.RebuildMarkedMasks();
@@ -165,19 +172,39 @@ void BM_SectorEmptyPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SectorEmptyPaint)->Unit(benchmark::kMillisecond);
 
+// The busy scene painted again after a list that changes nothing on
+// screen (no targets, no time gone by: nothing expires, nothing fades).
 void BM_SectorPaint(benchmark::State& state) {
   Sector sector;
   sector.AddTracks();
   sector.AddAreasAndPoints();
-  RunAgainstEmptyPaint(state, [&] {
-    sector.model.RebuildMarkedMasks();
-    sector.draw.ComposeFrame(sector.model);
-  });
+  RunAgainstEmptyPaint(
+      state,
+      [&] {
+        sector.model.RebuildMarkedMasks();
+        sector.draw.ComposeFrame(sector.model);
+      },
+      [&] { sector.model.SetObjectList({}); });
 }
 BENCHMARK(BM_SectorPaint)->Unit(benchmark::kMillisecond);
 
-// The busy scene painted after every list (each target one step on, the
-// areas' colours unchanged), as the window paints it.
+// The busy scene painted after every list that moves each of the 100
+// targets one step on (the first detection area covers the sector, so no
+// target is left out).
+void BM_SectorPaintAfterListEveryTarget(benchmark::State& state) {
+  Sector sector;
+  sector.AddAreasAndPoints(true);
+  sector.model.RebuildMarkedMasks();
+  sector.AddTracks();
+  sector.draw.ComposeFrame(sector.model);
+  int step = 40;
+  RunAgainstEmptyPaint(
+      state, [&] { sector.draw.ComposeFrame(sector.model); }, [&] { sector.AddList(step++); });
+}
+BENCHMARK(BM_SectorPaintAfterListEveryTarget)->Unit(benchmark::kMillisecond);
+
+// The same after every list, with the areas of the busy scene: only the
+// targets inside a detection area stay (about a fifth of them).
 void BM_SectorPaintAfterList(benchmark::State& state) {
   Sector sector;
   sector.AddTracks();
@@ -194,7 +221,7 @@ BENCHMARK(BM_SectorPaintAfterList)->Unit(benchmark::kMillisecond);
 // One target moving over the busy background, the simulator's case.
 void BM_SectorPaintOneTarget(benchmark::State& state) {
   Sector sector;
-  sector.AddAreasAndPoints();
+  sector.AddAreasAndPoints(true);  // the target stays in a detection area
   sector.model.RebuildMarkedMasks();
   tagSECTOR_OBJECT_INFO record;
   record.id = 1;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,10 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
     return static_cast<int64_t>(std::min(std::fabs(geometry.PixelAngle(x, y) + 90.0) * 255.0 / halfSpan, 1e12));
   };
   const RECT& r = geometry.sector;
+  // A pixel's tint depends only on its colour, the shade and a; next to
+  // each other these mostly repeat (the background is one colour).
+  uint32_t lastPixel = 0, lastShade = 0, lastOut = 0;
+  int64_t lastA = -1;
   for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, geometry.height); ++y) {
     uint32_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(geometry.width);
     const double dy = y - geometry.originY;
@@ -62,9 +67,13 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
       int64_t a = (t1 - t2) / 2;
       if ((h >> 24) != 255) a = a * (h >> 24) / 255;
       a = std::min<int64_t>(a, 255);
+      const uint32_t p = line[x];
+      if (a == lastA && p == lastPixel && h == lastShade) {
+        line[x] = lastOut;
+        continue;
+      }
       const int64_t k = a - (a * 128) / 255 + 128;
       const double kd = double(k);
-      const uint32_t p = line[x];
       uint32_t out = static_cast<uint32_t>(k) << 24;
       for (int shift : {16, 8, 0}) {
         const int64_t pc = (p >> shift) & 0xFFu, hc = (h >> shift) & 0xFFu;
@@ -74,6 +83,10 @@ void ShadeSectorGateBand(uint32_t* pixels, const tagSECTOR_GEOMETRY& geometry, c
         out |= static_cast<uint32_t>(std::clamp<int64_t>(pc + q, 0, 255)) << shift;
       }
       line[x] = out;
+      lastA = a;
+      lastPixel = p;
+      lastShade = h;
+      lastOut = out;
     }
   }
 }
@@ -230,7 +243,16 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     CAutoBaseLock lock(model.TargetLock());
     uint32_t active[2];
     ActiveSlots(model, active);
-    if (BaseDue(model, active)) {
+    const bool baseDue = BaseDue(model, active);
+    RecordTracks(model, now, &m_record);
+    if (!baseDue && m_shownLook == model.LookVersion() && m_record == m_shownTracks) {
+      RecordMonitorPoints(model, &m_record);
+      if (m_record == m_shownPoints) return;  // the frame shows this scene already
+      RecordTracks(model, now, &m_record);
+    }
+    m_shownTracks.swap(m_record);
+    m_shownLook = model.LookVersion();
+    if (baseDue) {
       std::memcpy(m_base.data(), m_backgroundPixels, m_base.size() * sizeof(uint32_t));
       for (eSECTOR_AREA_TABLE table : {SECTOR_DETECTION_AREAS, SECTOR_MONITOR_AREAS})
         if (model.UsedSlots(table)) FillAreas(model, table, active[table]);
@@ -258,6 +280,45 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
   DrawMonitorPoints(model);
   if (m_changed.size() != 1 || m_changed[0] != QRect(0, 0, g.width, g.height))
     m_changed.insert(m_changed.end(), m_drawn.begin(), m_drawn.end());
+}
+
+void CObjectSectorDraw::KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept) {
+  kept->clear();
+  double lastX = 0.0, lastY = 0.0;
+  for (const tagSECTOR_TRAIL_POINT& point : track.points) {
+    if (!kept->empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
+    kept->push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
+    lastX = point.x;
+    lastY = point.y;
+  }
+}
+
+void CObjectSectorDraw::RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record) {
+  record->clear();
+  const tagSECTOR_SETTINGS& s = model.Settings();
+  if (!s.drawObject) return;
+  // A target that stands still adds points under its marker: they change nothing.
+  auto number = [](int64_t v) { return static_cast<uint64_t>(v); };
+  for (const auto& track : model.Tracks()) {
+    if (track->points.empty()) continue;
+    const tagSECTOR_TRAIL_POINT& newest = track->points.front();
+    record->insert(record->end(), {track->colour, number(track->marker.side),
+                                   SectorTrackAlpha(now - newest.timeStamp, s.displayTime),
+                                   number(tagSECTOR_GEOMETRY::Round(newest.x)),
+                                   number(tagSECTOR_GEOMETRY::Round(newest.y))});
+    if (!s.drawLocus) continue;
+    KeepTrailPoints(*track, &m_trailPoints);
+    record->push_back(m_trailPoints.size());
+    for (const tagPOLYGON_POINT& p : m_trailPoints)
+      record->insert(record->end(), {number(p.x), number(p.y)});
+  }
+}
+
+void CObjectSectorDraw::RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record) {
+  record->clear();
+  for (const auto& point : model.MonitorPoints())
+    record->insert(record->end(), {std::bit_cast<uint64_t>(point->range), std::bit_cast<uint64_t>(point->angle),
+                                   static_cast<uint64_t>(point->hit)});
 }
 
 void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const {
@@ -327,14 +388,7 @@ void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_
 void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track,
                                   uint32_t alpha) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  m_trailPoints.clear();
-  double lastX = 0.0, lastY = 0.0;
-  for (const tagSECTOR_TRAIL_POINT& point : track.points) {
-    if (!m_trailPoints.empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
-    m_trailPoints.push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
-    lastX = point.x;
-    lastY = point.y;
-  }
+  KeepTrailPoints(track, &m_trailPoints);
   const double width = g.markerHalf * model.Settings().locusRadiusScale;
   // DrawGradualMultiLine writes only near each side's box (its half width,
   // at least half a pixel, plus a pixel of rounding): clear and blend just
@@ -415,6 +469,7 @@ void CObjectSectorDraw::DrawMonitorPoints(CObjectSectorModel& model) {
   uint32_t* frame = m_framePixels;
   const uint8_t* gate = model.GateMask().data();
   CAutoBaseLock lock(model.MonitorPointLock());
+  RecordMonitorPoints(model, &m_shownPoints);
   for (const auto& point : model.MonitorPoints()) {
     const tagSECTOR_IMAGE& image = point->hit ? point->hitImage : point->normalImage;
     int cx, cy;

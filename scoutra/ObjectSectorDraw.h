@@ -9,8 +9,10 @@
 // A paint copies the whole base only when it changed (background rebuilt,
 // areas edited, an area's active state flipped); otherwise it restores
 // just the rectangles the last paint drew on and draws the targets and
-// monitor points again. ChangedRects names the pixels a paint may have
-// changed, for the window to show only those.
+// monitor points again. A paint of the scene the last one drew (same base,
+// tracks, fading, monitor points and look) leaves the frame as it is.
+// ChangedRects names the pixels a paint may have changed, for the window
+// to show only those.
 //
 // GUI thread only. ComposeFrame takes the model's target lock while it
 // reads tracks and areas, and its monitor-point lock only after releasing
@@ -89,6 +91,14 @@ private:
   void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMonitorPoints(CObjectSectorModel& model);
+  // The trail's points as drawn: rounded, each more than the spacing from
+  // the one kept before it.
+  static void KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept);
+  // What a paint draws over the base, as numbers to compare: the tracks'
+  // markers and trails as drawn, with their fading (under the target lock),
+  // and the monitor points (under their lock).
+  void RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record);
+  static void RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record);
 
   struct BitmapDeleter {
     void operator()(CUiBitmapObject* bitmap) const { DeleteObject(bitmap); }
@@ -107,6 +117,9 @@ private:
   uint32_t m_baseAreaVersion = 0;
   std::vector<QRect> m_drawn;    // drawn over the base by the last paint
   std::vector<QRect> m_changed;  // changed by the last paint
+  // The scene the frame shows, valid with the base.
+  std::vector<uint64_t> m_shownTracks, m_shownPoints, m_record;
+  uint32_t m_shownLook = 0;
   QImage m_none;
   std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
 
@@ -222,6 +223,7 @@ tagSECTOR_SETTINGS CObjectSectorModel::GetSettings() const { return m_settings; 
 void CObjectSectorModel::SetSettings(const tagSECTOR_SETTINGS& settings) {
   CAutoBaseLock lock(m_targetLock);
   m_settings = settings;
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::SetClientSize(int width, int height) {
@@ -277,6 +279,7 @@ void CObjectSectorModel::UpdateLayout() {
       RenderMonitorPointImages(point.get());
   }
   m_rebuildBackground = true;
+  ++m_lookVersion;
 }
 
 bool CObjectSectorModel::OnSize(int width, int height) {
@@ -301,6 +304,7 @@ bool CObjectSectorModel::SetGateRange(double gateMin, double gateMax, int gateCo
   }
   m_rebuildBackground = true;
   m_rebuildGateMask = true;
+  ++m_lookVersion;
   Invalidate();
   return true;
 }
@@ -318,12 +322,35 @@ void CObjectSectorModel::BuildGateMask(const tagSECTOR_GEOMETRY& geometry, std::
     const double dy = y - geometry.originY;
     int from = std::max<int>(r.left, 0), to = std::min<int>(r.right, geometry.width) - 1;
     if (!wholeSpan) geometry.AngleSpan(y, m_settings.angleStart, m_settings.angleStop, &from, &to);
-    for (int x = from; x <= to; ++x) {
-      const double dx = x - geometry.originX;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      if (d > geometry.radius) continue;
-      line[x] = inner < d && d < outer ? 1 : 0;
-    }
+    if (from > to) continue;
+    // The distance never decreases with |x - originX|, so the band's
+    // columns are |x - originX| in first..last: both found by bisection
+    // with the distance as a pixel test computes it.
+    auto distance = [&](int64_t column) {
+      const double dx = double(column);
+      return std::sqrt(dx * dx + dy * dy);
+    };
+    const int64_t reach = std::max(std::abs(int64_t{from} - geometry.originX), std::abs(int64_t{to} - geometry.originX));
+    auto firstNot = [&](const auto& holds) {  // the first column in 0..reach + 1 where holds is false
+      int64_t low = 0, high = reach + 1;
+      while (low < high) {
+        const int64_t mid = low + (high - low) / 2;
+        if (holds(mid)) low = mid + 1;
+        else high = mid;
+      }
+      return low;
+    };
+    const int64_t first = firstNot([&](int64_t c) { return !(distance(c) > inner); });
+    const int64_t last =
+        firstNot([&](int64_t c) { const double d = distance(c); return d < outer && !(d > geometry.radius); }) - 1;
+    if (first > last) continue;
+    auto fill = [&](int64_t left, int64_t right) {
+      left = std::max<int64_t>(left, from);
+      right = std::min<int64_t>(right, to);
+      if (left <= right) std::memset(line + left, 1, static_cast<size_t>(right - left + 1));
+    };
+    fill(geometry.originX - last, geometry.originX - first);
+    fill(geometry.originX + std::max<int64_t>(first, 1), geometry.originX + last);
   }
 }
 
@@ -331,6 +358,7 @@ void CObjectSectorModel::RebuildMarkedMasks() {
   if (m_rebuildGateMask) {
     BuildGateMask(m_geometry, &m_gateMask);
     m_rebuildGateMask = false;
+    ++m_lookVersion;
   }
   for (int table = 0; table < 2; ++table) {
     if (!m_rebuildHitMask[table]) continue;
@@ -439,11 +467,13 @@ void CObjectSectorModel::AddMonitorPoint(std::unique_ptr<tagSECTOR_MONITOR_POINT
   RenderMonitorPointImages(point.get());
   CAutoBaseLock lock(m_monitorPointLock);
   m_monitorPoints.push_back(std::move(point));
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::ClearMonitorPoints() {
   CAutoBaseLock lock(m_monitorPointLock);
   m_monitorPoints.clear();
+  ++m_lookVersion;
 }
 
 void CObjectSectorModel::PlaceTrailPoints() {

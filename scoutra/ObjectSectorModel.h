@@ -279,6 +279,10 @@ public:
   bool BackgroundMarked() const { return m_rebuildBackground; }
   // Counts every change of the area tables (GUI thread).
   uint32_t AreaVersion() const { return m_areaVersion; }
+  // Counts every change of what a paint draws besides the tracks, the
+  // monitor points' places and hit flags and the areas: settings, layout,
+  // gate range and mask, monitor-point images (GUI thread).
+  uint32_t LookVersion() const { return m_lookVersion; }
   uint32_t Now() const { return m_clock(); }
 
   const tagSECTOR_GEOMETRY& Geometry() const { return m_geometry; }
@@ -341,6 +345,7 @@ private:
   bool m_rebuildHitMask[2] = {false, false};
   bool m_rebuildBackground = false;
   uint32_t m_areaVersion = 0;
+  uint32_t m_lookVersion = 0;
 
   // Guarded by the monitor-point lock.
   std::vector<std::unique_ptr<tagSECTOR_MONITOR_POINT>> m_monitorPoints;

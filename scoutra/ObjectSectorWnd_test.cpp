@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -554,6 +555,86 @@ TEST(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) 
           }
     }
     previous = frame;
+  }
+}
+
+// A paint of the scene the frame already shows changes nothing; every
+// change a user would see (fading, a target, a monitor point's hit, the
+// look) paints the frame a paint from scratch gives.
+TEST(SectorIncrementalPaint, AnUnchangedSceneLeavesTheFrameAndEveryChangePaints) {
+  constexpr int kW = 320, kH = 180;
+  CObjectSectorModel model;
+  CObjectSectorDraw draw;
+  uint32_t now = 10000;
+  model.SetClock([&] { return now; });
+  model.SetLabelPainter([&](uint32_t* p, int side, const std::wstring& label) { draw.DrawLabel(p, side, label); });
+  tagSECTOR_SETTINGS s = model.GetSettings();
+  s.radiusScale = 2.0;
+  s.displayTime = 600;
+  model.SetSettings(s);
+  model.SetClientSize(kW, kH);
+  draw.Resize(kW, kH, s.radiusScale);
+  model.UpdateLayout();
+  model.TakeBackgroundMark();
+  draw.RebuildBackground(model);
+  {
+    auto point = std::make_unique<tagSECTOR_MONITOR_POINT>();
+    point->range = 14;
+    point->angle = -80;
+    CAutoBaseLock lock(model.MonitorPointLock());
+    model.AddMonitorPoint(std::move(point), L"1", 0xFFFF00, 0x54DC);
+  }
+  auto list = [&](double range, double angle) {
+    tagSECTOR_OBJECT_INFO record;
+    record.id = 1;
+    record.range = range;
+    record.angle = angle;
+    model.SetObjectList(std::span<const tagSECTOR_OBJECT_INFO>(&record, 1));
+  };
+  list(8, -120);
+  list(9, -118);
+  model.RebuildMarkedMasks();
+  draw.ComposeFrame(model);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool paints;
+  };
+  const Step steps[] = {
+      {"nothing", [] {}, false},
+      {"a list without targets, no time gone by", [&] { model.SetObjectList({}); }, false},
+      {"time goes by: the track fades", [&] { now += 100; }, true},
+      {"nothing again", [] {}, false},
+      {"the target moves", [&] { list(10, -116); }, true},
+      {"the target reaches the monitor point", [&] { list(14, -80); }, true},
+      {"it stands still: a new point under the marker", [&] { list(14, -80); }, false},
+      {"a list without targets: the hit goes", [&] { model.SetObjectList({}); }, true},
+      {"nothing once more", [] {}, false},
+      {"wider trails",
+       [&] {
+         s.locusRadiusScale = 1.0;
+         model.SetSettings(s);
+       },
+       true},
+      {"the monitor point gone", [&] { model.ClearMonitorPoints(); }, true},
+      {"the track expires", [&] { now += 1000, model.SetObjectList({}); }, true},
+      {"nothing at last", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    const QImage before = draw.Frame().copy();
+    step.change();
+    model.RebuildMarkedMasks();
+    draw.ComposeFrame(model);
+    EXPECT_EQ(!draw.ChangedRects().empty(), step.paints) << step.what;
+    CObjectSectorDraw fresh;
+    fresh.Resize(kW, kH, s.radiusScale);
+    fresh.RebuildBackground(model);
+    fresh.ComposeFrame(model);
+    ASSERT_EQ(draw.Frame(), fresh.Frame()) << step.what;
+    if (step.paints) {
+      EXPECT_NE(draw.Frame(), before) << step.what;
+    }
   }
 }
 
