@@ -4,25 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 namespace {
-
-const tagUI_STRING kStrings[] = {
-    {101, "About(&A)...", "关于(&A)..."},
-    {60000, "Error", "错误"},
-};
-
-// Restores the process language after a test changed it.
-class UiModuleTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    m_locale = QLocale();
-    UiInitModule("uitest", kStrings, 2);
-  }
-  void TearDown() override { QLocale::setDefault(m_locale); }
-  QLocale m_locale;
-};
 
 TEST_F(UiModuleTest, ResourcesComeFromTheModulesOwnFolder) {
   EXPECT_STREQ(UiGetModuleName(), "uitest");

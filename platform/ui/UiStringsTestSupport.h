@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 // Every id has an English and a Chinese text, and the ids ascend.
 inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* strings, int count) {
   for (int i = 0; i < count; ++i) {
@@ -16,3 +18,20 @@ inline ::testing::AssertionResult UiStringTableIsComplete(const tagUI_STRING* st
   }
   return ::testing::AssertionSuccess();
 }
+
+// A module "uitest" with a two-string table; restores the process
+// language after a test changed it.
+inline constexpr tagUI_STRING kUiTestStrings[] = {
+    {101, "About(&A)...", "关于(&A)..."},
+    {60000, "Error", "错误"},
+};
+
+class UiModuleTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_locale = QLocale();
+    UiInitModule("uitest", kUiTestStrings, 2);
+  }
+  void TearDown() override { QLocale::setDefault(m_locale); }
+  QLocale m_locale;
+};

@@ -3,25 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 namespace {
-
-const tagUI_STRING kStrings[] = {
-    {101, "About(&A)...", "关于(&A)..."},
-    {60000, "Error", "错误"},
-};
-
-// Restores the process language after a test changed it.
-class UiModuleTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    m_locale = QLocale();
-    UiInitModule("uitest", kStrings, 2);
-  }
-  void TearDown() override { QLocale::setDefault(m_locale); }
-  QLocale m_locale;
-};
 
 TEST_F(UiModuleTest, StringsComeInTheProcessLanguage) {
   UiSetPreferredLanguage("en-US");
@@ -49,7 +31,7 @@ TEST_F(UiModuleTest, EveryChineseLocaleReadsTheChineseTable) {
 }
 
 TEST(UiStrings, ATableMissingALanguageOrOutOfOrderIsCaught) {
-  EXPECT_TRUE(UiStringTableIsComplete(kStrings, 2));
+  EXPECT_TRUE(UiStringTableIsComplete(kUiTestStrings, 2));
   const tagUI_STRING missing[] = {{1, "One", ""}};
   EXPECT_FALSE(UiStringTableIsComplete(missing, 1));
   const tagUI_STRING twice[] = {{5, "a", "b"}, {5, "c", "d"}};
