@@ -321,7 +321,7 @@ void CObjectSectorDraw::RecordMonitorPoints(const CObjectSectorModel& model, std
                                    static_cast<uint64_t>(point->hit)});
 }
 
-void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const {
+void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) {
   rects->clear();
   const tagSECTOR_GEOMETRY& g = model.Geometry();
   const QRect client(0, 0, g.width, g.height);
@@ -330,6 +330,9 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
     return;
   }
   *rects = m_drawn;
+  // A list that changes nothing on screen (a target standing still) asks
+  // for no paint: the compare is far cheaper than copying the frame out.
+  bool unchanged = m_shownLook == model.LookVersion();
   {
     CAutoBaseLock lock(model.TargetLock());
     uint32_t active[2];
@@ -337,6 +340,10 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
     if (BaseDue(model, active)) {
       rects->assign(1, client);
       return;
+    }
+    if (unchanged) {
+      RecordTracks(model, model.Now(), &m_record);
+      unchanged = m_record == m_shownTracks;
     }
     const tagSECTOR_SETTINGS& s = model.Settings();
     if (s.drawObject) {
@@ -363,6 +370,13 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
     }
   }
   CAutoBaseLock lock(model.MonitorPointLock());
+  if (unchanged) {
+    RecordMonitorPoints(model, &m_record);
+    if (m_record == m_shownPoints) {
+      rects->clear();
+      return;
+    }
+  }
   for (const auto& point : model.MonitorPoints()) {
     int cx, cy;
     g.Position(point->range, point->angle, &cx, &cy);

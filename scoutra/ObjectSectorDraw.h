@@ -72,9 +72,10 @@ public:
   // What the last ComposeFrame may have changed (client pixels).
   const std::vector<QRect>& ChangedRects() const { return m_changed; }
   // What the next ComposeFrame of the model as it is now would change, at
-  // least: the whole client area when the base is due, else the
-  // rectangles drawn last and those of the targets and monitor points now.
-  void PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) const;
+  // least: the whole client area when the base is due, nothing when the
+  // frame shows this scene already, else the rectangles drawn last and
+  // those of the targets and monitor points now.
+  void PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects);
 
   // The images of the two bitmaps (null images before a layout).
   const QImage& Background() const { return m_background ? m_background->memory : m_none; }

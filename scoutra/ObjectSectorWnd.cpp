@@ -28,22 +28,26 @@ void CObjectSectorWnd::UpdateLayout() {
 bool CObjectSectorWnd::event(QEvent* event) {
   const CUiMessageEvent* message = UiMessageFromEvent(event);
   if (message && message->msg == WM_SECTOR_REPAINT) {
-    if (m_showAllNext || !isVisible()) {
-      m_showAllNext = false;
-      update();
-      return true;
-    }
-    m_draw.PendingRects(m_model, &m_pending);
-    if (m_pending.empty()) {
-      m_model.RepaintStarted();  // nothing to show; the next list asks again
-      return true;
-    }
-    QRegion region;
-    for (const QRect& r : m_pending) region += r;
-    update(region);
+    RepaintChanged();
     return true;
   }
   return QWidget::event(event);
+}
+
+void CObjectSectorWnd::RepaintChanged() {
+  if (m_showAllNext || !isVisible()) {
+    m_showAllNext = false;
+    update();
+    return;
+  }
+  m_draw.PendingRects(m_model, &m_pending);
+  if (m_pending.empty()) {
+    m_model.RepaintStarted();  // nothing to show; the next list asks again
+    return;
+  }
+  QRegion region;
+  for (const QRect& r : m_pending) region += r;
+  update(region);
 }
 
 void CObjectSectorWnd::resizeEvent(QResizeEvent* event) {

@@ -38,6 +38,10 @@ public:
 
   CObjectSectorModel& Model() { return m_model; }
   const CObjectSectorDraw& Drawing() const { return m_draw; }
+  // Updates what a repaint request updates: the pixels the next frame may
+  // change, none when the window shows the scene already (GUI thread, no
+  // model lock held).
+  void RepaintChanged();
 
   tagSECTOR_SETTINGS GetSettings() const { return m_model.GetSettings(); }
   void SetSettings(const tagSECTOR_SETTINGS& settings) { m_model.SetSettings(settings); }

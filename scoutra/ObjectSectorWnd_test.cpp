@@ -89,6 +89,15 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return true;
 }
 
+// The regions of the paint events a widget gets while installed.
+struct PaintRegions : QObject {
+  std::vector<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
 }  // namespace
 
 TEST(SectorWndTemplate, ATemplateItemMakesTheWindow) {
@@ -645,13 +654,7 @@ TEST_F(SectorWndTest, AListThatMovesOneTargetRepaintsOnlyAroundIt) {
   ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= 2 && !wnd.Model().RepaintPending(); }));
   QCoreApplication::processEvents();
 
-  struct PaintRegions : QObject {
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
-      return false;
-    }
-  } paints;
+  PaintRegions paints;
   wnd.installEventFilter(&paints);
   for (int step = 0; step < 10; ++step) {
     paints.regions.clear();
@@ -675,4 +678,39 @@ TEST_F(SectorWndTest, AListThatMovesOneTargetRepaintsOnlyAroundIt) {
     for (int x = 0; x < frame.width(); ++x)
       differing += (screen.pixel(x, y) & 0xFFFFFFu) != (frame.pixel(x, y) & 0xFFFFFFu);
   EXPECT_EQ(differing, 0);
+}
+
+// A target standing still adds a point under its marker at every list:
+// nothing on screen changes, so no paint; the list that moves it paints.
+TEST_F(SectorWndTest, AListThatChangesNothingOnScreenGivesNoPaint) {
+  wnd.resize(400, 200);
+  Apply([](tagSECTOR_SETTINGS& s) { s.drawLocus = 1; });
+  wnd.show();
+  Feed({{10, -90}});
+  ASSERT_TRUE(WaitFor([&] { return wnd.PaintCount() >= 2 && !wnd.Model().RepaintPending(); }));
+  QCoreApplication::processEvents();
+
+  PaintRegions paints;
+  wnd.installEventFilter(&paints);
+  for (int step = 0; step < 5; ++step) {
+    now += 32;
+    Feed({{10, -90}});
+    ASSERT_TRUE(WaitFor([&] { return !wnd.Model().RepaintPending(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(paints.regions.size(), 0u) << "lists that change nothing on screen";
+  {
+    CAutoBaseLock lock(wnd.Model().TargetLock());
+    EXPECT_EQ(wnd.Model().Tracks().front()->points.size(), 6u) << "every list was applied";
+  }
+
+  paints.regions.clear();
+  now += 32;
+  Feed({{12, -90}});
+  ASSERT_TRUE(WaitFor([&] { return !paints.regions.empty() && !wnd.Model().RepaintPending(); }));
+  int x, y;
+  wnd.Model().Geometry().Position(12, -90, &x, &y);
+  EXPECT_TRUE(paints.regions.front().boundingRect().contains(x, y));
+  wnd.removeEventFilter(&paints);
 }

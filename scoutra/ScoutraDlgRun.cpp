@@ -52,7 +52,7 @@ void CScoutraDlg::DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version
   VRX_DetectDeviceDlg_DoModal(this, source, version, serial, port);
 }
 
-void CScoutraDlg::RepaintSector() { m_sector->update(); }
+void CScoutraDlg::RepaintSector() { m_sector->RepaintChanged(); }
 
 void CScoutraDlg::StartRun() {
   SetTimer(IDT_OBJECT_INFO_REFRESH, kObjectInfoRefreshMs);
