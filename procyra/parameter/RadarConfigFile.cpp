@@ -103,11 +103,21 @@ std::string WithoutBlanks(std::string_view s) {
   return out;
 }
 
+// Keys are ASCII; folding only A-Z keeps the locale's table out of a loop
+// that runs for every line against every field.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
+}
+
+// key equals prefix followed by name, ignoring case.
+bool KeyIs(std::string_view key, std::string_view prefix, std::string_view name) {
+  return key.size() == prefix.size() + name.size() && EqualNoCase(key.substr(0, prefix.size()), prefix) &&
+         EqualNoCase(key.substr(prefix.size()), name);
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -891,12 +901,10 @@ void WriteFields(Writer& w, const Field<Sec> (&fields)[N], const Sec& s, const S
 template <typename Sec, size_t N>
 void ReadFields(Sec& s, const Field<Sec> (&fields)[N], const std::vector<KeyLine>& lines, const char* reportAs,
                 std::string_view prefix = {}) {
-  std::string key;
   for (const KeyLine& line : lines) {
     bool matched = false;
     for (const Field<Sec>& f : fields) {
-      key.assign(prefix).append(f.key);
-      if (EqualNoCase(line.key, key) ||
+      if (KeyIs(line.key, prefix, f.key) ||
           (f.legacy && f.legacyIn == Spelling::AnyVersion && EqualNoCase(line.key, f.legacy))) {
         f.codec.read(s, line);
         matched = true;
