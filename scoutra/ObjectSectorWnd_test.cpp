@@ -496,24 +496,32 @@ TEST(SectorShading, EqualsThePixelByPixelShadingForEverySpanAndView) {
   }
 }
 
-// Paints that restore only what the last one drew give the frame a paint
-// from scratch gives, and name every pixel they changed.
-TEST(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) {
-  constexpr int kW = 320, kH = 180;
+// A small sector with its background drawn, on a clock the test moves.
+class SectorIncrementalPaint : public ::testing::Test {
+protected:
+  static constexpr int kW = 320, kH = 180;
+  void SetUp() override {
+    model.SetClock([this] { return now; });
+    model.SetLabelPainter([this](uint32_t* p, int side, const std::wstring& label) { draw.DrawLabel(p, side, label); });
+    s = model.GetSettings();
+    s.radiusScale = 2.0;
+    s.displayTime = 600;
+    model.SetSettings(s);
+    model.SetClientSize(kW, kH);
+    draw.Resize(kW, kH, s.radiusScale);
+    model.UpdateLayout();
+    model.TakeBackgroundMark();
+    draw.RebuildBackground(model);
+  }
   CObjectSectorModel model;
   CObjectSectorDraw draw;
   uint32_t now = 10000;
-  model.SetClock([&] { return now; });
-  model.SetLabelPainter([&](uint32_t* p, int side, const std::wstring& label) { draw.DrawLabel(p, side, label); });
-  tagSECTOR_SETTINGS s = model.GetSettings();
-  s.radiusScale = 2.0;
-  s.displayTime = 600;
-  model.SetSettings(s);
-  model.SetClientSize(kW, kH);
-  draw.Resize(kW, kH, s.radiusScale);
-  model.UpdateLayout();
-  model.TakeBackgroundMark();
-  draw.RebuildBackground(model);
+  tagSECTOR_SETTINGS s;
+};
+
+// Paints that restore only what the last one drew give the frame a paint
+// from scratch gives, and name every pixel they changed.
+TEST_F(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) {
   const tagPOLYGON_POINT detect[] = {{10, 60}, {10, 260}, {170, 260}, {170, 60}};
   const tagPOLYGON_POINT monitor[] = {{60, 140}, {60, 200}, {110, 200}, {110, 140}};
   model.AddAlgorithmArea(detect, 4, 0xFF0000, 0x00FF00);
@@ -570,22 +578,7 @@ TEST(SectorIncrementalPaint, EveryFrameEqualsAFullComposeAndItsChangesAreNamed) 
 // A paint of the scene the frame already shows changes nothing; every
 // change a user would see (fading, a target, a monitor point's hit, the
 // look) paints the frame a paint from scratch gives.
-TEST(SectorIncrementalPaint, AnUnchangedSceneLeavesTheFrameAndEveryChangePaints) {
-  constexpr int kW = 320, kH = 180;
-  CObjectSectorModel model;
-  CObjectSectorDraw draw;
-  uint32_t now = 10000;
-  model.SetClock([&] { return now; });
-  model.SetLabelPainter([&](uint32_t* p, int side, const std::wstring& label) { draw.DrawLabel(p, side, label); });
-  tagSECTOR_SETTINGS s = model.GetSettings();
-  s.radiusScale = 2.0;
-  s.displayTime = 600;
-  model.SetSettings(s);
-  model.SetClientSize(kW, kH);
-  draw.Resize(kW, kH, s.radiusScale);
-  model.UpdateLayout();
-  model.TakeBackgroundMark();
-  draw.RebuildBackground(model);
+TEST_F(SectorIncrementalPaint, AnUnchangedSceneLeavesTheFrameAndEveryChangePaints) {
   {
     auto point = std::make_unique<tagSECTOR_MONITOR_POINT>();
     point->range = 14;
