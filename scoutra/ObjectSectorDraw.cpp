@@ -246,7 +246,11 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     const bool baseDue = BaseDue(model, active);
     RecordTracks(model, now, &m_record);
     if (!baseDue && m_shownLook == model.LookVersion() && m_record == m_shownTracks) {
-      RecordMonitorPoints(model, &m_record);
+      {
+        // Lists from the listener thread set the hit flags under this lock.
+        CAutoBaseLock points(model.MonitorPointLock());
+        RecordMonitorPoints(model, &m_record);
+      }
       if (m_record == m_shownPoints) return;  // the frame shows this scene already
       RecordTracks(model, now, &m_record);
     }
