@@ -269,7 +269,7 @@ void BM_SectorHitMask32Areas(benchmark::State& state) {
       areas[j].hitPolygon.push_back({int(cy + 110 * std::sin(a)), int(cx + 160 * std::cos(a))});
     }
   }
-  std::vector<uint32_t> mask;
+  CLargeBuffer<uint32_t> mask;
   RunAgainstEmptyPaint(state, [&] { BuildSectorHitMask(areas.data(), kWidth, kHeight, &mask); });
 }
 BENCHMARK(BM_SectorHitMask32Areas)->Unit(benchmark::kMillisecond);

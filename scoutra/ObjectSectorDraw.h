@@ -19,6 +19,7 @@
 // the target lock.
 #pragma once
 
+#include "commora/LargeBuffer.h"
 #include "scoutra/ObjectSectorBlend.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "ui/UiGdi.h"
@@ -112,7 +113,7 @@ private:
   BitmapPtr m_frame;
   uint32_t* m_framePixels = nullptr;
   uint32_t* m_backgroundPixels = nullptr;
-  std::vector<uint32_t> m_base;  // background and areas
+  CLargeBuffer<uint32_t> m_base;  // background and areas
   bool m_baseValid = false;
   uint32_t m_baseActive[2] = {0, 0};
   uint32_t m_baseAreaVersion = 0;
@@ -122,7 +123,7 @@ private:
   std::vector<uint64_t> m_shownTracks, m_shownPoints, m_record;
   uint32_t m_shownLook = 0;
   QImage m_none;
-  std::vector<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
+  CLargeBuffer<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
   std::vector<tagPOLYGON_POINT> m_trailPoints;
   std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
   std::vector<uint8_t> m_areaAlpha;         // a row of the areas' alpha (also their gate: all set)

@@ -172,7 +172,7 @@ tagSECTOR_IMAGE RenderSectorDisc(int side, uint32_t colour, const std::wstring& 
   return image;
 }
 
-void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, std::vector<uint32_t>* mask) {
+void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, CLargeBuffer<uint32_t>* mask) {
   mask->assign(width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0, 0u);
   if (mask->empty()) return;
   std::vector<Crossing> crossings;
@@ -254,9 +254,9 @@ void CObjectSectorModel::UpdateLayout() {
   SetGateScale(&geometry);
 
   // Masks are built before the lock is taken; the swap is all a list waits for.
-  std::vector<uint8_t> gateMask;
+  CLargeBuffer<uint8_t> gateMask;
   BuildGateMask(geometry, &gateMask);
-  std::vector<uint32_t> hitMasks[2];
+  CLargeBuffer<uint32_t> hitMasks[2];
   for (int table = 0; table < 2; ++table)
     BuildSectorHitMask(m_areas[table], geometry.width, geometry.height, &hitMasks[table]);
   m_gateMask.swap(gateMask);
@@ -309,7 +309,7 @@ bool CObjectSectorModel::SetGateRange(double gateMin, double gateMax, int gateCo
   return true;
 }
 
-void CObjectSectorModel::BuildGateMask(const tagSECTOR_GEOMETRY& geometry, std::vector<uint8_t>* mask) const {
+void CObjectSectorModel::BuildGateMask(const tagSECTOR_GEOMETRY& geometry, CLargeBuffer<uint8_t>* mask) const {
   mask->assign(geometry.Valid() ? static_cast<size_t>(geometry.width) * static_cast<size_t>(geometry.height) : 0, 0);
   const RECT& r = geometry.sector;
   const double inner = geometry.pixelsPerGate * m_gateMin;
@@ -362,7 +362,7 @@ void CObjectSectorModel::RebuildMarkedMasks() {
   }
   for (int table = 0; table < 2; ++table) {
     if (!m_rebuildHitMask[table]) continue;
-    std::vector<uint32_t> mask;
+    CLargeBuffer<uint32_t> mask;
     BuildSectorHitMask(m_areas[table], m_geometry.width, m_geometry.height, &mask);
     CAutoBaseLock lock(m_targetLock);
     m_hitMask[table].swap(mask);
@@ -489,7 +489,7 @@ void CObjectSectorModel::ClearObjects() {
 }
 
 uint32_t CObjectSectorModel::HitBits(eSECTOR_AREA_TABLE table, int x, int y) const {
-  const std::vector<uint32_t>& mask = m_hitMask[table];
+  const CLargeBuffer<uint32_t>& mask = m_hitMask[table];
   const size_t index = static_cast<size_t>(y) * static_cast<size_t>(m_geometry.width) + static_cast<size_t>(x);
   if (!m_geometry.Contains(x, y) || index >= mask.size()) return 0;
   return mask[index] & m_usedSlots[table];

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "commora/BaseLock.h"
+#include "commora/LargeBuffer.h"
 #include "commora/PolygonUtil.h"
 #include "commora/PtrCtrl.h"
 #include "ui/UiWinTypes.h"
@@ -200,7 +201,7 @@ tagSECTOR_IMAGE RenderSectorDisc(int side, uint32_t colour, const std::wstring& 
 // inside or on the hit polygon of used slot j. Built row by row from the
 // polygons' crossings; equal to testing each pixel with
 // IsPointInPolygonSides(row, column) >= 0.
-void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, std::vector<uint32_t>* mask);
+void BuildSectorHitMask(const tagSECTOR_AREA* areas, int width, int height, CLargeBuffer<uint32_t>* mask);
 // The inside of a polygon of (row, column) points (odd-even) as spans of
 // columns from..to of each row, within width x height; pixels on a side
 // that crosses the row included.
@@ -294,8 +295,8 @@ public:
   const tagSECTOR_AREA* MonitorArea(int slot) const { return Area(SECTOR_MONITOR_AREAS, slot); }
   // Bit j set when slot j of the table is used.
   uint32_t UsedSlots(eSECTOR_AREA_TABLE table) const { return m_usedSlots[table]; }
-  const std::vector<uint8_t>& GateMask() const { return m_gateMask; }
-  const std::vector<uint32_t>& HitMask(eSECTOR_AREA_TABLE table) const { return m_hitMask[table]; }
+  const CLargeBuffer<uint8_t>& GateMask() const { return m_gateMask; }
+  const CLargeBuffer<uint32_t>& HitMask(eSECTOR_AREA_TABLE table) const { return m_hitMask[table]; }
 
   CBaseLock& TargetLock() { return m_targetLock; }
   CBaseLock& MonitorPointLock() { return m_monitorPointLock; }
@@ -310,7 +311,7 @@ private:
               COLORREF activeColour);
   void ClearAreas(eSECTOR_AREA_TABLE table);
   void SetGateScale(tagSECTOR_GEOMETRY* geometry) const;
-  void BuildGateMask(const tagSECTOR_GEOMETRY& geometry, std::vector<uint8_t>* mask) const;
+  void BuildGateMask(const tagSECTOR_GEOMETRY& geometry, CLargeBuffer<uint8_t>* mask) const;
   // Under the target lock.
   uint32_t HitBits(eSECTOR_AREA_TABLE table, int x, int y) const;
   int AssignArea(eSECTOR_AREA_TABLE table, int current, int x, int y) const;
@@ -334,13 +335,13 @@ private:
   tagSECTOR_GEOMETRY m_geometry;
   tagSECTOR_AREA m_areas[2][kSectorAreaSlots];
   uint32_t m_usedSlots[2] = {0, 0};
-  std::vector<uint32_t> m_hitMask[2];
+  CLargeBuffer<uint32_t> m_hitMask[2];
   std::vector<std::unique_ptr<tagSECTOR_OBJECT_TRACK>> m_tracks;
 
   // GUI thread only.
   int m_clientWidth = 0;
   int m_clientHeight = 0;
-  std::vector<uint8_t> m_gateMask;
+  CLargeBuffer<uint8_t> m_gateMask;
   bool m_rebuildGateMask = false;
   bool m_rebuildHitMask[2] = {false, false};
   bool m_rebuildBackground = false;

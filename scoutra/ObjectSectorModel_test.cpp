@@ -395,7 +395,7 @@ TEST(SectorHitMask, EqualsThePerPixelPolygonTest) {
         slot.hitPolygon.push_back(p);
       }
     }
-    std::vector<uint32_t> mask;
+    CLargeBuffer<uint32_t> mask;
     BuildSectorHitMask(areas, width, height, &mask);
     ASSERT_EQ(mask.size(), size_t(width * height));
     for (int row = 0; row < height; ++row)

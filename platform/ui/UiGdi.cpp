@@ -1,7 +1,8 @@
 #include "ui/UiGdi.h"
 
+#include "commora/LargeBuffer.h"
+
 #include <cstdlib>
-#include <cstring>
 
 CUiGdiObject::~CUiGdiObject() = default;
 
@@ -48,10 +49,32 @@ QList<QRgb> UiGreyColorTable() {
 
 QImage UiNewImage(int width, int height, QImage::Format format) {
   if (width < 1 || height < 1 || format == QImage::Format_Invalid) return QImage();
-  QImage image(width, height, format);
-  if (image.isNull()) return image;
+  // Rows padded to 4 bytes, as QImage pads them; the memory comes zeroed.
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  const qsizetype bytesPerLine = (qsizetype{width} * depth + 31) / 32 * 4;
+  const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
+  if (bytes / static_cast<size_t>(height) != static_cast<size_t>(bytesPerLine)) return QImage();
+  auto* memory = static_cast<uchar*>(AllocateLargeZeroed(bytes));
+  if (!memory) return QImage();
+  struct Owned {
+    void* memory;
+    size_t bytes;
+  };
+  auto* owned = new Owned{memory, bytes};
+  QImage image(
+      memory, width, height, bytesPerLine, format,
+      [](void* info) {
+        auto* o = static_cast<Owned*>(info);
+        FreeLargeZeroed(o->memory, o->bytes);
+        delete o;
+      },
+      owned);
+  if (image.isNull()) {
+    FreeLargeZeroed(memory, bytes);
+    delete owned;
+    return image;
+  }
   if (format == QImage::Format_Indexed8) image.setColorTable(UiGreyColorTable());
-  std::memset(image.bits(), 0, static_cast<size_t>(image.sizeInBytes()));
   return image;
 }
 
