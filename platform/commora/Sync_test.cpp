@@ -80,6 +80,48 @@ TEST(BaseEvent, ManualResetReleasesEveryWaiter) {
   EXPECT_EQ(woken.load(), 2);
 }
 
+
+// One Set releases one of two waiters of an auto-reset event; the other
+// waits for the next Set.
+TEST(BaseEvent, AutoResetReleasesOneWaiterPerSet) {
+  CBaseEvent event(nullptr, 0);
+  std::atomic<int> woken{0};
+  std::thread a([&] { woken += event.Wait(5000); });
+  std::thread b([&] { woken += event.Wait(5000); });
+  HQ_Sleep(20);
+  event.Set();
+  for (int i = 0; i < 200 && woken.load() == 0; ++i) HQ_Sleep(5);
+  HQ_Sleep(30);
+  EXPECT_EQ(woken.load(), 1);
+  event.Set();
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+}
+
+// Two threads handing a turn back and forth, as a source's reader and
+// writer do for every block: a lost wake would stall one of them.
+TEST(BaseEvent, AHandOverOfManyTurnsLosesNoWake) {
+  CBaseEvent toWriter(nullptr, 0), toReader(nullptr, 1);
+  constexpr int kTurns = 20000;
+  int written = 0;
+  std::thread writer([&] {
+    for (int i = 0; i < kTurns; ++i) {
+      if (!toWriter.Wait(5000)) return;
+      ++written;
+      toReader.Set();
+    }
+  });
+  int turns = 0;
+  for (; turns < kTurns; ++turns) {
+    toReader.Reset();
+    toWriter.Set();
+    if (!toReader.Wait(5000)) break;
+  }
+  writer.join();
+  EXPECT_EQ(turns, kTurns);
+  EXPECT_EQ(written, kTurns);
+}
 TEST(BaseThread, RunsBodyWithParameterAndStopWaitsForIt) {
   CBaseThread thread;
   FnBody body;
