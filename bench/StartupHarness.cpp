@@ -6,12 +6,12 @@
 //   from fork to the first X poll that sees the window's pixels, and the
 //   program's processor time by then;
 // - processor time over a fixed stretch of `--demo` (the simulator's one
-//   target) against the same stretch of the program idle at its main
-//   window.
+//   target), the median of up to three runs, against the same stretch of
+//   the program idle at its main window.
 // The programs run on one core of the harness's own set, the X server on
 // another, the harness polls from a third: taskset -c 2-7 startup_harness.
 // Goals: both start-ups within 4 x the anchor (median), the demo at most
-// 4 % of a core.
+// 4 % of a core (median).
 //
 // startup_harness [--runs N] [--cpu-seconds S] [--display :N]
 #include <X11/Xlib.h>
@@ -365,12 +365,19 @@ int main(int argc, char** argv) {
 
   const double settle = 5.0;
   const double idle = CpuPercent(setup, {setup.scoutra}, settle, cpuSeconds, nullptr);
-  int status = -1;
+  // One stretch swings by a third with the machine's other work: the
+  // median of three.
+  std::vector<double> demo;
+  int status = 0;  // the first run's that did not end with 0, if any
   const std::string demoSeconds = std::to_string(int(settle + cpuSeconds + 2.0));
-  const double demo = CpuPercent(setup, {setup.scoutra, "--demo", demoSeconds}, settle, cpuSeconds, &status);
-  std::printf("CPU over %.0f s, %% of a core: demo (one simulated target) %.2f, idle %.2f, demo exit code %d  %s "
-              "(goal at most 4 %%)\n",
-              cpuSeconds, demo, idle, status, demo <= 4.0 ? "met" : "NOT MET");
+  for (int i = 0; i < std::min(runs, 3); ++i) {
+    int exitStatus = -1;
+    demo.push_back(CpuPercent(setup, {setup.scoutra, "--demo", demoSeconds}, settle, cpuSeconds, &exitStatus));
+    if (status == 0) status = exitStatus;
+  }
+  std::printf("CPU over %.0f s, %% of a core: demo (one simulated target) min %.2f median %.2f of %zu, idle %.2f, "
+              "demo exit code %d  %s (goal at most 4 %%)\n",
+              cpuSeconds, Min(demo), Median(demo), demo.size(), idle, status, Median(demo) <= 4.0 ? "met" : "NOT MET");
 
   XCloseDisplay(x);
   Stop(server);
