@@ -244,16 +244,8 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     uint32_t active[2];
     ActiveSlots(model, active);
     const bool baseDue = BaseDue(model, active);
-    RecordTracks(model, now, &m_record);
-    if (!baseDue && m_shownLook == model.LookVersion() && m_record == m_shownTracks) {
-      {
-        // Lists from the listener thread set the hit flags under this lock.
-        CAutoBaseLock points(model.MonitorPointLock());
-        RecordMonitorPoints(model, &m_record);
-      }
-      if (m_record == m_shownPoints) return;  // the frame shows this scene already
-      RecordTracks(model, now, &m_record);
-    }
+    if (baseDue) RecordTracks(model, now, &m_record);
+    else if (ShowsScene(model, now)) return;
     m_shownTracks.swap(m_record);
     m_shownLook = model.LookVersion();
     if (baseDue) {
@@ -325,6 +317,15 @@ void CObjectSectorDraw::RecordMonitorPoints(const CObjectSectorModel& model, std
                                    static_cast<uint64_t>(point->hit)});
 }
 
+bool CObjectSectorDraw::ShowsScene(CObjectSectorModel& model, uint32_t now) {
+  RecordTracks(model, now, &m_record);
+  if (m_shownLook != model.LookVersion() || m_record != m_shownTracks) return false;
+  // Lists from the listener thread set the hit flags under this lock.
+  CAutoBaseLock points(model.MonitorPointLock());
+  RecordMonitorPoints(model, &m_pointRecord);
+  return m_pointRecord == m_shownPoints;
+}
+
 void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRect>* rects) {
   rects->clear();
   const tagSECTOR_GEOMETRY& g = model.Geometry();
@@ -334,9 +335,6 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
     return;
   }
   *rects = m_drawn;
-  // A list that changes nothing on screen (a target standing still) asks
-  // for no paint: the compare is far cheaper than copying the frame out.
-  bool unchanged = m_shownLook == model.LookVersion();
   {
     CAutoBaseLock lock(model.TargetLock());
     uint32_t active[2];
@@ -345,9 +343,11 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
       rects->assign(1, client);
       return;
     }
-    if (unchanged) {
-      RecordTracks(model, model.Now(), &m_record);
-      unchanged = m_record == m_shownTracks;
+    // A list that changes nothing on screen (a target standing still) asks
+    // for no paint: the compare is far cheaper than copying the frame out.
+    if (ShowsScene(model, model.Now())) {
+      rects->clear();
+      return;
     }
     const tagSECTOR_SETTINGS& s = model.Settings();
     if (s.drawObject) {
@@ -374,13 +374,6 @@ void CObjectSectorDraw::PendingRects(CObjectSectorModel& model, std::vector<QRec
     }
   }
   CAutoBaseLock lock(model.MonitorPointLock());
-  if (unchanged) {
-    RecordMonitorPoints(model, &m_record);
-    if (m_record == m_shownPoints) {
-      rects->clear();
-      return;
-    }
-  }
   for (const auto& point : model.MonitorPoints()) {
     int cx, cy;
     g.Position(point->range, point->angle, &cx, &cy);

@@ -101,6 +101,10 @@ private:
   // and the monitor points (under their lock).
   void RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record);
   static void RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record);
+  // Whether the frame shows the model's scene already (look, tracks and
+  // monitor points); the caller holds the target lock. Leaves the tracks'
+  // record in m_record.
+  bool ShowsScene(CObjectSectorModel& model, uint32_t now);
 
   struct BitmapDeleter {
     void operator()(CUiBitmapObject* bitmap) const { DeleteObject(bitmap); }
@@ -120,7 +124,7 @@ private:
   std::vector<QRect> m_drawn;    // drawn over the base by the last paint
   std::vector<QRect> m_changed;  // changed by the last paint
   // The scene the frame shows, valid with the base.
-  std::vector<uint64_t> m_shownTracks, m_shownPoints, m_record;
+  std::vector<uint64_t> m_shownTracks, m_shownPoints, m_record, m_pointRecord;
   uint32_t m_shownLook = 0;
   QImage m_none;
   CLargeBuffer<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
