@@ -68,35 +68,25 @@ TEST(BaseEvent, TimedWaitTimesOutThenWakesOnSetFromAnotherThread) {
   setter.join();
 }
 
-TEST(BaseEvent, ManualResetReleasesEveryWaiter) {
-  CBaseEvent event(nullptr, 1);
-  std::atomic<int> woken{0};
-  std::thread a([&] { woken += event.Wait(5000); });
-  std::thread b([&] { woken += event.Wait(5000); });
-  HQ_Sleep(20);
-  event.Set();
-  a.join();
-  b.join();
-  EXPECT_EQ(woken.load(), 2);
-}
-
-
-// One Set releases one of two waiters of an auto-reset event; the other
-// waits for the next Set.
-TEST(BaseEvent, AutoResetReleasesOneWaiterPerSet) {
-  CBaseEvent event(nullptr, 0);
-  std::atomic<int> woken{0};
-  std::thread a([&] { woken += event.Wait(5000); });
-  std::thread b([&] { woken += event.Wait(5000); });
-  HQ_Sleep(20);
-  event.Set();
-  for (int i = 0; i < 200 && woken.load() == 0; ++i) HQ_Sleep(5);
-  HQ_Sleep(30);
-  EXPECT_EQ(woken.load(), 1);
-  event.Set();
-  a.join();
-  b.join();
-  EXPECT_EQ(woken.load(), 2);
+// One Set releases both waiters of a manual-reset event and one of an
+// auto-reset event, whose other waiter waits for the next Set.
+TEST(BaseEvent, OneSetReleasesEveryWaiterOfAManualEventAndOneOfAnAutoResetOne) {
+  for (const int manual : {1, 0}) {
+    CBaseEvent event(nullptr, manual);
+    std::atomic<int> woken{0};
+    std::thread a([&] { woken += event.Wait(5000); });
+    std::thread b([&] { woken += event.Wait(5000); });
+    HQ_Sleep(20);
+    event.Set();
+    const int released = manual ? 2 : 1;
+    for (int i = 0; i < 200 && woken.load() < released; ++i) HQ_Sleep(5);
+    HQ_Sleep(30);  // time for a wrongly released second waiter to show
+    EXPECT_EQ(woken.load(), released) << "manual " << manual;
+    event.Set();
+    a.join();
+    b.join();
+    EXPECT_EQ(woken.load(), 2) << "manual " << manual;
+  }
 }
 
 // Two threads handing a turn back and forth, as a source's reader and
@@ -122,6 +112,7 @@ TEST(BaseEvent, AHandOverOfManyTurnsLosesNoWake) {
   EXPECT_EQ(turns, kTurns);
   EXPECT_EQ(written, kTurns);
 }
+
 TEST(BaseThread, RunsBodyWithParameterAndStopWaitsForIt) {
   CBaseThread thread;
   FnBody body;
