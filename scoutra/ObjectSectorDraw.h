@@ -15,8 +15,9 @@
 // to show only those.
 //
 // GUI thread only. ComposeFrame takes the model's target lock while it
-// reads tracks and areas, and its monitor-point lock only after releasing
-// the target lock.
+// reads tracks and areas, inside it the monitor-point lock to compare the
+// scene with the one shown (the order a list takes them in), and the
+// monitor-point lock again after releasing the target lock to draw.
 #pragma once
 
 #include "commora/LargeBuffer.h"
