@@ -29,7 +29,6 @@ void SetError(CBaseStringA* error, const char* text) {
   if (error) error->Set(text);
 }
 
-
 // Register list entries as device items, in list order.
 std::vector<tagRADAR_REGISTER_ITEM> ToItems(const CPtrCtrl* list) {
   std::vector<tagRADAR_REGISTER_ITEM> items;
