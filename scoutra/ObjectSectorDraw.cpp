@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -265,10 +266,15 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
     m_drawn.clear();
     const tagSECTOR_SETTINGS& s = model.Settings();
     if (s.drawObject) {
+      size_t trail = 0;  // the trails as RecordTracks kept them just now, in track order
       for (const auto& track : model.Tracks()) {
         if (track->points.empty()) continue;
         const uint32_t alpha = SectorTrackAlpha(now - track->points.front().timeStamp, s.displayTime);
-        if (s.drawLocus) DrawTrail(model, *track, alpha);
+        if (s.drawLocus) {
+          DrawTrail(model, m_trailPoints.data() + m_trailFrom[trail], m_trailFrom[trail + 1] - m_trailFrom[trail],
+                    alpha);
+          ++trail;
+        }
         DrawMarker(model, *track, alpha);
       }
     }
@@ -279,10 +285,10 @@ void CObjectSectorDraw::ComposeFrame(CObjectSectorModel& model) {
 }
 
 void CObjectSectorDraw::KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept) {
-  kept->clear();
+  const size_t first = kept->size();
   double lastX = 0.0, lastY = 0.0;
   for (const tagSECTOR_TRAIL_POINT& point : track.points) {
-    if (!kept->empty() && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
+    if (kept->size() > first && std::hypot(point.x - lastX, point.y - lastY) <= kTrailPointSpacing) continue;
     kept->push_back({tagSECTOR_GEOMETRY::Round(point.x), tagSECTOR_GEOMETRY::Round(point.y)});
     lastX = point.x;
     lastY = point.y;
@@ -291,6 +297,8 @@ void CObjectSectorDraw::KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std
 
 void CObjectSectorDraw::RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record) {
   record->clear();
+  m_trailPoints.clear();
+  m_trailFrom.assign(1, 0);
   const tagSECTOR_SETTINGS& s = model.Settings();
   if (!s.drawObject) return;
   // A target that stands still adds points under its marker: they change nothing.
@@ -303,10 +311,12 @@ void CObjectSectorDraw::RecordTracks(const CObjectSectorModel& model, uint32_t n
                                    number(tagSECTOR_GEOMETRY::Round(newest.x)),
                                    number(tagSECTOR_GEOMETRY::Round(newest.y))});
     if (!s.drawLocus) continue;
+    const size_t first = m_trailPoints.size();
     KeepTrailPoints(*track, &m_trailPoints);
-    record->push_back(m_trailPoints.size());
-    for (const tagPOLYGON_POINT& p : m_trailPoints)
-      record->insert(record->end(), {number(p.x), number(p.y)});
+    m_trailFrom.push_back(m_trailPoints.size());
+    record->push_back(m_trailPoints.size() - first);
+    for (size_t i = first; i < m_trailPoints.size(); ++i)
+      record->insert(record->end(), {number(m_trailPoints[i].x), number(m_trailPoints[i].y)});
   }
 }
 
@@ -396,17 +406,16 @@ void CObjectSectorDraw::FillAreas(const CObjectSectorModel& model, eSECTOR_AREA_
   }
 }
 
-void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track,
+void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagPOLYGON_POINT* points, size_t count,
                                   uint32_t alpha) {
   const tagSECTOR_GEOMETRY& g = model.Geometry();
-  KeepTrailPoints(track, &m_trailPoints);
   const double width = g.markerHalf * model.Settings().locusRadiusScale;
   // DrawGradualMultiLine writes only near each side's box (its half width,
   // at least half a pixel, plus a pixel of rounding): clear and blend just
   // those columns of each row.
   const int64_t grow = static_cast<int64_t>(std::ceil(std::max(width * 0.5, 0.5))) + 1;
-  int64_t top = m_trailPoints[0].y, bottom = top;
-  for (const tagPOLYGON_POINT& p : m_trailPoints) {
+  int64_t top = points[0].y, bottom = top;
+  for (const tagPOLYGON_POINT& p : std::span(points, count)) {
     top = std::min<int64_t>(top, p.y);
     bottom = std::max<int64_t>(bottom, p.y);
   }
@@ -415,10 +424,9 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
   if (top > bottom) return;
   m_rowFrom.assign(static_cast<size_t>(bottom - top + 1), g.width);
   m_rowTo.assign(static_cast<size_t>(bottom - top + 1), -1);
-  const size_t count = m_trailPoints.size();
   for (size_t i = 0; i + 1 < count || i == 0; ++i) {
-    const tagPOLYGON_POINT& a = m_trailPoints[i];
-    const tagPOLYGON_POINT& b = m_trailPoints[i + 1 < count ? i + 1 : i];
+    const tagPOLYGON_POINT& a = points[i];
+    const tagPOLYGON_POINT& b = points[i + 1 < count ? i + 1 : i];
     const int64_t x0 = std::max<int64_t>(std::min(a.x, b.x) - grow, 0);
     const int64_t x1 = std::min<int64_t>(std::max(a.x, b.x) + grow, g.width - 1);
     const int64_t y0 = std::max<int64_t>(std::min(a.y, b.y) - grow, top);
@@ -433,7 +441,7 @@ void CObjectSectorDraw::DrawTrail(const CObjectSectorModel& model, const tagSECT
     if (m_rowFrom[y - top] <= m_rowTo[y - top])
       std::memset(m_trail.data() + y * g.width + m_rowFrom[y - top], 0,
                   static_cast<size_t>(m_rowTo[y - top] - m_rowFrom[y - top] + 1));
-  DrawGradualMultiLine(g.width, g.height, m_trailPoints.data(), static_cast<int>(count), width, 0.0, alpha / 255.0,
+  DrawGradualMultiLine(g.width, g.height, points, static_cast<int>(count), width, 0.0, alpha / 255.0,
                        0.0, m_trail.data());
 
   uint32_t* frame = m_framePixels;

@@ -91,15 +91,17 @@ private:
   bool BaseDue(const CObjectSectorModel& model, const uint32_t active[2]) const;
   void RestoreFromBase(const tagSECTOR_GEOMETRY& g);
   void Drew(const tagSECTOR_GEOMETRY& g, int64_t left, int64_t top, int64_t right, int64_t bottom);
-  void DrawTrail(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
+  // points: one trail's kept points (at least one).
+  void DrawTrail(const CObjectSectorModel& model, const tagPOLYGON_POINT* points, size_t count, uint32_t alpha);
   void DrawMarker(const CObjectSectorModel& model, const tagSECTOR_OBJECT_TRACK& track, uint32_t alpha);
   void DrawMonitorPoints(CObjectSectorModel& model);
-  // The trail's points as drawn: rounded, each more than the spacing from
-  // the one kept before it.
+  // Adds the trail's points as drawn to kept: rounded, each more than the
+  // spacing from the one kept before it.
   static void KeepTrailPoints(const tagSECTOR_OBJECT_TRACK& track, std::vector<tagPOLYGON_POINT>* kept);
   // What a paint draws over the base, as numbers to compare: the tracks'
   // markers and trails as drawn, with their fading (under the target lock),
-  // and the monitor points (under their lock).
+  // and the monitor points (under their lock). RecordTracks keeps the
+  // trails' points for the paint that follows under the same lock.
   void RecordTracks(const CObjectSectorModel& model, uint32_t now, std::vector<uint64_t>* record);
   static void RecordMonitorPoints(const CObjectSectorModel& model, std::vector<uint64_t>* record);
   // Whether the frame shows the model's scene already (look, tracks and
@@ -129,7 +131,9 @@ private:
   uint32_t m_shownLook = 0;
   QImage m_none;
   CLargeBuffer<uint8_t> m_trail;  // coverage of one trail, cleared around each trail before use
+  // The trails' kept points, track k's from m_trailFrom[k] to m_trailFrom[k + 1].
   std::vector<tagPOLYGON_POINT> m_trailPoints;
+  std::vector<size_t> m_trailFrom;
   std::vector<int64_t> m_rowFrom, m_rowTo;  // columns a trail may cover, per row of its box
   std::vector<uint8_t> m_areaAlpha;         // a row of the areas' alpha (also their gate: all set)
   std::unique_ptr<Gdiplus::Bitmap> m_plotBackground;

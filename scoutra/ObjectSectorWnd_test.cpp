@@ -297,6 +297,23 @@ TEST_F(SectorWndTest, TrailPointsWithinFourPixelsOfTheNewestAreLeftOut) {
   EXPECT_EQ(At(shown, 100, 46), At(plain, 100, 46));
 }
 
+// Two targets each walk two gates inward: each trail lies along its own
+// target's path.
+TEST_F(SectorWndTest, EachTargetDrawsItsOwnTrail) {
+  Apply([](tagSECTOR_SETTINGS& s) {
+    s.drawLocus = 1;
+    s.locusRadiusScale = 3;
+  });
+  const QImage plain = Shown();
+  Feed({{18, -90}, {18, -60}});
+  Feed({{16, -90}, {16, -60}});
+  const QImage shown = Shown();
+  // Past each marker (radius 2.5 around (100, 50) and (125, 43)), on the
+  // way to the older point 6.25 pixels further out.
+  EXPECT_GT(At(shown, 100, 54).r, At(plain, 100, 54).r) << "the trail at -90 degrees";
+  EXPECT_GT(At(shown, 128, 48).r, At(plain, 128, 48).r) << "the trail at -60 degrees";
+}
+
 TEST_F(SectorWndTest, AreasLightUpWhileATrackIsInThem) {
   // Rows 40..60, columns 120..160; range 16 at -60 degrees is (125, 43).
   const tagPOLYGON_POINT box[] = {{40, 120}, {40, 160}, {60, 160}, {60, 120}};
