@@ -3,6 +3,7 @@
 #include "ui/UiSysColors.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,6 +115,24 @@ void CXSliderCtrl::mouseMoveEvent(QMouseEvent* event) {
   if (hot != m_hot) {
     m_hot = hot;
     update();
+  }
+}
+
+void CXSliderCtrl::keyPressEvent(QKeyEvent* event) {
+  QSlider::keyPressEvent(event);
+  if (!event->isAccepted() || minimum() == maximum()) return;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (m_listener) m_listener->OnXSliderCtrlPosChanged(this, value(), m_user);
+      break;
+    default: break;
   }
 }
 

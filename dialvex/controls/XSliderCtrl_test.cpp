@@ -138,6 +138,38 @@ TEST_F(XSliderCtrlTest, AGrooveOfNoWidthGivesTheMinimum) {
   EXPECT_EQ(slider->PosFromPoint(15), -20);
 }
 
+// Keys move the thumb as the trackbar's own keyboard interface does; the
+// listener hears of each move as of a click, so its owner follows the thumb.
+TEST_F(XSliderCtrlTest, KeyboardMovesAreToldAsClicksAre) {
+  slider->setPageStep(10);
+  slider->setFocus();
+  ASSERT_TRUE(slider->hasFocus());
+  const struct {
+    Qt::Key key;
+    int from, to;
+  } cases[] = {
+      {Qt::Key_Right, 50, 51}, {Qt::Key_Left, 50, 49},   {Qt::Key_Up, 50, 51},       {Qt::Key_Down, 50, 49},
+      {Qt::Key_PageUp, 50, 60}, {Qt::Key_PageDown, 50, 40}, {Qt::Key_Home, 50, 0},    {Qt::Key_End, 50, 100},
+      {Qt::Key_Right, 100, 100}, {Qt::Key_Home, 0, 0},
+  };
+  for (const auto& c : cases) {
+    slider->setValue(c.from);
+    listener.calls.clear();
+    QTest::keyClick(slider, c.key);
+    EXPECT_EQ(slider->value(), c.to) << c.key;
+    ASSERT_EQ(listener.calls.size(), 1u) << c.key << ": told once, also at the end of the range";
+    EXPECT_EQ(listener.calls[0], (SliderCall{false, slider, c.to, 77})) << c.key;
+  }
+  listener.calls.clear();
+  QTest::keyClick(slider, Qt::Key_A);
+  QTest::keyClick(slider, Qt::Key_Tab);
+  EXPECT_TRUE(listener.calls.empty()) << "keys that move nothing tell nothing";
+  slider->setFocus();
+  slider->setRange(5, 5);
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_TRUE(listener.calls.empty()) << "a single-value range is not told, as on a click";
+}
+
 TEST_F(XSliderCtrlTest, TheThumbColoursFollowItsState) {
   slider->setValue(50);
   slider->setFocusPolicy(Qt::NoFocus);

@@ -56,4 +56,30 @@ TEST_F(SignalConfigDlgTest, StepButtonsMoveTheTxRowAndItsSlider) {
   EXPECT_EQ(window.messages.back(), (Message{true, RegSetNote::ParamChanged{true}}));
 }
 
+// The arrows move the Tx row as a click does: label, record and the window
+// follow, and "+" steps on from where the keys left the thumb.
+TEST_F(SignalConfigDlgTest, ArrowKeysOnTheTxSliderChangeThePowerAndPlusStepsOnFromThere) {
+  Chip().ChipType = RADAR_CHIP_GARNET_D;
+  const auto type = RadarChipType(Chip().ChipType);
+  const auto package = RadarPackageType(Chip().PackageType);
+  const int n = GetTxGainConfigCount(type, package);
+  ASSERT_GT(n, 4);
+  const auto power = [&](int row) { return GetTxGainConfig(type, package, row)->POutdBm; };
+  for (double& p : Chip().TxPOutdBm[0]) p = power(n - 1);
+  Open();
+  auto* slider = Item<CXSliderCtrl>(IDC_SIG_TX_SLIDER);
+  ASSERT_EQ(slider->value(), 0);
+  slider->setFocus();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(slider->value(), 3);
+  EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], power(n - 4));
+  EXPECT_EQ(Item<QLabel>(IDC_SIG_TX_POWER)->text(), QString::asprintf("%.1f dBm", power(n - 4)));
+  Settle(3);
+  EXPECT_EQ(window.Count<RegSetNote::ParamChanged>(), 3);
+  QTest::mouseClick(Item<QPushButton>(IDC_SIG_TX_UP), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slider->value(), 4) << "the thumb does not jump back";
+  EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], power(n - 5));
+}
+
 }  // namespace
