@@ -1,18 +1,24 @@
 #include "dialvex/regconfig/DFFTPeakSettingDlg.h"
 
+#include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegFormDlg.h"
+#include "ui/UiNotify.h"
+
+#include <QApplication>
+
+#include <utility>
 
 namespace {
 
 const tagUI_DLG_ITEM kItems[] = {
     {-1, UI_STATIC, "Min Gate:", "最小距离门:", 7, 9, 68, 8},
-    {IDC_PEAK_GATE_MIN, UI_EDIT, nullptr, nullptr, 76, 7, 46, 12},
+    {IDC_PEAK_GATE_MIN, UI_CUSTOM, nullptr, nullptr, 76, 7, 46, 12, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "Max Gate:", "最大距离门:", 126, 9, 76, 8},
-    {IDC_PEAK_GATE_MAX, UI_EDIT, nullptr, nullptr, 204, 7, 48, 12},
+    {IDC_PEAK_GATE_MAX, UI_CUSTOM, nullptr, nullptr, 204, 7, 48, 12, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "Min Velocity:", "最小速度:", 7, 25, 68, 8},
-    {IDC_PEAK_VELOCITY_MIN, UI_EDIT, nullptr, nullptr, 76, 23, 46, 12},
+    {IDC_PEAK_VELOCITY_MIN, UI_CUSTOM, nullptr, nullptr, 76, 23, 46, 12, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "Max Velocity:", "最大速度:", 126, 25, 76, 8},
-    {IDC_PEAK_VELOCITY_MAX, UI_EDIT, nullptr, nullptr, 204, 23, 48, 12},
+    {IDC_PEAK_VELOCITY_MAX, UI_CUSTOM, nullptr, nullptr, 204, 23, 48, 12, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "Active Frame Num:", "激活帧数:", 7, 41, 68, 8},
     {IDC_PEAK_ACTIVE_FRAMES, UI_EDIT, nullptr, nullptr, 76, 39, 46, 12},
     {-1, UI_STATIC, "Inactive Frame Num:", "消失帧数:", 126, 41, 76, 8},
@@ -59,15 +65,48 @@ const tagUI_DLG_ITEM kItems[] = {
 const tagUI_DLG_TEMPLATE kTemplate{IDD_DFFT_PEAK_SETTING, "2DFFT Peak Setting", "2DFFT峰值设置", 259, 223, "黑体", 9, 0,
                                    kItems, static_cast<int>(std::size(kItems))};
 
+CDigitalEdit* EditOf(const QWidget* dialog, int id) { return dynamic_cast<CDigitalEdit*>(UiGetDlgItem(dialog, id)); }
+
 }  // namespace
 
-CDFFTPeakSettingDlg::CDFFTPeakSettingDlg(QWidget* parent, tagRADARPARAMETER* record)
-    : CUiDialog(&kTemplate, parent), m_model(record) {}
+CDFFTPeakSettingDlg::CDFFTPeakSettingDlg(QWidget* parent, tagRADARPARAMETER* record, int wave)
+    : CUiDialog(&kTemplate, parent), m_model(record, wave) {}
 
 bool CDFFTPeakSettingDlg::OnInitDialog() {
   m_model.Load();
   RegFormShow(this, m_model);
+  for (int id : CDFFTPeakSettingModel::kWindowIds) {
+    CDigitalEdit* edit = EditOf(this, id);
+    if (!edit) continue;
+    edit->SetValueType(DIGITAL_EDIT_INT32);
+    // Leaving one end bounds the other, also when it was left unchanged.
+    edit->SetConsumeUnchangedFocusLoss(0);
+    connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { m_typed[id] = text; });
+    connect(CUiNotifier::Of(edit), &CUiNotifier::Notified, this, [this, id, edit](int, UINT code) {
+      if (code != EN_KILLFOCUS) return;
+      // The edit put a bound in place of what was typed: a click on OK
+      // that took the focus must not close over the balloon.
+      const auto typed = m_typed.find(id);
+      if (typed != m_typed.end()) {
+        if (typed->second != edit->text() && QApplication::focusWidget() == GetDlgItem(IDOK)) m_corrected = id;
+        m_typed.erase(typed);
+      }
+      ApplyRanges();
+    });
+  }
+  ApplyRanges();
   return true;
+}
+
+void CDFFTPeakSettingDlg::ApplyRanges() {
+  RegFormRead(this, &m_model);
+  for (int id : CDFFTPeakSettingModel::kWindowIds) {
+    CDigitalEdit* edit = EditOf(this, id);
+    if (!edit) continue;
+    const tagPEAK_RANGE range = m_model.Range(id);
+    edit->SetMustMinValue(static_cast<UINT64>(static_cast<uint32_t>(range.min)), QStringLiteral("MinValue"));
+    edit->SetMustMaxValue(static_cast<UINT64>(static_cast<uint32_t>(range.max)), QStringLiteral("MaxValue"));
+  }
 }
 
 void CDFFTPeakSettingDlg::OnCommand(int id) {
@@ -80,13 +119,31 @@ void CDFFTPeakSettingDlg::OnCommand(int id) {
     case IDC_PEAK_RESET:
       m_model.Reset();
       RegFormShow(this, m_model);
+      ApplyRanges();
       break;
     default: CUiDialog::OnCommand(id);
   }
 }
 
 void CDFFTPeakSettingDlg::OnOK() {
-  RegFormRead(this, &m_model);
+  // An end outside its bounds gets the library's balloon and its bound, and
+  // the dialog stays open for the user to see what changed.
+  ApplyRanges();
+  const int corrected = std::exchange(m_corrected, 0);
+  m_typed.clear();
+  if (corrected) {
+    if (QWidget* edit = GetDlgItem(corrected)) edit->setFocus();
+    return;
+  }
+  if (const int id = m_model.FirstInvalid()) {
+    CDigitalEdit* edit = EditOf(this, id);
+    if (edit) {
+      edit->CheckValue();
+      edit->setFocus();
+    }
+    ApplyRanges();
+    return;
+  }
   EndDialog(IDOK);
   m_model.Save();
 }

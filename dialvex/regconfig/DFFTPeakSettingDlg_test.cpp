@@ -1,5 +1,7 @@
 #include "dialvex/regconfig/DFFTPeakSettingDlg.h"
 
+#include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/controls/EditTestSupport.h"
 #include "dialvex/regconfig/RegDlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,67 @@ TEST_F(DFFTPeakSettingDlgTest, ResetShowsAndStoresTheDefaultsEvenWhenCancelled) 
   EXPECT_EQ(dlg.result(), IDCANCEL);
   EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectGateMax, 30);
   EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakThreshold[1], 0);
+}
+
+// A minimum above its maximum is refused with the library's balloon, and
+// OK stays open until the user has seen the corrected value, whether OK
+// came by Enter in the edit or by a click that took the focus first.
+TEST_F(DFFTPeakSettingDlgTest, AMinimumAboveItsMaximumIsRefusedAndOkStaysOpen) {
+  for (bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "OK clicked" : "Enter in the edit");
+    tagRADARPARAMETER own;
+    VRX_Interface_RadarParameter_Init(&own);
+    own.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols = 64;
+    CDFFTPeakSettingDlg d(nullptr, &own);
+    ShowActive(d);
+    ASSERT_EQ(d.GetDlgItemText(IDC_PEAK_GATE_MAX), "30");
+    TypeInto(d, IDC_PEAK_GATE_MIN, "99");
+    auto* ok = Item<QAbstractButton>(d, IDOK);
+    if (byClick) QTest::mouseClick(ok, Qt::LeftButton);
+    else QTest::keyClick(Item<QLineEdit>(d, IDC_PEAK_GATE_MIN), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible()) << "OK did not close";
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(own.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 3) << "nothing written";
+    auto* min = Item<CDigitalEdit>(d, IDC_PEAK_GATE_MIN);
+    ASSERT_NE(min, nullptr) << "a numeric edit";
+    EXPECT_EQ(min->text(), "30");
+    ASSERT_GE(BalloonCount(min), 1);
+    EXPECT_EQ(BalloonMessage(min).title, "Data Invalid");
+    EXPECT_TRUE(BalloonMessage(min).text.contains("Must <= 30")) << BalloonMessage(min).text.toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(d.result(), IDOK) << "the corrected values pass";
+    EXPECT_EQ(own.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 30);
+    EXPECT_EQ(own.CHIPCONFIGINFO._2DFFTPeakDetectGateMax, 30);
+  }
+}
+
+// Past the frame: gates beyond the 1DFFT output columns, velocities beyond
+// the Doppler size, and letters, are refused as typed.
+TEST_F(DFFTPeakSettingDlgTest, WindowsStayInsideTheFrame) {
+  record.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols = 64;
+  record.MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize = 32;
+  CDFFTPeakSettingDlg d(nullptr, &record);
+  ShowActive(d);
+  const struct {
+    int id;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {IDC_PEAK_GATE_MAX, "300", "63"},
+      {IDC_PEAK_VELOCITY_MAX, "40", "31"},
+      {IDC_PEAK_VELOCITY_MIN, "ab7", "7"},
+      {IDC_PEAK_VELOCITY_MIN, "-2", "0"},
+  };
+  for (const auto& c : cases) {
+    TypeInto(d, c.id, c.typed);
+    QTest::keyClick(Item<QLineEdit>(d, c.id), Qt::Key_Tab);
+    EXPECT_EQ(d.GetDlgItemText(c.id), c.shown) << c.typed;
+  }
+  QTest::mouseClick(Item<QAbstractButton>(d, IDOK), Qt::LeftButton);
+  EXPECT_EQ(d.result(), IDOK);
+  EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectGateMax, 63);
+  EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectVelocityMin, 0);
+  EXPECT_EQ(record.CHIPCONFIGINFO._2DFFTPeakDetectVelocityMax, 31);
 }
 
 }  // namespace

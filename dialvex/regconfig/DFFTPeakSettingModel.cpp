@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/DFFTPeakSettingModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -25,6 +26,32 @@ const tagPEAK_FIELD kFields[] = {
 constexpr int kShownDecimals = 3;
 
 }  // namespace
+
+CDFFTPeakSettingModel::CDFFTPeakSettingModel(tagRADARPARAMETER* record, int wave)
+    : m_record(record), m_wave(wave >= 0 && wave < RADAR_MAX_WAVE_COUNT ? wave : 0) {}
+
+tagPEAK_RANGE CDFFTPeakSettingModel::Range(int id) const {
+  const tagRADAR_WAVE_INFO& w = m_record->MULTI_WAVE_INFO.WaveInfo[m_wave];
+  const bool gate = id == IDC_PEAK_GATE_MIN || id == IDC_PEAK_GATE_MAX;
+  const int top = std::max((gate ? w._1DFFTOutputCols : w._2DFFTCalcSize) - 1, 0);
+  const auto inFrame = [&](int otherId) { return std::clamp(RegParseInt(Text(otherId)), 0, top); };
+  switch (id) {
+    case IDC_PEAK_GATE_MIN: return {0, inFrame(IDC_PEAK_GATE_MAX)};
+    case IDC_PEAK_GATE_MAX: return {inFrame(IDC_PEAK_GATE_MIN), top};
+    case IDC_PEAK_VELOCITY_MIN: return {0, inFrame(IDC_PEAK_VELOCITY_MAX)};
+    case IDC_PEAK_VELOCITY_MAX: return {inFrame(IDC_PEAK_VELOCITY_MIN), top};
+    default: return {0, 0};
+  }
+}
+
+int CDFFTPeakSettingModel::FirstInvalid() const {
+  for (int id : kWindowIds) {
+    const int value = RegParseInt(Text(id));
+    const tagPEAK_RANGE range = Range(id);
+    if (value < range.min || value > range.max) return id;
+  }
+  return 0;
+}
 
 void CDFFTPeakSettingModel::Load() { SelectUnit(IDC_PEAK_UNIT_ENERGY); }
 

@@ -11,6 +11,11 @@
 //
 // Reset writes the defaults into the record at once; Cancel keeps them.
 //
+// The gate and velocity windows must lie in the frame of the wave shown:
+// gates 0 to its 1DFFT output columns less one, velocities 0 to its
+// Doppler size less one, and a minimum never above its maximum (each end
+// is bounded by the other end's text).
+//
 // The record belongs to the caller and must outlive the controller. GUI
 // thread only.
 #pragma once
@@ -35,9 +40,20 @@ constexpr int IDC_PEAK_UNIT_MODULUS = 52309;
 // Gate k's threshold is IDC_PEAK_THRESHOLD_0 + k.
 constexpr int IDC_PEAK_THRESHOLD_0 = 52311;
 
+// Must bounds of a window edit, both inclusive.
+struct tagPEAK_RANGE {
+  int min;
+  int max;
+  bool operator==(const tagPEAK_RANGE&) const = default;
+};
+
 class CDFFTPeakSettingModel : public CRegFormModel {
 public:
-  explicit CDFFTPeakSettingModel(tagRADARPARAMETER* record) : m_record(record) {}
+  static constexpr int kWindowIds[] = {IDC_PEAK_GATE_MIN, IDC_PEAK_GATE_MAX, IDC_PEAK_VELOCITY_MIN,
+                                       IDC_PEAK_VELOCITY_MAX};
+
+  // wave: the wave whose frame bounds the windows (out of range: 0).
+  explicit CDFFTPeakSettingModel(tagRADARPARAMETER* record, int wave = 0);
 
   // Selects "Energy" and shows the record.
   void Load();
@@ -50,6 +66,11 @@ public:
   // The six fields (a text that is no number gives 0) and the thresholds
   // into the record.
   void Save();
+  // The bounds of window edit id (kWindowIds) from the frame and the
+  // texts now shown; {0, 0} for another id.
+  tagPEAK_RANGE Range(int id) const;
+  // The first window edit whose text lies outside its bounds, else 0.
+  int FirstInvalid() const;
 
 private:
   void Display();
@@ -57,5 +78,6 @@ private:
   int PowerOf(double shown) const;
 
   tagRADARPARAMETER* m_record;
+  int m_wave;
   std::array<std::string, RADAR_2DFFT_PEAK_THRESHOLD_COUNT> m_shown;
 };

@@ -141,4 +141,43 @@ TEST_F(DFFTPeakSettingModelTest, ResetThenOkKeepsTheDefaultsExactly) {
   for (int k = 0; k < RADAR_2DFFT_PEAK_THRESHOLD_COUNT; ++k) EXPECT_EQ(Thresholds()[k], kDefaults[k]) << "gate " << k;
 }
 
+// Gates lie in the wave's 1DFFT output columns, velocities in its Doppler
+// size, and each end is bounded by the other end's text.
+TEST_F(DFFTPeakSettingModelTest, WindowBoundsComeFromTheFrameAndTheOtherEnd) {
+  tagRADAR_WAVE_INFO& w1 = record.MULTI_WAVE_INFO.WaveInfo[1];
+  w1._1DFFTOutputCols = 64;
+  w1._2DFFTCalcSize = 32;
+  record.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols = 256;
+  const struct {
+    const char *gateMin, *gateMax, *velocityMin, *velocityMax;
+    tagPEAK_RANGE gateMinRange, gateMaxRange, velocityMinRange, velocityMaxRange;
+    int firstInvalid;
+  } cases[] = {
+      {"3", "30", "8", "23", {0, 30}, {3, 63}, {0, 23}, {8, 31}, 0},
+      {"99", "30", "8", "23", {0, 30}, {63, 63}, {0, 23}, {8, 31}, IDC_PEAK_GATE_MIN},
+      {"3", "64", "8", "23", {0, 63}, {3, 63}, {0, 23}, {8, 31}, IDC_PEAK_GATE_MAX},
+      {"3", "30", "8", "32", {0, 30}, {3, 63}, {0, 31}, {8, 31}, IDC_PEAK_VELOCITY_MAX},
+      {"3", "30", "24", "23", {0, 30}, {3, 63}, {0, 23}, {24, 31}, IDC_PEAK_VELOCITY_MIN},
+      {"-1", "30", "0", "0", {0, 30}, {0, 63}, {0, 0}, {0, 31}, IDC_PEAK_GATE_MIN},
+      {"30", "30", "x", "", {0, 30}, {30, 63}, {0, 0}, {0, 31}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gateMin) + "-" + c.gateMax + ", " + c.velocityMin + "-" + c.velocityMax);
+    CDFFTPeakSettingModel m(&record, 1);
+    m.Load();
+    m.SetText(IDC_PEAK_GATE_MIN, c.gateMin);
+    m.SetText(IDC_PEAK_GATE_MAX, c.gateMax);
+    m.SetText(IDC_PEAK_VELOCITY_MIN, c.velocityMin);
+    m.SetText(IDC_PEAK_VELOCITY_MAX, c.velocityMax);
+    EXPECT_EQ(m.Range(IDC_PEAK_GATE_MIN), c.gateMinRange);
+    EXPECT_EQ(m.Range(IDC_PEAK_GATE_MAX), c.gateMaxRange);
+    EXPECT_EQ(m.Range(IDC_PEAK_VELOCITY_MIN), c.velocityMinRange);
+    EXPECT_EQ(m.Range(IDC_PEAK_VELOCITY_MAX), c.velocityMaxRange);
+    EXPECT_EQ(m.FirstInvalid(), c.firstInvalid);
+  }
+  CDFFTPeakSettingModel wave0(&record);
+  wave0.Load();
+  EXPECT_EQ(wave0.Range(IDC_PEAK_GATE_MAX).max, 255) << "the frame of wave 0 by default";
+}
+
 }  // namespace

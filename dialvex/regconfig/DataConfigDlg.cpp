@@ -291,7 +291,7 @@ void CDataConfigDlg::PostToWindow(const tagREGSET_NOTE& note) {
 
 long long CDataConfigDlg::RunAdvancedDialog(int chipType, int chip, int wave) {
   switch (chipType) {
-    case RADAR_CHIP_GARNET_D: return CDFFTPeakSettingDlg(nullptr, m_record).DoModal();
+    case RADAR_CHIP_GARNET_D: return CDFFTPeakSettingDlg(nullptr, m_record, wave).DoModal();
     case RADAR_CHIP_GARNET_E:
     case RADAR_CHIP_GARNET_EH: return CGarnetEAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
     case RADAR_CHIP_QUARTZ_B: return CQuartzBAdvSettingDlg(nullptr, m_record, chip, wave).DoModal();
