@@ -105,7 +105,7 @@ constexpr std::array<tagUI_STRING, 108> kStrings{{
     {60353, "PackageType", "封装类型"},
     {60354, "T/R\r\nmode", "收发\r\n模式"},
     {60355, "Chip\r\nCount", "芯片\r\n数量"},
-    {60356, "Gernerate", "生成"},
+    {60356, "Generate", "生成"},
     {60357, "Regional perception", "区域感知"},
     {60358, "Trajectory tracking", "轨迹跟踪"},
     {60359, "Vital Sign", "生命体征"},

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -199,6 +200,18 @@ TEST(SocAdvSettingDlg, QuartzCWindowStartEnablesItsEdits) {
   EXPECT_EQ(record.MULTI_WAVE_INFO.WaveInfo[1]._1DFFTWinCoefEnable, 1);
   EXPECT_EQ(record.MULTI_WAVE_INFO.WaveInfo[1]._1DFFTWinCoefSize, 128);
   EXPECT_EQ(record.CHIPCONFIGINFO.FrameHeaderAutoReset, 1);
+}
+
+TEST(GarnetEAdvSettingDlg, TheMiddleCfarPartIsSpelledMedium) {
+  tagRADARPARAMETER record;
+  InitGarnetE(&record, 1);
+  CGarnetEAdvSettingDlg dialog(nullptr, &record, 0, 0);
+  dialog.Create();
+  QStringList texts;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("<= Medium <")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("Medium:"));
+  EXPECT_FALSE(texts.join('|').contains("Midium"));
 }
 
 }  // namespace

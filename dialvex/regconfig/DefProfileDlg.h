@@ -1,5 +1,5 @@
 // CDefProfileDlg: "Default Profile" (template 51800), a table of boards,
-// one row per preset of the radar library. "Gernerate" on a row replaces
+// one row per preset of the radar library. "Generate" on a row replaces
 // the record by that preset with freshly generated registers and ends the
 // dialog with IDOK; Escape and the close box end it with IDCANCEL and
 // change nothing. A double click on the blank last column's header adds

@@ -42,7 +42,7 @@ TEST_F(DefProfileDlgTest, ShowsTheBoardsAndAddsTheHiddenOnesOnce) {
 
   const tagXLISTCTRL_CELL* button = list->GetCell(0, PROFILE_COL_GENERATE);
   EXPECT_EQ(button->bButton, 1);
-  EXPECT_EQ(button->strButtonText, "Gernerate");
+  EXPECT_EQ(button->strButtonText, "Generate");
   const QRect cell = CellRect(list, 0, PROFILE_COL_GENERATE);
   EXPECT_EQ(button->nButtonWidth, cell.width() - 4);
   EXPECT_EQ(button->nButtonHeight, cell.height() - 4);
@@ -66,7 +66,7 @@ TEST_F(DefProfileDlgTest, ShowsTheBoardsAndAddsTheHiddenOnesOnce) {
   EXPECT_EQ(list->GetItemCount(), 30);
 }
 
-TEST_F(DefProfileDlgTest, GernerateBuildsTheRowsPresetWithItsChoices) {
+TEST_F(DefProfileDlgTest, GenerateBuildsTheRowsPresetWithItsChoices) {
   const int row = RowOf("GarnetEH Talon");
   QComboBox* combo = OpenDropDown(list, row, PROFILE_COL_PACKAGE);
   ASSERT_NE(combo, nullptr);
