@@ -1,10 +1,15 @@
 #include "dialvex/regconfig/DefProfileModel.h"
 
 #include "dialvex/regconfig/RegFormModel.h"
+
+#include "commora/BaseString.h"
+#include "commora/FileUtil.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/registers/RegisterGenerate.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 
 namespace {
@@ -164,7 +169,15 @@ void CDefProfileModel::Generate(int row) {
               RegParseInt(r.chipCount));
   VRX_Interface_RadarParameter_UpdateSampleSpeedInfo(temp.get());
   VRX_Interface_RadarParameter_UpdateRegister(temp.get(), nullptr, nullptr);
+  DefProfileSetSaveFolder(temp.get());
   VRX_Interface_RadarParameter_Copy(m_record, temp.get());
+}
+
+void DefProfileSetSaveFolder(tagRADARPARAMETER* record) {
+  const std::wstring folder = Utf8ToWide((GetProgramFolder() + "SaveData").c_str());
+  wchar_t* path = record->DATASAVE.DataPath;
+  std::fill(path, path + RADAR_PATH_LENGTH, L'\0');
+  std::wcsncpy(path, folder.c_str(), RADAR_PATH_LENGTH - 1);
 }
 
 int CDefProfileModel::PackageOfText(const std::string& text) {

@@ -1,9 +1,12 @@
 // The controller of the "Default Profile" dialog (CDefProfileDlg): a table
 // of boards, one row per preset of the radar library, with the package and
-// the chip count choosable where the preset takes them. "Gernerate" on a
+// the chip count choosable where the preset takes them. "Generate" on a
 // row replaces the whole record (register lists included) by that preset
 // with freshly generated registers. Four development rows stay hidden
-// until the blank last column's header is double-clicked.
+// until the blank last column's header is double-clicked. The presets'
+// recording folder is a drive path of another system; a generated record
+// records into the program folder's "SaveData", as the operator program
+// does.
 //
 // The record belongs to the caller and must outlive the controller. GUI
 // thread only.
@@ -52,6 +55,10 @@ struct tagDEF_PROFILE_ROW {
   const char* boardName;
   const char* trMode;
 };
+
+// The recording folder a generated record gets: the program folder's
+// "SaveData".
+void DefProfileSetSaveFolder(tagRADARPARAMETER* record);
 
 class CDefProfileModel {
 public:

@@ -1,5 +1,7 @@
 #include "dialvex/regconfig/DefProfileModel.h"
 
+#include "commora/BaseString.h"
+#include "commora/FileUtil.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/registers/RegisterGenerate.h"
@@ -43,6 +45,7 @@ std::unique_ptr<tagRADARPARAMETER> Expected(const std::function<void(tagRADARPAR
   preset(p.get());
   VRX_Interface_RadarParameter_UpdateSampleSpeedInfo(p.get());
   VRX_Interface_RadarParameter_UpdateRegister(p.get(), nullptr, nullptr);
+  DefProfileSetSaveFolder(p.get());
   return p;
 }
 
@@ -178,6 +181,19 @@ TEST(DefProfileModel, EveryRowBuildsItsPreset) {
     ASSERT_GE(row, 0);
     model.Generate(row);
     ExpectSameRecord(record, *Expected(c.preset));
+  }
+}
+
+// The presets' own folder is a drive path that means nothing here.
+TEST(DefProfileModel, AGeneratedRecordRecordsIntoTheProgramFoldersSaveData) {
+  tagRADARPARAMETER record;
+  CDefProfileModel model(&record);
+  for (int row : {0, RowOf(model, "QuartzB Talon LVDS")}) {
+    model.Generate(row);
+    const std::wstring path = record.DATASAVE.DataPath;
+    EXPECT_EQ(path, Utf8ToWide((GetProgramFolder() + "SaveData").c_str())) << row;
+    EXPECT_EQ(path.find(L'\\'), std::wstring::npos) << row;
+    EXPECT_EQ(path.front(), L'/') << row;
   }
 }
 
