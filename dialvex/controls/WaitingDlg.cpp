@@ -88,6 +88,9 @@ CProgressDlg::CProgressDlg(QWidget* parent) : CWaitDlgBase(&kProgressTemplate, p
 
 bool CProgressDlg::OnInitDialog() {
   SetUpText(IDC_PROGRESS_TEXT);
+  // A bare bar: a percentage drawn across its fill cannot be read on both
+  // parts, and the text above says what runs.
+  if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS_BAR))) bar->setTextVisible(false);
   SetRange(0, 100);
   return true;
 }

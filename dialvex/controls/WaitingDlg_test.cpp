@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <set>
+#include <utility>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -238,6 +241,29 @@ TEST(ProgressDlg, TheBarKeepsItsRangeToSixteenBits) {
   EXPECT_EQ(dlg->GetDlgItemText(50311), "Reading registers");
   VRX_ProgressDlg_SetText(handle, nullptr);
   EXPECT_EQ(dlg->GetDlgItemText(50311), "");
+  VRX_ProgressDlg_Destroy(handle);
+}
+
+// Across each row the filled part of the bar is one colour and the empty
+// part another: no half-readable text straddles the two (the dialog's text
+// above the bar says what runs).
+TEST(ProgressDlg, TheBarCarriesNoTextOverItsFill) {
+  VRX_DLG_HANDLE handle = VRX_ProgressDlg_Create(nullptr);
+  auto* dlg = DialvexFindDlg<CProgressDlg>(handle);
+  ASSERT_NE(dlg, nullptr);
+  VRX_ProgressDlg_Show(handle, 1, 1);
+  auto* bar = dlg->findChild<QProgressBar*>("50312");
+  ASSERT_NE(bar, nullptr);
+  VRX_ProgressDlg_SetPos(handle, 50);
+  const QImage image = bar->grab().toImage();
+  const int fillEnd = image.width() / 2;
+  for (int y = image.height() / 2 - 3; y <= image.height() / 2 + 3; ++y) {
+    for (const auto& [from, to] : {std::pair{5, fillEnd - 5}, std::pair{fillEnd + 5, image.width() - 6}}) {
+      std::set<QRgb> colours;
+      for (int x = from; x <= to; ++x) colours.insert(image.pixel(x, y));
+      EXPECT_EQ(colours.size(), 1u) << "row " << y << ", x " << from << " to " << to;
+    }
+  }
   VRX_ProgressDlg_Destroy(handle);
 }
 
