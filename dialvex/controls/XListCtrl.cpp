@@ -444,10 +444,14 @@ void CXListCtrl::DrawCheckCell(QPainter* painter, QRect rect, int row, int col, 
 void CXListCtrl::DrawComboCell(QPainter* painter, QRect rect, int row, int col, const tagXLISTCTRL_CELL* cell,
                                const CellColors& colors) {
   painter->fillRect(rect, UiColorOf(colors.bk));
-  DrawCellText(painter, rect, row, col, cell, colors.text);
   const int width = std::min(20, rect.width());
   const int height = std::min(20, rect.height());
   const QRect arrow(rect.left() + rect.width() - 2 - width, rect.top() + (rect.height() - height) / 2, width, height);
+  // The text keeps clear of the arrow: in a narrow cell a centred value
+  // would sit under it.
+  QRect text = rect;
+  text.setRight(arrow.left() - 1);
+  DrawCellText(painter, text, row, col, cell, colors.text);
   DrawFrameControl(painter, arrow, DFC_SCROLL, DFCS_SCROLLDOWN | (CellEnabled(cell) ? 0 : DFCS_INACTIVE), this);
 }
 

@@ -143,6 +143,27 @@ TEST_F(XListCtrlDraw, DropDownCellsShowAnArrowAtTheirRightEnd) {
   EXPECT_EQ(Count(shot, Cell(1, 1).adjusted(1, 1, -1, -1), qRgb(239, 239, 231)), (arrow.width()) * (arrow.height()));
 }
 
+// A narrow drop-down cell, its text centred: the text is centred in what
+// the arrow leaves, not under the arrow.
+TEST_F(XListCtrlDraw, ANarrowDropDownCellShowsItsTextBesideTheArrow) {
+  QFont plain = list->font();
+  plain.setStyleStrategy(QFont::NoAntialias);  // glyphs in the text colour itself
+  list->setFont(plain);
+  list->InsertColumn(3, "Count", LVCFMT_CENTER, 40);
+  list->InsertItem(0, QString());
+  list->SetItemText(0, 3, "8");
+  tagXLISTCTRL_CELL* cell = list->GetCell(0, 3);
+  ASSERT_NE(cell, nullptr);
+  cell->bCombo = 1;
+  cell->bDefaultTextColor = 0;
+  cell->crText = RGB(255, 0, 0);
+  const QImage shot = Shot();
+  const QRect inner = Cell(0, 3).adjusted(1, 1, -1, -1);
+  const QRect beside(inner.left(), inner.top(), inner.width() - 22, inner.height());
+  EXPECT_GT(Count(shot, beside, qRgb(255, 0, 0)), 4) << "the value is seen";
+  EXPECT_EQ(Count(shot, inner, qRgb(255, 0, 0)), Count(shot, beside, qRgb(255, 0, 0))) << "none of it under the arrow";
+}
+
 TEST_F(XListCtrlDraw, ButtonsTakeTheCaptionsExtentOrTheCellsSize) {
   list->InsertItem(0, QString());
   ASSERT_EQ(list->SetItemButton(0, 1, "Go", -1, 0, 0), 1);
