@@ -168,7 +168,12 @@ void CXHeaderCtrl::DrawItem(QPainter* painter, QRect rect, const HDITEM& item) {
 int CXHeaderCtrl::DrawCheckBox(QPainter* painter, QRect rect, const HDITEM& item) {
   if (item.iImage == 0 || rect.width() <= 0) return 0;
   const bool live = isEnabled() && item.lParam == 0;
-  const QRect box = DrawXCheckBox(painter, rect, item.iImage == 2, GetSysColor(COLOR_WINDOW),
+  // A square inside the header's raised edge, which is painted last and
+  // would cut a box as high as the header.
+  const int side = std::min({20, rect.height() - 4, rect.width()});
+  if (side <= 0) return 0;
+  const QRect area(rect.left(), rect.top() + (rect.height() - side) / 2, side, side);
+  const QRect box = DrawXCheckBox(painter, area, item.iImage == 2, GetSysColor(COLOR_WINDOW),
                                   live ? kCheckFrameColor : kCheckGreyColor, live ? kCheckTickColor : kCheckGreyColor);
   return box.width();
 }

@@ -94,6 +94,22 @@ TEST_F(XHeaderCtrlTest, CheckStatesDrawABoxATickOrNothing) {
   EXPECT_EQ(header->GetItem(3, &read), 0);
 }
 
+// The box is drawn whole inside the header's raised edge: a closed square
+// frame, none of it painted over by the edge.
+TEST_F(XHeaderCtrlTest, TheCheckBoxIsDrawnWhole) {
+  SetCheck(0, 1);
+  const QImage shot = Shot();
+  QRect box;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < header->sectionSize(0); ++x)
+      if (shot.pixel(x, y) == kFrame) box |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_EQ(box.width(), box.height()) << "square";
+  EXPECT_GE(box.top(), 1);
+  EXPECT_LE(box.bottom(), shot.height() - 2);
+  EXPECT_EQ(Count(shot, 0, kFrame), 2 * (box.width() + box.height()) - 4) << "all four sides";
+}
+
 TEST_F(XHeaderCtrlTest, AColumnWithItsParamSetGreysItsBoxWhileEverythingIsEnabled) {
   SetCheck(0, 2, 1);
   ASSERT_TRUE(header->isEnabled());
