@@ -166,10 +166,22 @@ void CRadarDataFilter_OnyxIV::ParsePacket(CBaseBuffer* cache, int* consumed, int
   *more = 0;
   const unsigned char* buf = cache->GetBuffer();
   const int length = cache->GetAvailSize();
-  if (length <= 20) return;
+  // A raw packet of S samples is whole at 12 + 6S bytes: it is parsed then,
+  // so that a recording's last packet does not wait for a sync that never
+  // comes. It ends earlier only at a sync wholly inside those bytes, which
+  // the cached bytes alone decide, wherever the stream was cut.
+  const int64_t rawBytes = int64_t{kHeadBytes} + int64_t{2 * kEntryChannels} * m_run.samples;
+  if (length <= 20 && !(m_mode == kRaw && length >= rawBytes)) return;
   const int i = FindSync(buf, std::clamp(*consumed, 0, length), length - 8);
   if (i < 0) return;
-  const int j = FindSync(buf, i + kHeadBytes, length - 8);
+  int j;
+  if (m_mode == kRaw && i + rawBytes <= length) {
+    const int whole = static_cast<int>(i + rawBytes);
+    j = FindSync(buf, i + kHeadBytes, whole - static_cast<int>(sizeof kSync) + 1);
+    if (j < 0) j = whole;
+  } else {
+    j = FindSync(buf, i + kHeadBytes, length - 8);
+  }
   if (j < 0) {
     *consumed = i;
     return;

@@ -233,9 +233,8 @@ TEST_F(OnyxIVFilterTest, FrameWaitsForEveryRowWithTheSameFrameCounter) {
   Append(stream, chirp(2, 1, 1, 11));
   Append(stream, chirp(4, 1, 2, 12));
   Feed(stream);
-  Feed(chirp(4, 1, 3, 13));  // parsed with the next sync
-  EXPECT_EQ(filter.GetFrameCounter(), 0u);
-  Feed(OnyxIVHead(6, 2, 0));
+  EXPECT_EQ(filter.GetFrameCounter(), 0u);  // row 0 complete, row 1 not
+  Feed(chirp(4, 1, 3, 13));
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 24));
   Frame f = sink.Frames().at(1);

@@ -15,6 +15,7 @@
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
+#include "procyra/pipeline/RadarDataFilter_OnyxIV.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzA.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
@@ -80,6 +81,9 @@ struct FilterCase {
   void (*record)(tagRADARPARAMETER*);
   std::vector<Bytes> (*frame)(int f);
   int lose;  // a packet of a frame whose loss costs that frame (its index in the frame)
+  // The stream's last packet ends only where a next one would begin, so
+  // its frame stays held.
+  bool lastHeld = false;
 };
 
 inline void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
@@ -271,6 +275,23 @@ inline void OnyxVRawRecord(tagRADARPARAMETER* p) {
   w.FramePreTimeUS = w.FrameNOPTimeUS = 0;
 }
 
+// Onyx IV: one chip, three receive channels, 2 chirps of 14 samples. Its
+// cache limit, (S + 2) x 20 bytes, lies above the fuzz target's 320 bytes:
+// bytes without a sync are kept until that limit empties the cache, and
+// what a limit drops depends on where the stream was cut.
+inline void OnyxIVRecord(tagRADARPARAMETER* p, int dataType) {
+  ChirpRecord(p, RADAR_CHIP_ONYX_IV, dataType);
+  p->CHIPCONFIGINFO.RxChannelBit[0] = 7;
+  tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+  w.SamplesPerChirp = 14;
+  w._1DFFTOutputStartCol = 0;
+  w._2DFFTOutputStartRow = 0;
+  w._2DFFTOutputStartCol = 0;
+}
+inline void OnyxIVRawRecord(tagRADARPARAMETER* p) { OnyxIVRecord(p, RADAR_DATA_HAS_RAW); }
+inline void OnyxIVRangeRecord(tagRADARPARAMETER* p) { OnyxIVRecord(p, RADAR_DATA_HAS_FFT); }
+inline void OnyxIVMapRecord(tagRADARPARAMETER* p) { OnyxIVRecord(p, RADAR_DATA_HAS_RDM); }
+
 // ----------------------------------------------------------------- frames
 
 // Sample k of chirp c, receive channel rx, frame f: (I, Q) tell them apart.
@@ -390,6 +411,44 @@ inline std::vector<Bytes> OnyxVRawFrame(int f) {
   return out;
 }
 
+// Onyx IV packets of frame f, chirp c: the chirp-count byte advances by
+// one per packet. Raw: sample n of receive channel k is f000 + c00 + 20k + n.
+inline int OnyxIVCount(int f, int c) { return ((f - 1) * 2 + c + 1) & 0xFF; }
+inline std::vector<Bytes> OnyxIVRawFrame(int f) {
+  std::vector<Bytes> out;
+  for (int c = 0; c < 2; ++c) {
+    std::vector<std::vector<int>> samples;
+    for (int n = 0; n < 14; ++n) {
+      const int v = f * 1000 + c * 100 + n;
+      samples.push_back({v, v + 20, v + 40});
+    }
+    out.push_back(chip_test::OnyxIVRawPacket(OnyxIVCount(f, c), f, c, samples));
+  }
+  return out;
+}
+// Range FFT: two entries per chirp, at range c and at a range that moves with f.
+inline std::vector<Bytes> OnyxIVRangeFrame(int f) {
+  std::vector<Bytes> out;
+  for (int c = 0; c < 2; ++c) {
+    std::vector<chip_test::OnyxIVEntry> entries;
+    for (int range : {c, 2 + f % 12}) {
+      const int v = f * 1000 + c * 100 + range;
+      entries.push_back({{v, -v, v + 20, -v - 20, v + 40, -v - 40}, 0, range});
+    }
+    out.push_back(chip_test::OnyxIVMapPacket(OnyxIVCount(f, c), f, c, entries));
+  }
+  return out;
+}
+// Range-Doppler: one map packet per frame, two cells.
+inline std::vector<Bytes> OnyxIVMapFrame(int f) {
+  std::vector<chip_test::OnyxIVEntry> entries;
+  for (int e = 0; e < 2; ++e) {
+    const int v = f * 1000 + e * 100;
+    entries.push_back({{v, -v, v + 20, -v - 20, v + 40, -v - 40}, (f + e) % 2, f % 14});
+  }
+  return {chip_test::OnyxIVMapPacket(f & 0xFF, f, 0, entries)};
+}
+
 template <class Filter>
 std::unique_ptr<CRadarDataFilter> Make() {
   return std::make_unique<Filter>();
@@ -417,6 +476,9 @@ inline const std::vector<FilterCase>& Cases() {
       {"Garnet D peak lists", Make<CRadarDataFilter_Garnet_2DFFTPeak>, PeakLongRecord, PeakLongFrame, 0},
       {"raw ADC blocks", Make<CRadarDataFilter_Raw>, RawRecord, RawFrame, 1},
       {"Onyx V raw ADC blocks", Make<CRadarDataFilter_OnyxV_Raw>, OnyxVRawRecord, OnyxVRawFrame, 1},
+      {"Onyx IV raw", Make<CRadarDataFilter_OnyxIV>, OnyxIVRawRecord, OnyxIVRawFrame, 0},
+      {"Onyx IV range FFT", Make<CRadarDataFilter_OnyxIV>, OnyxIVRangeRecord, OnyxIVRangeFrame, 0, true},
+      {"Onyx IV range Doppler", Make<CRadarDataFilter_OnyxIV>, OnyxIVMapRecord, OnyxIVMapFrame, 0, true},
   };
   return cases;
 }

@@ -1,7 +1,8 @@
 // Every frame-building data filter against one property: a stream gives
 // the same frames whether it arrives whole, cut at any byte or in small
-// blocks, and with any number of flushes after it; the last frame always
-// comes out; a lost packet costs exactly the frame it belongs to.
+// blocks, and with any number of flushes after it; the last frame comes
+// out (except where the last packet cannot show its own end); a lost
+// packet costs exactly the frame it belongs to.
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
 #include "procyra/pipeline/flow/PipelineTestSupport.h"
@@ -44,7 +45,9 @@ protected:
 TEST_P(SplitStreamTest, EveryFrameOfAWholeStreamComesOutAlsoTheLast) {
   const Bytes stream = Stream(GetParam(), kFrames);
   const std::vector<Lane> frames = RunOnce(stream, {stream.size()});
-  EXPECT_EQ(Ids(frames), (std::vector<uint64_t>{1, 2, 3, 4}));
+  std::vector<uint64_t> ids = {1, 2, 3, 4};
+  if (GetParam().lastHeld) ids.pop_back();
+  EXPECT_EQ(Ids(frames), ids);
   // The last frame is frame 4's: the same as what the first four frames of
   // a longer stream give.
   const Bytes longer = Stream(GetParam(), kFrames + 1);
