@@ -100,27 +100,29 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   int& last = LastChirp(r, rx);
   int& lc = LastCounter(r, rx);
   const int lastGroup = (m_startRow + m_rowCount) / D - 1;
-  auto refuseOutOfSequence = [&] {
+  auto logOutOfSequence = [&] {
     if (AllowLog(kGroupCounter))
       DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
                  static_cast<long long>(m_frameCounter), r, rx, (last + D) % period, chirp, last);
-    return false;
   };
 
   if (m_newFormat == 0) {
-    if (last == -1) {
-      if (chirp >= D) return false;
+    // No frame counter to tell frames apart: a new frame makes a
+    // completion still waiting for the others stale.
+    auto startOldFrame = [&] {
       last = chirp;
-      // No frame counter to tell frames apart: a new frame makes a
-      // completion still waiting for the others stale.
       DropWaitingCompletion(r, rx);
       return true;
-    }
+    };
+    if (last == -1) return chirp < D ? startOldFrame() : false;
     if (chirp >= last + 1 && chirp <= last + D) {
       last = chirp;
       return true;
     }
-    return refuseOutOfSequence();
+    // A first-group chirp out of sequence is the next frame's start (this
+    // frame lost its end): taking it loses this frame only, not that one too.
+    logOutOfSequence();
+    return chirp < D ? startOldFrame() : false;
   }
 
   auto startFrame = [&] {
@@ -143,7 +145,8 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
     last = chirp;
     return true;
   }
-  return refuseOutOfSequence();
+  logOutOfSequence();
+  return false;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint) {

@@ -17,15 +17,28 @@
 // group of the output rows, its buffers move to the ready set; when every
 // enabled receive channel of every transmit row is ready with one frame
 // counter, one frame is emitted in the data filter convention (one item
-// per row and lane). Without frame counters (NewDataFormat 0) a channel
-// that starts the next frame before the frame went out drops its waiting
-// completion, so a lost packet costs its frame and frames never mix.
+// per row and lane).
+//
+// Without frame counters (NewDataFormat 0) only the chirp index shows where
+// a frame starts: a chirp of the first group (index below DS rate x TX
+// count) starts the next frame, also out of sequence (the frame before lost
+// its end), and a channel that starts a frame drops its completion still
+// waiting for the others, so a lost packet costs its own frame. That fails
+// where one packet per channel both starts and ends the frame (one chirp
+// group: one chirp, or one output row): only an order between channels
+// could tell the frames apart, and none holds. Outside the USB board all
+// channels share one lane, in whatever order the board sends them; the USB
+// board's interleaved lanes give up one packet per lane and pass, so after
+// a loss a whole item pairs other packets than small blocks do. There one
+// lost packet can pair channels of neighbouring radar frames in every
+// later frame until the next start.
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
 // counter or index drops the packet, a counter out of sequence drops it
-// and restarts that channel, a checksum error keeps the data. Each kind of
-// message is written at most once per 1000 ms.
+// and restarts that channel (unless it starts the next frame, above), a
+// checksum error keeps the data. Each kind of message is written at most
+// once per 1000 ms.
 //
 // A record that cannot be run (ChipCount outside 1..4, TourmalineCount
 // outside 1..2 with front-ends in use, ChirpsPerFrame or SamplesPerChirp

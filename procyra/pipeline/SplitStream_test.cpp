@@ -18,6 +18,18 @@ namespace {
 
 constexpr int kFrames = 4;
 
+// Frames as the loss-free stream gives them, frame lost left out and the
+// later ids moved down by one.
+std::vector<Lane> Without(std::vector<Lane> lanes, uint64_t lost) {
+  std::vector<Lane> out;
+  for (Lane& l : lanes) {
+    if (l.id == lost) continue;
+    if (l.id > lost) --l.id;
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
 class SplitStreamTest : public ::testing::TestWithParam<FilterCase> {
 protected:
   void SetUp() override {
@@ -37,6 +49,15 @@ protected:
     for (const Lane& l : lanes)
       if (ids.empty() || ids.back() != l.id) ids.push_back(l.id);
     return ids;
+  }
+  // Loses the packet the case names in frame 2, fed whole and in blocks of 5.
+  void ExpectALostPacketCostsExactlyItsFrame() {
+    const Bytes clean = Stream(GetParam(), kFrames);
+    const std::vector<Lane> expected = Without(RunOnce(clean, {clean.size()}), 2);
+    ASSERT_EQ(Ids(expected), (std::vector<uint64_t>{1, 2, 3}));
+    const Bytes lossy = Stream(GetParam(), kFrames, 2);
+    EXPECT_EQ(RunOnce(lossy, {lossy.size()}), expected);
+    EXPECT_EQ(RunOnce(lossy, Blocks(lossy.size(), 5)), expected) << "in blocks of 5";
   }
 
   tagRADARPARAMETER param;
@@ -71,32 +92,72 @@ TEST_P(SplitStreamTest, CutAtAnyByteOrInSmallBlocksOrFlushedGivesTheSameFrames) 
   }
 }
 
-// Frames as the loss-free stream gives them, frame lost left out and the
-// later ids moved down by one.
-std::vector<Lane> Without(std::vector<Lane> lanes, uint64_t lost) {
-  std::vector<Lane> out;
-  for (Lane& l : lanes) {
-    if (l.id == lost) continue;
-    if (l.id > lost) --l.id;
-    out.push_back(std::move(l));
+TEST_P(SplitStreamTest, ALostPacketCostsExactlyItsFrame) { ExpectALostPacketCostsExactlyItsFrame(); }
+
+std::string CaseName(const ::testing::TestParamInfo<FilterCase>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, SplitStreamTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// The Garnet chirp filter where a lost packet is hardest to place: a frame
+// that one packet per channel starts and ends (one chirp, or one output
+// row), and the last chirp of a channel, whose loss leaves the channel
+// waiting when the next frame begins. Two receive channels, chirp by chirp,
+// channel 0 first.
+template <int NewFormat, int Chirps, int Rows>
+void GarnetRecord(tagRADARPARAMETER* p) {
+  ChirpRecord(p, RADAR_CHIP_GARNET_D, RADAR_DATA_1DFFT);
+  p->CHIPCONFIGINFO.NewDataFormat = NewFormat;
+  for (tagRADAR_WAVE_INFO& w : p->MULTI_WAVE_INFO.WaveInfo) {
+    w.ChirpsPerFrame = Chirps;
+    w._1DFFTOutputRows = Rows;
   }
+}
+
+template <int NewFormat, int Chirps>
+std::vector<Bytes> GarnetFrame(int f) {
+  std::vector<Bytes> out;
+  for (int c = 0; c < Chirps; ++c)
+    for (int rx = 0; rx < 2; ++rx) {
+      const uint32_t header =
+          NewFormat ? garnet_test::HeaderNew(rx, 2, c, 2) : garnet_test::HeaderOld(rx ? 6 : 2, c, 2);
+      const int tail = NewFormat ? (f & 0xF) << 4 : c & 0xF;
+      out.push_back(garnet_test::Packet(header, ChirpSamples(f, c, rx), static_cast<unsigned char>(tail)));
+    }
   return out;
 }
 
-TEST_P(SplitStreamTest, ALostPacketCostsExactlyItsFrame) {
-  const Bytes clean = Stream(GetParam(), kFrames);
-  const std::vector<Lane> expected = Without(RunOnce(clean, {clean.size()}), 2);
-  const Bytes lossy = Stream(GetParam(), kFrames, 2);
-  EXPECT_EQ(RunOnce(lossy, {lossy.size()}), expected);
-  EXPECT_EQ(RunOnce(lossy, Blocks(lossy.size(), 5)), expected) << "in blocks of 5";
-}
+class GarnetLostPacketTest : public SplitStreamTest {};
 
-INSTANTIATE_TEST_SUITE_P(Filters, SplitStreamTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                           return name;
-                         });
+TEST_P(GarnetLostPacketTest, ALostPacketCostsExactlyItsFrame) { ExpectALostPacketCostsExactlyItsFrame(); }
+
+using Garnet = CRadarDataFilter_Garnet_1DFFT;
+// Packet index in a frame: 2 x chirp + receive channel. Not here: in the
+// old layout, a one-group frame losing channel 0's packet (no frame
+// counter and no order between channels tells those frames apart).
+const FilterCase kGarnetLosses[] = {
+    {"old layout, 1 chirp, channel 1 lost", Make<Garnet>, GarnetRecord<0, 1, 1>, GarnetFrame<0, 1>, 1},
+    {"new layout, 1 chirp, channel 0 lost", Make<Garnet>, GarnetRecord<1, 1, 1>, GarnetFrame<1, 1>, 0},
+    {"new layout, 1 chirp, channel 1 lost", Make<Garnet>, GarnetRecord<1, 1, 1>, GarnetFrame<1, 1>, 1},
+    {"old layout, 1 output row, channel 1 lost", Make<Garnet>, GarnetRecord<0, 2, 1>, GarnetFrame<0, 2>, 1},
+    {"new layout, 1 output row, channel 0 lost", Make<Garnet>, GarnetRecord<1, 2, 1>, GarnetFrame<1, 2>, 0},
+    {"new layout, 1 output row, channel 1 lost", Make<Garnet>, GarnetRecord<1, 2, 1>, GarnetFrame<1, 2>, 1},
+    {"old layout, 2 chirps, last of channel 0 lost", Make<Garnet>, GarnetRecord<0, 2, 2>, GarnetFrame<0, 2>, 2},
+    {"old layout, 2 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<0, 2, 2>, GarnetFrame<0, 2>, 3},
+    {"new layout, 2 chirps, last of channel 0 lost", Make<Garnet>, GarnetRecord<1, 2, 2>, GarnetFrame<1, 2>, 2},
+    {"new layout, 2 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<1, 2, 2>, GarnetFrame<1, 2>, 3},
+    {"old layout, 32 chirps, first lost", Make<Garnet>, GarnetRecord<0, 32, 32>, GarnetFrame<0, 32>, 0},
+    {"old layout, 32 chirps, a middle one lost", Make<Garnet>, GarnetRecord<0, 32, 32>, GarnetFrame<0, 32>, 33},
+    {"old layout, 32 chirps, last of channel 0 lost", Make<Garnet>, GarnetRecord<0, 32, 32>, GarnetFrame<0, 32>, 62},
+    {"old layout, 32 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<0, 32, 32>, GarnetFrame<0, 32>, 63},
+    {"new layout, 32 chirps, last of channel 0 lost", Make<Garnet>, GarnetRecord<1, 32, 32>, GarnetFrame<1, 32>, 62},
+    {"new layout, 32 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<1, 32, 32>, GarnetFrame<1, 32>, 63},
+};
+
+INSTANTIATE_TEST_SUITE_P(Garnet, GarnetLostPacketTest, ::testing::ValuesIn(kGarnetLosses), CaseName);
 
 }  // namespace
