@@ -685,8 +685,9 @@ TEST_F(RadarRegisterSettingDlgTest, ASecondUnchangedSaveWritesTheBytesOfTheFirst
     const QList<QByteArray> written = spiClocks(first), stored = spiClocks(Bytes(asLoaded));
     ASSERT_EQ(written.size(), stored.size());
     for (qsizetype k = 0; k < written.size(); ++k)
-      if (std::fabs(written[k].toDouble() - stored[k].toDouble()) < 0.0005)  // the same item of the list
+      if (std::fabs(written[k].toDouble() - stored[k].toDouble()) < 0.0005) {  // the same item of the list
         EXPECT_EQ(written[k].toStdString(), stored[k].toStdString()) << "chip " << k;
+      }
     const QByteArray second = openAndSave();
     ASSERT_FALSE(first.isEmpty());
     if (first == second) continue;
