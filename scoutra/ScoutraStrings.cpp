@@ -5,10 +5,13 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 17> kStrings{{
+constexpr std::array<tagUI_STRING, 19> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
+    // The numeric edit's correction line (a control both modules carry).
+    {60080, "%1 raised to %2", "%1 已提高为 %2"},
+    {60081, "%1 lowered to %2", "%1 已降低为 %2"},
     {60100, "Fail to Load Config. File", "加载配置文件失败"},
     {60101, "Please Load Config. File", "请加载配置文件"},
     {60103, "COM Device Detected", "检测到串口设备"},

@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 108> kStrings{{
+constexpr std::array<tagUI_STRING, 111> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -33,6 +33,8 @@ constexpr std::array<tagUI_STRING, 108> kStrings{{
     {60071, "It is not a regular file.", "不是普通文件。"},
     {60072, "Nothing could be read from it.", "无法读取文件内容。"},
     {60073, "It could not be written completely.", "未能完整写入。"},
+    {60080, "%1 raised to %2", "%1 已提高为 %2"},
+    {60081, "%1 lowered to %2", "%1 已降低为 %2"},
     {60100, "Suggest:PLL loop BW 65kHz", "建议:PLL环路带宽 65kHz"},
     {60101, "Suggest:PLL loop BW 110kHz", "建议:PLL环路带宽 110kHz"},
     {60102, "Suggest:PLL loop BW 250kHz", "建议:PLL环路带宽 250kHz"},
@@ -99,6 +101,8 @@ constexpr std::array<tagUI_STRING, 108> kStrings{{
     {60324, "Read registers successed!", "读寄存器成功！"},
     {60325, "Imported. Register sections of chips the record does not have, left out: %1",
      "已导入。记录中没有的芯片的寄存器段未导入：%1 个"},
+    {60326, "Imported; the import replaced every register list.\nFilled (chip:list(registers)): %1\nLeft empty: %2",
+     "已导入；导入替换了所有寄存器列表。\n已填充(芯片:列表(寄存器数))：%1\n留空：%2"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},

@@ -71,9 +71,16 @@ int CDigitalEdit::CheckValue() {
 
 BOOL CDigitalEdit::CheckRange(const QString& text, QString* pBoundText) {
   std::vector<tagDIGITAL_RANGE_BALLOON> balloons;
-  const bool ok = m_ranges.Check(DigitalTextToDouble(text), m_valueType, &balloons, pBoundText);
-  for (const tagDIGITAL_RANGE_BALLOON& b : balloons)
+  QString bound;
+  const double x = DigitalTextToDouble(text);
+  const bool ok = m_ranges.Check(x, m_valueType, &balloons, &bound);
+  for (tagDIGITAL_RANGE_BALLOON& b : balloons) {
+    // The bound is written back: say what it replaced.
+    if (b.id == DIGITAL_BALLOON_MUST_MIN || b.id == DIGITAL_BALLOON_MUST_MAX)
+      b.text += QStringLiteral("\n") + DigitalCorrectionText(x, m_valueType, bound, b.id == DIGITAL_BALLOON_MUST_MIN);
     ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
+  }
+  if (pBoundText) *pBoundText = bound;
   return ok ? 1 : 0;
 }
 

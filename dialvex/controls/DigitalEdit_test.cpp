@@ -277,10 +277,10 @@ TEST_F(DigitalEditTest, MustBoundsReplaceTheValueAndTheParentSeesOneChange) {
     int balloonId;  // 0: none
     const char* balloon;
   } cases[] = {
-      {"0", "1", DIGITAL_BALLOON_MUST_MIN, "MinValue Must >= 1"},
+      {"0", "1", DIGITAL_BALLOON_MUST_MIN, "MinValue Must >= 1\n0 raised to 1"},
       {"1023", "1023", 0, ""},
-      {"1024", "1023", DIGITAL_BALLOON_MUST_MAX, "MaxValue Must <= 1023"},
-      {"-7", "1", DIGITAL_BALLOON_MUST_MIN, "MinValue Must >= 1"},
+      {"1024", "1023", DIGITAL_BALLOON_MUST_MAX, "MaxValue Must <= 1023\n1024 lowered to 1023"},
+      {"-7", "1", DIGITAL_BALLOON_MUST_MIN, "MinValue Must >= 1\n-7 raised to 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -325,7 +325,7 @@ TEST_F(DigitalEditTest, IntegerBoundsHaveHalfAUnitOfSlackAndTextThatIsNoNumberRe
   Paste("abc");
   Leave();
   EXPECT_EQ(edit->text(), "1");
-  EXPECT_EQ(BalloonMessage(edit).text, "MinValue Must >= 1");
+  EXPECT_EQ(BalloonMessage(edit).text, "MinValue Must >= 1\n0 raised to 1");
 }
 
 TEST_F(DigitalEditTest, DoubleBoundsHoldExactly) {
@@ -347,7 +347,7 @@ TEST_F(DigitalEditTest, DoubleBoundsHoldExactly) {
   edit->setText("31.6");
   EXPECT_EQ(edit->CheckValue(), 0);
   EXPECT_EQ(edit->text(), "31");
-  EXPECT_EQ(BalloonMessage(edit).text, "MaxValue Must <= 31");
+  EXPECT_EQ(BalloonMessage(edit).text, "MaxValue Must <= 31\n31.6 lowered to 31");
   edit->SetMustMinValue(DigitalBoundOf(2.0), 1e-16);
   EXPECT_EQ(edit->GetRanges().mustMin.front().label, "MinValue");
 }

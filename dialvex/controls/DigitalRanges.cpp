@@ -2,6 +2,7 @@
 
 #include "commora/BaseString.h"
 #include "commora/NumberText.h"
+#include "ui/UiStrings.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -119,6 +120,11 @@ void CDigitalRanges::ClearAll() {
   mustMax.clear();
   suggestMin.clear();
   suggestMax.clear();
+}
+
+QString DigitalCorrectionText(double x, int valueType, const QString& boundText, bool raised) {
+  return UiLoadString(raised ? IDS_DIGITAL_RAISED : IDS_DIGITAL_LOWERED)
+      .arg(DigitalBoundText(DigitalBoundFor(valueType, x), valueType), boundText);
 }
 
 bool DigitalRangeItemEquals(const tagDIGITAL_RANGE_ITEM& item, UINT64 bound) {

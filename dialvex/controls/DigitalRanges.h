@@ -25,6 +25,10 @@ constexpr int DIGITAL_EDIT_UINT64 = 3;
 constexpr int DIGITAL_EDIT_FLOAT = 4;
 constexpr int DIGITAL_EDIT_DOUBLE = 5;
 
+// Strings of the correction line (each module's table has them).
+constexpr unsigned IDS_DIGITAL_RAISED = 60080;   // "%1 raised to %2"
+constexpr unsigned IDS_DIGITAL_LOWERED = 60081;  // "%1 lowered to %2"
+
 // Balloon ids of the range check.
 constexpr int DIGITAL_BALLOON_SUGGEST_MIN = 11;
 constexpr int DIGITAL_BALLOON_SUGGEST_MAX = 12;
@@ -75,6 +79,10 @@ public:
 // integers exactly (32 or 64 bits), float and double within the item's
 // tolerance; items of other types never match.
 bool DigitalRangeItemEquals(const tagDIGITAL_RANGE_ITEM& item, UINT64 bound);
+// The line a must balloon adds when the edit writes its bound back: what
+// the value x was and what it became ("0 raised to 22", "400 lowered to
+// 255"), in the user's language.
+QString DigitalCorrectionText(double x, int valueType, const QString& boundText, bool raised);
 // A bound word as text for valueType: "%d", "%u", "%lld", "%llu", or for
 // float and double with the fewest decimals (at most 10) that show it.
 QString DigitalBoundText(UINT64 bound, int valueType);

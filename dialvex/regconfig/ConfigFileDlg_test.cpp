@@ -91,7 +91,7 @@ TEST_F(ConfigFileDlgTest, AveragingCountBelowSixteenBecomesSixteenWithAnError) {
   EXPECT_EQ(count->text(), "16");
   ASSERT_EQ(BalloonCount(count), 1);
   EXPECT_EQ(BalloonMessage(count).title, "Data Invalid");
-  EXPECT_EQ(BalloonMessage(count).text, "MinValue Must >= 16");
+  EXPECT_EQ(BalloonMessage(count).text, "MinValue Must >= 16\n10 raised to 16");
   EXPECT_EQ(BalloonMessage(count).iconKind, TTI_ERROR);
   Button(IDOK)->click();
   EXPECT_EQ(record.BGREMOVE.BGAccAvgCount, 16);

@@ -118,7 +118,7 @@ TEST(DataConfigLists, RawSizesAndTheirEditOnQuartzBWithIir) {
   EXPECT_EQ(pane.view[IDC_DATA_RAW_SIZE].text, "128");
 
   pane.view.Type(IDC_DATA_RAW_SIZE, "300");
-  EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_RAW_SIZE), L({"Data Invalid: MaxValue Must <= 256"}));
+  EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_RAW_SIZE), L({"Data Invalid: MaxValue Must <= 256\n300 lowered to 256"}));
   EXPECT_EQ(pane.view[IDC_DATA_RAW_SIZE].text, "256");
   EXPECT_EQ(pane.Wave().RawSampleSize, 256);
   EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);

@@ -84,7 +84,7 @@ TEST_F(DataConfigDlgTest, TheEditWritesAViolatedBoundBack) {
   Type(IDC_DATA_T0, "10");
   EXPECT_EQ(Edit(IDC_DATA_T0)->text(), "20");
   ASSERT_EQ(BalloonCount(Edit(IDC_DATA_T0)), 1);
-  EXPECT_EQ(BalloonMessage(Edit(IDC_DATA_T0)).text, "Min chirp start_time Must >= 20");
+  EXPECT_EQ(BalloonMessage(Edit(IDC_DATA_T0)).text, "Min chirp start_time Must >= 20\n10 raised to 20");
   EXPECT_EQ(record.MULTI_WAVE_INFO.WaveInfo[0].ChirpStartTimeUS, 20.0);
 }
 

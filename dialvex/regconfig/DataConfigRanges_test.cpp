@@ -47,16 +47,22 @@ TEST(DataConfigRanges, AMustViolationWritesTheBoundBackAndStoresIt) {
   DataConfigPane pane;
   pane.Open();
   pane.view.Type(IDC_DATA_T0, "10");
-  EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_T0), QStringList{"Data Invalid: Min chirp start_time Must >= 20"});
+  EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_T0), QStringList{"Data Invalid: Min chirp start_time Must >= 20\n10 raised to 20"});
   EXPECT_EQ(pane.view[IDC_DATA_T0].text, "20");
   EXPECT_EQ(pane.Wave().ChirpStartTimeUS, 20.0);
 
   // The bound written back is what the record gets.
   pane.view.Type(IDC_DATA_T2, "9");
   EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_T2),
-            QStringList{"Data Invalid: Chirp falling time must >= 1/4 rising time, min. Must >= 105"});
+            QStringList{"Data Invalid: Chirp falling time must >= 1/4 rising time, min. Must >= 105\n9 raised to 105"});
   EXPECT_EQ(pane.Wave().ChirpDownTimeUS, 105.0);
   EXPECT_EQ(pane.view.Count<RegSetNote::ParamChanged>(), 1);
+
+  // A validating refresh that corrects a stored value says what it was.
+  pane.Wave().Frame2PDTimeUS = 0;
+  pane.controller->RefreshPane(-1, 0, 1);
+  EXPECT_EQ(pane.view[IDC_DATA_T_2PD].text, "22");
+  EXPECT_EQ(pane.view.BalloonsAt(IDC_DATA_T_2PD), QStringList{"Data Invalid: Min T_2PD Must >= 22\n0 raised to 22"});
 }
 
 TEST(DataConfigRanges, ChipFamiliesBoundDifferently) {
@@ -69,11 +75,12 @@ TEST(DataConfigRanges, ChipFamiliesBoundDifferently) {
     const char* shown;
   } cases[] = {
       {"Quartz B up time", RADAR_CHIP_QUARTZ_B, IDC_DATA_T1, "50000000",
-       "Data Invalid: Min chirp rise_time Must <= 42949672.950000003", "42949672.950000003"},
+       "Data Invalid: Min chirp rise_time Must <= 42949672.950000003\n50000000 lowered to 42949672.950000003",
+       "42949672.950000003"},
       {"Garnet D chirps", RADAR_CHIP_GARNET_D, IDC_DATA_CHIRPS, "300",
-       "Data Invalid: Max chirp # per frame Must <= 255", "255"},
-      {"Quartz C start time", RADAR_CHIP_QUARTZ_C, IDC_DATA_T0, "1", "Data Invalid: Min chirp start_time Must >= 2",
-       "2"},
+       "Data Invalid: Max chirp # per frame Must <= 255\n300 lowered to 255", "255"},
+      {"Quartz C start time", RADAR_CHIP_QUARTZ_C, IDC_DATA_T0, "1",
+       "Data Invalid: Min chirp start_time Must >= 2\n1 raised to 2", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,8 @@
 // a list item, clicking).
 //
 // Typing behaves as the numeric edit does: leaving the field checks the
-// text against its bounds (the edit's own balloons, title "Data Invalid"),
+// text against its bounds (the edit's own balloons, title "Data Invalid";
+// a must balloon ends with the line saying what the bound replaced),
 // writes a violated must bound back, and reports one change either way.
 #pragma once
 
@@ -199,8 +200,14 @@ private:
   bool Check(int id, QString* bound) {
     tagCONTROL& c = controls[id];
     std::vector<tagDIGITAL_RANGE_BALLOON> found;
-    const bool ok = c.ranges.Check(DigitalTextToDouble(c.text), c.valueType, &found, bound);
-    for (const auto& b : found) balloons.push_back({id, QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id});
+    const double x = DigitalTextToDouble(c.text);
+    const bool ok = c.ranges.Check(x, c.valueType, &found, bound);
+    for (auto& b : found) {
+      // As the edit: a must balloon says what the written bound replaced.
+      if (b.id == DIGITAL_BALLOON_MUST_MIN || b.id == DIGITAL_BALLOON_MUST_MAX)
+        b.text += QStringLiteral("\n") + DigitalCorrectionText(x, c.valueType, *bound, b.id == DIGITAL_BALLOON_MUST_MIN);
+      balloons.push_back({id, QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id});
+    }
     return ok;
   }
   // Leaving a typed edit: the bound check, then one report.

@@ -315,9 +315,9 @@ long long CRadarRegisterSettingDlg::RunDeveloperSetting() {
   return dialog.DoModal();
 }
 
-long long CRadarRegisterSettingDlg::RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
+long long CRadarRegisterSettingDlg::RunRegisterEdit(const tagRADARPARAMETER* record, tagRADAR_REGISTER_INFO* lists) {
   // The dialog edits a copy of its own; its lists come back only after a save.
-  CRegEditDlg dialog(&m_controller.Record(), this, m_controller.IsReadOnly());
+  CRegEditDlg dialog(record, this, m_controller.IsReadOnly());
   long long code = dialog.DoModal();
   if (code == IDOK) RadarParameter_CopyRegisterInfo(lists, &dialog.GetRadarParameter()->RegisterInfo);
   return code;

@@ -106,7 +106,7 @@ public:
   long long RunApplicationSetting() override;
   long long RunDefaultProfile() override;
   long long RunDeveloperSetting() override;
-  long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) override;
+  long long RunRegisterEdit(const tagRADARPARAMETER* record, tagRADAR_REGISTER_INFO* lists) override;
   void CloseAfterSave() override;
   void ShowNotLoaded(const QString& note) override;
 

@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -630,6 +631,75 @@ TEST_F(RadarRegisterSettingDlgTest, LookingAtTheListsAndApplyingUnchangedRegiste
   EXPECT_EQ(w._2DFFTOutputCols, ow._2DFFTOutputCols);
   EXPECT_EQ(w._1DFFTOutputCols, ow._1DFFTOutputCols);
   EXPECT_EQ(c.WaveType, o.WaveType);
+}
+
+// Opening the window and saving without a change settles the file in one
+// round: over the shipped configuration and every default profile, a
+// second opening and save writes the bytes of the first save (the first
+// may normalise, e.g. the range-gate clamp or an SPI clock that is no item
+// of the chip's list, but keeps a clock that its item only rounds).
+TEST_F(RadarRegisterSettingDlgTest, ASecondUnchangedSaveWritesTheBytesOfTheFirst) {
+  struct Source {
+    std::string name;
+    std::function<void(const std::wstring&)> make;
+  };
+  std::vector<Source> sources{{"shipped configuration", [](const std::wstring& path) {
+                                 QFile::remove(QString::fromStdWString(path));
+                                 ASSERT_TRUE(QFile::copy(QStringLiteral(VRX_SHIPPED_CONFIG), QString::fromStdWString(path)));
+                               }}};
+  tagRADARPARAMETER scratch;
+  VRX_Interface_RadarParameter_Init(&scratch);
+  CDefProfileModel rows(&scratch);
+  rows.OnHeaderDoubleClick(PROFILE_COL_GENERATE);  // the development rows too
+  ASSERT_EQ(rows.RowCount(), CDefProfileModel::kAllRowCount);
+  for (int row = 0; row < rows.RowCount(); ++row)
+    sources.push_back({"profile " + std::to_string(row) + " " + rows.CellText(row, PROFILE_COL_BOARD),
+                       [row](const std::wstring& path) {
+                         tagRADARPARAMETER record;
+                         VRX_Interface_RadarParameter_Init(&record);
+                         CDefProfileModel model(&record);
+                         model.OnHeaderDoubleClick(PROFILE_COL_GENERATE);
+                         model.Generate(row);
+                         ASSERT_EQ(VRX_Interface_RadarParameter_SaveToFile(path.c_str(), &record), 1);
+                       }});
+  const std::wstring path = PathOf("Radar_Config.ini");
+  auto spiClocks = [](const QByteArray& file) {
+    for (const QByteArray& line : file.split('\n'))
+      if (line.startsWith("SPIClockMHz")) return line.mid(line.indexOf('=') + 1).trimmed().split(',');
+    return QList<QByteArray>();
+  };
+  auto openAndSave = [&] {
+    CWatchedRegSettingDlg dlg(0, 0, path.c_str(), nullptr);
+    dlg.Create();
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_SAVE))->click();
+    return Bytes(path);
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    source.make(path);
+    tagRADARPARAMETER loaded;
+    LoadConfig(path, &loaded);
+    const std::wstring asLoaded = PathOf("as-loaded.ini");
+    ASSERT_EQ(VRX_Interface_RadarParameter_SaveToFile(asLoaded.c_str(), &loaded), 1);
+    const QByteArray first = openAndSave();
+    const QList<QByteArray> written = spiClocks(first), stored = spiClocks(Bytes(asLoaded));
+    ASSERT_EQ(written.size(), stored.size());
+    for (qsizetype k = 0; k < written.size(); ++k)
+      if (std::fabs(written[k].toDouble() - stored[k].toDouble()) < 0.0005) {  // the same item of the list
+        EXPECT_EQ(written[k].toStdString(), stored[k].toStdString()) << "chip " << k;
+      }
+    const QByteArray second = openAndSave();
+    ASSERT_FALSE(first.isEmpty());
+    if (first == second) continue;
+    // The first line that differs, for the failure message.
+    const QList<QByteArray> a = first.split('\n'), b = second.split('\n');
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+      if (a[i] != b[i]) {
+        ADD_FAILURE() << "line " << i + 1 << ": " << a[i].trimmed().toStdString() << " became "
+                      << b[i].trimmed().toStdString();
+        break;
+      }
+  }
 }
 
 TEST_F(RadarRegisterSettingDlgTest, EnterHandsNothingToTheCallersRecord) {

@@ -178,3 +178,23 @@ int CRegEditController::ImportClipboard(const std::string& text, int* leftOut) {
   for (int i = 0; i < lines.GetCount(); ++i) CurrentList()->AddU64(lines.GetU64(i), -1);
   return lines.GetCount();
 }
+
+std::string CRegEditController::ListsText(bool filled) const {
+  std::string text;
+  auto add = [&](int chip, int segment) {
+    const int count = ListOf(chip, segment)->GetCount();
+    if ((count > 0) != filled) return;
+    if (!text.empty()) text += ", ";
+    if (segment != kSegmentFPGA) text += std::to_string(chip) + ":";
+    text += SegmentName(segment);
+    if (filled) text += "(" + std::to_string(count) + ")";
+  };
+  for (int chip = 0; chip < ChipCount(); ++chip)
+    for (int segment = 0; segment < kSegmentFPGA; ++segment) add(chip, segment);
+  add(0, kSegmentFPGA);
+  return text.empty() ? "-" : text;
+}
+
+std::string CRegEditController::FilledListsText() const { return ListsText(true); }
+
+std::string CRegEditController::EmptyListsText() const { return ListsText(false); }

@@ -93,6 +93,12 @@ public:
   // do (returns -1: show everything again); plain lines are appended to
   // the current list (returns how many).
   int ImportClipboard(const std::string& text, int* leftOut = nullptr);
+  // What an import that replaced every list left: the lists of the chips
+  // the record has and the FPGA list, filled ones as "0:Chip_Config(4)"
+  // (chip, segment as the type combo names it, registers), empty ones as
+  // "0:Mod_Cali", "FPGA"; each joined by ", ", "-" when there are none.
+  std::string FilledListsText() const;
+  std::string EmptyListsText() const;
 
 private:
   const CPtrListCtrl* ListOf(int chip, int segment) const;
@@ -103,6 +109,7 @@ private:
   int TakeSections(tagRADAR_REGISTER_INFO* parsed);
   void SetRow(int row, uint32_t address, uint32_t value);
   uint64_t AllOnes() const;
+  std::string ListsText(bool filled) const;
 
   tagRADARPARAMETER m_record;
   int m_chip = -1;

@@ -261,6 +261,24 @@ TEST_F(RegEditImport, AFileOfPlainLinesReplacesEveryListByChipZerosConfig) {
   EXPECT_EQ(Rows(*controller), (Strings{"1 0A 1234", "2 0B 5678"}));
 }
 
+// What the import's notice names: the lists of the record's two chips and
+// the FPGA list, filled or left empty.
+TEST_F(RegEditImport, TheListsAnImportFilledAndLeftEmptyAreNamed) {
+  EXPECT_EQ(controller->FilledListsText(),
+            "0:Mod_Cali(1), 0:Chip_Stop(1), 0:Chip_Config(1), 0:Chip_Start(1), 0:Aon_Ram(1), 1:Mod_Cali(1), "
+            "1:Chip_Stop(1), 1:Chip_Config(1), 1:Chip_Start(1), 1:Aon_Ram(1), FPGA(1)");
+  EXPECT_EQ(controller->EmptyListsText(), "-");
+
+  ASSERT_EQ(controller->ImportFile("40=1234\r\n41=1\r\n42=2\r\n43=3\r\n"), 1);
+  EXPECT_EQ(controller->FilledListsText(), "0:Chip_Config(4)");
+  EXPECT_EQ(controller->EmptyListsText(),
+            "0:Mod_Cali, 0:Chip_Stop, 0:Chip_Start, 0:Aon_Ram, 1:Mod_Cali, 1:Chip_Stop, 1:Chip_Config, 1:Chip_Start, "
+            "1:Aon_Ram, FPGA");
+
+  ASSERT_EQ(controller->ImportFile("[CHIPSTOPREGISTER1]\r\n10=1\r\n11=2\r\n\r\n[FPGACONFIGREGISTER]\r\n3A=1\r\n"), 1);
+  EXPECT_EQ(controller->FilledListsText(), "1:Chip_Stop(2), FPGA(1)");
+}
+
 TEST_F(RegEditImport, AFileWithSectionsShowsChipZerosFirstFilledSegment) {
   EXPECT_EQ(controller->ImportFile("[CHIPSTOPREGISTER0]\r\n{0x10, 0x20},\r\n"), 1);
   EXPECT_EQ(Counts(), (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -57,6 +57,7 @@ constexpr UINT IDS_WRITE_DONE = 60322;
 constexpr UINT IDS_READ_FAILED = 60323;
 constexpr UINT IDS_READ_DONE = 60324;
 constexpr UINT IDS_SECTIONS_LEFT_OUT = 60325;
+constexpr UINT IDS_IMPORT_LISTS = 60326;
 
 constexpr const char* kHexChars = "0123456789ABCDEFabcdef";
 constexpr const char* kHexMessage = "Input Hex number: 0~9, A~F, a~f";
@@ -452,7 +453,7 @@ void CRegEditDlg::OnImportFile() {
   if (!m_controller.ImportFile(text, &leftOut)) return;
   SyncCombos();
   ShowList();
-  ReportLeftOut(leftOut);
+  ReportImport(leftOut);
 }
 
 void CRegEditDlg::OnImportClipboard() {
@@ -461,7 +462,7 @@ void CRegEditDlg::OnImportClipboard() {
   if (appended < 0) {
     SyncCombos();
     ShowList();
-    ReportLeftOut(leftOut);
+    ReportImport(leftOut);
     return;
   }
   CXListCtrl* list = List();
@@ -471,10 +472,11 @@ void CRegEditDlg::OnImportClipboard() {
   }
 }
 
-void CRegEditDlg::ReportLeftOut(int leftOut) {
-  if (leftOut > 0)
-    UiMessageBox(this, UiLoadString(IDS_SECTIONS_LEFT_OUT).arg(leftOut), UiLoadString(IDS_PROMPT),
-                 MB_OK | MB_ICONINFORMATION);
+void CRegEditDlg::ReportImport(int leftOut) {
+  // The import replaced every list: say which it filled and which it left empty.
+  QString text = UiLoadString(IDS_IMPORT_LISTS).arg(Q(m_controller.FilledListsText()), Q(m_controller.EmptyListsText()));
+  if (leftOut > 0) text += QStringLiteral("\n") + UiLoadString(IDS_SECTIONS_LEFT_OUT).arg(leftOut);
+  UiMessageBox(this, text, UiLoadString(IDS_PROMPT), MB_OK | MB_ICONINFORMATION);
 }
 
 // ---------------------------------------------------------------- boards

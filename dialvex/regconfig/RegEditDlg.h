@@ -114,8 +114,9 @@ private:
   void OnImportButton();
   void OnImportFile();
   void OnImportClipboard();
-  // The import's notice when it left sections of chips out.
-  void ReportLeftOut(int leftOut);
+  // The notice after an import that replaced every list: which lists it
+  // filled, which it left empty, and sections of missing chips left out.
+  void ReportImport(int leftOut);
   void OnOpenCloseDevice();
   void OnRun(int kind);
   void ShowDeviceState();

@@ -285,8 +285,14 @@ TEST_F(RegEditDlgTest, ImportsFromAFileAndTheClipboard) {
   ASSERT_TRUE(fromFile && fromClipboard);
 
   fromFile->trigger();
-  ASSERT_EQ(chooser.questions.size(), 1u);
+  ASSERT_EQ(chooser.questions.size(), 2u);
   EXPECT_TRUE(chooser.questions[0].text.endsWith("/Radar_Config.ini"));
+  // The file replaced every list; the notice names what it filled and what it left empty.
+  EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::MESSAGE_BOX);
+  EXPECT_EQ(S(chooser.questions[1].text),
+            "Imported; the import replaced every register list.\nFilled (chip:list(registers)): 0:Chip_Config(2)\n"
+            "Left empty: 0:Mod_Cali, 0:Chip_Stop, 0:Chip_Start, 0:Aon_Ram, 1:Mod_Cali, 1:Chip_Stop, 1:Chip_Config, "
+            "1:Chip_Start, 1:Aon_Ram, FPGA");
   EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 5678"}));
   EXPECT_EQ(S(Combo(51507)->currentText()), "0");
   EXPECT_EQ(S(Combo(51530)->currentText()), "Chip_Config");
@@ -313,17 +319,22 @@ TEST_F(RegEditDlgTest, AnImportSaysHowManySectionsOfMissingChipsItLeftOut) {
   dlg->findChild<QAction*>("51591")->trigger();
   ASSERT_EQ(chooser.questions.size(), 2u);
   EXPECT_EQ(chooser.questions[1].kind, CUiTestChooser::Question::MESSAGE_BOX);
-  EXPECT_EQ(S(chooser.questions[1].text), "Imported. Register sections of chips the record does not have, left out: 2");
+  EXPECT_TRUE(S(chooser.questions[1].text).ends_with(
+      "\nImported. Register sections of chips the record does not have, left out: 2"))
+      << S(chooser.questions[1].text);
   EXPECT_EQ(S(chooser.questions[1].caption), "Prompt");
   EXPECT_EQ(Rows(), Strings{"1 0A 0001"});
   const tagRADAR_REGISTER_INFO& lists = dlg->Controller().Record()->RegisterInfo;
   EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 2)->IsEmpty());
   EXPECT_TRUE(lists.GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, 3)->IsEmpty());
 
-  // Nothing left out: no notice.
+  // Sections from the clipboard replace every list as well: the notice
+  // says what they filled, and nothing about chips left out.
   QGuiApplication::clipboard()->setText("[CHIPSTOPREGISTER1]\r\n0D=4\r\n");
   dlg->findChild<QAction*>("51592")->trigger();
-  EXPECT_EQ(chooser.questions.size(), 2u);
+  ASSERT_EQ(chooser.questions.size(), 3u);
+  EXPECT_NE(S(chooser.questions[2].text).find("Filled (chip:list(registers)): 1:Chip_Stop(1)\n"), std::string::npos);
+  EXPECT_EQ(S(chooser.questions[2].text).find("left out"), std::string::npos);
 }
 
 TEST_F(RegEditDlgTest, OpenedReadOnlyItShowsAndReadsButChangesNothing) {

@@ -17,3 +17,11 @@ double GetChipClockMHz(const tagRADARPARAMETER* param);
 // One chirp (start + up + down + stop time) of wave in chip clock ticks; a
 // negative wave means wave 0, one past the four wave records the last one.
 double GetChirpPeriodTicks(const tagRADARPARAMETER* param, int wave);
+
+// Copies into out every field of the chip and wave groups (chip
+// configuration, wave count and selection, the four wave records) in which
+// after differs from before; out keeps the others. Decoding registers into
+// two copies of a record and taking the difference changes only what the
+// registers told apart.
+void TakeChangedChipAndWaveFields(tagRADARPARAMETER* out, const tagRADARPARAMETER& before,
+                                  const tagRADARPARAMETER& after);

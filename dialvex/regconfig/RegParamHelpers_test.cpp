@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -76,3 +77,38 @@ TEST(RegParamHelpers, ChirpPeriodInClockTicks) {
 }
 
 }  // namespace
+
+// Every byte pattern of after reaches out through the fields that differ,
+// and nothing reaches it where before and after agree: no field of the
+// chip and wave groups is left out.
+TEST(RegParamHelpers, TakeChangedFieldsCoversEveryChipAndWaveField) {
+  auto fill = [](tagRADARPARAMETER* r, int byte) {
+    std::memset(static_cast<void*>(&r->CHIPCONFIGINFO), byte, sizeof r->CHIPCONFIGINFO);
+    for (tagRADAR_WAVE_INFO& w : r->MULTI_WAVE_INFO.WaveInfo) std::memset(static_cast<void*>(&w), byte, sizeof w);
+  };
+  auto before = std::make_unique<tagRADARPARAMETER>();
+  auto after = std::make_unique<tagRADARPARAMETER>();
+  auto out = std::make_unique<tagRADARPARAMETER>();
+  fill(before.get(), 0);
+  fill(after.get(), 0x5A);
+  fill(out.get(), 0x11);
+  TakeChangedChipAndWaveFields(out.get(), *before, *after);
+  EXPECT_TRUE(out->CHIPCONFIGINFO == after->CHIPCONFIGINFO);
+  for (int w = 0; w < RADAR_MAX_WAVE_COUNT; ++w) EXPECT_TRUE(out->MULTI_WAVE_INFO.WaveInfo[w] == after->MULTI_WAVE_INFO.WaveInfo[w]) << w;
+
+  fill(out.get(), 0x11);
+  auto kept = std::make_unique<tagRADARPARAMETER>();
+  fill(kept.get(), 0x11);
+  TakeChangedChipAndWaveFields(out.get(), *after, *after);
+  EXPECT_TRUE(out->CHIPCONFIGINFO == kept->CHIPCONFIGINFO);
+  EXPECT_TRUE(out->MULTI_WAVE_INFO.WaveInfo[3] == kept->MULTI_WAVE_INFO.WaveInfo[3]);
+
+  // One field apart: only it moves.
+  after->CHIPCONFIGINFO = before->CHIPCONFIGINFO;
+  after->CHIPCONFIGINFO.SPIClockMHz[2] = 12.5;
+  after->MULTI_WAVE_INFO.WaveInfo[1] = before->MULTI_WAVE_INFO.WaveInfo[1];
+  TakeChangedChipAndWaveFields(out.get(), *before, *after);
+  kept->CHIPCONFIGINFO.SPIClockMHz[2] = 12.5;
+  EXPECT_TRUE(out->CHIPCONFIGINFO == kept->CHIPCONFIGINFO);
+  EXPECT_TRUE(out->MULTI_WAVE_INFO.WaveInfo[1] == kept->MULTI_WAVE_INFO.WaveInfo[1]);
+}

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 IRegSettingView::~IRegSettingView() = default;
 IRegSettingPane::~IRegSettingPane() = default;
@@ -37,6 +38,36 @@ const char* const kLoadFilter = "Radar Config Files (*.ini);;All Files (*)";
 // The chips in use, bounded by the record's four chip slots.
 int UsedChips(const tagRADARPARAMETER& record) {
   return std::clamp(record.CHIPCONFIGINFO.ChipCount, 0, RADAR_MAX_CHIP_COUNT);
+}
+
+// No register in any list (a file whose register sections are empty).
+bool NoRegisters(const tagRADARPARAMETER& record) {
+  return std::all_of(std::begin(record.RegisterInfo.lists), std::end(record.RegisterInfo.lists),
+                     [](const CPtrListCtrl& list) { return list.IsEmpty(); });
+}
+
+// A copy of record with the registers the generators make of it.
+std::unique_ptr<tagRADARPARAMETER> Generated(const tagRADARPARAMETER& record) {
+  auto copy = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(copy.get(), &record);
+  VRX_Interface_RadarParameter_UpdateRegister(copy.get(), nullptr, nullptr);
+  return copy;
+}
+
+// The chip family's parser over items, into record's fields for chip.
+void ParseChip(CPtrCtrl* items, tagRADARPARAMETER* record, int chip) {
+  CBaseStringA report;  // not shown
+  const auto type = static_cast<eRADAR_CHIP_TYPE>(record->CHIPCONFIGINFO.ChipType);
+  const auto package = static_cast<eRADAR_PACKAGE_TYPE>(record->CHIPCONFIGINFO.PackageType);
+  switch (type) {
+    case RADAR_CHIP_GARNET_D: ParserRegister_GarnetD(type, package, items, &report, record, chip); break;
+    case RADAR_CHIP_GARNET_E:
+    case RADAR_CHIP_GARNET_EH: ParserRegister_GarnetE(type, package, items, &report, record, chip); break;
+    case RADAR_CHIP_ONYX_V: ParserRegister_OnyxV(type, package, items, &report, record, chip); break;
+    case RADAR_CHIP_QUARTZ_B: ParserRegister_QuartzB(type, package, items, &report, record, chip); break;
+    case RADAR_CHIP_QUARTZ_C: ParserRegister_QuartzC(type, package, items, &report, record, chip); break;
+    default: ParserRegister_SocPatGen_V1(type, items, &report, 100.0, record, chip); break;
+  }
 }
 
 }  // namespace
@@ -401,7 +432,10 @@ void CRegSettingController::OnDefaultProfile() {
 
 void CRegSettingController::OnEditRegister() {
   tagRADAR_REGISTER_INFO edited;
-  if (!m_view || m_view->RunRegisterEdit(&edited) != IDOK) return;
+  if (!m_view) return;
+  // Without registers of its own the record hands over what the view shows.
+  const std::unique_ptr<tagRADARPARAMETER> generated = NoRegisters(m_record) ? Generated(m_record) : nullptr;
+  if (m_view->RunRegisterEdit(generated ? generated.get() : &m_record, &edited) != IDOK) return;
   RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
   // The edited lists stay as they are: texts from them, no regeneration.
   GenerateRegisterTexts();
@@ -422,8 +456,9 @@ void CRegSettingController::OnRegisterEditModeClicked() {
   LeaveRegisterEditMode();
   const std::string text = RegEditPrepareText(m_view->GetRegisterText());
   m_chipTexts[SelectedChip()] = text;
-  m_textChips = -1;
   RadarParameter_Parse_RegisterInfo(text.c_str(), static_cast<int>(text.size()), &m_record.RegisterInfo);
+  // The lists now hold what was applied; a save writes them as they are.
+  RememberTextItems();
   DecodeChipRegisters(SelectedChip());
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
@@ -473,21 +508,30 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
 
 void CRegSettingController::GenerateRegisterTexts() {
   const char* format = RegSettingItemFormat(m_record.CHIPCONFIGINFO.RegisterBitType);
+  // A record without registers shows what the generators make of it; its
+  // lists stay empty until a change or an Apply, so a save writes what it
+  // did.
+  const std::unique_ptr<tagRADARPARAMETER> generated = NoRegisters(m_record) ? Generated(m_record) : nullptr;
+  tagRADAR_REGISTER_INFO* shown = generated ? &generated->RegisterInfo : &m_record.RegisterInfo;
   int chips = UsedChips(m_record);
   for (int i = 0; i < chips; ++i) {
     CBaseStringA text;
-    RadarParameter_GenerateChipRegisterInfo(i, &m_record.RegisterInfo, format, &text);
+    RadarParameter_GenerateChipRegisterInfo(i, shown, format, &text);
     m_chipTexts[i] = text.Str();
   }
   CBaseStringA fpga;
-  RadarParameter_GenerateFPGARegisterInfo(&m_record.RegisterInfo, format, &fpga);
+  RadarParameter_GenerateFPGARegisterInfo(shown, format, &fpga);
   m_fpgaText = fpga.Str();
+  RememberTextItems();
+}
+
+void CRegSettingController::RememberTextItems() {
   for (int i = 0; i < RADAR_REGISTER_LIST_COUNT; ++i) {
     const CPtrListCtrl& list = m_record.RegisterInfo.lists[i];
     m_textItems[i].clear();
     for (int k = 0; k < list.GetCount(); ++k) m_textItems[i].push_back(list.GetU64(k));
   }
-  m_textChips = chips;
+  m_textChips = UsedChips(m_record);
 }
 
 void CRegSettingController::ShowSelectedChipText() {
@@ -496,22 +540,25 @@ void CRegSettingController::ShowSelectedChipText() {
 
 void CRegSettingController::DecodeChipRegisters(int chip) {
   chip = std::clamp(chip, 0, RADAR_MAX_CHIP_COUNT - 1);
-  // The parsers read the chip's items, its five lists one after another.
-  CPtrArrayCtrl lists;
-  for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment)
-    lists.AddPtrCtrl(m_record.RegisterInfo.GetList(segment, chip));
-  CBaseStringA report;  // not shown
-  const auto type = static_cast<eRADAR_CHIP_TYPE>(m_record.CHIPCONFIGINFO.ChipType);
-  const auto package = static_cast<eRADAR_PACKAGE_TYPE>(m_record.CHIPCONFIGINFO.PackageType);
-  switch (type) {
-    case RADAR_CHIP_GARNET_D: ParserRegister_GarnetD(type, package, &lists, &report, &m_record, chip); break;
-    case RADAR_CHIP_GARNET_E:
-    case RADAR_CHIP_GARNET_EH: ParserRegister_GarnetE(type, package, &lists, &report, &m_record, chip); break;
-    case RADAR_CHIP_ONYX_V: ParserRegister_OnyxV(type, package, &lists, &report, &m_record, chip); break;
-    case RADAR_CHIP_QUARTZ_B: ParserRegister_QuartzB(type, package, &lists, &report, &m_record, chip); break;
-    case RADAR_CHIP_QUARTZ_C: ParserRegister_QuartzC(type, package, &lists, &report, &m_record, chip); break;
-    default: ParserRegister_SocPatGen_V1(type, &lists, &report, 100.0, &m_record, chip); break;
+  // Registers the lists lack are taken from those the record generates
+  // (never from the chip's reset values), and a field changes only where
+  // the lists decode differently from the generated registers alone.
+  const std::unique_ptr<tagRADARPARAMETER> generated = Generated(m_record);
+  CPtrArrayCtrl base;
+  CPtrArrayCtrl applied;
+  for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment) {
+    base.AddPtrCtrl(generated->RegisterInfo.GetList(segment, chip));
+    applied.AddPtrCtrl(generated->RegisterInfo.GetList(segment, chip));
   }
+  for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment)
+    applied.AddPtrCtrl(m_record.RegisterInfo.GetList(segment, chip));
+  auto before = std::make_unique<tagRADARPARAMETER>();
+  auto after = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
+  VRX_Interface_RadarParameter_Copy(after.get(), &m_record);
+  ParseChip(&base, before.get(), chip);
+  ParseChip(&applied, after.get(), chip);
+  TakeChangedChipAndWaveFields(&m_record, *before, *after);
 }
 
 void CRegSettingController::LeaveRegisterEditMode() {

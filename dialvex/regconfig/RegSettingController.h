@@ -10,8 +10,12 @@
 // Chip index -1 means "All" (chip 0 shown, per-chip edits go to every
 // chip); the selected chip is max(chip index, 0). Per chip the controller
 // keeps the register text shown for it, and one FPGA text: what the
-// generators made from the lists, or what the user applied; a save parses
-// the texts back into the lists before it writes.
+// generators made from the lists, or what the user applied. A record
+// without any register (a file whose register sections are empty) shows
+// the registers generated from it; they enter its lists only with a
+// change or an Apply. An Apply puts the text into the lists, and a save
+// writes the lists as they are; a text set otherwise (SetRegisterText) is
+// parsed into the lists by the save.
 //
 // Failures lose nothing: a file that does not load leaves the copy as it
 // was and says why (the window opened on a missing file starts from the
@@ -94,9 +98,10 @@ public:
   virtual long long RunApplicationSetting() { return IDCANCEL; }
   virtual long long RunDefaultProfile() { return IDCANCEL; }
   virtual long long RunDeveloperSetting() { return IDCANCEL; }
-  // On IDOK, lists holds the register lists the dialog ends with.
-  virtual long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) {
-    (void)lists;
+  // The dialog starts from record (its register lists included); on IDOK,
+  // lists holds the register lists the dialog ends with.
+  virtual long long RunRegisterEdit(const tagRADARPARAMETER* record, tagRADAR_REGISTER_INFO* lists) {
+    (void)record, (void)lists;
     return IDCANCEL;
   }
   // After a save: a modal window ends with IDOK, a modeless one hides.
@@ -179,8 +184,9 @@ public:
   void OnEditRegister();
   // "Modify Reg." enters the register edit mode; "Apply Reg." leaves it
   // and takes the view's text as the selected chip's: prepared, parsed
-  // into the lists, decoded into the copy, the panes refilled (no
-  // regeneration, so the view keeps the edited text).
+  // into the lists (each section named replaces its list, the others
+  // stay), decoded into the copy, the panes refilled (no regeneration, so
+  // the view keeps the edited text).
   void OnRegisterEditModeClicked();
   // "Gen. FW txt": the selected chip's items to a file the user chooses;
   // a file that cannot be written is reported with its reason.
@@ -189,12 +195,14 @@ public:
   // or not, with Ctrl held or not.
   void OnChipLabelMouse(bool release, bool insideLabel, bool ctrl);
 
-  // The texts of chips 0..ChipCount - 1 and the FPGA text from the lists.
+  // The texts of chips 0..ChipCount - 1 and the FPGA text from the lists
+  // (from generated ones while the record has no register).
   void GenerateRegisterTexts();
   // The selected chip's text followed by the FPGA text, to the view.
   void ShowSelectedChipText();
   // Decodes chip's five lists into the copy's fields with the chip
-  // family's parser.
+  // family's parser; registers the lists lack count as the copy generates
+  // them, and only fields the lists decode differently change.
   void DecodeChipRegisters(int chip);
   // Leaves the register edit mode without applying the view's text.
   void LeaveRegisterEditMode();
@@ -204,9 +212,9 @@ public:
   void ClampRangeGates();
   // Each chip's lists (and the FPGA list) parsed again from its text.
   void RebuildListsFromTexts();
-  // Whether that parse would give the lists as they are: the texts were
-  // made from the lists, no text was applied since, and neither the lists
-  // nor the chip count changed. A save parses only when it would not.
+  // Whether the texts stand for the lists as they are: made from them (or
+  // applied into them), no text set since, and neither the lists nor the
+  // chip count changed. A save parses the texts only when they do not.
   bool TextsMatchLists() const;
 
 private:
@@ -228,6 +236,8 @@ private:
   void Handle(const RegSetNote::ClockChanged&);
   void Handle(const RegSetNote::RefreshPanes&);
   void OnParamChanged(bool regenerate);
+  // The lists as they are now are what the texts stand for.
+  void RememberTextItems();
   void AfterLoad();
   void SetWaveIndex(int wave);
   // The copy from the window's own file; a file there that does not load
@@ -254,8 +264,8 @@ private:
   int m_registerEditMode = 0;
   std::string m_chipTexts[RADAR_MAX_CHIP_COUNT];
   std::string m_fpgaText;
-  // The items the texts were made from, list by list, and the chips they
-  // cover (-1 once a text was applied).
+  // The items the texts stand for, list by list, and the chips they cover
+  // (-1 once a text was set without entering the lists).
   std::vector<uint64_t> m_textItems[RADAR_REGISTER_LIST_COUNT];
   int m_textChips = -1;
   IRegSettingView* m_view = nullptr;

@@ -763,6 +763,154 @@ TEST_F(RegSettingControllerTest, EditRegisterTakesTheDialogsListsAndDecodesTheCh
   EXPECT_FALSE(firmware.refreshes.empty());
 }
 
+// ---- A record without registers, and registers applied in part ----------
+
+// The operator program's simulator configuration: its register sections
+// are empty.
+std::wstring CopyShippedConfig(const std::wstring& path) {
+  QFile::remove(QString::fromStdWString(path));
+  EXPECT_TRUE(QFile::copy(QStringLiteral(VRX_SHIPPED_CONFIG), QString::fromStdWString(path)));
+  return path;
+}
+
+bool NoRegisters(const tagRADARPARAMETER& record) {
+  for (const CPtrListCtrl& list : record.RegisterInfo.lists)
+    if (!list.IsEmpty()) return false;
+  return true;
+}
+
+// The record's chip text and FPGA text as the generators make them.
+std::string GeneratedText(const tagRADARPARAMETER& record, int chip) {
+  tagRADARPARAMETER copy;
+  VRX_Interface_RadarParameter_Copy(&copy, &record);
+  VRX_Interface_RadarParameter_UpdateRegister(&copy, nullptr, nullptr);
+  CBaseStringA text, fpga;
+  RadarParameter_GenerateChipRegisterInfo(chip, &copy.RegisterInfo, "%02X=%04X\r\n", &text);
+  RadarParameter_GenerateFPGARegisterInfo(&copy.RegisterInfo, "%02X=%04X\r\n", &fpga);
+  return std::string(text.Str()) + fpga.Str();
+}
+
+TEST_F(RegSettingControllerTest, AFileWithoutRegistersShowsTheGeneratedOnesUnmarkedAndSavesAsBefore) {
+  const std::wstring path = CopyShippedConfig(PathOf("Radar_Config.ini"));
+  auto window = OpenFile(path.c_str());
+  ASSERT_TRUE(NoRegisters(window->Record()));
+  ASSERT_EQ(view.shownTexts.size(), 1u);
+  const std::string shown = view.shownTexts.back();
+  EXPECT_EQ(shown, GeneratedText(window->Record(), 0));
+  const size_t config = shown.find("[CHIPCONFIGREGISTER0]\r\n");
+  ASSERT_NE(config, std::string::npos) << shown;
+  EXPECT_NE(shown[config + 23], '\r') << "the section holds registers";
+  EXPECT_TRUE(NoRegisters(window->Record())) << "shown, not taken into the lists";
+
+  // Register Edit starts from the registers shown; cancelled, it leaves the
+  // lists empty.
+  window->OnEditRegister();
+  tagRADARPARAMETER generated;
+  VRX_Interface_RadarParameter_Copy(&generated, &window->Record());
+  VRX_Interface_RadarParameter_UpdateRegister(&generated, nullptr, nullptr);
+  ASSERT_EQ(view.registerEditStart.size(), static_cast<size_t>(RADAR_REGISTER_LIST_COUNT));
+  for (int i = 0; i < RADAR_REGISTER_LIST_COUNT; ++i)
+    EXPECT_EQ(view.registerEditStart[i], Items(&generated.RegisterInfo.lists[i])) << "list " << i;
+  EXPECT_TRUE(NoRegisters(window->Record()));
+
+  // A save without a change writes the empty sections it always wrote.
+  ASSERT_TRUE(window->Save());
+  tagRADARPARAMETER saved;
+  EXPECT_TRUE(NoRegisters(*LoadConfig(path, &saved)));
+
+  // A change generates the lists; the registers it did not change stay
+  // unmarked, because the view showed them already.
+  window->OnNote(RegSetNote::ParamChanged{true});
+  EXPECT_FALSE(NoRegisters(window->Record()));
+  EXPECT_EQ(view.shownTexts.back(), shown);
+}
+
+// The value Garnet D's generators give register address of chip 0.
+uint32_t GeneratedValue(const tagRADARPARAMETER& record, uint32_t address) {
+  tagRADARPARAMETER copy;
+  VRX_Interface_RadarParameter_Copy(&copy, &record);
+  VRX_Interface_RadarParameter_UpdateRegister(&copy, nullptr, nullptr);
+  for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment)
+    for (uint64_t item : Items(copy.RegisterInfo.GetList(segment, 0)))
+      if (RadarRegister_ItemAddress(item) == address) return RadarRegister_ItemValue(item);
+  ADD_FAILURE() << "no register " << address;
+  return 0;
+}
+
+// Applied texts and Register Edit imports that hold only some registers:
+// a field changes only when a register that carries it is there (r40 is
+// none of Garnet D's decoded registers; r44 holds the chirps per frame),
+// and the lists stay as applied through a save.
+TEST_F(RegSettingControllerTest, RegistersAppliedInPartChangeOnlyTheFieldsTheyCarryAndAreSavedAsApplied) {
+  const std::wstring generatedFile = PathOf("generated.ini");
+  WriteConfig(generatedFile);
+  tagRADARPARAMETER shipped;
+  LoadConfig(CopyShippedConfig(PathOf("probe.ini")), &shipped);
+  enum Way { APPLY, REGISTER_EDIT };
+  for (bool withRegisters : {false, true})
+    for (Way way : {APPLY, REGISTER_EDIT})
+      for (int chirps : {0, 64}) {
+        SCOPED_TRACE(testing::Message() << (withRegisters ? "generated file" : "shipped file")
+                                        << (way == APPLY ? ", Apply Reg." : ", Register Edit") << ", chirps " << chirps);
+        const std::wstring path = PathOf("board.ini");
+        QFile::remove(QString::fromStdWString(path));
+        if (withRegisters) ASSERT_TRUE(QFile::copy(QString::fromStdWString(generatedFile), QString::fromStdWString(path)));
+        else CopyShippedConfig(path);
+        auto window = OpenFile(path.c_str());
+        tagRADARPARAMETER before;
+        VRX_Interface_RadarParameter_Copy(&before, &window->Record());
+
+        std::vector<uint64_t> stop{RadarRegister_MakeItem(0x40, 0x1234)};
+        std::vector<uint64_t> config;
+        if (chirps)
+          config.push_back(RadarRegister_MakeItem(0x44, (GeneratedValue(before, 0x44) & ~0x3FFu) | chirps));
+        if (way == APPLY) {
+          window->OnRegisterEditModeClicked();
+          view.registerText = "[CHIPSTOPREGISTER0]\r\n40=1234\r\n\r\n";
+          if (chirps) view.registerText += QString::asprintf("[CHIPCONFIGREGISTER0]\r\n%02X=%04X\r\n\r\n", 0x44,
+                                                             RadarRegister_ItemValue(config[0])).toStdString();
+          window->OnRegisterEditModeClicked();
+        } else {
+          // A file of four lines: a file replaces every list.
+          stop.clear();
+          config = {RadarRegister_MakeItem(0x40, 0x1234), RadarRegister_MakeItem(0x3F, 0x1),
+                    RadarRegister_MakeItem(0x7E, 0x2), RadarRegister_MakeItem(0x7F, 0x3)};
+          if (chirps) config.push_back(RadarRegister_MakeItem(0x44, (GeneratedValue(before, 0x44) & ~0x3FFu) | chirps));
+          view.registerEdit = IDOK;
+          view.inRegisterEdit = [&](tagRADAR_REGISTER_INFO* lists) {
+            for (CPtrListCtrl& list : lists->lists) list.DeleteAll();
+            for (uint64_t item : config) lists->GetList(RADAR_REGISTER_SEGMENT_CHIPCONFIG, 0)->AddU64(item);
+          };
+          window->OnEditRegister();
+        }
+
+        tagRADARPARAMETER expected;
+        VRX_Interface_RadarParameter_Copy(&expected, &before);
+        if (chirps) expected.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = chirps;
+        EXPECT_TRUE(window->Record().CHIPCONFIGINFO == expected.CHIPCONFIGINFO);
+        for (int w = 0; w < RADAR_MAX_WAVE_COUNT; ++w)
+          EXPECT_TRUE(window->Record().MULTI_WAVE_INFO.WaveInfo[w] == expected.MULTI_WAVE_INFO.WaveInfo[w]) << "wave " << w;
+        EXPECT_EQ(window->Record().MULTI_WAVE_INFO.WaveInfo[0].Frame2PDTimeUS, before.MULTI_WAVE_INFO.WaveInfo[0].Frame2PDTimeUS);
+
+        // The lists as applied: the sections named replaced theirs, the
+        // others stay as they were (a Register Edit file replaced all).
+        auto expectLists = [&](const tagRADARPARAMETER& r, const char* where) {
+          for (int segment = 0; segment < RADAR_REGISTER_SEGMENT_COUNT; ++segment) {
+            std::vector<uint64_t> want = Items(before.RegisterInfo.GetList(segment, 0));
+            if (way == REGISTER_EDIT) want.clear();
+            if (segment == RADAR_REGISTER_SEGMENT_CHIPSTOP && way == APPLY) want = stop;
+            if (segment == RADAR_REGISTER_SEGMENT_CHIPCONFIG && (way == REGISTER_EDIT || chirps)) want = config;
+            EXPECT_EQ(Items(r.RegisterInfo.GetList(segment, 0)), want) << where << ", segment " << segment;
+          }
+        };
+        expectLists(window->Record(), "in the window");
+        ASSERT_TRUE(window->Save());
+        tagRADARPARAMETER saved;
+        expectLists(*LoadConfig(path, &saved), "saved");
+        EXPECT_EQ(saved.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame, chirps ? chirps : before.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame);
+      }
+}
+
 TEST_F(RegSettingControllerTest, DefaultProfileShowsTheRecordAfreshOnOk) {
   auto window = OpenRecord(nullptr);
   view.inDefaultProfile = [&] { window->Record().CHIPCONFIGINFO.ChipCount = 3; };

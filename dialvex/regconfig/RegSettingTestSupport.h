@@ -112,6 +112,8 @@ public:
   std::function<void()> inDefaultProfile;
   std::function<void(tagRADAR_REGISTER_INFO*)> inRegisterEdit;
 
+  // The register lists Register Edit last started from, list by list.
+  std::vector<std::vector<uint64_t>> registerEditStart;
   std::vector<std::string> shownTexts;
   // What the user left in the register view.
   std::string registerText;
@@ -176,7 +178,9 @@ public:
     ++developerSettingRuns;
     return developerSetting;
   }
-  long long RunRegisterEdit(tagRADAR_REGISTER_INFO* lists) override {
+  long long RunRegisterEdit(const tagRADARPARAMETER* record, tagRADAR_REGISTER_INFO* lists) override {
+    registerEditStart.clear();
+    for (const CPtrListCtrl& list : record->RegisterInfo.lists) registerEditStart.push_back(Items(&list));
     if (inRegisterEdit) inRegisterEdit(lists);
     return registerEdit;
   }

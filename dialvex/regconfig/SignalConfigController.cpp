@@ -72,6 +72,9 @@ tagSPI_CLOCKS SPIClocksOf(int chipType) {
   }
 }
 
+// The SPI clock items show MHz with this many decimals.
+constexpr int kSPIClockDecimals = 3;
+
 constexpr double kLVDSBaseMHz = 3000.0;
 constexpr double kLVDSDividers[] = {5, 6, 7, 7.5, 8, 15};
 
@@ -191,9 +194,7 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
   EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
 
-  const int spiItem = NearestItem(m_spiClocks, ci.SPIClockMHz[c]);
-  m_view->SetListSelection(IDC_SIG_SPI_CLOCK, spiItem);
-  if (spiItem >= 0) ci.SPIClockMHz[c] = m_spiClocks[static_cast<size_t>(spiItem)];
+  m_view->SetListSelection(IDC_SIG_SPI_CLOCK, NearestItem(m_spiClocks, ci.SPIClockMHz[c]));
   OnSPIClockSelected();
   ci.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
 
@@ -265,7 +266,8 @@ void CSignalConfigController::FillSPIClockList() {
   const tagSPI_CLOCKS clocks = SPIClocksOf(m_record->CHIPCONFIGINFO.ChipType);
   m_view->ResetList(IDC_SIG_SPI_CLOCK);
   m_spiClocks.clear();
-  for (double divider : clocks.dividers) AddClockItem(m_view, IDC_SIG_SPI_CLOCK, clocks.base / divider, 3, &m_spiClocks);
+  for (double divider : clocks.dividers)
+    AddClockItem(m_view, IDC_SIG_SPI_CLOCK, clocks.base / divider, kSPIClockDecimals, &m_spiClocks);
 }
 
 int CSignalConfigController::SelectSPILanes(int lanes) {
@@ -310,7 +312,10 @@ void CSignalConfigController::OnSPIClockSelected() {
   const int selection = m_view->GetListSelection(IDC_SIG_SPI_CLOCK);
   if (selection >= 0 && selection < static_cast<int>(m_spiClocks.size())) {
     const double clock = m_spiClocks[static_cast<size_t>(selection)];
-    ci.SPIClockMHz[c] = clock;
+    // A stored clock the item only rounds (a file's 16.6667 shown as
+    // "16.667") stays, so showing a record does not change it.
+    if (user || RegFormatFixed(ci.SPIClockMHz[c], kSPIClockDecimals) != RegFormatFixed(clock, kSPIClockDecimals))
+      ci.SPIClockMHz[c] = clock;
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.SPIClockMHz[k] = clock;
   }

@@ -85,6 +85,40 @@ TEST_F(SignalConfigControllerTest, SPIClockTakesTheNearestItemOfTheChipsList) {
   }
 }
 
+// A stored clock that the shown item only rounds (a file's 16.6667 shown
+// as "16.667") stays as stored, so opening and saving rewrites nothing; a
+// pick of an item stores the item's value.
+TEST_F(SignalConfigControllerTest, ARefreshKeepsAStoredClockItsItemRoundsAndAPickStoresTheItem) {
+  const struct {
+    double stored;
+    const char* shown;
+    double kept;
+  } cases[] = {
+      {16.6667, "16.667", 16.6667},  // 50 / 3 as a file writes it
+      {50.0 / 3.0, "16.667", 50.0 / 3.0},
+      {16.6674, "16.667", 16.6674},
+      {16.6676, "16.667", 16.667},  // rounds to another text: the item's value
+      {11.0, "10.000", 10.0},
+      {1.5625, "1.562", 1.5625},   // 50 / 32, printed "1.562"
+  };
+  Chip().ChipType = RADAR_CHIP_GARNET_D;
+  for (const auto& k : cases) {
+    Chip().SPIClockMHz[0] = k.stored;
+    Open();
+    EXPECT_EQ(view.SelectedText(IDC_SIG_SPI_CLOCK), k.shown) << k.stored;
+    EXPECT_EQ(Chip().SPIClockMHz[0], k.kept) << k.stored;
+  }
+
+  Chip().SPIClockMHz[0] = 16.6667;
+  CSignalConfigController& c = Open();
+  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "8.333"));
+  c.OnSPIClockSelected();
+  EXPECT_EQ(Chip().SPIClockMHz[0], 8.333);
+  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "16.667"));
+  c.OnSPIClockSelected();
+  EXPECT_EQ(Chip().SPIClockMHz[0], 16.667) << "a new selection stores the item's value";
+}
+
 TEST_F(SignalConfigControllerTest, ARefreshIsNeverTheUsersEvenWithTheFocusOnAList) {
   Chip().ChipType = RADAR_CHIP_GARNET_D;
   Chip().ChipCount = 2;
