@@ -321,6 +321,10 @@ public:
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
     environment.insert("DISPLAY", m_display);
+    // The X keyboard library reads past a string's end under this check
+    // (outside this project) and the program would abort at its start.
+    QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan.replace("strict_string_checks=1", "strict_string_checks=0"));
     return environment;
   }
   // A tool's standard output ("" when it failed).
