@@ -163,7 +163,7 @@ TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFi
     source = RADAR_SOURCE_NET_CLIENT;
   });
   window->PressButton(IDC_DETECT_DEVICE);
-  EXPECT_EQ(Boxes().back(), "Error: No Device Detected");
+  EXPECT_EQ(Boxes().back().rfind("Error: No Device Detected\r\nLooked for: ", 0), 0u) << Boxes().back();
   EXPECT_FALSE(Enabled(IDC_START));
 }
 
