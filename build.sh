@@ -14,6 +14,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           libfftw3-dev libusb-1.0-0-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-image-formats-plugins libpugixml-dev libgif-dev fonts-wqy-zenhei)
+# The window tests that need a real X server and window manager.
+packages+=(xvfb openbox xdotool x11-utils imagemagick)
 
 install_missing() {
   local missing=()

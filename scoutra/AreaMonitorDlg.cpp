@@ -9,21 +9,21 @@
 namespace {
 
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_GROUPBOX, "Set visible range gate(unit: gate)", "设置可见距离门(单位: 门)", 2, 2, 142, 33},
+    {-1, UI_GROUPBOX, "Set visible range gate(unit: gate)", "设置可见距离门(单位: 门)", 2, 2, 157, 33},
     {IDC_AREA_GATE_MIN, UI_CUSTOM, nullptr, nullptr, 6, 16, 31, 14, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "-", "-", 42, 18, 8, 8},
     {IDC_AREA_GATE_MAX, UI_CUSTOM, nullptr, nullptr, 54, 16, 31, 14, 0, &CDigitalEdit::Create},
-    {IDC_AREA_APPLY, UI_PUSHBUTTON, "Apply", "应用", 94, 16, 40, 14},
+    {IDC_AREA_APPLY, UI_PUSHBUTTON, "Apply", "应用", 109, 16, 40, 14},
     {-1, UI_STATIC, "Target Abs. Color:", "无目标颜色:", 2, 41, 82, 8},
-    {IDC_AREA_INACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 94, 38, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {IDC_AREA_INACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 109, 38, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
     {-1, UI_STATIC, "Target Pres. Color:", "有目标颜色:", 2, 56, 82, 8},
-    {IDC_AREA_ACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 94, 54, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
-    {IDC_AREA_ADD_MONITOR, UI_PUSHBUTTON, "Add Monitor Area", "添加监控区域", 2, 69, 69, 17},
-    {IDC_AREA_DEL_MONITOR, UI_PUSHBUTTON, "Delete All Areas", "删除所有区域", 75, 69, 69, 17},
-    {IDC_AREA_ADD_DETECT, UI_PUSHBUTTON, "Add Detect Area", "添加检测区域", 2, 88, 69, 17},
-    {IDC_AREA_DEL_DETECT, UI_PUSHBUTTON, "Delete All Areas", "删除所有区域", 75, 88, 69, 17},
+    {IDC_AREA_ACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 109, 54, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {IDC_AREA_ADD_MONITOR, UI_PUSHBUTTON, "Add Monitor Area", "添加监控区域", 2, 69, 72, 17},
+    {IDC_AREA_DEL_MONITOR, UI_PUSHBUTTON, "Delete Monitor Areas", "删除监控区域", 78, 69, 81, 17},
+    {IDC_AREA_ADD_DETECT, UI_PUSHBUTTON, "Add Detect Area", "添加检测区域", 2, 88, 72, 17},
+    {IDC_AREA_DEL_DETECT, UI_PUSHBUTTON, "Delete Detect Areas", "删除检测区域", 78, 88, 81, 17},
 };
-const tagUI_DLG_TEMPLATE kTemplate{2000, "Area Monitoring", "区域监控", 147, 109, "黑体", 9, 0, kItems,
+const tagUI_DLG_TEMPLATE kTemplate{2000, "Area Monitoring", "区域监控", 161, 109, "黑体", 9, 0, kItems,
                                    static_cast<int>(std::size(kItems))};
 
 }  // namespace
@@ -53,12 +53,27 @@ bool CAreaMonitorDlg::OnInitDialog() {
   SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
   SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
   for (int id : {IDC_AREA_ADD_DETECT, IDC_AREA_DEL_DETECT}) GetDlgItem(id)->setVisible(m_detectButtons != 0);
+  if (!m_detectButtons) {
+    // No empty row where the detection buttons would be: the margin below
+    // the monitor buttons is the one below theirs.
+    const int margin = height() - GetDlgItem(IDC_AREA_DEL_DETECT)->geometry().bottom();
+    setFixedHeight(GetDlgItem(IDC_AREA_DEL_MONITOR)->geometry().bottom() + margin);
+  }
   for (int id : {IDC_AREA_INACTIVE_COLOUR, IDC_AREA_ACTIVE_COLOUR}) {
     auto* swatch = static_cast<CColorStatic*>(GetDlgItem(id));
     swatch->SetBackColor(id == IDC_AREA_INACTIVE_COLOUR ? m_inactiveColour : m_activeColour);
     swatch->installEventFilter(this);
   }
   return true;
+}
+
+void CAreaMonitorDlg::showEvent(QShowEvent* event) {
+  // A range typed but never applied is not the one in use.
+  if (GetDlgItem(IDC_AREA_GATE_MIN)) {
+    SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
+    SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
+  }
+  CUiDialog::showEvent(event);
 }
 
 void CAreaMonitorDlg::OnCommand(int id) {

@@ -7,7 +7,9 @@
 // enable host detection areas.
 //
 // Apply takes the gate range only when the first gate is not past the
-// last; otherwise the first edit shows why in its balloon.
+// last; otherwise the first edit shows why in its balloon. Each showing
+// shows the range applied last, not what was typed and never applied.
+// Without the detection buttons the dialog ends below the monitor buttons.
 //
 // A double click on a swatch opens the colour chooser; the chosen colour
 // applies to areas drawn afterwards.
@@ -50,6 +52,7 @@ protected:
   void OnCommand(int id) override;
   void OnOK() override {}
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void ChooseSwatchColour(int id);

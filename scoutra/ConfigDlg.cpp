@@ -5,14 +5,20 @@
 
 #include "commora/BaseString.h"
 #include "commora/DbgOutput.h"
+#include "ui/UiChooser.h"
 #include "ui/UiModule.h"
 
 #include <QComboBox>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 constexpr int IDC_ALGORITHM = 6501;
 constexpr int IDC_REGISTER_CONFIG = 6502;
+constexpr UINT IDS_ERROR = 60000;
+constexpr UINT IDS_CANNOT_WRITE = 60208;
 
 const tagUI_DLG_ITEM kItems[] = {
     // The label gives the combo box room for the Chinese items.
@@ -88,8 +94,16 @@ void CConfigDlg::OnCommand(int id) {
 }
 
 void CConfigDlg::OnOK() {
+  if (!VRX_Interface_RadarParameter_SaveToFile(m_path.c_str(), &m_record)) {
+    const int error = errno;
+    const std::string path = WideToUtf8(m_path.c_str());
+    DbgOutputA(3, "CConfigDlg: cannot write %s: %s\r\n", path.c_str(), std::strerror(error));
+    // The dialog stays open with the choice, so the user can free the file
+    // and save again.
+    UiMessageBox(this, UiLoadString(IDS_CANNOT_WRITE).arg(QString::fromStdString(path),
+                                                          QString::fromLocal8Bit(std::strerror(error))),
+                 UiLoadString(IDS_ERROR), MB_ICONERROR);
+    return;
+  }
   EndDialog(IDOK);
-  // No message box for a failed write; the log has it.
-  if (!VRX_Interface_RadarParameter_SaveToFile(m_path.c_str(), &m_record))
-    DbgOutputA(3, "CConfigDlg: cannot write %s\r\n", WideToUtf8(m_path.c_str()).c_str());
 }

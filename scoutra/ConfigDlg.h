@@ -5,7 +5,8 @@
 // detector), the register configuration window on the same record, and
 // Save. The running program's gRadarParameter is never touched; the file
 // counts from the next device detection. Escape and the close box end it
-// without writing.
+// without writing. A Save that cannot write the file shows the path and the
+// system's reason and keeps the dialog open.
 //
 // The algorithm choice is a table of field values (ApplyAlgorithmItem);
 // the dialog only binds it to its combo box.

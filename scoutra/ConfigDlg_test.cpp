@@ -20,7 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <unistd.h>
+#include <vector>
 #include <string>
 
 namespace {
@@ -197,6 +200,50 @@ TEST_F(ConfigDlgTest, AMissingFileIsSavedAsTheDefaultsWithTheChoice) {
   tagRADARPARAMETER saved;
   Read(&saved);
   EXPECT_EQ(RecordText(saved), RecordText(expected));
+}
+
+// A file that cannot be written: the user sees the path and the reason,
+// and the dialog stays open with the choice until a Save succeeds.
+TEST_F(ConfigDlgTest, ASaveThatCannotWriteSaysWhyAndKeepsTheDialogOpen) {
+  ScoutraUseEnglishStrings();
+  struct Case {
+    const char* name;
+    std::function<void()> block;  // makes the file unwritable
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"a folder in its place", [this] { RemoveFileA(m_file.c_str()); std::filesystem::create_directory(m_file); },
+       "Is a directory"},
+  };
+  // Root writes any mode.
+  if (geteuid() != 0)
+    cases.push_back({"a read-only file", [this] { std::filesystem::permissions(m_file, std::filesystem::perms::owner_read); },
+                     "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(m_file, ReadAll(VRX_SCOUTRA_SOURCE_DIR "/Radar_Config.ini"));
+    CUiTestChooser chooser;
+    CUiTestChooserScope scope(&chooser);
+    bool openAfterSave = false;
+    const long long result = Run([&](CConfigDlg& dlg) {
+      Choose(dlg, CONFIG_MCU_ZTG);
+      c.block();
+      Press(&dlg, IDOK);
+      openAfterSave = dlg.isVisible();
+      // Freed again: the same choice is saved.
+      std::filesystem::remove_all(m_file);
+      Press(&dlg, IDOK);
+    });
+    EXPECT_TRUE(openAfterSave);
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(chooser.questions.size(), 1u);
+    EXPECT_EQ(chooser.questions[0].caption.toStdString(), "Error");
+    EXPECT_EQ(chooser.questions[0].text.toStdString(),
+              "Cannot write\r\n" + m_file + ":\r\n" + c.reason + "\r\nNothing was saved.");
+    tagRADARPARAMETER saved;
+    Read(&saved);
+    EXPECT_EQ(saved.CHIPCONFIGINFO.DriverType, RADAR_DRIVER_ALGORITHM_ZTG) << "the choice was kept for the second Save";
+  }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,12 +35,24 @@
 
 const wchar_t* const kScoutraInstanceName = L"Global\\{45E6BC09-A05F-4A0F-94B5-A961DD65781B}";
 
+std::wstring ScoutraInstanceName(const std::string& programFolder) {
+  // FNV-1a of the folder's bytes: short enough for a socket path, and two
+  // checkouts never share a lock.
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : programFolder) hash = (hash ^ c) * 0x100000001b3ULL;
+  wchar_t suffix[24];
+  std::swprintf(suffix, std::size(suffix), L"-%016llx", static_cast<unsigned long long>(hash));
+  return std::wstring(kScoutraInstanceName) + suffix;
+}
+
 namespace {
 
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr int kRaiseTimeoutMs = 2000;
 
-QString RaiseSocketPath() { return QString::fromStdString(GetRuntimeFilePathA(kScoutraInstanceName, ".raise")); }
+QString RaiseSocketPath(const std::wstring& instance) {
+  return QString::fromStdString(GetRuntimeFilePathA(instance.c_str(), ".raise"));
+}
 
 // The demo answers every box with OK and cancels every chooser.
 class CDemoChooser : public IUiChooser {
@@ -112,9 +127,9 @@ int TrackCount(CObjectSectorWnd* sector) {
 CScoutraApp::CScoutraApp() = default;
 CScoutraApp::~CScoutraApp() = default;
 
-int ScoutraAskFirstInstanceToRaise() {
+int ScoutraAskFirstInstanceToRaise(const std::wstring& instance) {
   QLocalSocket socket;
-  socket.connectToServer(RaiseSocketPath());
+  socket.connectToServer(RaiseSocketPath(instance));
   if (!socket.waitForConnected(kRaiseTimeoutMs)) return 0;
   socket.write(kRaiseRequest);
   bool sent = socket.waitForBytesWritten(kRaiseTimeoutMs);
@@ -122,12 +137,12 @@ int ScoutraAskFirstInstanceToRaise() {
   return sent ? 1 : 0;
 }
 
-void CScoutraApp::ListenForRaiseRequests(QWidget* window) {
+void CScoutraApp::ListenForRaiseRequests(QWidget* window, const std::wstring& instance) {
   m_server = new QLocalServer(window);
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   // We hold the lock, so a socket file left there is a crashed run's.
-  QLocalServer::removeServer(RaiseSocketPath());
-  if (!m_server->listen(RaiseSocketPath())) {
+  QLocalServer::removeServer(RaiseSocketPath(instance));
+  if (!m_server->listen(RaiseSocketPath(instance))) {
     DbgOutputA(3, "CScoutraApp: no raise socket: %s\r\n", m_server->errorString().toUtf8().constData());
     return;
   }
@@ -151,9 +166,17 @@ int CScoutraApp::InitInstance(int demoSeconds) {
   const std::string folder = GetProgramFolder();
   LoadSettingsFile(m_settings, folder + "appConfig.xml");
 
-  if (!CheckSingleInstanceW(kScoutraInstanceName)) {
+  const std::wstring instance = ScoutraInstanceName(folder);
+  if (!CheckSingleInstanceW(instance.c_str())) {
+    if (demoSeconds >= 0) {
+      // A demo that shows nothing must not pass for one that ran.
+      std::fprintf(stderr,
+                   "scoutra: another scoutra of this program folder runs (%s); the demo cannot run beside it\n",
+                   folder.c_str());
+      return 1;
+    }
     DbgOutputA(2, "CScoutraApp: another instance runs, asking it to raise its window\r\n");
-    ScoutraAskFirstInstanceToRaise();
+    ScoutraAskFirstInstanceToRaise(instance);
     return 0;
   }
 
@@ -166,7 +189,7 @@ int CScoutraApp::InitInstance(int demoSeconds) {
   int result = 0;
   {
     auto window = std::make_unique<CScoutraDlg>(m_settings.parser, folder);
-    ListenForRaiseRequests(window.get());
+    ListenForRaiseRequests(window.get(), instance);
     CDemoChooser demoChooser;
     IUiChooser* previousChooser = nullptr;
     std::string logPath;
@@ -200,7 +223,7 @@ int CScoutraApp::InitInstance(int demoSeconds) {
         });
       });
     }
-    if (window->DoModal() < 0) result = 1;
+    if (window->RunMainWindow() < 0) result = 1;
     if (demoSeconds >= 0) {
       UiSetChooser(previousChooser);
       window.reset();  // closes the result log
@@ -211,7 +234,7 @@ int CScoutraApp::InitInstance(int demoSeconds) {
     }
   }
   qApp->removeEventFilter(&filter);
-  ReleaseSingleInstanceW(kScoutraInstanceName);
+  ReleaseSingleInstanceW(instance.c_str());
   SaveSettingsFile(m_settings);
   return result;
 }

@@ -1,10 +1,11 @@
 // The program: start-up, the main window's run and the settings file.
 //
 // Start-up, in order: read "appConfig.xml" of the program folder; take the
-// single-instance lock (a second instance asks the first, through a local
-// socket beside the lock, to raise its window and ends, writing nothing);
+// single-instance lock of the program folder (a second instance asks the
+// first, through a local socket beside the lock, to raise its window and
+// ends, writing nothing; a second --demo says why and ends with 1);
 // choose the user-interface language from the settings' Language; run the
-// main window modally with every input event offered first to the dialog
+// main window until it ends, with every input event offered first to the dialog
 // library (DllPreTranslateMessage), then to the program's own windows;
 // after it, write the settings when they changed.
 //
@@ -25,8 +26,12 @@
 class QLocalServer;
 class QWidget;
 
-// The name of the single-instance lock and of the raise socket.
+// The base of the single-instance lock's name and of the raise socket's.
 extern const wchar_t* const kScoutraInstanceName;
+// The lock's name for a program folder: the base and a hash of the folder,
+// so programs in two folders (two checkouts) never stop each other, while
+// a second start in the same folder raises the first.
+std::wstring ScoutraInstanceName(const std::string& programFolder);
 
 class CScoutraApp {
 public:
@@ -40,14 +45,15 @@ public:
   int InitInstance(int demoSeconds);
 
 private:
-  void ListenForRaiseRequests(QWidget* window);
+  void ListenForRaiseRequests(QWidget* window, const std::wstring& instance);
 
   tagSETTINGS_FILE m_settings;
   QLocalServer* m_server = nullptr;
 };
 
-// Asks a running first instance to raise its window. 1 when it was asked.
-int ScoutraAskFirstInstanceToRaise();
+// Asks the running first instance of that lock name to raise its window.
+// 1 when it was asked.
+int ScoutraAskFirstInstanceToRaise(const std::wstring& instance);
 
 // Names of this process's threads that belong to a run (device and
 // pipeline threads end in "_Read", "_Write", "_Process" or "_Send") or to

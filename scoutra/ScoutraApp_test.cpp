@@ -7,6 +7,7 @@
 
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
+#include "commora/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,10 @@
 #include <QImage>
 #include <QScreen>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -74,6 +78,16 @@ protected:
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(m_program + name); }
+  // Where the copy in m_program listens for a second start's request.
+  std::string RaiseSocket() const {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    std::string socket = GetRuntimeFilePathA(ScoutraInstanceName(m_program).c_str(), ".raise");
+    if (old) setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    return socket;
+  }
   XMLNode SettingsOf(XMLParser& parser) {
     std::string text = ReadAll(m_program + "appConfig.xml");
     EXPECT_EQ(parser.LoadFromBuffer(text.data(), text.size()), 1) << text;
@@ -133,14 +147,22 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
   QProcess first;
   Start(first, 600);
   // Ready once its raise socket listens.
-  std::string socket = m_runtime + "/vrx-Global_{45E6BC09-A05F-4A0F-94B5-A961DD65781B}.raise";
+  const std::string socket = RaiseSocket();
+  ASSERT_EQ(socket.rfind(m_runtime + "/vrx-Global_{45E6BC09-A05F-4A0F-94B5-A961DD65781B}-", 0), 0u) << socket;
   QElapsedTimer clock;
   clock.start();
   while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && first.state() == QProcess::Running)
     QThread::msleep(20);
   ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
 
-  ASSERT_EQ(Run(3), 0) << m_log;
+  // A demo beside it would show nothing: it says so and fails.
+  EXPECT_EQ(Run(3), 1) << m_log;
+  EXPECT_NE(m_log.find("another scoutra of this program folder runs (" + m_program + ")"), std::string::npos)
+      << m_log;
+  EXPECT_FALSE(Exists("scoutra_demo.png"));
+
+  // A plain second start asks the first to raise its window and ends.
+  ASSERT_EQ(Run(QStringList{}), 0) << m_log;
   EXPECT_FALSE(Exists("appConfig.xml"));
   EXPECT_FALSE(Exists("scoutra_demo.png"));
 
@@ -157,6 +179,32 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
   size_t at = firstLog.find(request);
   ASSERT_NE(at, std::string::npos) << firstLog;
   EXPECT_EQ(firstLog.find(request, at + 1), std::string::npos) << "one request only";
+}
+
+TEST_F(ScoutraRunTest, ProgramsInTwoFoldersRunTheirDemosSideBySide) {
+  QProcess first;
+  Start(first, 600);
+  const std::string socket = RaiseSocket();
+  QElapsedTimer clock;
+  clock.start();
+  while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && first.state() == QProcess::Running)
+    QThread::msleep(20);
+  ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
+
+  // A second checkout: its own program folder, the same user and runtime
+  // folder.
+  const std::string firstProgram = m_program;
+  m_program = m_root + "/checkout2/";
+  std::filesystem::create_directories(m_program);
+  std::filesystem::copy_file(VRX_SCOUTRA_PATH, m_program + "scoutra");
+  std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini",
+                             m_program + "Radar_Config.ini");
+  EXPECT_EQ(Run(3), 0) << m_log;
+  EXPECT_TRUE(Exists("scoutra_demo.png"));
+  EXPECT_EQ(first.state(), QProcess::Running) << "the first goes on";
+  first.kill();
+  first.waitForFinished(30000);
+  m_program = firstProgram;
 }
 
 // The worst numbers a settings file can hold: the demo still shows its
@@ -224,6 +272,150 @@ TEST_F(ScoutraRunTest, APipeInPlaceOfAFileIsRefusedAsAnUnreadableFileIs) {
       if (std::string(file.name) == "Radar_Config.ini")
         std::filesystem::copy_file(std::string(VRX_SCOUTRA_SOURCE_DIR) + "/Radar_Config.ini", path);
     }
+  }
+}
+
+// A private X server (Xvfb) for the tests that need a real window system,
+// with or without a window manager (openbox). Both come with the packages
+// build.sh installs; a machine without them skips.
+class CXServer {
+public:
+  explicit CXServer(bool windowManager) {
+    if (!Found("Xvfb") || (windowManager && !Found("openbox")) || !Found("xdotool") || !Found("xwininfo") ||
+        !Found("import"))
+      return;
+    // The server picks a free display and writes its number to fd 1.
+    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!m_server.waitForStarted(10000)) return;
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray number;
+    while (!number.contains('\n') && clock.elapsed() < 20000) {
+      m_server.waitForReadyRead(100);
+      number += m_server.readAllStandardOutput();
+    }
+    if (!number.contains('\n')) return;
+    m_display = ":" + QString::fromLatin1(number.trimmed());
+    if (windowManager) {
+      m_manager.setProcessEnvironment(Environment());
+      m_manager.start("openbox", {"--sm-disable"});
+      // Managing once it names itself on the root window.
+      while (!Command("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
+             clock.elapsed() < 20000)
+        QThread::msleep(50);
+    }
+    m_ready = true;
+  }
+  ~CXServer() {
+    for (QProcess* p : {&m_manager, &m_server}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(5000)) p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+  bool Ready() const { return m_ready; }
+  const QString& Display() const { return m_display; }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("DISPLAY", m_display);
+    // The X keyboard library reads past a string's end under this check
+    // (outside this project) and the program would abort at its start.
+    QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan.replace("strict_string_checks=1", "strict_string_checks=0"));
+    return environment;
+  }
+  // A tool's standard output ("" when it failed).
+  QString Command(const QString& program, const QStringList& arguments) const {
+    QProcess tool;
+    tool.setProcessEnvironment(Environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return QString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+  }
+  // The first window of that title, 0 when none.
+  unsigned long Window(const QString& title) const {
+    return Command("xdotool", {"search", "--name", "^" + title + "$"}).split('\n').value(0).toULong();
+  }
+  unsigned long Focus() const { return Command("xdotool", {"getwindowfocus"}).trimmed().toULong(); }
+  // The window's place on the screen.
+  QRect Geometry(unsigned long window) const {
+    const QString info = Command("xwininfo", {"-id", QString::number(window)});
+    auto value = [&](const char* label) {
+      const qsizetype at = info.indexOf(label);
+      return at < 0 ? -1 : info.mid(at + qsizetype(std::strlen(label))).section('\n', 0, 0).trimmed().toInt();
+    };
+    return QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                 value("Height:"));
+  }
+  QImage Screen() const {
+    QProcess grab;
+    grab.setProcessEnvironment(Environment());
+    grab.start("import", {"-window", "root", "png:-"});
+    grab.waitForFinished(30000);
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG");
+  }
+
+private:
+  static bool Found(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+  QProcess m_server, m_manager;
+  QString m_display;
+  bool m_ready = false;
+};
+
+// The agreement of a first start is above the full-screen window and has
+// the keyboard focus, with a window manager and without one.
+TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
+  for (bool manager : {true, false}) {
+    SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
+    CXServer x(manager);
+    if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and import";
+    // A fresh configuration folder: the agreement was never accepted.
+    std::filesystem::remove_all(m_root + "/config");
+    QProcess program;
+    QProcessEnvironment environment = x.Environment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromStdString(m_program + "scoutra"), QStringList{});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    // What a user sees: the agreement's white text area is not covered by
+    // the main window, and typing goes to the agreement.
+    unsigned long agreement = 0, main = 0;
+    QRect text;
+    double white = 0;
+    unsigned long focus = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && program.state() == QProcess::Running) {
+      QThread::msleep(200);
+      agreement = x.Window("End User License Agreement");
+      main = x.Window("Scoutra");
+      if (!agreement || !main) continue;
+      const QRect frame = x.Geometry(agreement);
+      // The text area: the upper part of the dialog, inside its margins.
+      text = QRect(frame.left() + frame.width() / 10, frame.top() + frame.height() / 5, frame.width() * 8 / 10,
+                   frame.height() / 2);
+      const QImage screen = x.Screen();
+      int count = 0;
+      for (int y = text.top(); y <= text.bottom(); y += 4)
+        for (int x0 = text.left(); x0 <= text.right(); x0 += 4)
+          if (screen.valid(x0, y) && screen.pixel(x0, y) == qRgb(255, 255, 255)) ++count;
+      white = double(count) / ((text.height() / 4 + 1) * (text.width() / 4 + 1));
+      focus = x.Focus();
+      if (white > 0.5 && focus == agreement) break;
+    }
+    EXPECT_NE(main, 0ul) << "the main window is there";
+    ASSERT_NE(agreement, 0ul) << x.Display().toStdString() << ": "
+                              << x.Command("xdotool", {"search", "--name", "."}).toStdString()
+                              << program.readAllStandardError().toStdString();
+    EXPECT_GT(white, 0.5) << "the agreement's text is visible above the main window";
+    EXPECT_EQ(focus, agreement) << "the keyboard focus is on the agreement";
+    program.kill();
+    program.waitForFinished(30000);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "commora/BaseString.h"
 #include "ui/UiModule.h"
 
+#include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -70,9 +72,24 @@ CScoutraDlg::CScoutraDlg(XMLParser& document, const std::string& programFolder)
       m_programFolder(programFolder),
       m_run(this, document, programFolder),
       m_settings(m_run.Settings()),
-      m_areas(this, document, m_settings) {}
+      m_areas(this, document, m_settings) {
+  // A plain top-level window, not a dialog: a window manager stacks a
+  // dialog without owner above its whole group, the agreement included.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+}
 
 CScoutraDlg::~CScoutraDlg() { OnDestroy(); }
+
+long long CScoutraDlg::RunMainWindow() {
+  if (!Create()) return -1;
+  // Not modal for the window system: a window manager stacks a modal
+  // window without owner above every window of the program, its own
+  // agreement included.
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::exit);
+  show();
+  return loop.exec();
+}
 
 CASkinButton* CScoutraDlg::Button(int id) const { return static_cast<CASkinButton*>(GetDlgItem(id)); }
 void CScoutraDlg::PressButton(int id) {
@@ -230,7 +247,11 @@ void CScoutraDlg::paintEvent(QPaintEvent*) {
 }
 
 void CScoutraDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) m_areas.EndDrawing();
+  if (event->button() == Qt::RightButton) {
+    // The click that finishes an area opens no menu.
+    m_rightClickEndedArea = m_areas.DrawMode() != AREA_DRAW_NONE;
+    m_areas.EndDrawing();
+  }
   // The window's own surface and its plain statics move the window, as a
   // caption would; nothing moves it while an area is drawn.
   QWidget* under = childAt(event->position().toPoint());
@@ -240,6 +261,16 @@ void CScoutraDlg::mousePressEvent(QMouseEvent* event) {
     m_dragOffset = event->globalPosition().toPoint() - pos();
   }
   CUiDialog::mousePressEvent(event);
+}
+
+void CScoutraDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The window's menu also on a right click: window managers keep
+  // Alt+Space for their own.
+  if (m_rightClickEndedArea && event->reason() == QContextMenuEvent::Mouse) {
+    m_rightClickEndedArea = false;
+    return;
+  }
+  m_windowMenu->popup(event->globalPos());
 }
 
 void CScoutraDlg::mouseMoveEvent(QMouseEvent* event) {

@@ -17,8 +17,9 @@
 // while an area is drawn); WM_CLOSE, the close button 1004 and Esc end it
 // with IDCANCEL, Enter ends nothing. Ctrl+F2 is the service engineer's
 // chord for the parameter dialog; F2 and Ctrl are swallowed either way.
-// Alt+Space opens the window's own menu with "About(&A)...", which shows
-// the agreement again.
+// Alt+Space and a right click (or the menu key) open the window's own menu
+// with "About(&A)...", which shows the agreement again; the right click that
+// finishes an area opens nothing.
 //
 // The window goes when its object is deleted: the run controller writes the
 // save settings, stops and closes the radar, removes its listeners (waiting
@@ -79,6 +80,10 @@ public:
   CScoutraDlg(XMLParser& settingsDocument, const std::string& programFolder);
   ~CScoutraDlg() override;
 
+  // Runs the window as the program's main window until it ends (its
+  // EndDialog code; -1 when set-up failed).
+  long long RunMainWindow();
+
   CScoutraRunController& Run() { return m_run; }
   CScoutraAreaController& Areas() { return m_areas; }
   VRX_DLG_HANDLE EULAHandle() const { return m_eula; }
@@ -134,6 +139,7 @@ protected:
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -164,5 +170,6 @@ private:
   QMenu* m_windowMenu = nullptr;  // owned by the window
   CObjectSectorWnd* m_sector = nullptr;  // control 1200, owned by the window
   bool m_dragging = false;
+  bool m_rightClickEndedArea = false;  // the press finished an area: no menu
   QPoint m_dragOffset;  // pointer minus window position
 };

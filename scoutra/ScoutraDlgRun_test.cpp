@@ -163,7 +163,7 @@ TEST_F(RunCommandsTest, ASerialBoardOnAnotherPortIsWrittenIntoTheConfigurationFi
     source = RADAR_SOURCE_NET_CLIENT;
   });
   window->PressButton(IDC_DETECT_DEVICE);
-  EXPECT_EQ(Boxes().back(), "Error: No Device Detected");
+  EXPECT_EQ(Boxes().back().rfind("Error: No Device Detected\r\nLooked for: ", 0), 0u) << Boxes().back();
   EXPECT_FALSE(Enabled(IDC_START));
 }
 
@@ -280,14 +280,15 @@ TEST_F(RunCommandsTest, TheModeSwitchStartsAStoppedRadarAndClosingMidRunLeavesNo
   EXPECT_EQ(m_inhibitCalls, (std::vector<bool>{true, false}));
 }
 
-TEST_F(RunCommandsTest, AReplayFolderWithoutItsConfigurationStartsNothingAndUnchecksReplay) {
+TEST_F(RunCommandsTest, AReplayFolderWithoutItsConfigurationSaysSoStartsNothingAndUnchecksReplay) {
   CScoutraDlg* window = Open();
   CScoutraTempFolder empty{"replay"};
   m_chooser.pathAnswers = {QString::fromStdString(empty.Path())};
   QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);
   EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
   EXPECT_EQ(Button(IDC_REPLAY)->GetCheck(), 0);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error: Cannot replay\r\n" + empty.Path() +
+                                              "FILE_Radar_Config.ini:\r\nNo such file or directory"});
   EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
   EXPECT_EQ(m_inhibitCalls, std::vector<bool>{});
 
@@ -559,6 +560,41 @@ TEST_F(RunCommandsTest, TheDetectionButtonsNeedTheSettingAndASwatchTakesTheChose
   EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(0xFF, 0, 0));
   QTest::mouseDClick(dialog.findChild<QWidget*>("2005"), Qt::LeftButton);
   EXPECT_EQ(dialog.ActiveColour(), 0x54DCu) << "a cancelled chooser keeps the colour";
+}
+
+TEST_F(RunCommandsTest, TheAreaDialogShowsTheAppliedRangeAndNamesWhatEachDeleteRemoves) {
+  CScoutraDlg* window = Open("<AppConfig AlgorithmAreaEnable='1' ObjectWnd_GateMin='2.0' ObjectWnd_GateMax='9.0'/>");
+  CAreaMonitorDlg& dialog = window->AreaDialog();
+  EXPECT_EQ(dialog.findChild<QAbstractButton*>("2007")->text().toStdString(), "Delete Monitor Areas");
+  EXPECT_EQ(dialog.findChild<QAbstractButton*>("2009")->text().toStdString(), "Delete Detect Areas");
+  const int withDetection = dialog.height();
+  const int rowStep = dialog.GetDlgItem(IDC_AREA_DEL_DETECT)->geometry().bottom() -
+                      dialog.GetDlgItem(IDC_AREA_DEL_MONITOR)->geometry().bottom();
+
+  // Typed, closed without Apply, opened again: the range in use.
+  QTest::mouseClick(Button(IDC_AREA_MONITOR), Qt::LeftButton);
+  ASSERT_TRUE(dialog.isVisible());
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 5);
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 7);
+  dialog.close();
+  ASSERT_FALSE(dialog.isVisible());
+  QTest::mouseClick(Button(IDC_AREA_MONITOR), Qt::LeftButton);
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_AREA_GATE_MIN).toStdString(), "2");
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_AREA_GATE_MAX).toStdString(), "9");
+  // Applied, it stays.
+  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 3);
+  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+  dialog.close();
+  QTest::mouseClick(Button(IDC_AREA_MONITOR), Qt::LeftButton);
+  EXPECT_EQ(dialog.GetDlgItemText(IDC_AREA_GATE_MIN).toStdString(), "3");
+  dialog.close();
+
+  // Without the detection buttons their row goes, margin and all.
+  m_window.reset();
+  window = Open();
+  EXPECT_EQ(window->AreaDialog().height(), withDetection - rowStep);
+  const QImage shot = window->AreaDialog().grab().toImage();
+  EXPECT_EQ(shot.height(), withDetection - rowStep);
 }
 
 }  // namespace

@@ -296,6 +296,34 @@ TEST_F(ScoutraDlgTest, AboutInTheWindowMenuShowsTheAgreementAgain) {
   EXPECT_TRUE(agreement->isVisible());
 }
 
+// Window managers take Alt+Space: a right click on the window opens the
+// same menu, except the one that finishes an area.
+TEST_F(ScoutraDlgTest, ARightClickOpensTheWindowMenuWithAbout) {
+  CScoutraDlg* window = Open();
+  QWidget* agreement = LibraryWindow(50200);
+  ASSERT_NE(agreement, nullptr);
+  agreement->hide();
+  QMenu* menu = window->WindowMenu();
+  const QPoint background = Background();
+  ASSERT_GE(background.x(), 0);
+  QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, background);
+  ASSERT_TRUE(UiProcessUntil([&] { return menu->isVisible(); }));
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "About(&A)...");
+  menu->actions()[0]->trigger();
+  menu->hide();
+  EXPECT_TRUE(agreement->isVisible());
+  agreement->hide();
+
+  // Drawing an area: the right click ends it and opens nothing.
+  window->Areas().OnAreaMonitorAddMonitorArea(0xFFFF00, 0x54DC, 0);
+  ASSERT_EQ(window->Areas().DrawMode(), AREA_DRAW_MONITOR);
+  QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, background);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->Areas().DrawMode(), AREA_DRAW_NONE);
+  EXPECT_FALSE(menu->isVisible());
+}
+
 TEST_F(ScoutraDlgTest, EscTheCloseBoxAndTheCloseButtonEndItWithCancelAndEnterDoesNot) {
   const std::vector<std::function<void(CScoutraDlg*)>> ways = {
       [](CScoutraDlg* w) { QTest::keyClick(w->windowHandle(), Qt::Key_Escape); },

@@ -13,8 +13,13 @@
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
+#include "commora/SerialUtil.h"
+
+#include <QDir>
+#include <QStringList>
 
 #include <cwchar>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -24,10 +29,23 @@ constexpr UINT IDS_PROMPT = 60002;
 constexpr UINT IDS_CONFIG_LOAD_FAILED = 60100;
 constexpr UINT IDS_CONFIG_NOT_LOADED = 60101;
 constexpr UINT IDS_NO_DEVICE = 60109;
+constexpr UINT IDS_LOOKED_FOR = 60110;
+constexpr UINT IDS_TRIED_SERIAL = 60111;
+constexpr UINT IDS_TRIED_NO_PORT = 60112;
+constexpr UINT IDS_TRIED_LIBUSB = 60113;
+constexpr UINT IDS_TRIED_TALON2 = 60114;
+constexpr UINT IDS_TRIED_TALON4 = 60115;
+constexpr UINT IDS_TRIED_ADAPTER = 60116;
+constexpr UINT IDS_TRIED_NOTHING = 60117;
+constexpr UINT IDS_CHECK_DEVICE = 60118;
 constexpr UINT IDS_STARTING = 60200;
 constexpr UINT IDS_SWITCH_FAILED = 60201;
 constexpr UINT IDS_START_FAILED = 60202;
 constexpr UINT IDS_SAVE_FAILED = 60203;
+constexpr UINT IDS_SAVE_FOLDER_TOO_LONG = 60204;
+constexpr UINT IDS_REPLAY_FAILED = 60205;
+constexpr UINT IDS_PATH_TOO_LONG = 60206;
+constexpr UINT IDS_NO_CONFIGURATION = 60207;
 constexpr UINT MB_ERROR_BOX = MB_ICONERROR | MB_TOPMOST;
 
 // The detection text of a source kind; 0 for none that runs a radar.
@@ -43,11 +61,34 @@ UINT DetectedText(int source) {
   }
 }
 
+bool FolderTooLong(const QString& folder) {
+  return folder.toStdWString().size() > static_cast<size_t>(kMaxSaveFolderLength);
+}
+
+// The serial ports detection tries, in its order: the record's port when
+// its device is there, then every port present.
+QString SerialPortsTried(const tagRADARPARAMETER& record) {
+  QStringList ports;
+  auto add = [&](int number) {
+    const QString port = QString("COM%1 (%2)").arg(number).arg(QString::fromStdString(CSerialUtil::PortPathFromNumber(number)));
+    if (!ports.contains(port)) ports << port;
+  };
+  const int configured = record.PERIPHERALDEVICE.COMPort;
+  if (configured != 0 && access(CSerialUtil::PortPathFromNumber(configured).c_str(), F_OK) == 0) add(configured);
+  wchar_t** names = nullptr;
+  EnumSerialPortNameW(&names);
+  for (wchar_t** name = names; name && *name; ++name) add(static_cast<int>(std::wcstol(*name + 3, nullptr, 10)));
+  FreeSerialPortNameA(names);
+  return ports.join(", ");
+}
+
+QString Hex4(int id) { return QString("%1").arg(id & 0xFFFF, 4, 16, QLatin1Char('0')); }
+
 // A folder as a record's data path. False, and nothing written, when it
 // does not fit (it would be cut to another folder).
 bool SetDataPath(const QString& folder, wchar_t (&path)[RADAR_PATH_LENGTH]) {
   const std::wstring wide = folder.toStdWString();
-  if (wide.size() > static_cast<size_t>(kMaxSaveFolderLength)) {
+  if (FolderTooLong(folder)) {
     DbgOutputA(3, "Run control: folder of %zu characters refused: %s\r\n", wide.size(),
                folder.toUtf8().constData());
     return false;
@@ -135,7 +176,7 @@ void CScoutraRunController::Detect() {
   const UINT text = DetectedText(source);
   if (!text) {
     SetButtons(RUN_NO_DEVICE);
-    ShowError(IDS_NO_DEVICE);
+    m_view->ShowMessage(NoDeviceText(), m_view->Text(IDS_ERROR), MB_ERROR_BOX);
     return;
   }
   m_view->ShowMessage(m_view->Text(text), m_view->Text(IDS_PROMPT), MB_ICONINFORMATION);
@@ -155,6 +196,29 @@ void CScoutraRunController::Detect() {
   VRX_Interface_RadarParameter_Copy(&m_param, &gRadarParameter);
   m_view->ApplySectorSettings();
   m_view->ShowObjectInfo(m_results.GetSlots());
+}
+
+QString CScoutraRunController::NoDeviceText() const {
+  const tagRADARPARAMETER& r = gRadarParameter;
+  QString tried;
+  switch (r.CHIPCONFIGINFO.SourceType) {
+    case RADAR_SOURCE_SERIAL: {
+      const QString ports = SerialPortsTried(r);
+      tried = m_view->Text(IDS_TRIED_SERIAL).arg(ports.isEmpty() ? m_view->Text(IDS_TRIED_NO_PORT) : ports);
+      break;
+    }
+    case RADAR_SOURCE_LIBUSB:
+      tried = m_view->Text(IDS_TRIED_LIBUSB).arg(Hex4(r.PERIPHERALDEVICE.USBVID), Hex4(r.PERIPHERALDEVICE.USBPID));
+      break;
+    case RADAR_SOURCE_TALON2: tried = m_view->Text(IDS_TRIED_TALON2); break;
+    case RADAR_SOURCE_TALON4:
+      tried = m_view->Text(IDS_TRIED_TALON4).arg(QString::fromLatin1(r.NETDATA.ServerAddr)).arg(r.NETDATA.CmdPort);
+      break;
+    case RADAR_SOURCE_USB_ADAPTER: tried = m_view->Text(IDS_TRIED_ADAPTER); break;
+    default: tried = m_view->Text(IDS_TRIED_NOTHING).arg(r.CHIPCONFIGINFO.SourceType); break;
+  }
+  return m_view->Text(IDS_NO_DEVICE) + "\r\n" + m_view->Text(IDS_LOOKED_FOR).arg(tried) + "\r\n" +
+         m_view->Text(IDS_CHECK_DEVICE);
 }
 
 void CScoutraRunController::StartOrStop() {
@@ -292,11 +356,24 @@ void CScoutraRunController::Replay() {
     SetButtons(RUN_REPLAY_CANCELLED);
     return;
   }
-  const std::wstring config = (folder + "/FILE_Radar_Config.ini").toStdWString();
-  if (!VRX_Interface_RadarCtrl_LoadConfigFromFile(config.c_str()) ||
-      !SetDataPath(folder, gRadarParameter.DATASAVE.DataPath)) {
+  const QString config = QDir(folder).filePath("FILE_Radar_Config.ini");
+  QString failure;  // the file (or folder) and why it cannot be replayed
+  if (FolderTooLong(folder)) {
+    failure = m_view->Text(IDS_REPLAY_FAILED).arg(folder, m_view->Text(IDS_PATH_TOO_LONG).arg(kMaxSaveFolderLength));
+  } else if (!VRX_Interface_RadarCtrl_LoadConfigFromFile(config.toStdWString().c_str()) ||
+             !SetDataPath(folder, gRadarParameter.DATASAVE.DataPath)) {
+    const std::string path = config.toStdString();
+    unsigned char* bytes = nullptr;
+    const bool read = ReadFileDataA(path.c_str(), &bytes) > 0;
+    if (bytes) ReleaseFileData(bytes);
+    const QString why =
+        read ? m_view->Text(IDS_NO_CONFIGURATION) : QString::fromLocal8Bit(GetReadFailureReasonA(path.c_str()).c_str());
+    failure = m_view->Text(IDS_REPLAY_FAILED).arg(config, why);
+  }
+  if (!failure.isEmpty()) {
     RestoreParameter();
     SetButtons(RUN_REPLAY_NOT_STARTED);
+    m_view->ShowMessage(failure, m_view->Text(IDS_ERROR), MB_ERROR_BOX);
     return;
   }
   gRadarParameter.ReplayFlag = 1;
@@ -312,8 +389,12 @@ void CScoutraRunController::Replay() {
 void CScoutraRunController::ChooseSaveFolder() {
   QString folder;
   if (!m_view->ChooseFolder(QString::fromStdString(m_settings.saveFolder), &folder)) return;
-  if (folder.toStdWString().size() > static_cast<size_t>(kMaxSaveFolderLength)) {
+  if (FolderTooLong(folder)) {
     DbgOutputA(3, "Run control: save folder too long, kept %s\r\n", m_settings.saveFolder.c_str());
+    m_view->ShowMessage(m_view->Text(IDS_SAVE_FOLDER_TOO_LONG)
+                            .arg(kMaxSaveFolderLength)
+                            .arg(folder, QString::fromStdString(m_settings.saveFolder)),
+                        m_view->Text(IDS_ERROR), MB_ERROR_BOX);
     return;
   }
   m_settings.saveFolder = folder.toStdString();

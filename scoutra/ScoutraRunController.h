@@ -112,6 +112,10 @@ public:
 private:
   void SetButtons(int step);
   void ShowError(UINT textId);
+  // "No Device Detected" with what detection looked for (the source kind of
+  // gRadarParameter: the serial ports, the USB ids, the server) and what
+  // to check.
+  QString NoDeviceText() const;
   void RestoreParameter();
   // The polygons of the sector's detection areas to the host detector.
   void HandDetectionAreas();

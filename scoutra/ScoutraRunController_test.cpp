@@ -13,11 +13,14 @@
 
 #include "commora/BaseString.h"
 #include "commora/FileUtil.h"
+#include "commora/SerialUtil.h"
+#include "ui/UiStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,7 +35,9 @@ namespace {
 // "enable <id> <0|1>", "check <id> <n>", ... Texts are "#<id>".
 class CFakeRunView : public IScoutraRunView {
 public:
-  QString Text(UINT id) const override { return "#" + QString::number(id); }
+  QString Text(UINT id) const override {
+    return realTexts ? UiLoadString(id, 1033) : "#" + QString::number(id);
+  }
   void ShowWaiting(const QString& text) override { Note("waiting " + text); }
   void HideWaiting() override { Note("waiting hidden"); }
   void ShowMessage(const QString& text, const QString& caption, UINT type) override {
@@ -85,6 +90,7 @@ public:
     return it != enabled.end() && it->second;
   }
 
+  bool realTexts = false;  // the program's English texts in place of "#<id>"
   int detectedSource = RADAR_SOURCE_SIMULATOR;
   int detectedPort = 0;
   std::vector<QString> folders;  // the chooser's answers; none: cancelled
@@ -168,8 +174,9 @@ TEST_F(RunControllerTest, DetectWithAndWithoutABoard) {
     bool startEnabled;
   } cases[] = {
       {"no configuration file", false, RADAR_SOURCE_SIMULATOR, {"message #60000: #60100"}, false},
-      {"nothing found", true, 0, {"message #60000: #60109"}, false},
-      {"a network client runs no radar here", true, RADAR_SOURCE_NET_CLIENT, {"message #60000: #60109"}, false},
+      {"nothing found", true, 0, {"message #60000: #60109\r\n#60110\r\n#60118"}, false},
+      {"a network client runs no radar here", true, RADAR_SOURCE_NET_CLIENT,
+       {"message #60000: #60109\r\n#60110\r\n#60118"}, false},
       {"the simulator", true, RADAR_SOURCE_SIMULATOR, {"message #60002: #60108"}, true},
       {"a serial board", true, RADAR_SOURCE_SERIAL, {"message #60002: #60103"}, true},
   };
@@ -319,6 +326,103 @@ TEST_F(RunControllerTest, AReplayRunsToItsEndAndStopsByItself) {
   EXPECT_EQ(gRadarParameter.ReplayFlag, 0);
   EXPECT_EQ(m_view.Calls("run "), (std::vector<std::string>{"run started", "run ended"}));
   EXPECT_TRUE(m_view.Enabled(IDC_RUN_START));
+}
+
+// A folder the recorder cannot take, and folders that cannot be replayed:
+// each is shown with what was kept or which file and why, never only logged.
+TEST_F(RunControllerTest, AFolderThatCannotBeUsedIsShownWithTheReason) {
+  ScoutraUseEnglishStrings();
+  m_view.realTexts = true;
+  CScoutraRunController& run = Open();
+  const std::string kept = run.Settings().saveFolder;
+  // 262 Chinese characters: 786 bytes, over the recorder's 259 characters.
+  QString tooLong = QString::fromStdString(m_folder.Path());
+  while (tooLong.size() < 262) tooLong += QString::fromUtf8("长");
+  m_view.folders = {tooLong};
+  run.ChooseSaveFolder();
+  EXPECT_EQ(run.Settings().saveFolder, kept);
+  ASSERT_EQ(m_view.Calls("message").size(), 1u);
+  EXPECT_EQ(m_view.Calls("message")[0],
+            "message Error: This folder is too long for the recorder (at most 259 characters):\r\n" +
+                tooLong.toStdString() + "\r\nRecordings still go to:\r\n" + kept);
+  EXPECT_EQ(m_view.messageTypes.back(), UINT(MB_ICONERROR | MB_TOPMOST));
+
+  const std::string replays = m_folder.Path() + "replays/";
+  std::filesystem::create_directories(replays + "empty");
+  std::filesystem::create_directories(replays + "notini");
+  WriteAll(replays + "notini/FILE_Radar_Config.ini", "a text, no configuration\n");
+  std::filesystem::create_directories(replays + "folder/FILE_Radar_Config.ini");
+  const struct {
+    QString folder;
+    std::string says;
+  } cases[] = {
+      {QString::fromStdString(replays + "empty"),
+       replays + "empty/FILE_Radar_Config.ini:\r\nNo such file or directory"},
+      {QString::fromStdString(replays + "notini"),
+       replays + "notini/FILE_Radar_Config.ini:\r\nit holds no radar configuration (no [VERSION] section)"},
+      {QString::fromStdString(replays + "folder"), replays + "folder/FILE_Radar_Config.ini:\r\nIs a directory"},
+      {tooLong, tooLong.toStdString() + ":\r\nits path is longer than 259 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    m_view.calls.clear();
+    m_view.folders = {c.folder};
+    run.Replay();
+    EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+    EXPECT_EQ(gRadarParameter.ReplayFlag, 0) << "the record is restored";
+    EXPECT_EQ(m_view.Calls("message"), std::vector<std::string>{"message Error: Cannot replay\r\n" + c.says});
+    EXPECT_EQ(m_view.Calls("check"), std::vector<std::string>{"check 1101 0"});
+  }
+}
+
+// Nothing found: the box says what was looked for, from the configuration's
+// source kind, and what to check.
+TEST_F(RunControllerTest, NoDeviceDetectedSaysWhatWasLookedForAndWhatToCheck) {
+  ScoutraUseEnglishStrings();
+  m_view.realTexts = true;
+  m_view.detectedSource = 0;
+  const std::string path = m_folder.Path() + "Radar_Config.ini";
+  const std::string ports = m_folder.Path() + "tty";
+  ASSERT_EQ(CSerialUtil::SetPortPathPattern((ports + "%d").c_str()), 1);
+  SetSerialPortEnumRoots("/nonexistent/class/tty", "/nonexistent/dev");
+  WriteAll(ports + "7", "");
+  const struct {
+    int source;
+    int port;
+    std::string lookedFor;
+  } cases[] = {
+      {RADAR_SOURCE_SERIAL, 7, "a serial board on COM7 (" + ports + "7)"},
+      {RADAR_SOURCE_SERIAL, 3, "a serial board on no serial port (none present)"},
+      {RADAR_SOURCE_LIBUSB, 0, "a USB board with vendor id 0483 and product id 5740"},
+      {RADAR_SOURCE_TALON2, 0, "a Talon2 USB board (vendor id 04b4, product id 00f1)"},
+      {RADAR_SOURCE_TALON4, 0, "an Ethernet board at 192.168.1.50, command port 6001"},
+      {RADAR_SOURCE_USB_ADAPTER, 0, "a USB adapter through its maker's library"},
+      {RADAR_SOURCE_NET_CLIENT, 0,
+       "nothing: SourceType 6 in Radar_Config.ini names no board that can be looked for"},
+  };
+  CScoutraRunController& run = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lookedFor);
+    auto file = std::make_unique<tagRADARPARAMETER>();
+    VRX_Interface_RadarParameter_Init(file.get());
+    ASSERT_TRUE(VRX_Interface_RadarParameter_LoadFromFile(Utf8ToWide(path.c_str()).c_str(), file.get()));
+    file->CHIPCONFIGINFO.SourceType = c.source;
+    file->PERIPHERALDEVICE.COMPort = c.port;
+    file->PERIPHERALDEVICE.USBVID = 0x0483;
+    file->PERIPHERALDEVICE.USBPID = 0x5740;
+    std::snprintf(file->NETDATA.ServerAddr, sizeof file->NETDATA.ServerAddr, "192.168.1.50");
+    file->NETDATA.CmdPort = 6001;
+    ASSERT_TRUE(VRX_Interface_RadarParameter_SaveToFile(Utf8ToWide(path.c_str()).c_str(), file.get()));
+    m_view.calls.clear();
+    run.Detect();
+    EXPECT_EQ(m_view.Calls("message"),
+              std::vector<std::string>{"message Error: No Device Detected\r\nLooked for: " + c.lookedFor +
+                                       "\r\nCheck that the board is plugged in and powered, that this user may "
+                                       "open it (groups dialout and plugdev, see the README), and SourceType and "
+                                       "the port settings in Radar_Config.ini."});
+  }
+  SetSerialPortEnumRoots(nullptr, nullptr);
+  CSerialUtil::SetPortPathPattern(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 19> kStrings{{
+constexpr std::array<tagUI_STRING, 33> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -21,10 +21,32 @@ constexpr std::array<tagUI_STRING, 19> kStrings{{
     {60107, "USB Adapter Detected", "检测到USB转接器"},
     {60108, "Radar Simulator Detected", "检测到雷达模拟器"},
     {60109, "No Device Detected", "未检测到设备"},
+    {60110, "Looked for: %1", "查找了：%1"},
+    {60111, "a serial board on %1", "串口板，端口：%1"},
+    {60112, "no serial port (none present)", "无串口（没有可用的串口）"},
+    {60113, "a USB board with vendor id %1 and product id %2", "USB 板（厂商 ID %1，产品 ID %2）"},
+    {60114, "a Talon2 USB board (vendor id 04b4, product id 00f1)", "Talon2 USB 板（厂商 ID 04b4，产品 ID 00f1）"},
+    {60115, "an Ethernet board at %1, command port %2", "以太网板，地址 %1，命令端口 %2"},
+    {60116, "a USB adapter through its maker's library", "通过厂商库连接的 USB 转接器"},
+    {60117, "nothing: SourceType %1 in Radar_Config.ini names no board that can be looked for",
+     "无：Radar_Config.ini 中的 SourceType %1 不是可以查找的板卡"},
+    {60118,
+     "Check that the board is plugged in and powered, that this user may open it (groups dialout and plugdev, "
+     "see the README), and SourceType and the port settings in Radar_Config.ini.",
+     "请检查：板卡已连接并上电；当前用户有权打开它（dialout 和 plugdev 组，见 README）；"
+     "Radar_Config.ini 中的 SourceType 和端口设置。"},
     {60200, "Starting Radar Sensor…", "正在启动雷达传感器…"},
     {60201, "Switch firmware mode failed", "切换固件模式失败"},
     {60202, "Fail to Start Device", "启动设备失败"},
     {60203, "Saving data failed, the recording is incomplete:\r\n%1", "数据保存失败，记录不完整：\r\n%1"},
+    {60204,
+     "This folder is too long for the recorder (at most %1 characters):\r\n%2\r\n"
+     "Recordings still go to:\r\n%3",
+     "此文件夹路径过长，记录器最多支持 %1 个字符：\r\n%2\r\n数据仍保存到：\r\n%3"},
+    {60205, "Cannot replay\r\n%1:\r\n%2", "无法回放\r\n%1：\r\n%2"},
+    {60206, "its path is longer than %1 characters", "路径超过 %1 个字符"},
+    {60207, "it holds no radar configuration (no [VERSION] section)", "其中没有雷达配置（缺少 [VERSION] 段）"},
+    {60208, "Cannot write\r\n%1:\r\n%2\r\nNothing was saved.", "无法写入\r\n%1：\r\n%2\r\n未保存任何内容。"},
     {60300, "Object%s Information\r\ndistance:%5.2f m\r\nangle:%+5.1f °\r\nvelocity:%+6.2f m/s",
      "目标%s信息\r\n距离:%5.2f m\r\n角度:%+5.1f °\r\n速度:%+6.2f m/s"},
 }};

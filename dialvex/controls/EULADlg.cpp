@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -62,6 +63,23 @@ void EULAStoreState(const QString& appName, int agree, int showOnStartup) {
 CEULADlg::CEULADlg(QWidget* parent, const wchar_t* appName, const wchar_t* caption) : CUiDialog(&kTemplate, parent) {
   if (appName) m_appName = QString::fromWCharArray(appName);
   if (caption) m_caption = QString::fromWCharArray(caption);
+  // A host shows its own window after the agreement; without a window
+  // manager the later window would cover it.
+  if (parent) parent->window()->installEventFilter(this);
+}
+
+void CEULADlg::BringToFront() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+}
+
+bool CEULADlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && parentWidget() && watched == parentWidget()->window() && isVisible()) {
+    // After the owner's own showing has gone to the window system.
+    QTimer::singleShot(0, this, [this] { BringToFront(); });
+  }
+  return CUiDialog::eventFilter(watched, event);
 }
 
 CEULADlg::~CEULADlg() = default;
@@ -75,6 +93,7 @@ void CEULADlg::showEvent(QShowEvent* event) {
     move(frame.topLeft());
   }
   CUiDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] { BringToFront(); });
 }
 
 bool CEULADlg::OnInitDialog() {
@@ -163,7 +182,11 @@ int VRX_EULADlg_CheckShowEULA(VRX_DLG_HANDLE handle) {
 }
 
 void VRX_EULADlg_Show(VRX_DLG_HANDLE handle, int nCmdShow) {
-  VrxExportGuard(__func__, [&] { DialvexShowDlg(handle, nCmdShow); });
+  VrxExportGuard(__func__, [&] {
+    DialvexShowDlg(handle, nCmdShow);
+    // Shown again while open but covered: to the front, with the focus.
+    if (auto* dialog = DialvexFindDlg<CEULADlg>(handle); dialog && nCmdShow == SW_SHOW) dialog->BringToFront();
+  });
 }
 
 void VRX_EULADlg_Destroy(VRX_DLG_HANDLE handle) {

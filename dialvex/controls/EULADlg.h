@@ -15,7 +15,8 @@
 // mouse button is released on it.
 //
 // The window can grow, never shrink below its first size, and its
-// controls keep their proportions.
+// controls keep their proportions. Shown, it comes to the front with the
+// keyboard focus, also when its owner is shown after it.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -50,6 +51,9 @@ public:
   ~CEULADlg() override;
 
   const QString& AppName() const { return m_appName; }
+  // Raises a shown agreement above its owner and gives it the keyboard
+  // focus (at every showing, and after the owner's own showing).
+  void BringToFront();
 
 protected:
   bool OnInitDialog() override;
@@ -59,6 +63,7 @@ protected:
   // Centred on the owner's screen at every showing, wherever the owner is
   // (a host shows it while its own window is not laid out yet).
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void LoadText();
