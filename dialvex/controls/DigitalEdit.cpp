@@ -1,5 +1,6 @@
 #include "dialvex/controls/DigitalEdit.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "ui/UiDialog.h"
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
@@ -52,11 +53,11 @@ void CDigitalEdit::SetSuggestMinValue(BOOL replace, UINT64 bound, const QString&
 }
 
 void CDigitalEdit::SetMustMinValue(UINT64 bound, double tolerance) {
-  SetOnly(&m_ranges.mustMin, bound, QStringLiteral("MinValue"), tolerance);
+  SetOnly(&m_ranges.mustMin, bound, ControlText(CONTROL_TEXT_MIN_VALUE), tolerance);
 }
 
 void CDigitalEdit::SetMustMaxValue(UINT64 bound, double tolerance) {
-  SetOnly(&m_ranges.mustMax, bound, QStringLiteral("MaxValue"), tolerance);
+  SetOnly(&m_ranges.mustMax, bound, ControlText(CONTROL_TEXT_MAX_VALUE), tolerance);
 }
 
 int CDigitalEdit::CheckValue() {
@@ -73,7 +74,7 @@ BOOL CDigitalEdit::CheckRange(const QString& text, QString* pBoundText) {
   std::vector<tagDIGITAL_RANGE_BALLOON> balloons;
   const bool ok = m_ranges.Check(DigitalTextToDouble(text), m_valueType, &balloons, pBoundText);
   for (const tagDIGITAL_RANGE_BALLOON& b : balloons)
-    ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
+    ShowBalloonTip(ControlText(CONTROL_TEXT_DATA_INVALID), b.text, b.iconKind, b.id);
   return ok ? 1 : 0;
 }
 
@@ -86,19 +87,19 @@ BOOL CDigitalEdit::FilterChar(UINT* pChar, UINT, UINT, QString* pMessage) {
   if (c == kIdeographicFullStop) return 0;
   if (c == '.') {
     if (IsFloating(m_valueType) && !text().contains(u'.')) return 1;
-    return refuse(QStringLiteral("Invalid character '.'"));
+    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(u'.'));
   }
   if (c == '-') {
     if (m_valueType == DIGITAL_EDIT_UINT32 || m_valueType == DIGITAL_EDIT_UINT64 || text().contains(u'-'))
-      return refuse(QStringLiteral("Invalid character '-'"));
+      return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(u'-'));
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
-    if (start != 0) return refuse(QStringLiteral("'-' can only the first character"));
+    if (start != 0) return refuse(ControlText(CONTROL_TEXT_MINUS_FIRST));
     return 1;
   }
   if ((c >= 32 && c <= 47) || c >= 58) {
     if (m_hexEntry && IsHexCharW(static_cast<wchar_t>(c))) return 1;
     const char32_t ch = c;
-    return refuse(QStringLiteral("Invalid character '%1'").arg(QString::fromUcs4(&ch, 1)));
+    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QString::fromUcs4(&ch, 1)));
   }
   return 1;
 }

@@ -8,6 +8,7 @@
 // writes a violated must bound back, and reports one change either way.
 #pragma once
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/DataConfigController.h"
 #include "dialvex/regconfig/RegSettingController.h"
@@ -200,7 +201,7 @@ private:
     tagCONTROL& c = controls[id];
     std::vector<tagDIGITAL_RANGE_BALLOON> found;
     const bool ok = c.ranges.Check(DigitalTextToDouble(c.text), c.valueType, &found, bound);
-    for (const auto& b : found) balloons.push_back({id, QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id});
+    for (const auto& b : found) balloons.push_back({id, ControlText(CONTROL_TEXT_DATA_INVALID), b.text, b.iconKind, b.id});
     return ok;
   }
   // Leaving a typed edit: the bound check, then one report.
