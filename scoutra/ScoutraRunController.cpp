@@ -28,6 +28,7 @@ constexpr UINT IDS_STARTING = 60200;
 constexpr UINT IDS_SWITCH_FAILED = 60201;
 constexpr UINT IDS_START_FAILED = 60202;
 constexpr UINT IDS_SAVE_FAILED = 60203;
+constexpr UINT IDS_START_FAILED_TEXT = 60700;
 constexpr UINT MB_ERROR_BOX = MB_ICONERROR | MB_TOPMOST;
 
 // The detection text of a source kind; 0 for none that runs a radar.
@@ -188,7 +189,8 @@ bool CScoutraRunController::Start() {
     CBaseStringA error;
     if (!VRX_Interface_RadarCtrl_OpenDevice(&error, 0)) {
       m_view->HideWaiting();
-      m_view->ShowMessage(QString::fromLocal8Bit(error.GetString()), m_view->Text(IDS_START_FAILED), MB_ERROR_BOX);
+      m_view->ShowMessage(m_view->Text(IDS_START_FAILED_TEXT).arg(QString::fromLocal8Bit(error.GetString())),
+                          m_view->Text(IDS_START_FAILED), MB_ERROR_BOX);
       ready = false;
     }
   }

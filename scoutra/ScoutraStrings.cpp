@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 17> kStrings{{
+constexpr std::array<tagUI_STRING, 19> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -24,6 +24,10 @@ constexpr std::array<tagUI_STRING, 17> kStrings{{
     {60203, "Saving data failed, the recording is incomplete:\r\n%1", "数据保存失败，记录不完整：\r\n%1"},
     {60300, "Object%s Information\r\ndistance:%5.2f m\r\nangle:%+5.1f °\r\nvelocity:%+6.2f m/s",
      "目标%s信息\r\n距离:%5.2f m\r\n角度:%+5.1f °\r\n速度:%+6.2f m/s"},
+    // The radar library's own text (%1) is English: the Chinese table names
+    // what failed above it.
+    {60700, "%1", "雷达设备未能打开并完成配置，雷达库报告：\r\n%1"},
+    {60701, "Find Directory", "查找目录"},
 }};
 
 }  // namespace
