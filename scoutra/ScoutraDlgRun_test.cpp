@@ -583,15 +583,15 @@ TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionAreChinese) {
     auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
     ASSERT_NE(edit->GetBalloonWnd(), nullptr);
     ASSERT_EQ(edit->GetBalloonWnd()->GetMessageCount(), 1);
-    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).title, QString::fromUtf8(c.title));
-    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text, QString::fromUtf8(c.balloon));
+    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).title.toStdString(), c.title);
+    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text.toStdString(), c.balloon);
     dialog.hide();
 
     m_chooser.questions.clear();
     QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);  // chooser cancelled
     ASSERT_EQ(m_chooser.questions.size(), 1u);
     EXPECT_EQ(m_chooser.questions[0].kind, CUiTestChooser::Question::FOLDER);
-    EXPECT_EQ(m_chooser.questions[0].caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(m_chooser.questions[0].caption.toStdString(), c.caption);
     m_window.reset();
   }
 }

@@ -369,7 +369,7 @@ TEST_F(RunControllerTest, ALibraryErrorUnderAChineseCaptionStartsWithAChineseLin
     const QStringList lines = shown.mid(prefix.size()).split("\r\n");
     const QString library = c.firstLine ? lines.value(1) : lines.value(0);
     if (c.firstLine) {
-      EXPECT_EQ(lines.value(0), QString::fromUtf8(c.firstLine));
+      EXPECT_EQ(lines.value(0).toStdString(), c.firstLine);
     }
     EXPECT_TRUE(library.startsWith("Simulator cannot produce")) << messages[0];
     EXPECT_EQ(lines.size(), c.firstLine ? 2 : 1);

@@ -541,8 +541,8 @@ TEST_F(DigitalEditTest, InChineseEveryBalloonTheEditsRaiseIsChinese) {
     edit->clear();
     c.act(*this);
     ASSERT_GE(BalloonCount(target), 1);
-    EXPECT_EQ(BalloonMessage(target).title, QString::fromUtf8(c.title));
-    EXPECT_EQ(BalloonMessage(target).text, QString::fromUtf8(c.text));
+    EXPECT_EQ(BalloonMessage(target).title.toStdString(), c.title);
+    EXPECT_EQ(BalloonMessage(target).text.toStdString(), c.text);
   }
   QLocale::setDefault(saved);
   UiSetPreferredLanguage(QString());

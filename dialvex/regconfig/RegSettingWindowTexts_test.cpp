@@ -156,7 +156,7 @@ TEST(RegSettingWindowChinese, ListsHeadersAndTitleFragmentsAreChinese) {
       {"Multi-Wave wave", header(multiWave.GetList(), 2), "波形"},
       {"package", QString::fromStdString(profiles.CellText(0, PROFILE_COL_PACKAGE)), "普通"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.shown, QString::fromUtf8(c.chinese)) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.chinese) << c.name;
   QLocale::setDefault(saved);
   UiSetPreferredLanguage(QString());
 }

@@ -40,14 +40,14 @@ TEST_F(UiModuleTest, QtsOwnTextsComeInTheLanguageOfTheTables) {
   } cases[] = {{"zh-cn", "确定", "取消"}, {"en-US", "OK", "Cancel"}, {"zh-tw", "确定", "取消"}, {"de-DE", "OK", "Cancel"}};
   for (const auto& c : cases) {
     UiSetPreferredLanguage(c.locale);
-    EXPECT_EQ(MessageBoxButtons(MB_OK | MB_ICONERROR), QStringList{QString::fromUtf8(c.ok)}) << c.locale;
+    EXPECT_EQ(MessageBoxButtons(MB_OK | MB_ICONERROR).join('|').toStdString(), c.ok) << c.locale;
     QFileDialog folder(nullptr);
     folder.setFileMode(QFileDialog::Directory);
     folder.setOption(QFileDialog::DontUseNativeDialog);
     auto* buttons = folder.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
-    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel)) << c.locale;
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel) << c.locale;
   }
 }
 
