@@ -87,11 +87,11 @@ BOOL CDigitalEdit::FilterChar(UINT* pChar, UINT, UINT, QString* pMessage) {
   if (c == kIdeographicFullStop) return 0;
   if (c == '.') {
     if (IsFloating(m_valueType) && !text().contains(u'.')) return 1;
-    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(u'.'));
+    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QChar(u'.')));
   }
   if (c == '-') {
     if (m_valueType == DIGITAL_EDIT_UINT32 || m_valueType == DIGITAL_EDIT_UINT64 || text().contains(u'-'))
-      return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(u'-'));
+      return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QChar(u'-')));
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     if (start != 0) return refuse(ControlText(CONTROL_TEXT_MINUS_FIRST));
     return 1;
