@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build ccache pkg-config
           libfftw3-dev libusb-1.0-0-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-image-formats-plugins libpugixml-dev libgif-dev fonts-wqy-zenhei)
+          qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n libpugixml-dev libgif-dev fonts-wqy-zenhei)
 # The window tests that need a real X server and window manager.
 packages+=(xvfb openbox xdotool x11-utils imagemagick)
 

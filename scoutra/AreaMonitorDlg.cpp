@@ -1,6 +1,7 @@
 #include "scoutra/AreaMonitorDlg.h"
 
 #include "dialvex/controls/ColorStatic.h"
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "ui/UiChooser.h"
 
@@ -86,8 +87,9 @@ void CAreaMonitorDlg::OnCommand(int id) {
       if (gateMin > gateMax) {
         auto* edit = dynamic_cast<CDigitalEdit*>(GetDlgItem(IDC_AREA_GATE_MIN));
         const QString last = DigitalBoundText(DigitalBoundOf(gateMax), DIGITAL_EDIT_DOUBLE);
-        edit->ShowBalloonTip(QStringLiteral("Data Invalid"), QStringLiteral("MinValue Must <= ") + last, TTI_ERROR,
-                             DIGITAL_BALLOON_MUST_MAX);
+        const QString text = QStringLiteral("%1 %2 %3").arg(ControlText(CONTROL_TEXT_MIN_VALUE),
+                                                             ControlText(CONTROL_TEXT_MUST_LE), last);
+        edit->ShowBalloonTip(ControlText(CONTROL_TEXT_DATA_INVALID), text, TTI_ERROR, DIGITAL_BALLOON_MUST_MAX);
         edit->setFocus();
         break;
       }

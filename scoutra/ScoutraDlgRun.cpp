@@ -13,6 +13,13 @@
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
 
+namespace {
+
+// Qt's folder dialog is captioned "Find Directory" when given none.
+constexpr UINT IDS_FIND_FOLDER = 60701;
+
+}  // namespace
+
 void CScoutraDlg::OnRunCommand(int id) {
   switch (id) {
     case IDC_DETECT_DEVICE: m_run.Detect(); break;
@@ -45,7 +52,7 @@ void CScoutraDlg::EnableButton(int id, bool enable) { GetDlgItem(id)->setEnabled
 void CScoutraDlg::CheckButton(int id, int check) { Button(id)->SetCheck(check); }
 
 bool CScoutraDlg::ChooseFolder(const QString& start, QString* folder) {
-  return UiChooseFolder(this, QString(), start, folder);
+  return UiChooseFolder(this, Text(IDS_FIND_FOLDER), start, folder);
 }
 
 void CScoutraDlg::DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial, int& port) {

@@ -597,4 +597,39 @@ TEST_F(RunCommandsTest, TheAreaDialogShowsTheAppliedRangeAndNamesWhatEachDeleteR
   EXPECT_EQ(shot.height(), withDetection - rowStep);
 }
 
+// In Chinese the area dialog's balloon and the replay folder chooser's
+// caption are Chinese as well.
+TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionAreChinese) {
+  const struct {
+    const char* locale;
+    const char* title;
+    const char* balloon;
+    const char* caption;
+  } cases[] = {{"zh-cn", "数据无效", "最小值 必须 <= 3", "查找目录"},
+               {"en-US", "Data Invalid", "MinValue Must <= 3", "Find Directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiSetPreferredLanguage(c.locale);
+    CScoutraDlg* window = Open("<AppConfig ObjectWnd_GateMin='2.0' ObjectWnd_GateMax='9.0'/>");
+    CAreaMonitorDlg& dialog = window->AreaDialog();
+    dialog.show();
+    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 20);
+    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 3);
+    QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+    auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
+    ASSERT_NE(edit->GetBalloonWnd(), nullptr);
+    ASSERT_EQ(edit->GetBalloonWnd()->GetMessageCount(), 1);
+    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).title.toStdString(), c.title);
+    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text.toStdString(), c.balloon);
+    dialog.hide();
+
+    m_chooser.questions.clear();
+    QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);  // chooser cancelled
+    ASSERT_EQ(m_chooser.questions.size(), 1u);
+    EXPECT_EQ(m_chooser.questions[0].kind, CUiTestChooser::Question::FOLDER);
+    EXPECT_EQ(m_chooser.questions[0].caption.toStdString(), c.caption);
+    m_window.reset();
+  }
+}
+
 }  // namespace

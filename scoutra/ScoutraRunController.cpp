@@ -46,6 +46,7 @@ constexpr UINT IDS_SAVE_FOLDER_TOO_LONG = 60204;
 constexpr UINT IDS_REPLAY_FAILED = 60205;
 constexpr UINT IDS_PATH_TOO_LONG = 60206;
 constexpr UINT IDS_NO_CONFIGURATION = 60207;
+constexpr UINT IDS_START_FAILED_TEXT = 60700;
 constexpr UINT MB_ERROR_BOX = MB_ICONERROR | MB_TOPMOST;
 
 // The detection text of a source kind; 0 for none that runs a radar.
@@ -252,7 +253,8 @@ bool CScoutraRunController::Start() {
     CBaseStringA error;
     if (!VRX_Interface_RadarCtrl_OpenDevice(&error, 0)) {
       m_view->HideWaiting();
-      m_view->ShowMessage(QString::fromLocal8Bit(error.GetString()), m_view->Text(IDS_START_FAILED), MB_ERROR_BOX);
+      m_view->ShowMessage(m_view->Text(IDS_START_FAILED_TEXT).arg(QString::fromLocal8Bit(error.GetString())),
+                          m_view->Text(IDS_START_FAILED), MB_ERROR_BOX);
       ready = false;
     }
   }

@@ -8,6 +8,7 @@
 #include "procyra/pipeline/control/RadarCtrlExports.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "scoutra/RunControl.h"
+#include "scoutra/ScoutraStrings.h"
 #include "scoutra/ScoutraTestSupport.h"
 #include "scoutra/XMLParser.h"
 
@@ -16,12 +17,16 @@
 #include "commora/SerialUtil.h"
 #include "ui/UiStrings.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,9 +40,7 @@ namespace {
 // "enable <id> <0|1>", "check <id> <n>", ... Texts are "#<id>".
 class CFakeRunView : public IScoutraRunView {
 public:
-  QString Text(UINT id) const override {
-    return realTexts ? UiLoadString(id, 1033) : "#" + QString::number(id);
-  }
+  QString Text(UINT id) const override { return realTexts ? UiLoadString(id) : "#" + QString::number(id); }
   void ShowWaiting(const QString& text) override { Note("waiting " + text); }
   void HideWaiting() override { Note("waiting hidden"); }
   void ShowMessage(const QString& text, const QString& caption, UINT type) override {
@@ -90,7 +93,7 @@ public:
     return it != enabled.end() && it->second;
   }
 
-  bool realTexts = false;  // the program's English texts in place of "#<id>"
+  bool realTexts = false;  // the program's string table in place of "#<id>"
   int detectedSource = RADAR_SOURCE_SIMULATOR;
   int detectedPort = 0;
   std::vector<QString> folders;  // the chooser's answers; none: cancelled
@@ -423,6 +426,57 @@ TEST_F(RunControllerTest, NoDeviceDetectedSaysWhatWasLookedForAndWhatToCheck) {
   }
   SetSerialPortEnumRoots(nullptr, nullptr);
   CSerialUtil::SetPortPathPattern(nullptr);
+}
+
+// The radar library explains a failed start in English: under the Chinese
+// caption a Chinese first line says what failed, the library's text below.
+TEST_F(RunControllerTest, ALibraryErrorUnderAChineseCaptionStartsWithAChineseLine) {
+  int count = 0;
+  const tagUI_STRING* strings = ScoutraStrings(&count);
+  UiInitModule("scoutra", strings, count);
+  const QLocale saved;
+  m_view.realTexts = true;
+  // The simulator produces no board results: the start fails in the library.
+  const std::string path = m_folder.Path() + "Radar_Config.ini";
+  std::string config;
+  {
+    std::ifstream in(path, std::ios::binary);
+    config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string transfer = "\nDriverType = transfer";
+  const size_t at = config.find(transfer);
+  ASSERT_NE(at, std::string::npos);
+  config.replace(at, transfer.size(), "\nDriverType = algorithm_ztg");
+  std::ofstream(path, std::ios::binary) << config;
+  const struct {
+    const char* locale;
+    const char* caption;
+    const char* firstLine;  // null: the library's text alone
+  } cases[] = {{"zh-cn", "启动设备失败", "雷达设备未能打开并完成配置，雷达库报告："},
+               {"en-US", "Fail to Start Device", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiSetPreferredLanguage(c.locale);
+    m_run.reset();
+    CScoutraRunController& run = Open();
+    run.Detect();
+    m_view.calls.clear();
+    EXPECT_FALSE(run.Start());
+    const std::vector<std::string> messages = m_view.Calls("message");
+    ASSERT_EQ(messages.size(), 1u);
+    const QString shown = QString::fromStdString(messages[0]);
+    const QString prefix = QString("message %1: ").arg(QString::fromUtf8(c.caption));
+    ASSERT_TRUE(shown.startsWith(prefix)) << messages[0];
+    const QStringList lines = shown.mid(prefix.size()).split("\r\n");
+    const QString library = c.firstLine ? lines.value(1) : lines.value(0);
+    if (c.firstLine) {
+      EXPECT_EQ(lines.value(0).toStdString(), c.firstLine);
+    }
+    EXPECT_TRUE(library.startsWith("Simulator cannot produce")) << messages[0];
+    EXPECT_EQ(lines.size(), c.firstLine ? 2 : 1);
+  }
+  QLocale::setDefault(saved);
+  m_view.realTexts = false;
 }
 
 }  // namespace

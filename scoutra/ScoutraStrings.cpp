@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 33> kStrings{{
+constexpr std::array<tagUI_STRING, 35> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -49,6 +49,10 @@ constexpr std::array<tagUI_STRING, 33> kStrings{{
     {60208, "Cannot write\r\n%1:\r\n%2\r\nNothing was saved.", "无法写入\r\n%1：\r\n%2\r\n未保存任何内容。"},
     {60300, "Object%s Information\r\ndistance:%5.2f m\r\nangle:%+5.1f °\r\nvelocity:%+6.2f m/s",
      "目标%s信息\r\n距离:%5.2f m\r\n角度:%+5.1f °\r\n速度:%+6.2f m/s"},
+    // The radar library's own text (%1) is English: the Chinese table names
+    // what failed above it.
+    {60700, "%1", "雷达设备未能打开并完成配置，雷达库报告：\r\n%1"},
+    {60701, "Find Directory", "查找目录"},
 }};
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 111> kStrings{{
+constexpr std::array<tagUI_STRING, 144> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -133,6 +133,40 @@ constexpr std::array<tagUI_STRING, 111> kStrings{{
     {60501, "Avg", "平均"},
     {60502, "Avg", "平均"},
     {60503, "Gate", "距离门"},
+    {60600, "All", "全部"},
+    {60601, "%1 Chan", "%1 通道"},
+    {60602, "Addr(0x)=Value(0x)", "地址(0x)=值(0x)"},
+    {60603, "%1 Version:%2(%3)", "%1 版本:%2(%3)"},
+    {60604, "Idx", "序号"},
+    {60605, "Addr(Hex)", "地址(Hex)"},
+    {60606, "Value(Hex)", "值(Hex)"},
+    {60607, "Mod_Cali", "调制校准"},
+    {60608, "Chip_Stop", "芯片停止"},
+    {60609, "Chip_Config", "芯片配置"},
+    {60610, "Chip_Start", "芯片启动"},
+    {60611, "Aon_Ram", "常开RAM"},
+    {60612, "FPGA", "FPGA"},
+    {60613, "Chip", "芯片"},
+    {60614, "Tx", "发射"},
+    {60615, "Wave", "波形"},
+    {60616, "Normal", "普通"},
+    {60617, "Unknown", "未知"},
+    {60618, "Tx_Off", "发射关闭"},
+    {60619, "Tx_All", "发射全开"},
+    {60620, "Rx_Off", "接收关闭"},
+    {60621, "Rx_All", "接收全开"},
+    {60622, "Write %1 / %2 ...", "写入 %1 / %2 ..."},
+    {60623, "Read %1 / %2 ...", "读取 %1 / %2 ..."},
+    {60624, "Input Hex number: 0~9, A~F, a~f", "请输入十六进制数: 0~9, A~F, a~f"},
+    {60625, "Radar App Config Files (*.ini);;All Files (*)", "雷达应用配置文件 (*.ini);;所有文件 (*)"},
+    {60626, "Radar FW Config Files (*.txt);;All Files (*)", "雷达固件配置文件 (*.txt);;所有文件 (*)"},
+    {60627, "Radar Config Files (*.ini);;All Files (*)", "雷达配置文件 (*.ini);;所有文件 (*)"},
+    {60628, "Radar Config Files;Register Files (*.ini *.txt);;All Files (*)",
+     "雷达配置文件;寄存器文件 (*.ini *.txt);;所有文件 (*)"},
+    {60629, "Find Directory", "查找目录"},
+    {60630, "Chan%1", "通道%1"},
+    {60631, "RegAddr", "寄存器地址"},
+    {60632, "Channel%1", "通道%1"},
 }};
 
 }  // namespace

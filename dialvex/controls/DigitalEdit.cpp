@@ -1,5 +1,6 @@
 #include "dialvex/controls/DigitalEdit.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "ui/UiDialog.h"
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
@@ -52,11 +53,11 @@ void CDigitalEdit::SetSuggestMinValue(BOOL replace, UINT64 bound, const QString&
 }
 
 void CDigitalEdit::SetMustMinValue(UINT64 bound, double tolerance) {
-  SetOnly(&m_ranges.mustMin, bound, QStringLiteral("MinValue"), tolerance);
+  SetOnly(&m_ranges.mustMin, bound, ControlText(CONTROL_TEXT_MIN_VALUE), tolerance);
 }
 
 void CDigitalEdit::SetMustMaxValue(UINT64 bound, double tolerance) {
-  SetOnly(&m_ranges.mustMax, bound, QStringLiteral("MaxValue"), tolerance);
+  SetOnly(&m_ranges.mustMax, bound, ControlText(CONTROL_TEXT_MAX_VALUE), tolerance);
 }
 
 int CDigitalEdit::CheckValue() {
@@ -78,7 +79,7 @@ BOOL CDigitalEdit::CheckRange(const QString& text, QString* pBoundText) {
     // The bound is written back: say what it replaced.
     if (b.id == DIGITAL_BALLOON_MUST_MIN || b.id == DIGITAL_BALLOON_MUST_MAX)
       b.text += QStringLiteral("\n") + DigitalCorrectionText(x, m_valueType, bound, b.id == DIGITAL_BALLOON_MUST_MIN);
-    ShowBalloonTip(QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id);
+    ShowBalloonTip(ControlText(CONTROL_TEXT_DATA_INVALID), b.text, b.iconKind, b.id);
   }
   if (pBoundText) *pBoundText = bound;
   return ok ? 1 : 0;
@@ -93,19 +94,19 @@ BOOL CDigitalEdit::FilterChar(UINT* pChar, UINT, UINT, QString* pMessage) {
   if (c == kIdeographicFullStop) return 0;
   if (c == '.') {
     if (IsFloating(m_valueType) && !text().contains(u'.')) return 1;
-    return refuse(QStringLiteral("Invalid character '.'"));
+    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QChar(u'.')));
   }
   if (c == '-') {
     if (m_valueType == DIGITAL_EDIT_UINT32 || m_valueType == DIGITAL_EDIT_UINT64 || text().contains(u'-'))
-      return refuse(QStringLiteral("Invalid character '-'"));
+      return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QChar(u'-')));
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
-    if (start != 0) return refuse(QStringLiteral("'-' can only the first character"));
+    if (start != 0) return refuse(ControlText(CONTROL_TEXT_MINUS_FIRST));
     return 1;
   }
   if ((c >= 32 && c <= 47) || c >= 58) {
     if (m_hexEntry && IsHexCharW(static_cast<wchar_t>(c))) return 1;
     const char32_t ch = c;
-    return refuse(QStringLiteral("Invalid character '%1'").arg(QString::fromUcs4(&ch, 1)));
+    return refuse(ControlText(CONTROL_TEXT_INVALID_CHAR).arg(QString::fromUcs4(&ch, 1)));
   }
   return 1;
 }

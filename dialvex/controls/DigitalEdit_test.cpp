@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -461,6 +462,90 @@ TEST_F(DigitalEditTest, DialogItemsAsHexAndDoubleNumbers) {
   SetDlgItemDouble(&dlg, 202, 0.5);
   EXPECT_EQ(dlg.GetDlgItemText(202), "0.5") << "a combo box's edit";
   EXPECT_DOUBLE_EQ(GetDlgItemDouble(&dlg, 202), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Every balloon the edits raise by themselves, in Chinese: titles, the
+// refused-character texts and the bound texts with the labels the edit
+// gives a bound its caller did not name.
+TEST_F(DigitalEditTest, InChineseEveryBalloonTheEditsRaiseIsChinese) {
+  const QLocale saved;
+  UiSetPreferredLanguage("zh-cn");
+  const struct {
+    const char* name;
+    std::function<void(DigitalEditTest&)> act;
+    bool onOther;  // the filtering edit beside the numeric one
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"a letter in a number", [](DigitalEditTest& t) { t.Type('b'); }, false, "输入错误",
+       "无效字符 'b'"},
+      {"a second minus",
+       [](DigitalEditTest& t) {
+         t.edit->SetValueType(DIGITAL_EDIT_INT64);
+         t.edit->setText("5");
+         t.edit->setCursorPosition(1);
+         t.Type('-');
+       },
+       false, "输入错误", "'-' 只能是第一个字符"},
+      {"below an unnamed must minimum",
+       [](DigitalEditTest& t) {
+         t.edit->SetMustMinValue(1, DIGITAL_DEFAULT_TOLERANCE);
+         QTest::keyClicks(t.edit, "0");
+         t.Leave();
+       },
+       false, "数据无效", "最小值 必须 >= 1"},
+      {"above an unnamed must maximum",
+       [](DigitalEditTest& t) {
+         t.edit->SetMustMaxValue(40, DIGITAL_DEFAULT_TOLERANCE);
+         QTest::keyClicks(t.edit, "41");
+         t.Leave();
+       },
+       false, "数据无效", "最大值 必须 <= 40"},
+      {"below a suggested minimum",
+       [](DigitalEditTest& t) {
+         t.edit->SetSuggestMinValue(TRUE, 5, "T0");
+         QTest::keyClicks(t.edit, "4");
+         t.Leave();
+       },
+       false, "数据无效", "T0 建议 >= 5"},
+      {"above a suggested maximum",
+       [](DigitalEditTest& t) {
+         t.edit->SetSuggestMaxValue(5, "T0");
+         QTest::keyClicks(t.edit, "6");
+         t.Leave();
+       },
+       false, "数据无效", "T0 建议 <= 5"},
+      {"a character outside a filtering edit's set",
+       [](DigitalEditTest& t) {
+         t.other->SetAllowedChars("0123456789");
+         t.other->setFocus();
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+         QApplication::sendEvent(t.other, &press);
+       },
+       true, "输入错误", "无效字符 'x'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CXEdit* target = c.onOther ? other : static_cast<CXEdit*>(edit);
+    delete target->GetBalloonWnd();
+    edit->ClearMustMinValue();
+    edit->ClearMustMaxValue();
+    edit->ClearSuggestMinValue();
+    edit->ClearSuggestMaxValue();
+    edit->SetValueType(DIGITAL_EDIT_INT32);
+    edit->setFocus();
+    edit->clear();
+    c.act(*this);
+    ASSERT_GE(BalloonCount(target), 1);
+    EXPECT_EQ(BalloonMessage(target).title.toStdString(), c.title);
+    EXPECT_EQ(BalloonMessage(target).text.toStdString(), c.text);
+  }
+  QLocale::setDefault(saved);
+  UiSetPreferredLanguage(QString());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "commora/BaseString.h"
 #include "commora/NumberText.h"
 #include "ui/UiStrings.h"
+#include "dialvex/controls/ControlTexts.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -77,8 +78,8 @@ const tagDIGITAL_RANGE_ITEM* FirstViolated(const std::vector<tagDIGITAL_RANGE_IT
   return nullptr;
 }
 
-QString RangeText(const tagDIGITAL_RANGE_ITEM& item, const char* relation, int valueType) {
-  return QStringLiteral("%1 %2 %3").arg(item.label, QLatin1String(relation), DigitalBoundText(item.bound, valueType));
+QString RangeText(const tagDIGITAL_RANGE_ITEM& item, eCONTROL_TEXT relation, int valueType) {
+  return QStringLiteral("%1 %2 %3").arg(item.label, ControlText(relation), DigitalBoundText(item.bound, valueType));
 }
 
 }  // namespace
@@ -89,15 +90,15 @@ bool CDigitalRanges::Check(double x, int valueType, std::vector<tagDIGITAL_RANGE
     if (balloons) balloons->push_back({id, icon, text});
   };
   if (const auto* item = FirstViolated(suggestMin, x, valueType, Side::LOWER))
-    show(DIGITAL_BALLOON_SUGGEST_MIN, TTI_WARNING, RangeText(*item, "Suggest >=", valueType));
+    show(DIGITAL_BALLOON_SUGGEST_MIN, TTI_WARNING, RangeText(*item, CONTROL_TEXT_SUGGEST_GE, valueType));
   else if (const auto* item = FirstViolated(suggestMax, x, valueType, Side::UPPER))
-    show(DIGITAL_BALLOON_SUGGEST_MAX, TTI_WARNING, RangeText(*item, "Suggest <=", valueType));
+    show(DIGITAL_BALLOON_SUGGEST_MAX, TTI_WARNING, RangeText(*item, CONTROL_TEXT_SUGGEST_LE, valueType));
 
   const tagDIGITAL_RANGE_ITEM* violated = FirstViolated(mustMin, x, valueType, Side::LOWER);
   if (violated) {
-    show(DIGITAL_BALLOON_MUST_MIN, TTI_ERROR, RangeText(*violated, "Must >=", valueType));
+    show(DIGITAL_BALLOON_MUST_MIN, TTI_ERROR, RangeText(*violated, CONTROL_TEXT_MUST_GE, valueType));
   } else if ((violated = FirstViolated(mustMax, x, valueType, Side::UPPER))) {
-    show(DIGITAL_BALLOON_MUST_MAX, TTI_ERROR, RangeText(*violated, "Must <=", valueType));
+    show(DIGITAL_BALLOON_MUST_MAX, TTI_ERROR, RangeText(*violated, CONTROL_TEXT_MUST_LE, valueType));
   }
   if (!violated) return true;
   if (boundText) *boundText = DigitalBoundText(violated->bound, valueType);

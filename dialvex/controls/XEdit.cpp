@@ -1,5 +1,6 @@
 #include "dialvex/controls/XEdit.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
 #include "ui/UiNotify.h"
@@ -340,7 +341,7 @@ bool CXEdit::CheckTypedChar(UINT* ch, UINT repeat, UINT flags) {
   bool accepted = FilterChar(ch, repeat, flags, &message);
   if (accepted && !IsControlChar(*ch)) {
     const QString c = CharText(*ch);
-    const QString invalid = QStringLiteral("Invalid character '%1'").arg(c);
+    const QString invalid = ControlText(CONTROL_TEXT_INVALID_CHAR).arg(c);
     if (!m_allowedChars.isEmpty() && !m_allowedChars.contains(c)) {
       accepted = false;
       message = m_allowedMessage.isEmpty() ? invalid : m_allowedMessage;
@@ -351,7 +352,7 @@ bool CXEdit::CheckTypedChar(UINT* ch, UINT repeat, UINT flags) {
     }
   }
   if (!accepted) {
-    if (!message.isEmpty()) ShowBalloonTip(QStringLiteral("Input Error"), message, TTI_ERROR, kInputErrorBalloonId);
+    if (!message.isEmpty()) ShowBalloonTip(ControlText(CONTROL_TEXT_INPUT_ERROR), message, TTI_ERROR, kInputErrorBalloonId);
     m_suppressChange = m_notifyOnCommit;
   }
   return accepted;

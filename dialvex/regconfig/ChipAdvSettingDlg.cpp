@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/ChipAdvSettingDlg.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "ui/UiModule.h"
 #include "ui/UiNotify.h"
@@ -59,8 +60,8 @@ CDigitalEdit* EditOf(QWidget* dialog, int id) { return dynamic_cast<CDigitalEdit
 // Must bounds of a numeric edit (read by its value type).
 void SetMustRange(CDigitalEdit* edit, const tagADV_RANGE& range) {
   if (!edit) return;
-  edit->SetMustMinValue(static_cast<UINT64>(range.min), QStringLiteral("MinValue"));
-  edit->SetMustMaxValue(static_cast<UINT64>(range.max), QStringLiteral("MaxValue"));
+  edit->SetMustMinValue(static_cast<UINT64>(range.min), ControlText(CONTROL_TEXT_MIN_VALUE));
+  edit->SetMustMaxValue(static_cast<UINT64>(range.max), ControlText(CONTROL_TEXT_MAX_VALUE));
 }
 
 const std::vector<tagADV_ITEM> kWindowItems{

@@ -1,7 +1,9 @@
 #include "dialvex/regconfig/ConfigFileDlg.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegFormDlg.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include "ui/UiChooser.h"
 #include "ui/UiModule.h"
@@ -86,7 +88,7 @@ CConfigFileDlg::CConfigFileDlg(QWidget* parent, tagRADARPARAMETER* record)
 bool CConfigFileDlg::OnInitDialog() {
   if (auto* count = dynamic_cast<CDigitalEdit*>(GetDlgItem(IDC_CFG_BG_ACC_COUNT))) {
     count->SetValueType(DIGITAL_EDIT_UINT32);
-    count->SetMustMinValue(CConfigFileModel::kMinBGAccAvgCount, QStringLiteral("MinValue"));
+    count->SetMustMinValue(CConfigFileModel::kMinBGAccAvgCount, ControlText(CONTROL_TEXT_MIN_VALUE));
   }
   RegFormFillCombo(this, IDC_CFG_PROTOCOL_VERSION, {"V0-No Return Code", "V1-Has Return Code", "V2-String Version"},
                    {"V0-无返回码", "V1-有返回码", "V2-字符串版本"});
@@ -116,7 +118,9 @@ void CConfigFileDlg::OnCommand(int id) {
       break;
     case IDC_CFG_BROWSE: {
       QString folder;
-      if (!UiChooseFolder(this, QString(), QString::fromStdString(m_model.BrowseStart()), &folder)) break;
+      if (!UiChooseFolder(this, UiLoadString(IDS_REGTEXT_FIND_FOLDER), QString::fromStdString(m_model.BrowseStart()),
+                          &folder))
+        break;
       if (m_model.SetChosenFolder(folder.toStdString())) SetDlgItemText(IDC_CFG_DATA_PATH, folder);
       else RefusePath();
       break;
@@ -137,6 +141,6 @@ void CConfigFileDlg::OnOK() {
 
 void CConfigFileDlg::RefusePath() {
   if (auto* path = dynamic_cast<CXEdit*>(GetDlgItem(IDC_CFG_DATA_PATH)))
-    path->ShowBalloonTip(QStringLiteral("Data Invalid"), UiLoadString(IDS_PATH_TOO_LONG), TTI_ERROR,
+    path->ShowBalloonTip(ControlText(CONTROL_TEXT_DATA_INVALID), UiLoadString(IDS_PATH_TOO_LONG), TTI_ERROR,
                          IDS_PATH_TOO_LONG);
 }

@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/DataConfigController.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalRanges.h"
 
 #include "procyra/parameter/RadarChipTraits.h"
@@ -54,7 +55,7 @@ void CDataConfigController::Init() {
                  IDC_DATA_2DFFT_COL_OFFSET, IDC_DATA_2DFFT_COLS, IDC_DATA_2DFFT_ROW_OFFSET, IDC_DATA_2DFFT_ROWS,
                  IDC_DATA_RAW_SIZE}) {
     View().SetValueType(id, DIGITAL_EDIT_UINT32);
-    View().SetBound(id, DATA_MUST_MIN, 0, QStringLiteral("MinValue"));
+    View().SetBound(id, DATA_MUST_MIN, 0, ControlText(CONTROL_TEXT_MIN_VALUE));
   }
   View().SetReadOnly(IDC_DATA_2DFFT_SIZE, true);
   View().SetToolTip(IDC_DATA_CHIRPS, CDataConfigContext::LoadText(IDS_DATA_CHIRPS_TIP));

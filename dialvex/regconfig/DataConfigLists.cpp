@@ -1,7 +1,9 @@
 #include "dialvex/regconfig/DataConfigLists.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/regconfig/DataConfigContext.h"
 #include "dialvex/regconfig/DataConfigIds.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
@@ -111,7 +113,7 @@ void CDataConfigLists::FillRawSampleSizeList() {
   if (!c.IIREnable) {
     for (int size : {512, 1024}) add(size);
     if (m_pane.ChipType() == RADAR_CHIP_ONYX_IV && c.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO)
-      View().AddListItem(IDC_DATA_RAW_SIZE, QStringLiteral("All"), 0);
+      View().AddListItem(IDC_DATA_RAW_SIZE, UiLoadString(IDS_REGTEXT_ALL), 0);
     if (largeSizes)
       for (int size : {2048, 4096}) add(size);
   }
@@ -121,7 +123,7 @@ void CDataConfigLists::FillRawSampleSizeList() {
   if (c.IIREnable) maximum = 256;
   else if (m_pane.ChipType() == RADAR_CHIP_QUARTZ_A) maximum = 1024;
   else if (largeSizes) maximum = 4096;
-  if (maximum) View().SetBound(IDC_DATA_RAW_SIZE, DATA_MUST_MAX, maximum, QStringLiteral("MaxValue"));
+  if (maximum) View().SetBound(IDC_DATA_RAW_SIZE, DATA_MUST_MAX, maximum, ControlText(CONTROL_TEXT_MAX_VALUE));
 }
 
 void CDataConfigLists::FillFFTCalcSizeList() {

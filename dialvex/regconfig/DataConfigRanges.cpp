@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/DataConfigRanges.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/regconfig/DataConfigChecks.h"
 #include "dialvex/regconfig/DataConfigContext.h"
 #include "dialvex/regconfig/DataConfigIds.h"
@@ -10,13 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-const QString kMinValue = QStringLiteral("MinValue");
-const QString kMaxValue = QStringLiteral("MaxValue");
-
-}  // namespace
 
 IDataConfigView& CDataConfigRanges::View() const { return m_pane.View(); }
 
@@ -56,14 +50,14 @@ void CDataConfigRanges::SetRawSampleOffsetRanges(int validate) {
   const tagRADAR_WAVE_INFO& w = m_pane.Wave();
   const double rate = w.RawSampleRate;
   ClearBounds(IDC_DATA_RAW_OFFSET);
-  View().SetBound(IDC_DATA_RAW_OFFSET, DATA_MUST_MIN, 0, kMinValue);
+  View().SetBound(IDC_DATA_RAW_OFFSET, DATA_MUST_MIN, 0, ControlText(CONTROL_TEXT_MIN_VALUE));
   double maximum = -1;
   if (RadarChip_IsGarnet(m_pane.ChipType())) maximum = 1023;
   else if (m_pane.ChipType() == RADAR_CHIP_ONYX_IV) maximum = rate * 65535;
   else if (m_pane.ChipType() == RADAR_CHIP_QUARTZ_A) maximum = 4294967295.0;
   else if (m_pane.ChipType() == RADAR_CHIP_ONYX_V) maximum = rate * 4095;
   else if (m_pane.ChipIs({RADAR_CHIP_QUARTZ_B, RADAR_CHIP_QUARTZ_C})) maximum = rate * 8191;
-  if (maximum >= 0) View().SetBound(IDC_DATA_RAW_OFFSET, DATA_MUST_MAX, maximum, kMaxValue);
+  if (maximum >= 0) View().SetBound(IDC_DATA_RAW_OFFSET, DATA_MUST_MAX, maximum, ControlText(CONTROL_TEXT_MAX_VALUE));
   // The up-ramp in ticks from the chirp start.
   const double rampStart = std::trunc(m_pane.Clock() * w.ChirpStartTimeUS);
   View().SetBound(IDC_DATA_RAW_OFFSET, DATA_SUGGEST_MIN, rampStart,
@@ -202,8 +196,8 @@ void CDataConfigRanges::Set1DFFTRowRanges(int validate) {
   View().ClearBound(IDC_DATA_1DFFT_ROW_OFFSET, DATA_MUST_MAX);
   View().ClearBound(IDC_DATA_1DFFT_ROWS, DATA_MUST_MAX);
   View().SetBound(IDC_DATA_1DFFT_ROW_OFFSET, DATA_MUST_MAX, std::min(rowOffsetLimit, w.ChirpsPerFrame - 1) - 1,
-                  kMaxValue);
-  View().SetBound(IDC_DATA_1DFFT_ROWS, DATA_MUST_MAX, rowLimit, kMaxValue);
+                  ControlText(CONTROL_TEXT_MAX_VALUE));
+  View().SetBound(IDC_DATA_1DFFT_ROWS, DATA_MUST_MAX, rowLimit, ControlText(CONTROL_TEXT_MAX_VALUE));
   if (!validate) return;
   View().ValidateEdit(IDC_DATA_1DFFT_ROW_OFFSET);
   View().ValidateEdit(IDC_DATA_1DFFT_ROWS);
@@ -214,7 +208,7 @@ bool CDataConfigRanges::Set1DFFTColRanges() {
   const int dataType = m_pane.Chip().DataType;
   if (RadarDataKind_IsRaw(dataType)) View().ClearBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX);
   if (!RadarDataKind_IsRangeSpectrum(dataType) && !RadarDataKind_IsRangeDoppler(dataType)) return false;
-  View().SetBound(IDC_DATA_1DFFT_COL_OFFSET, DATA_MUST_MAX, w._1DFFTCalcSize - 1, kMaxValue);
-  View().SetBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX, w._1DFFTCalcSize, kMaxValue);
+  View().SetBound(IDC_DATA_1DFFT_COL_OFFSET, DATA_MUST_MAX, w._1DFFTCalcSize - 1, ControlText(CONTROL_TEXT_MAX_VALUE));
+  View().SetBound(IDC_DATA_1DFFT_COLS, DATA_MUST_MAX, w._1DFFTCalcSize, ControlText(CONTROL_TEXT_MAX_VALUE));
   return true;
 }

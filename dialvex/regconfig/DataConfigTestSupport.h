@@ -9,6 +9,7 @@
 // writes a violated must bound back, and reports one change either way.
 #pragma once
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalRanges.h"
 #include "dialvex/regconfig/DataConfigController.h"
 #include "dialvex/regconfig/RegSettingController.h"
@@ -206,7 +207,7 @@ private:
       // As the edit: a must balloon says what the written bound replaced.
       if (b.id == DIGITAL_BALLOON_MUST_MIN || b.id == DIGITAL_BALLOON_MUST_MAX)
         b.text += QStringLiteral("\n") + DigitalCorrectionText(x, c.valueType, *bound, b.id == DIGITAL_BALLOON_MUST_MIN);
-      balloons.push_back({id, QStringLiteral("Data Invalid"), b.text, b.iconKind, b.id});
+      balloons.push_back({id, ControlText(CONTROL_TEXT_DATA_INVALID), b.text, b.iconKind, b.id});
     }
     return ok;
   }

@@ -7,6 +7,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarProfiles.h"
 #include "procyra/registers/RegisterGenerate.h"
+#include "ui/UiStrings.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -52,11 +53,15 @@ const tagDEF_PROFILE_ROW kRows[CDefProfileModel::kAllRowCount] = {
     {29, RV, CS, 1, 1, NORMAL, 1, "Peridot 1CHIP", "1T2R"},
 };
 
-const char* const kPackageTexts[] = {"Normal", "AIP", "ECO_QFN"};
 const char* const kChipCountTexts[] = {"1", "2", "3", "4"};
 
-const char* PackageText(int package) {
-  return package == RADAR_PACKAGE_AIP ? "AIP" : package == RADAR_PACKAGE_ECO_QFN ? "ECO_QFN" : "Normal";
+// "AIP" and "ECO_QFN" are names; the plain package is a word of the language.
+std::vector<std::string> PackageTexts() {
+  return {UiLoadString(IDS_PROFILE_PACKAGE_NORMAL).toStdString(), "AIP", "ECO_QFN"};
+}
+
+std::string PackageText(int package) {
+  return PackageTexts()[package == RADAR_PACKAGE_AIP ? 1 : package == RADAR_PACKAGE_ECO_QFN ? 2 : 0];
 }
 
 void ApplyPreset(tagRADARPARAMETER* p, int kind, eRADAR_PACKAGE_TYPE pkg, int n) {
@@ -137,7 +142,7 @@ bool CDefProfileModel::IsDropDown(int row, int col) const {
 bool CDefProfileModel::DropDown(int row, int col, std::vector<std::string>* items, int* selected) const {
   if (!IsDropDown(row, col)) return false;
   if (col == PROFILE_COL_PACKAGE) {
-    items->assign(std::begin(kPackageTexts), std::end(kPackageTexts));
+    *items = PackageTexts();
     *selected = PackageOfText(m_rows[row].package);
   } else {
     items->assign(std::begin(kChipCountTexts), std::end(kChipCountTexts));
@@ -148,8 +153,8 @@ bool CDefProfileModel::DropDown(int row, int col, std::vector<std::string>* item
 
 void CDefProfileModel::ChooseItem(int row, int col, int index) {
   if (!IsDropDown(row, col) || index < 0) return;
-  if (col == PROFILE_COL_PACKAGE && index < static_cast<int>(std::size(kPackageTexts)))
-    m_rows[row].package = kPackageTexts[index];
+  if (col == PROFILE_COL_PACKAGE && index < static_cast<int>(PackageTexts().size()))
+    m_rows[row].package = PackageTexts()[index];
   else if (col == PROFILE_COL_CHIP_COUNT && index < static_cast<int>(std::size(kChipCountTexts)))
     m_rows[row].chipCount = kChipCountTexts[index];
 }

@@ -23,6 +23,7 @@ constexpr int IDC_PROFILE_LIST = 51801;
 // Strings: column headers, the button, scenarios and categories.
 constexpr unsigned IDS_PROFILE_COL_SCENARIO = 60350;  // .. 60355, one per column
 constexpr unsigned IDS_PROFILE_GENERATE = 60356;
+constexpr unsigned IDS_PROFILE_PACKAGE_NORMAL = 60616;
 constexpr unsigned IDS_PROFILE_REGIONAL = 60357;
 constexpr unsigned IDS_PROFILE_TRAJECTORY = 60358;
 constexpr unsigned IDS_PROFILE_RANGE_VELOCITY = 60360;

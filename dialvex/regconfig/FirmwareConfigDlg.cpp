@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/FirmwareConfigDlg.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 
 #include "ui/UiDialogTemplate.h"
@@ -85,10 +86,10 @@ CFirmwareConfigDlg::~CFirmwareConfigDlg() = default;
 
 bool CFirmwareConfigDlg::OnInitDialog() {
   for (int id : {IDC_FW_START_DELAY, IDC_FW_SAMPLE_STEP}) Edit(id)->SetValueType(DIGITAL_EDIT_UINT32);
-  Edit(IDC_FW_START_DELAY)->SetMustMinValue(0, QStringLiteral("MinValue"));
+  Edit(IDC_FW_START_DELAY)->SetMustMinValue(0, ControlText(CONTROL_TEXT_MIN_VALUE));
   Edit(IDC_FW_START_DELAY)
-      ->SetMustMaxValue(static_cast<UINT64>(CFirmwareConfigController::kMaxStartDelayMs), QStringLiteral("MaxValue"));
-  Edit(IDC_FW_SAMPLE_STEP)->SetMustMinValue(1, QStringLiteral("MinValue"));
+      ->SetMustMaxValue(static_cast<UINT64>(CFirmwareConfigController::kMaxStartDelayMs), ControlText(CONTROL_TEXT_MAX_VALUE));
+  Edit(IDC_FW_SAMPLE_STEP)->SetMustMinValue(1, ControlText(CONTROL_TEXT_MIN_VALUE));
 
   for (size_t i = 0; i < std::size(kSubTemplates); ++i) {
     m_subPanes[i] = std::make_unique<CUiDialog>(&kSubTemplates[i]);

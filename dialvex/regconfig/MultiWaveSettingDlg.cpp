@@ -1,8 +1,10 @@
 #include "dialvex/regconfig/MultiWaveSettingDlg.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegFormDlg.h"
 #include "dialvex/regconfig/RegListSetUp.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include <QAbstractButton>
 
@@ -49,7 +51,7 @@ const tagUI_DLG_TEMPLATE kTemplate{IDD_MULTI_WAVE_SETTING, "Multi-Wave Setting",
 
 constexpr int kFrequencyEdits[] = {IDC_WAVE_A_IDLE, IDC_WAVE_A_TOP, IDC_WAVE_B_IDLE,
                                    IDC_WAVE_B_TOP,  IDC_WAVE_C_IDLE, IDC_WAVE_C_TOP};
-constexpr const char* kColumnTitles[] = {"Chip", "Tx", "Wave"};
+constexpr UINT kColumnTitles[] = {IDS_REGTEXT_COL_CHIP, IDS_REGTEXT_COL_TX, IDS_REGTEXT_COL_WAVE};
 constexpr double kColumnShares[] = {0.3, 0.3, 0.4};
 
 }  // namespace
@@ -67,8 +69,8 @@ bool CMultiWaveSettingDlg::OnInitDialog() {
     auto* edit = dynamic_cast<CDigitalEdit*>(GetDlgItem(id));
     if (!edit) return false;
     edit->SetValueType(DIGITAL_EDIT_DOUBLE);
-    edit->SetSuggestMinValue(TRUE, DigitalBoundOf(CMultiWaveSettingModel::kSuggestMinMHz), QStringLiteral("MinValue"));
-    edit->SetSuggestMaxValue(DigitalBoundOf(CMultiWaveSettingModel::kSuggestMaxMHz), QStringLiteral("MaxValue"));
+    edit->SetSuggestMinValue(TRUE, DigitalBoundOf(CMultiWaveSettingModel::kSuggestMinMHz), ControlText(CONTROL_TEXT_MIN_VALUE));
+    edit->SetSuggestMaxValue(DigitalBoundOf(CMultiWaveSettingModel::kSuggestMaxMHz), ControlText(CONTROL_TEXT_MAX_VALUE));
   }
   m_model.Load();
   RegFormShow(this, m_model);
@@ -78,7 +80,7 @@ bool CMultiWaveSettingDlg::OnInitDialog() {
   const int rowHeight = RegListClientSize(m_list).height() / (CMultiWaveSettingModel::kVisibleRows + 1) - 1;
   RegListSetUp(m_list, &m_rowImages, rowHeight, rowHeight);
   for (int col = 0; col < static_cast<int>(std::size(kColumnTitles)); ++col)
-    RegListAddColumn(m_list, kColumnTitles[col], kColumnShares[col], LVCFMT_CENTER);
+    RegListAddColumn(m_list, UiLoadString(kColumnTitles[col]), kColumnShares[col], LVCFMT_CENTER);
   for (int row = 0; row < static_cast<int>(m_model.Rows().size()); ++row) {
     m_list->InsertItem(row, QString::fromStdString(m_model.RowText(row, MULTI_WAVE_COL_CHIP)));
     for (int col = 0; col < static_cast<int>(std::size(kColumnTitles)); ++col) {

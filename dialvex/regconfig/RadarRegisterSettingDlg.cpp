@@ -9,6 +9,7 @@
 #include "dialvex/regconfig/RegEditDlg.h"
 #include "dialvex/regconfig/RegSettingBuildInfo.h"
 #include "dialvex/regconfig/RegSettingInfo.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 #include "dialvex/regconfig/SignalConfigDlg.h"
 #include "ui/UiChooser.h"
 #include "ui/UiModule.h"
@@ -100,7 +101,7 @@ void CRadarRegisterSettingDlg::InitCommon() {
 }
 
 bool CRadarRegisterSettingDlg::OnInitDialog() {
-  m_title = QStringLiteral("%1 Version:%2(%3)")
+  m_title = UiLoadString(IDS_REGTEXT_TITLE_VERSION)
                 .arg(windowTitle(), QString::fromLatin1(RegSettingVersionText()),
                      QString::fromLatin1(RegSettingBuildStamp()));
   ShowNotLoaded(m_controller.NotLoadedNote());

@@ -1,6 +1,7 @@
 #include "dialvex/regconfig/RegEditController.h"
 
 #include "dialvex/regconfig/RegEditText.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,10 @@ const char* const kSegmentNames[CRegEditController::kSegmentCount] = {"Mod_Cali"
                                                                       "Chip_Start", "Aon_Ram",   "FPGA"};
 
 }  // namespace
+
+QString CRegEditController::SegmentTitle(int segment) {
+  return segment >= 0 && segment < kSegmentCount ? UiLoadString(IDS_REGTEXT_SEGMENT_FIRST + segment) : QString();
+}
 
 const char* CRegEditController::SegmentName(int segment) {
   return segment >= 0 && segment < kSegmentCount ? kSegmentNames[segment] : "";

@@ -18,6 +18,8 @@
 
 #include "procyra/parameter/RadarParameter.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,8 @@ public:
   static constexpr int kSegmentCount = 6;
   static constexpr int kSegmentFPGA = 5;
   static const char* SegmentName(int segment);
+  // The name as the type combo shows it, in the user's language.
+  static QString SegmentTitle(int segment);
 
   // Copies record (register lists included).
   explicit CRegEditController(const tagRADARPARAMETER* record);

@@ -4,6 +4,7 @@
 #include "commora/FileUtil.h"
 #include "dialvex/controls/XEdit.h"
 #include "dialvex/regconfig/RegEditText.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 #include "ui/UiChooser.h"
 #include "ui/UiModule.h"
 #include "ui/UiNotify.h"
@@ -58,9 +59,9 @@ constexpr UINT IDS_READ_FAILED = 60323;
 constexpr UINT IDS_READ_DONE = 60324;
 constexpr UINT IDS_SECTIONS_LEFT_OUT = 60325;
 constexpr UINT IDS_IMPORT_LISTS = 60326;
+constexpr UINT IDS_USB_ADAPTER = 60454;
 
 constexpr const char* kHexChars = "0123456789ABCDEFabcdef";
-constexpr const char* kHexMessage = "Input Hex number: 0~9, A~F, a~f";
 
 // The list's columns: number, address, value, insert button, delete button.
 enum { COL_INDEX, COL_ADDRESS, COL_VALUE, COL_INSERT, COL_DELETE };
@@ -208,7 +209,7 @@ bool CRegEditDlg::OnInitDialog() {
   const int pictures[4] = {50150, 50151, 50152, 50153};
   for (int i = 0; i < 4; ++i) m_pictures[i] = std::make_unique<Gdiplus::Bitmap>(UiLoadPng(pictures[i]));
   auto* search = dynamic_cast<CXEdit*>(GetDlgItem(IDC_SEARCH));
-  search->SetAllowedChars(kHexChars, kHexMessage);
+  search->SetAllowedChars(kHexChars, UiLoadString(IDS_REGTEXT_HEX_ONLY));
   search->SetNotifyOnCommit(0);
   connect(CUiNotifier::Of(search), &CUiNotifier::Notified, this, [this](int, UINT code) {
     if (code == EN_CHANGE) OnSearchChanged();
@@ -230,9 +231,9 @@ bool CRegEditDlg::OnInitDialog() {
   // out only when the dialog shows).
   const int client = list->contentsRect().width() - list->verticalScrollBar()->sizeHint().width();
   const int half = static_cast<int>((client - 116) * 0.5);
-  list->InsertColumn(COL_INDEX, "Idx", LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, 50);
-  list->InsertColumn(COL_ADDRESS, "Addr(Hex)", LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, half);
-  list->InsertColumn(COL_VALUE, "Value(Hex)", LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, half);
+  list->InsertColumn(COL_INDEX, UiLoadString(IDS_REGTEXT_COL_INDEX), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, 50);
+  list->InsertColumn(COL_ADDRESS, UiLoadString(IDS_REGTEXT_COL_ADDRESS), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, half);
+  list->InsertColumn(COL_VALUE, UiLoadString(IDS_REGTEXT_COL_VALUE), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, half);
   list->InsertColumn(COL_INSERT, "", LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, 32);
   list->InsertColumn(COL_DELETE, "", LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, 32);
   list->viewport()->installEventFilter(this);
@@ -246,6 +247,8 @@ bool CRegEditDlg::OnInitDialog() {
   texts.writeDone = S(UiLoadString(IDS_WRITE_DONE));
   texts.readFailed = S(UiLoadString(IDS_READ_FAILED));
   texts.readDone = S(UiLoadString(IDS_READ_DONE));
+  texts.writeProgress = S(UiLoadString(IDS_REGTEXT_WRITE_PROGRESS));
+  texts.readProgress = S(UiLoadString(IDS_REGTEXT_READ_PROGRESS));
   m_runner->SetEndTexts(texts);
   SetDlgItemText(IDC_OPEN, UiLoadString(IDS_OPEN_DEVICE));
 
@@ -254,14 +257,15 @@ bool CRegEditDlg::OnInitDialog() {
   for (int k = 0; k < m_controller.ChipCount(); ++k) chip->addItem(QString::number(k));
   chip->setCurrentIndex(chip->count() > 0 ? 0 : -1);
   QComboBox* segment = Combo(this, IDC_SEGMENT);
-  for (int s = 0; s < CRegEditController::kSegmentCount; ++s) segment->addItem(CRegEditController::SegmentName(s));
+  for (int s = 0; s < CRegEditController::kSegmentCount; ++s) segment->addItem(CRegEditController::SegmentTitle(s));
   QComboBox* configInterface = Combo(this, IDC_INTERFACE);
   const char* interfaces[] = {"IIC", "SPI", "UART"};
   for (int i = 0; i < 3; ++i) configInterface->addItem(interfaces[i], i);
   configInterface->setCurrentIndex(configInterface->findData(GetRadarParameter()->CHIPCONFIGINFO.ConfigInterface));
   QComboBox* source = Combo(this, IDC_SOURCE);
-  const char* sources[] = {"COM", "LIBUSB", "Talon2", "Talon4", "USB Adapter"};
-  for (int i = 0; i < 5; ++i) source->addItem(sources[i], RADAR_SOURCE_SERIAL + i);
+  const char* sources[] = {"COM", "LIBUSB", "Talon2", "Talon4"};
+  for (int i = 0; i < 4; ++i) source->addItem(sources[i], RADAR_SOURCE_SERIAL + i);
+  source->addItem(UiLoadString(IDS_USB_ADAPTER), RADAR_SOURCE_SERIAL + 4);
   source->setCurrentIndex(0);
   connect(chip, &QComboBox::activated, this, [this] { OnChipChanged(); });
   connect(segment, &QComboBox::activated, this, [this] { OnSegmentChanged(); });
@@ -395,7 +399,7 @@ void CRegEditDlg::OnCellAction(int row, int col) {
 
 CXEdit* CRegEditDlg::CreateXListCtrlEdit(uint64_t) {
   auto* editor = new CXEdit();
-  editor->SetAllowedChars(kHexChars, kHexMessage);
+  editor->SetAllowedChars(kHexChars, UiLoadString(IDS_REGTEXT_HEX_ONLY));
   editor->SetConsumeUnchangedFocusLoss(0);
   return editor;
 }
@@ -441,8 +445,7 @@ void CRegEditDlg::OnImportButton() {
 void CRegEditDlg::OnImportFile() {
   const QString start = QString::fromStdString(GetProgramFolder()) + "Radar_Config.ini";
   QString path;
-  if (!UiChooseOpenFile(this, QString(), start,
-                        "Radar Config Files;Register Files (*.ini *.txt);;All Files (*)", &path))
+  if (!UiChooseOpenFile(this, QString(), start, UiLoadString(IDS_REGTEXT_IMPORT_FILTER), &path))
     return;
   unsigned char* bytes = nullptr;
   const std::wstring wide = path.toStdWString();

@@ -7,6 +7,18 @@
 
 #include <cstdio>
 
+namespace {
+
+// format with "%1" and "%2" replaced by done and count.
+std::string ProgressText(const std::string& format, int done, int count) {
+  std::string text = format;
+  for (const auto& [mark, value] : {std::pair{"%1", done}, std::pair{"%2", count}})
+    if (size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+}  // namespace
+
 IRegEditRunListener::~IRegEditRunListener() = default;
 void IRegEditRunListener::OnRegEditRunProgress(int, const std::string&) {}
 void IRegEditRunListener::OnRegEditRunDone(int, int, const std::string&, const std::string&) {}
@@ -77,9 +89,8 @@ unsigned int CRegEditRunner::ThreadProc(uint64_t kindParameter) {
       ok = false;
       break;
     }
-    char status[64];
-    std::snprintf(status, sizeof status, kind == RUN_WRITE ? "Write %d / %d ..." : "Read %d / %d ...", i, count);
-    m_listener->OnRegEditRunProgress(kind, status);
+    const std::string& format = kind == RUN_WRITE ? m_endTexts.writeProgress : m_endTexts.readProgress;
+    m_listener->OnRegEditRunProgress(kind, ProgressText(format, i, count));
   }
   const std::string& status = kind == RUN_WRITE ? (ok ? m_endTexts.writeDone : m_endTexts.writeFailed)
                                                 : (ok ? m_endTexts.readDone : m_endTexts.readFailed);

@@ -61,6 +61,9 @@ public:
     std::string writeDone = "Write registers successed!";
     std::string readFailed = "Read registers failed!";
     std::string readDone = "Read registers successed!";
+    // Progress: %1 items done, %2 items in all.
+    std::string writeProgress = "Write %1 / %2 ...";
+    std::string readProgress = "Read %1 / %2 ...";
   };
 
   // devices and listener must outlive the runner.

@@ -1,6 +1,7 @@
 #include "dialvex/regconfig/RegPaneDlg.h"
 
 #include "dialvex/controls/CheckComboBox.h"
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 
 #include "ui/UiMessages.h"
@@ -194,8 +195,8 @@ void CRegPaneDlg::ClearSuggestBounds(int id) {
 
 void CRegPaneDlg::SetSuggestBounds(int id, double min, double max) {
   if (CDigitalEdit* edit = Edit(id)) {
-    edit->SetSuggestMinValue(TRUE, DigitalBoundOf(min), QStringLiteral("MinValue"));
-    edit->SetSuggestMaxValue(DigitalBoundOf(max), QStringLiteral("MaxValue"));
+    edit->SetSuggestMinValue(TRUE, DigitalBoundOf(min), ControlText(CONTROL_TEXT_MIN_VALUE));
+    edit->SetSuggestMaxValue(DigitalBoundOf(max), ControlText(CONTROL_TEXT_MAX_VALUE));
   }
 }
 

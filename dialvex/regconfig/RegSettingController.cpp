@@ -11,6 +11,7 @@
 #include "dialvex/regconfig/RegFileFailure.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 #include "dialvex/regconfig/RegSettingInfo.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 #include "procyra/registers/GarnetRegisterParser.h"
@@ -30,10 +31,6 @@ IRegSettingPane::~IRegSettingPane() = default;
 IRegSettingNotes::~IRegSettingNotes() = default;
 
 namespace {
-
-const char* const kSaveFilter = "Radar App Config Files (*.ini);;All Files (*)";
-const char* const kFirmwareTextFilter = "Radar FW Config Files (*.txt);;All Files (*)";
-const char* const kLoadFilter = "Radar Config Files (*.ini);;All Files (*)";
 
 // The chips in use, bounded by the record's four chip slots.
 int UsedChips(const tagRADARPARAMETER& record) {
@@ -133,7 +130,7 @@ void CRegSettingController::StoreFirmwareControls() {
 
 void CRegSettingController::FillChipNumberList() {
   m_chip = -1;
-  std::vector<QString> items{QStringLiteral("All")};
+  std::vector<QString> items{UiLoadString(IDS_REGTEXT_ALL)};
   int chips = UsedChips(m_record);
   for (int i = 0; i < chips; ++i) items.push_back(QString::asprintf("%d", i));
   if (m_view) m_view->FillChipNumbers(items, m_record.CHIPCONFIGINFO.ChipCount > 1);
@@ -361,7 +358,7 @@ bool CRegSettingController::Save() {
     // A file that did not load is written over only when the user picks it.
     if (!m_callerPath || !m_unloadedPath.empty()) {
       QString chosen;
-      if (!m_view->ChooseSaveFile(QString::fromStdWString(m_loadPath), QString::fromLatin1(kSaveFilter),
+      if (!m_view->ChooseSaveFile(QString::fromStdWString(m_loadPath), UiLoadString(IDS_REGTEXT_SAVE_FILTER),
                                   QStringLiteral("ini"), &chosen))
         return false;
       m_loadPath = m_savePath = chosen.toStdWString();
@@ -409,7 +406,7 @@ void CRegSettingController::AfterLoad() {
 
 void CRegSettingController::LoadWithChooser() {
   QString chosen;
-  if (!m_view || !m_view->ChooseOpenFile(QString::fromStdWString(m_loadPath), QString::fromLatin1(kLoadFilter), &chosen))
+  if (!m_view || !m_view->ChooseOpenFile(QString::fromStdWString(m_loadPath), UiLoadString(IDS_REGTEXT_LOAD_FILTER), &chosen))
     return;
   LoadFile(chosen.toStdWString());
 }
@@ -473,7 +470,7 @@ void CRegSettingController::OnFirmwareText() {
   CombinePathNameW(&start, folder.GetString(), L"RegisterConfig.txt");
   QString chosen;
   if (!m_view || !m_view->ChooseSaveFile(QString::fromWCharArray(start.GetString()),
-                                         QString::fromLatin1(kFirmwareTextFilter), QStringLiteral("txt"), &chosen))
+                                         UiLoadString(IDS_REGTEXT_FIRMWARE_FILTER), QStringLiteral("txt"), &chosen))
     return;
   int error = 0;
   if (!RegWriteFirmwareFile(chosen.toStdString(), text, &error))

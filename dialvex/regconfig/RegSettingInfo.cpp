@@ -2,6 +2,7 @@
 
 #include "dialvex/regconfig/RegSettingController.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include "commora/BaseString.h"
 #include "commora/DbgOutput.h"
@@ -163,7 +164,7 @@ QString RegChipLabel(const tagRADARPARAMETER* record) {
       {0x302, "Sensor_QuartzC"},      {0x303, "Sensor_OnyxV"},
   };
   const tagRADAR_CHIP_CONFIG_INFO& ci = record->CHIPCONFIGINFO;
-  QString label = QStringLiteral("Unknown");
+  QString label = UiLoadString(IDS_REGTEXT_UNKNOWN);
   for (const auto& n : kNames)
     if (n.type == ci.ChipType) label = QString::fromLatin1(n.name);
   if (ci.PackageType == RADAR_PACKAGE_AIP) label += QStringLiteral(" + AIP");
@@ -174,7 +175,7 @@ QString RegChipLabel(const tagRADARPARAMETER* record) {
 
 tagREG_VIEW_TEXT RegCompareRegisterText(const std::string& oldText, const std::string& newText) {
   tagREG_VIEW_TEXT view;
-  view.lines.push_back({"Addr(0x)=Value(0x)", false});
+  view.lines.push_back({UiLoadString(IDS_REGTEXT_VIEW_HEADER).toStdString(), false});
   view.lines.push_back({"", false});
   const std::vector<std::string> oldBlocks = Split(oldText, L"\r\n\r\n");
   int firstChange = -1;

@@ -3,7 +3,12 @@
 // statistics lines' colours.
 #include "dialvex/regconfig/RadarRegisterSettingDlg.h"
 
+#include "dialvex/controls/CheckComboBox.h"
+#include "dialvex/controls/XListCtrl.h"
+#include "dialvex/regconfig/DefProfileModel.h"
+#include "dialvex/regconfig/MultiWaveSettingDlg.h"
 #include "dialvex/regconfig/RegDlgTestSupport.h"
+#include "dialvex/regconfig/RegEditDlg.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
 #include "dialvex/regconfig/SignalConfigController.h"
 
@@ -90,6 +95,70 @@ TEST_F(RegSettingWindowTextsTest, ChipLabelAndOverloadedLinkLinesInRed) {
   for (int32_t& baud : Chip().UARTBaudrate) baud = 9600;
   Open();
   EXPECT_GT(RedPixels(), 0);
+}
+
+// In Chinese every short text of the window and its dialogs (list items,
+// column headers, the title's version, the register view's first line) is
+// Chinese; names that files keep ("AIP", "FPGA") stay.
+TEST(RegSettingWindowChinese, ListsHeadersAndTitleFragmentsAreChinese) {
+  const QLocale saved;
+  UiSetPreferredLanguage("zh-cn");
+  tagRADARPARAMETER caller;
+  VRX_Interface_RadarParameter_Init(&caller);
+  caller.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_DSP_SPI;
+  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+  auto window = std::make_unique<CRadarRegisterSettingDlg>(0, 0, &caller, nullptr);
+  ShowActive(*window);
+  auto item = [](QWidget* parent, int id, int index) {
+    auto* combo = parent->findChild<QComboBox*>(QString::number(id));
+    return combo && index < combo->count() ? combo->itemText(index) : QString("(no item %1 of %2)").arg(index).arg(id);
+  };
+  auto header = [](CXListCtrl* list, int col) { return list->model()->headerData(col, Qt::Horizontal).toString(); };
+  auto checks = [&](int id) {
+    auto* combo = window->findChild<CCheckComboBox*>(QString::number(id));
+    if (!combo) return QString("(no list %1)").arg(id);
+    for (int i = 0; i < combo->count(); ++i) combo->SetCheck(i, 0);
+    const QString none = combo->GetWindowText();
+    for (int i = 0; i < combo->count(); ++i) combo->SetCheck(i, 1);
+    return none + "|" + combo->GetWindowText();
+  };
+
+  CRegEditDlg edit(&caller);
+  ASSERT_EQ(edit.Create(), 1);
+  auto* registers = edit.findChild<CXListCtrl*>();
+  ASSERT_NE(registers, nullptr);
+  tagRADARPARAMETER waves;
+  VRX_Interface_RadarParameter_Init(&waves);
+  CMultiWaveSettingDlg multiWave(nullptr, &waves);
+  ShowActive(multiWave);
+  CDefProfileModel profiles(&caller);
+
+  const struct {
+    const char* name;
+    QString shown;
+    const char* chinese;
+  } cases[] = {
+      {"title", window->windowTitle().contains("版本:") ? QString("版本:") : window->windowTitle(), "版本:"},
+      {"register view", window->RegisterView()->GetText().section("\r\n", 0, 0), "地址(0x)=值(0x)"},
+      {"chip numbers", item(window.get(), IDC_REGSET_CHIP_NUMBER, 0), "全部"},
+      {"SPI lanes", item(window.get(), IDC_SIG_SPI_LANES, 1), "2 通道"},
+      {"Tx power of", item(window.get(), IDC_SIG_TX_SELECT, 0), "全部"},
+      {"Rx gain of", item(window.get(), IDC_SIG_RX_SELECT, 0), "全部"},
+      {"Tx channels", checks(IDC_SIG_TX), "发射关闭|发射全开"},
+      {"Rx channels", checks(IDC_SIG_RX), "接收关闭|接收全开"},
+      {"Register Edit index", header(registers, 0), "序号"},
+      {"Register Edit address", header(registers, 1), "地址(Hex)"},
+      {"Register Edit value", header(registers, 2), "值(Hex)"},
+      {"Register Edit type", item(&edit, 51530, 1), "芯片停止"},
+      {"Register Edit FPGA", item(&edit, 51530, 5), "FPGA"},
+      {"Register Edit source", item(&edit, 51502, 4), "USB转接板"},
+      {"Multi-Wave chip", header(multiWave.GetList(), 0), "芯片"},
+      {"Multi-Wave wave", header(multiWave.GetList(), 2), "波形"},
+      {"package", QString::fromStdString(profiles.CellText(0, PROFILE_COL_PACKAGE)), "普通"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.chinese) << c.name;
+  QLocale::setDefault(saved);
+  UiSetPreferredLanguage(QString());
 }
 
 }  // namespace

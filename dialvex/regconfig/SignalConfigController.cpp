@@ -4,6 +4,7 @@
 #include "dialvex/regconfig/RegFormModel.h"
 #include "dialvex/regconfig/RegParamHelpers.h"
 #include "dialvex/regconfig/RegSettingController.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include "commora/BaseString.h"
 #include "commora/NumberText.h"
@@ -187,9 +188,9 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
 
   FillSPIClockList();
   m_view->ResetList(IDC_SIG_SPI_LANES);
-  m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("1 Chan"), 1);
-  m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("2 Chan"), 2);
-  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_view->AddListItem(IDC_SIG_SPI_LANES, QStringLiteral("4 Chan"), 4);
+  m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
+  m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
   const bool spi = ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI;
   EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
   EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
@@ -203,10 +204,10 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   for (double divider : kLVDSDividers) AddClockItem(m_view, IDC_SIG_LVDS_CLOCK, kLVDSBaseMHz / divider, 2, &m_lvdsClocks);
   m_view->ResetList(IDC_SIG_LVDS_LANES);
   if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
-    m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("1 Chan"), 1);
-    m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("2 Chan"), 2);
+    m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
+    m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
   }
-  m_view->AddListItem(IDC_SIG_LVDS_LANES, QStringLiteral("4 Chan"), 4);
+  m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
   const bool lvds = ci.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS;
   EnableControl(IDC_SIG_LVDS_CLOCK, lvds);
   EnableControl(IDC_SIG_LVDS_LANES, lvds);
@@ -465,12 +466,12 @@ void CSignalConfigController::RefreshChannels() {
   OnRxChannelsChanged();
 
   m_view->ResetList(IDC_SIG_TX_SELECT);
-  m_view->AddListItem(IDC_SIG_TX_SELECT, QStringLiteral("All"), -1);
+  m_view->AddListItem(IDC_SIG_TX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
   for (int k = 0; k < channels.txItems; ++k) m_view->AddListItem(IDC_SIG_TX_SELECT, QString::asprintf("Tx%d", k + 1), k);
   const int txItem = m_selectedTx + 1;
   m_view->SetListSelection(IDC_SIG_TX_SELECT, txItem > 0 && txItem <= channels.txItems ? txItem : 0);
   m_view->ResetList(IDC_SIG_RX_SELECT);
-  m_view->AddListItem(IDC_SIG_RX_SELECT, QStringLiteral("All"), -1);
+  m_view->AddListItem(IDC_SIG_RX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
   for (int k = 0; k < channels.rxItems; ++k) m_view->AddListItem(IDC_SIG_RX_SELECT, QString::asprintf("Rx%d", k + 1), k);
   const int rxItem = m_selectedRx + 1;
   m_view->SetListSelection(IDC_SIG_RX_SELECT, rxItem > 0 && rxItem <= channels.rxItems ? rxItem : 0);

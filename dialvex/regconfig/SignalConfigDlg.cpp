@@ -3,6 +3,7 @@
 #include "dialvex/controls/CheckComboBox.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/MultiWaveSettingDlg.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 #include "dialvex/regconfig/TourmalineSettingDlg.h"
 
 #include "procyra/parameter/TourmalineTable.h"
@@ -73,10 +74,10 @@ CSignalConfigDlg::~CSignalConfigDlg() = default;
 bool CSignalConfigDlg::OnInitDialog() {
   for (int id : {IDC_SIG_START_FREQ, IDC_SIG_STOP_FREQ}) Edit(id)->SetValueType(DIGITAL_EDIT_DOUBLE);
   Edit(IDC_SIG_UART)->SetValueType(DIGITAL_EDIT_UINT32);
-  CheckList(IDC_SIG_TX)->SetNoSelectionText(1, QStringLiteral("Tx_Off"));
-  CheckList(IDC_SIG_TX)->SetAllText(1, QStringLiteral("Tx_All"));
-  CheckList(IDC_SIG_RX)->SetNoSelectionText(1, QStringLiteral("Rx_Off"));
-  CheckList(IDC_SIG_RX)->SetAllText(1, QStringLiteral("Rx_All"));
+  CheckList(IDC_SIG_TX)->SetNoSelectionText(1, UiLoadString(IDS_REGTEXT_TX_OFF));
+  CheckList(IDC_SIG_TX)->SetAllText(1, UiLoadString(IDS_REGTEXT_TX_ALL));
+  CheckList(IDC_SIG_RX)->SetNoSelectionText(1, UiLoadString(IDS_REGTEXT_RX_OFF));
+  CheckList(IDC_SIG_RX)->SetAllText(1, UiLoadString(IDS_REGTEXT_RX_ALL));
   dynamic_cast<CXSliderCtrl*>(Item(IDC_SIG_TX_SLIDER))->SetListener(this, kTxSlider);
   dynamic_cast<CXSliderCtrl*>(Item(IDC_SIG_RX_SLIDER))->SetListener(this, kRxSlider);
 

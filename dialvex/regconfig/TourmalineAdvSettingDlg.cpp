@@ -1,6 +1,7 @@
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 
 #include "dialvex/regconfig/RegListSetUp.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +43,7 @@ bool CTourmalineAdvSettingDlg::OnInitDialog() {
   m_list->SetSelectable(1);
   const int width = (RegListClientSize(m_list).width() - 4) / CTourmalineAdvSettingModel::kChannels;
   for (int col = 0; col < CTourmalineAdvSettingModel::kChannels; ++col)
-    m_list->InsertColumn(col, QStringLiteral("Chan%1").arg(col), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, width);
+    m_list->InsertColumn(col, UiLoadString(IDS_REGTEXT_CHAN).arg(col), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH, width);
 
   m_model.Load();
   qobject_cast<QCheckBox*>(GetDlgItem(IDC_TMADV_ENABLE))->setChecked(m_model.Enable());

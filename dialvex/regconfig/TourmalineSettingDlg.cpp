@@ -2,6 +2,7 @@
 
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegListSetUp.h"
+#include "dialvex/regconfig/RegShownTexts.h"
 #include "dialvex/regconfig/TourmalineAdvSettingDlg.h"
 
 #include "ui/UiChooser.h"
@@ -74,7 +75,7 @@ bool CTourmalineSettingDlg::OnInitDialog() {
   QComboBox* chip = Combo(this, IDC_TM_CHIP);
   for (int fe = 0; fe < m_model.FrontEndCount(); ++fe) chip->addItem(QStringLiteral("Tourmaline%1").arg(fe));
   QComboBox* channel = Combo(this, IDC_TM_CHANNEL);
-  for (int k = 0; k < CTourmalineSettingModel::kChannels; ++k) channel->addItem(QStringLiteral("Channel%1").arg(k));
+  for (int k = 0; k < CTourmalineSettingModel::kChannels; ++k) channel->addItem(UiLoadString(IDS_REGTEXT_CHANNEL).arg(k));
   Combo(this, IDC_TM_GAIN)->addItems(m_model.GainItems());
   Combo(this, IDC_TM_PHASE)->addItems(m_model.PhaseItems());
   SetUpList();
@@ -124,10 +125,10 @@ void CTourmalineSettingDlg::SetUpList() {
   // The header and the 18 rows fill the list.
   const int rowHeight = RegListClientSize(m_list).height() / (CTourmalineSettingModel::kRegisters + 1) - 1;
   RegListSetUp(m_list, &m_rowHeight, rowHeight, rowHeight);
-  m_list->InsertColumn(0, QStringLiteral("RegAddr"), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH,
+  m_list->InsertColumn(0, UiLoadString(IDS_REGTEXT_REG_ADDRESS), LVCFMT_CENTER | LVCFMT_FIXED_WIDTH,
                        (RegListClientSize(m_list).width() - 5) / 5);
   for (int k = 0; k < CTourmalineSettingModel::kChannels; ++k)
-    RegListAddColumn(m_list, QStringLiteral("Chan%1").arg(k), 0.2, LVCFMT_CENTER | LVCFMT_FIXED_WIDTH);
+    RegListAddColumn(m_list, UiLoadString(IDS_REGTEXT_CHAN).arg(k), 0.2, LVCFMT_CENTER | LVCFMT_FIXED_WIDTH);
   for (int row = 0; row < CTourmalineSettingModel::kRegisters; ++row) {
     m_list->InsertItem(row, QString::number(row + 1));
     for (int k = 0; k < CTourmalineSettingModel::kChannels; ++k)

@@ -4,7 +4,52 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
 namespace {
+
+// The button texts of the message box UiMessageBox shows, read while it
+// is open; the box is then answered with its first button.
+QStringList MessageBoxButtons(UINT type) {
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* b : box->buttons()) texts << b->text();
+    box->buttons().first()->click();
+  });
+  UiMessageBox(nullptr, "text", "caption", type);
+  return texts;
+}
+
+TEST_F(UiModuleTest, QtsOwnTextsComeInTheLanguageOfTheTables) {
+  const QString file = UiQtTranslationFile(UI_LANG_CHINESE);
+  ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString()
+                                       << " is missing: the package qt6-translations-l10n brings it (build.sh installs it)";
+  EXPECT_TRUE(UiQtTranslationFile(UI_LANG_ENGLISH).isEmpty());
+  const struct {
+    const char* locale;
+    const char* ok;
+    const char* cancel;
+  } cases[] = {{"zh-cn", "确定", "取消"}, {"en-US", "OK", "Cancel"}, {"zh-tw", "确定", "取消"}, {"de-DE", "OK", "Cancel"}};
+  for (const auto& c : cases) {
+    UiSetPreferredLanguage(c.locale);
+    EXPECT_EQ(MessageBoxButtons(MB_OK | MB_ICONERROR).join('|').toStdString(), c.ok) << c.locale;
+    QFileDialog folder(nullptr);
+    folder.setFileMode(QFileDialog::Directory);
+    folder.setOption(QFileDialog::DontUseNativeDialog);
+    auto* buttons = folder.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel) << c.locale;
+  }
+}
 
 TEST_F(UiModuleTest, ResourcesComeFromTheModulesOwnFolder) {
   EXPECT_STREQ(UiGetModuleName(), "uitest");

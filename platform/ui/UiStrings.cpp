@@ -2,8 +2,14 @@
 
 #include "ui/UiMessages.h"
 
+#include "commora/DbgOutput.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,11 +36,43 @@ const tagUI_STRING* UiGetStringTable(int* count) {
   return g_strings;
 }
 
+QString UiQtTranslationFile(int language) {
+  // The Chinese table is simplified Chinese whatever the Chinese locale.
+  if (language != UI_LANG_CHINESE) return QString();
+  return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
+}
+
+namespace {
+
+// Installs Qt's translation for the current table language, or removes it.
+void ApplyQtTranslation() {
+  static std::unique_ptr<QTranslator> installed;
+  static QString installedFile;
+  if (!QCoreApplication::instance()) return;
+  const QString file = UiQtTranslationFile(UiGetLanguage());
+  if (file == installedFile && (installed || file.isEmpty())) return;
+  if (installed) QCoreApplication::removeTranslator(installed.get());
+  installed.reset();
+  installedFile = file;
+  if (file.isEmpty()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(file)) {
+    DbgOutputA(3, "UiSetPreferredLanguage: no Qt translation %s\r\n", file.toUtf8().constData());
+    return;
+  }
+  QCoreApplication::installTranslator(translator.get());
+  installed = std::move(translator);
+}
+
+}  // namespace
+
 void UiSetPreferredLanguage(const QString& localeName) {
-  if (localeName.isEmpty()) return;
-  QString name = localeName;
-  name.replace('-', '_');
-  QLocale::setDefault(QLocale(name));
+  if (!localeName.isEmpty()) {
+    QString name = localeName;
+    name.replace('-', '_');
+    QLocale::setDefault(QLocale(name));
+  }
+  ApplyQtTranslation();
 }
 
 int UiLanguageOfLocale(const QLocale& locale) {
@@ -52,6 +90,11 @@ QString UiLoadString(UINT id, int language) {
     return QString::fromUtf8(text ? text : "");
   }
   return QString();
+}
+
+QString UiLoadString(const tagUI_STRING& entry) {
+  const char* text = UiGetLanguage() == UI_LANG_CHINESE ? entry.chinese : entry.english;
+  return QString::fromUtf8(text ? text : "");
 }
 
 QString UiResourcePath(const QString& name) {

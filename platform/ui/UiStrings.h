@@ -39,8 +39,13 @@ const char* UiGetModuleName();
 const tagUI_STRING* UiGetStringTable(int* count);
 
 // Makes localeName ("zh-cn", "de-DE"; '-' or '_') the process's
-// user-interface language; an empty name leaves the system's.
+// user-interface language; an empty name leaves the system's. Qt's own
+// texts (standard buttons, file and folder dialogs) follow the tables: the
+// Chinese table brings Qt's Chinese translation (UiQtTranslationFile),
+// installed once the application object exists; English removes it.
 void UiSetPreferredLanguage(const QString& localeName);
+// Qt's translation file for language: empty for English.
+QString UiQtTranslationFile(int language);
 // The table a locale reads: UI_LANG_CHINESE for Chinese, else English.
 int UiLanguageOfLocale(const QLocale& locale);
 // The table of the current language.
@@ -50,6 +55,9 @@ int UiGetLanguage();
 // not in the table.
 QString UiLoadString(UINT id);
 QString UiLoadString(UINT id, int language);
+// An entry of a table of its own in the current language (controls that
+// more than one module carries keep their texts so).
+QString UiLoadString(const tagUI_STRING& entry);
 
 QString UiResourcePath(const QString& name);
 

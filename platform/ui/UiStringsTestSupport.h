@@ -32,6 +32,9 @@ protected:
     m_locale = QLocale();
     UiInitModule("uitest", kUiTestStrings, 2);
   }
-  void TearDown() override { QLocale::setDefault(m_locale); }
+  void TearDown() override {
+    QLocale::setDefault(m_locale);
+    UiSetPreferredLanguage(QString());  // Qt's own texts follow back
+  }
   QLocale m_locale;
 };
