@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -134,6 +135,12 @@ void CXSliderCtrl::keyPressEvent(QKeyEvent* event) {
       break;
     default: break;
   }
+}
+
+void CXSliderCtrl::wheelEvent(QWheelEvent* event) {
+  const int before = value();
+  QSlider::wheelEvent(event);
+  if (value() != before && m_listener) m_listener->OnXSliderCtrlPosChanged(this, value(), m_user);
 }
 
 void CXSliderCtrl::leaveEvent(QEvent* event) {

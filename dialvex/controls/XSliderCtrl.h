@@ -9,8 +9,8 @@
 // gets the control first and the user value last. A slider whose range is
 // a single value is set to 0 (clamped into the range) on release, and the
 // listener is not told. A keyboard move (arrows, Page Up/Down, Home/End)
-// is told as a release is, so the owner never shows a thumb its record
-// does not hold.
+// or a wheel move that moved the thumb is told as a release is, so the
+// owner never shows a thumb its record does not hold.
 //
 // In a dialog template: {id, UI_CUSTOM, nullptr, nullptr, x, y, cx, cy, 0,
 // &CXSliderCtrl::Create}.
@@ -72,6 +72,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -168,6 +169,27 @@ TEST_F(XSliderCtrlTest, KeyboardMovesAreToldAsClicksAre) {
   slider->setRange(5, 5);
   QTest::keyClick(slider, Qt::Key_Right);
   EXPECT_TRUE(listener.calls.empty()) << "a single-value range is not told, as on a click";
+}
+
+// The wheel moves the thumb too: told as a key is, and only when it moved.
+TEST_F(XSliderCtrlTest, WheelMovesAreToldAsKeysAre) {
+  slider->setSingleStep(1);
+  const auto wheel = [&](int steps) {
+    const QPointF at = slider->rect().center();
+    QWheelEvent event(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &event);
+  };
+  slider->setValue(50);
+  listener.calls.clear();
+  wheel(2);
+  ASSERT_NE(slider->value(), 50);
+  ASSERT_EQ(listener.calls.size(), 1u);
+  EXPECT_EQ(listener.calls[0], (SliderCall{false, slider, slider->value(), 77}));
+  slider->setValue(slider->maximum());
+  listener.calls.clear();
+  wheel(1);
+  EXPECT_TRUE(listener.calls.empty()) << "a wheel at the end moves nothing and tells nothing";
 }
 
 TEST_F(XSliderCtrlTest, TheThumbColoursFollowItsState) {
