@@ -497,14 +497,14 @@ TEST_F(DigitalEditTest, InChineseEveryBalloonTheEditsRaiseIsChinese) {
          QTest::keyClicks(t.edit, "0");
          t.Leave();
        },
-       false, "数据无效", "最小值 必须 >= 1"},
+       false, "数据无效", "最小值 必须 >= 1\n0 已提高为 1"},
       {"above an unnamed must maximum",
        [](DigitalEditTest& t) {
          t.edit->SetMustMaxValue(40, DIGITAL_DEFAULT_TOLERANCE);
          QTest::keyClicks(t.edit, "41");
          t.Leave();
        },
-       false, "数据无效", "最大值 必须 <= 40"},
+       false, "数据无效", "最大值 必须 <= 40\n41 已降低为 40"},
       {"below a suggested minimum",
        [](DigitalEditTest& t) {
          t.edit->SetSuggestMinValue(TRUE, 5, "T0");

@@ -54,7 +54,9 @@ protected:
   void ExpectALostPacketCostsExactlyItsFrame() {
     const Bytes clean = Stream(GetParam(), kFrames);
     const std::vector<Lane> expected = Without(RunOnce(clean, {clean.size()}), 2);
-    ASSERT_EQ(Ids(expected), (std::vector<uint64_t>{1, 2, 3}));
+    std::vector<uint64_t> ids{1, 2, 3};
+    if (GetParam().lastHeld) ids.pop_back();
+    ASSERT_EQ(Ids(expected), ids);
     const Bytes lossy = Stream(GetParam(), kFrames, 2);
     EXPECT_EQ(RunOnce(lossy, {lossy.size()}), expected);
     EXPECT_EQ(RunOnce(lossy, Blocks(lossy.size(), 5)), expected) << "in blocks of 5";
