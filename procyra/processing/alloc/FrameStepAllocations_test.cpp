@@ -1,44 +1,193 @@
-// The MOD filter's frame step allocates nothing once a run is set up: its
-// buffers live in the filter and the detector and are reused every frame.
-// This program replaces the global operator new to count the calls made on
-// the calling thread while counting is on (a program of its own, so no
-// other test runs under the replacement).
+// The frame steps allocate nothing once a run is set up: their buffers
+// live in the filters and are reused every frame, and no FFT plan they run
+// takes scratch memory when executed. This program replaces malloc and its
+// kin (calloc, realloc, the aligned allocations) and the global operator
+// new, forwarding to the allocator beneath (the sanitizer's, where there is
+// one), and counts every call made on any thread while counting is on; FFTW
+// allocates through memalign, so its scratch buffers are counted too. A
+// program of its own, so no other test runs under the replacement.
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/processing/ProcessingTestUtil.h"
+#include "procyra/processing/RadarProcessFilter_ABD.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
+#include "procyra/processing/RadarProcessFilter_VS0A.h"
+
+#include <dlfcn.h>
+#include <fftw3.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
+
+// The replacements run before the sanitizers are set up (the loader and
+// the sanitizer's own start allocate): no instrumented code, no library
+// calls but dlsym, plain words read and written with atomic builtins.
+#define VRX_BENEATH_SANITIZERS __attribute__((no_sanitize("address", "undefined")))
+// Exported, so the shared libraries' calls come here too (the build hides
+// symbols by default).
+#define VRX_REPLACEMENT __attribute__((visibility("default"))) VRX_BENEATH_SANITIZERS
 
 namespace {
 
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
+bool gCounting = false;
+long gAllocations = 0;
 
-void* Allocate(std::size_t size, std::size_t align = 0) {
-  if (tCounting) ++tAllocations;
-  if (size == 0) size = 1;
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                              : std::malloc(size);
-  if (!p) throw std::bad_alloc();
-  return p;
+VRX_BENEATH_SANITIZERS void Note() {
+  if (__atomic_load_n(&gCounting, __ATOMIC_RELAXED)) __atomic_fetch_add(&gAllocations, 1, __ATOMIC_RELAXED);
 }
 
-// Allocations on this thread while the object lives.
+// The allocator beneath, found on first use. dlsym may allocate while it
+// looks: those requests come from a static arena that is never freed.
+struct Beneath {
+  void* (*malloc)(size_t);
+  void* (*calloc)(size_t, size_t);
+  void* (*realloc)(void*, size_t);
+  void (*free)(void*);
+  void* (*memalign)(size_t, size_t);
+  int (*posix_memalign)(void**, size_t, size_t);
+  void* (*aligned_alloc)(size_t, size_t);
+  void* (*valloc)(size_t);
+  void* (*pvalloc)(size_t);
+};
+Beneath gBeneath;
+bool gFound = false, gFinding = false;
+
+alignas(64) char gArena[65536];
+size_t gArenaUsed = 0;
+
+VRX_BENEATH_SANITIZERS bool InArena(const void* p) {
+  return static_cast<const char*>(p) >= gArena && static_cast<const char*>(p) < gArena + sizeof(gArena);
+}
+
+VRX_BENEATH_SANITIZERS void* FromArena(size_t size) {
+  const size_t rounded = ((size ? size : 1) + 63) / 64 * 64;
+  const size_t at = __atomic_fetch_add(&gArenaUsed, rounded, __ATOMIC_RELAXED);
+  if (at + rounded > sizeof(gArena)) __builtin_trap();
+  return gArena + at;
+}
+
+// False while dlsym runs (the caller takes the arena).
+VRX_BENEATH_SANITIZERS bool Ready() {
+  if (__atomic_load_n(&gFound, __ATOMIC_ACQUIRE)) return true;
+  if (__atomic_exchange_n(&gFinding, true, __ATOMIC_ACQ_REL)) return false;
+#define VRX_FIND(name) gBeneath.name = reinterpret_cast<decltype(gBeneath.name)>(dlsym(RTLD_NEXT, #name))
+  VRX_FIND(malloc);
+  VRX_FIND(calloc);
+  VRX_FIND(realloc);
+  VRX_FIND(free);
+  VRX_FIND(memalign);
+  VRX_FIND(posix_memalign);
+  VRX_FIND(aligned_alloc);
+  VRX_FIND(valloc);
+  VRX_FIND(pvalloc);
+#undef VRX_FIND
+  __atomic_store_n(&gFound, true, __ATOMIC_RELEASE);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+VRX_REPLACEMENT void* malloc(size_t size) {
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.malloc(size);
+}
+
+VRX_REPLACEMENT void* calloc(size_t count, size_t size) {
+  if (!Ready()) return FromArena(count * size);  // the arena is zero and never reused
+  Note();
+  return gBeneath.calloc(count, size);
+}
+
+VRX_REPLACEMENT void* realloc(void* p, size_t size) {
+  if (p && InArena(p)) {
+    char* q = static_cast<char*>(malloc(size));
+    const char* from = static_cast<const char*>(p);
+    for (size_t i = 0; q && i < size && from + i < gArena + sizeof(gArena); ++i) q[i] = from[i];
+    return q;
+  }
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.realloc(p, size);
+}
+
+VRX_REPLACEMENT void free(void* p) {
+  if (!p || InArena(p)) return;
+  if (Ready()) gBeneath.free(p);
+}
+
+VRX_REPLACEMENT void* memalign(size_t align, size_t size) {
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.memalign(align, size);
+}
+
+VRX_REPLACEMENT int posix_memalign(void** p, size_t align, size_t size) {
+  if (!Ready()) {
+    *p = FromArena(size);
+    return 0;
+  }
+  Note();
+  return gBeneath.posix_memalign(p, align, size);
+}
+
+VRX_REPLACEMENT void* aligned_alloc(size_t align, size_t size) {
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.aligned_alloc(align, size);
+}
+
+VRX_REPLACEMENT void* valloc(size_t size) {
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.valloc(size);
+}
+
+VRX_REPLACEMENT void* pvalloc(size_t size) {
+  if (!Ready()) return FromArena(size);
+  Note();
+  return gBeneath.pvalloc(size);
+}
+
+}  // extern "C"
+
+namespace {
+
+// Allocations on any thread while the object lives.
 class AllocationCount {
 public:
   AllocationCount() {
-    tAllocations = 0;
-    tCounting = true;
+    __atomic_store_n(&gAllocations, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&gCounting, true, __ATOMIC_SEQ_CST);
   }
-  ~AllocationCount() { tCounting = false; }
-  long Count() const { return tAllocations; }
+  ~AllocationCount() { __atomic_store_n(&gCounting, false, __ATOMIC_SEQ_CST); }
+  long Count() const { return __atomic_load_n(&gAllocations, __ATOMIC_SEQ_CST); }
 };
+
+void* Allocate(std::size_t size, std::size_t align = 0) {
+  if (size == 0) size = 1;
+  void* p = align > alignof(std::max_align_t) ? aligned_alloc(align, (size + align - 1) / align * align) : malloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
 
 }  // namespace
 
@@ -72,6 +221,26 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+
+// Waits (a few seconds at most) until every other thread of this process
+// sleeps: a filter's own thread, started with the filter, allocates as it
+// starts, which is no part of a step.
+void WaitForIdleThreads() {
+  const std::string self = std::to_string(gettid());
+  for (int tries = 0; tries < 500; ++tries) {
+    bool idle = true;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (task.path().filename() == self) continue;
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S') idle = false;
+    }
+    if (idle) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 class TargetCount : public IRadarObjectDetectListener {
 public:
@@ -154,6 +323,7 @@ TEST_P(FrameStepAllocations, NoneInTheSteadyState) {
   // The first frames grow what a run keeps (a track reports from its 16th point on).
   for (int f = 0; f < 24; ++f) ASSERT_TRUE(filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size())));
   const long before = sink.targets;
+  WaitForIdleThreads();
   long allocations;
   {
     AllocationCount count;
@@ -176,5 +346,275 @@ INSTANTIATE_TEST_SUITE_P(
                       AllocationCase{"SpectraTrackedTarget", false, 1, 800.0, false},
                       AllocationCase{"RawTrackedTargetWithDataListener", true, 1, 800.0, true}),
     [](const ::testing::TestParamInfo<AllocationCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The counter sees every way a library may take heap memory, on any thread.
+void* volatile gKeep;
+
+TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
+  struct Kind {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Kind kinds[] = {
+      {"malloc", [] { gKeep = malloc(24); free(gKeep); }},
+      {"calloc", [] { gKeep = calloc(3, 8); free(gKeep); }},
+      {"realloc", [] { gKeep = realloc(nullptr, 24); free(gKeep); }},
+      {"memalign", [] { gKeep = memalign(64, 24); free(gKeep); }},
+      {"posix_memalign", [] { void* p = nullptr; ASSERT_EQ(posix_memalign(&p, 64, 24), 0); gKeep = p; free(p); }},
+      {"aligned_alloc", [] { gKeep = aligned_alloc(64, 64); free(gKeep); }},
+      {"operator new", [] { auto* p = new int(3); gKeep = p; delete p; }},
+      {"fftw_malloc", [] { gKeep = fftw_malloc(274432); fftw_free(gKeep); }},
+  };
+  for (const Kind& kind : kinds) {
+    AllocationCount count;
+    kind.run();
+    EXPECT_EQ(count.Count(), 1) << kind.name;
+  }
+  // A thread that is already running allocates while another counts.
+  std::atomic<int> stage{0};
+  std::thread other([&] {
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    gKeep = malloc(24);
+    free(gKeep);
+    stage = 3;
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  long allocations;
+  {
+    AllocationCount count;
+    stage = 2;
+    while (stage.load() != 3) std::this_thread::yield();
+    allocations = count.Count();
+  }
+  other.join();
+  EXPECT_EQ(allocations, 1) << "malloc on another thread";
+}
+
+// Each filter on each board the benchmarks run, in fresh processes: FFTW's
+// measured planning picks a plan per process (on the large MOD board one
+// process in several picked one that allocated scratch on every execution).
+enum class Filter { kMod, kAbd, kVs0a };
+
+struct Board {
+  const char* name;
+  Filter filter;
+  std::function<void()> configure;
+  int warmUp;   // frames before counting (detection and estimate cycles set up)
+  int counted;  // frames counted
+};
+
+void ModBoard(int dataType, bool large) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  if (dataType == 1) {
+    gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+    w.SamplesPerChirp = w.RawSampleSize;
+  }
+  if (large) {  // four receive channels, 128 chirps of 256 raw samples
+    gRadarParameter.CHIPCONFIGINFO.ChipType = 0x102;
+    gRadarParameter.CHIPCONFIGINFO.RxChannelBit[0] = 0xF;
+    w.ChirpsPerFrame = w._1DFFTOutputRows = w._2DFFTCalcSize = 128;
+    w.RawSampleSize = w._1DFFTCalcSize = w.SamplesPerChirp = 256;
+    w._1DFFTOutputCols = 128;
+  }
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
+}
+
+void VitalBoard() {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  w.SamplesPerChirp = w.RawSampleSize;
+}
+
+// Frames of every lane the record has (at most `lanes`): a tone that moves
+// a little from frame to frame, plus a few counts of noise.
+std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>> BoardFrames(int count, int lanes) {
+  int tx, rx;
+  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
+  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  const int n = w.SamplesPerChirp, chirps = w.ChirpsPerFrame;
+  std::vector<int16_t> data(size_t(n) * chirps);
+  std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>> frames;
+  uint32_t seed = 11;
+  for (int f = 0; f < count; ++f) {
+    std::vector<tagDATA_FOLLOW_BUFFER*> items;
+    const double phase = VitalTestPhase(uint64_t(f + 1));
+    for (int row = 0; row < tx; ++row)
+      for (int lane = 0; lane < std::min(2 * rx, lanes); ++lane) {
+        for (int c = 0; c < chirps; ++c)
+          for (int s = 0; s < n; ++s) {
+            seed = seed * 1664525u + 1013904223u;
+            const double a = kTwoPi * (0.1 + 0.0005 * f) * s + 0.2 * c + phase + 0.3 * (lane / 2);
+            data[size_t(c) * n + s] = int16_t(std::lround(800 * (lane % 2 ? std::sin(a) : std::cos(a)))) + int16_t(seed >> 29);
+          }
+        items.push_back(DataFollowBuffer_Create(uint64_t(f + 1), row, lane, data.data(), int(data.size() * 2)));
+      }
+    frames.push_back(items);
+  }
+  return frames;
+}
+
+class Listeners : public IRadarObjectDetectListener,
+                  public IRadarDataProcessListener,
+                  public IRadarVitalSignListener,
+                  public IRadarABDResultListener {
+public:
+  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl*, uint64_t) override { ++calls; }
+  void OnRadarVitalSignResultTargetInfo(double, double, double, uint64_t) override { ++calls; }
+  void OnRadarVitalSignResultUpdateValue(double, double, double, int, int, uint64_t) override { ++calls; }
+  void OnRadarVitalSignResultUpdateWave(int, void*, void*, uint64_t) override { ++calls; }
+  void OnRadarABDProcessResult_250M(uint64_t, uint32_t* const, uint32_t* const, eDETECTSTATUS_250M, int, int, int,
+                                    int, uint64_t) override {
+    ++calls;
+  }
+  long calls = 0;
+};
+
+template <class F>
+long CountSteps(F& filter, std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>>& frames, const Board& board) {
+  filter.Start();
+  for (int f = 0; f < board.warmUp; ++f) filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size()));
+  WaitForIdleThreads();
+  long allocations;
+  {
+    AllocationCount count;
+    for (int f = board.warmUp; f < board.warmUp + board.counted; ++f)
+      filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size()));
+    allocations = count.Count();
+  }
+  filter.PrepareStop();
+  filter.FinishStop();
+  return allocations;
+}
+
+// The allocations of the counted frames, in this process.
+long StepAllocations(const Board& board, std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>>& frames) {
+  Listeners listeners;
+  switch (board.filter) {
+    case Filter::kMod: {
+      CRadarProcessFilter_MOD filter;
+      filter.SetName("RadarProcessFilter_MOD");
+      filter.Detector().ObjectDetectListeners().AddListener(&listeners, 0);
+      filter.DataProcessListeners().AddListener(&listeners, 0);
+      return CountSteps(filter, frames, board);
+    }
+    case Filter::kAbd: {
+      CRadarProcessFilter_ABD filter;
+      filter.SetName("RadarProcessFilter_ABD");
+      filter.ABDListeners().AddListener(&listeners, 0);
+      return CountSteps(filter, frames, board);
+    }
+    case Filter::kVs0a: {
+      CRadarProcessFilter_VS0A filter;
+      filter.SetName("RadarProcessFilter_VS0A");
+      filter.AddVitalSignListener(&listeners, 0);
+      return CountSteps(filter, frames, board);
+    }
+  }
+  return -1;
+}
+
+constexpr int kProcesses = 30;
+
+// What body returns in each of kProcesses fresh processes: each child
+// plans from nothing, as a new process does (this one may have planned
+// before); it shares what this one made before.
+std::vector<long> InFreshProcesses(const std::function<long()>& body) {
+  std::vector<long> results;
+  for (int run = 0; run < kProcesses; ++run) {
+    int channel[2];
+    if (pipe(channel) != 0) break;
+    const pid_t child = fork();
+    if (child < 0) break;
+    if (child == 0) {
+      close(channel[0]);
+      fftw_forget_wisdom();
+      const long result = body();
+      _exit(write(channel[1], &result, sizeof(result)) == ssize_t(sizeof(result)) ? 0 : 2);
+    }
+    close(channel[1]);
+    long result = -1;
+    const ssize_t got = read(channel[0], &result, sizeof(result));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != ssize_t(sizeof(result)) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+    results.push_back(result);
+  }
+  return results;
+}
+
+void ExpectNoneAllocated(const std::vector<long>& counts, const char* what) {
+  ASSERT_EQ(counts.size(), size_t(kProcesses)) << "a process ended without a count";
+  const long allocating = std::count_if(counts.begin(), counts.end(), [](long c) { return c != 0; });
+  EXPECT_EQ(allocating, 0) << "processes of " << kProcesses << " that allocated in " << what
+                           << "; the most: " << *std::max_element(counts.begin(), counts.end());
+}
+
+// The Doppler transforms of the benchmarked boards alone (and the vital-sign
+// rate transform, of a size with a large prime factor), planned as the
+// filters plan them (measured, over whole matrices).
+struct PlanCase {
+  const char* name;
+  bool columns;  // down the columns (Doppler) or along the rows (range)
+  int rows, cols;
+};
+
+class FftPlans : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(FftPlans, NoneAllocatesWhenExecuted) {
+  const PlanCase& c = GetParam();
+  ExpectNoneAllocated(InFreshProcesses([&] {
+                        CComplexMat in(c.rows, c.cols, 1), out(c.rows, c.cols, 1);
+                        CFFTW3Matrix plan;
+                        if (c.columns)
+                          plan.InitColPlan(in, out, -1, 0);
+                        else
+                          plan.InitRowPlan(in, out, -1, 0);
+                        if (!plan.HasPlan()) return -1L;
+                        for (int i = 0; i < c.rows * c.cols; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
+                        AllocationCount count;
+                        for (int k = 0; k < 3; ++k) plan.ExecutePlan();
+                        return count.Count();
+                      }),
+                      "three executions");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benchmarked, FftPlans,
+    ::testing::Values(PlanCase{"ModLargeDoppler", true, 128, 128}, PlanCase{"ModDefaultDoppler", true, 32, 64},
+                      PlanCase{"ZmrLvdsDoppler", true, 32, 256}, PlanCase{"ZmrTestDoppler", true, 32, 32},
+                      PlanCase{"VitalRate299", false, 1, 299}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
+
+class BoardSteps : public ::testing::TestWithParam<Board> {};
+
+TEST_P(BoardSteps, NoneInFreshProcesses) {
+  const Board& board = GetParam();
+  sse_envinit();
+  DefaultRecord record;
+  board.configure();
+  const int lanes = board.filter == Filter::kMod ? 64 : 2;
+  auto frames = BoardFrames(board.warmUp + board.counted, lanes);
+  const std::vector<long> counts = InFreshProcesses([&] { return StepAllocations(board, frames); });
+  for (auto& items : frames)
+    for (auto* item : items) DataFollowBuffer_Release(item);
+  ExpectNoneAllocated(counts, (std::to_string(board.counted) + " steady frames").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benchmarked, BoardSteps,
+    ::testing::Values(Board{"ModDefault", Filter::kMod, [] { ModBoard(0, false); }, 24, 6},
+                      Board{"ModDefaultRaw", Filter::kMod, [] { ModBoard(1, false); }, 24, 6},
+                      Board{"ModLarge", Filter::kMod, [] { ModBoard(1, true); }, 24, 6},
+                      Board{"Abd", Filter::kAbd, VitalBoard, 8, 8},
+                      Board{"Vs0a", Filter::kVs0a, VitalBoard, 40, 40}),
+    [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
 }  // namespace
