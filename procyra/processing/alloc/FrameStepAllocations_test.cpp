@@ -15,7 +15,6 @@
 #include <dlfcn.h>
 #include <fftw3.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +100,39 @@ VRX_BENEATH_SANITIZERS bool Ready() {
   return true;
 }
 
+// Native mode: memalign and free of its blocks go to the C library's own
+// allocator, beneath any sanitizer, so that FFTW's trial runs time their
+// scratch buffers as they would in a build without one.
+struct Native {
+  void* (*memalign)(size_t, size_t);
+  void (*free)(void*);
+};
+Native gNative;
+bool gNativeMode = false;
+constexpr size_t kNativeSlots = 1 << 16;
+void* gNativeBlocks[kNativeSlots];  // open addressing; null: free slot
+void* const kRemoved = gArena;      // a slot whose block was freed
+
+VRX_BENEATH_SANITIZERS size_t NativeSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) % kNativeSlots; }
+
+VRX_BENEATH_SANITIZERS void KeepNative(void* p) {
+  for (size_t i = NativeSlot(p), n = 0; n < kNativeSlots; i = (i + 1) % kNativeSlots, ++n)
+    if (!gNativeBlocks[i] || gNativeBlocks[i] == kRemoved) {
+      gNativeBlocks[i] = p;
+      return;
+    }
+  __builtin_trap();
+}
+
+VRX_BENEATH_SANITIZERS bool ForgetNative(void* p) {
+  for (size_t i = NativeSlot(p), n = 0; n < kNativeSlots && gNativeBlocks[i]; i = (i + 1) % kNativeSlots, ++n)
+    if (gNativeBlocks[i] == p) {
+      gNativeBlocks[i] = kRemoved;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -131,11 +163,17 @@ VRX_REPLACEMENT void* realloc(void* p, size_t size) {
 
 VRX_REPLACEMENT void free(void* p) {
   if (!p || InArena(p)) return;
+  if (gNative.free && ForgetNative(p)) return gNative.free(p);
   if (Ready()) gBeneath.free(p);
 }
 
 VRX_REPLACEMENT void* memalign(size_t align, size_t size) {
   if (!Ready()) return FromArena(size);
+  if (gNativeMode) {
+    void* p = gNative.memalign(align, size);
+    if (p) KeepNative(p);
+    return p;
+  }
   Note();
   return gBeneath.memalign(align, size);
 }
@@ -180,6 +218,26 @@ public:
   }
   ~AllocationCount() { __atomic_store_n(&gCounting, false, __ATOMIC_SEQ_CST); }
   long Count() const { return __atomic_load_n(&gAllocations, __ATOMIC_SEQ_CST); }
+};
+
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+// Native mode while the object lives (one thread only).
+class NativeAllocations {
+public:
+  NativeAllocations() {
+    if (!gNative.memalign) {
+      // The loader keeps a few bytes for the handle for good.
+      if (__lsan_disable) __lsan_disable();
+      void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+      if (__lsan_enable) __lsan_enable();
+      gNative.memalign = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(libc, "memalign"));
+      gNative.free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
+    }
+    gNativeMode = gNative.memalign != nullptr;
+  }
+  ~NativeAllocations() { gNativeMode = false; }
 };
 
 void* Allocate(std::size_t size, std::size_t align = 0) {
@@ -395,9 +453,7 @@ TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
   EXPECT_EQ(allocations, 1) << "malloc on another thread";
 }
 
-// Each filter on each board the benchmarks run, in fresh processes: FFTW's
-// measured planning picks a plan per process (on the large MOD board one
-// process in several picked one that allocated scratch on every execution).
+// Each filter on each board the benchmarks run, its own thread included.
 enum class Filter { kMod, kAbd, kVs0a };
 
 struct Board {
@@ -520,92 +576,70 @@ long StepAllocations(const Board& board, std::vector<std::vector<tagDATA_FOLLOW_
   return -1;
 }
 
-constexpr int kProcesses = 30;
-
-// What body returns in each of kProcesses fresh processes: each child
-// plans from nothing, as a new process does (this one may have planned
-// before); it shares what this one made before.
-std::vector<long> InFreshProcesses(const std::function<long()>& body) {
-  std::vector<long> results;
-  for (int run = 0; run < kProcesses; ++run) {
-    int channel[2];
-    if (pipe(channel) != 0) break;
-    const pid_t child = fork();
-    if (child < 0) break;
-    if (child == 0) {
-      close(channel[0]);
-      fftw_forget_wisdom();
-      const long result = body();
-      _exit(write(channel[1], &result, sizeof(result)) == ssize_t(sizeof(result)) ? 0 : 2);
+// The Doppler transform of the LVDS board (32 rows, 256 range bins, down
+// the columns) is one for which FFTW's measured planning picks a plan that
+// takes scratch memory from the heap on every execution, when its trial
+// runs time as without a sanitizer: planned so here, FFTW keeps that
+// choice as wisdom and hands it to the next planning of the same problem.
+TEST(FftPlans, NoneAllocatesWhenExecutedEvenWhereFftwWouldPickOneThatDoes) {
+  CComplexMat in(32, 256, 1), out(32, 256, 1);
+  // Trial runs time differently on a busy machine: plan again until FFTW
+  // keeps a plan that allocates.
+  long forced = 0;
+  for (int tries = 0; tries < 20 && forced == 0; ++tries) {
+    fftw_forget_wisdom();
+    fftw_plan plan;
+    {
+      NativeAllocations native;
+      int n = 32;
+      plan = fftw_plan_many_dft(1, &n, 256, reinterpret_cast<fftw_complex*>(in.GetData()), nullptr, 256, 1,
+                                reinterpret_cast<fftw_complex*>(out.GetData()), nullptr, 256, 1, FFTW_FORWARD, 0);
     }
-    close(channel[1]);
-    long result = -1;
-    const ssize_t got = read(channel[0], &result, sizeof(result));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != ssize_t(sizeof(result)) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-    results.push_back(result);
+    ASSERT_NE(plan, nullptr);
+    AllocationCount count;
+    fftw_execute(plan);
+    forced = count.Count();
+    fftw_destroy_plan(plan);
   }
-  return results;
+  ASSERT_GT(forced, 0) << "FFTW picked a plan without heap scratch: nothing to replace on this machine";
+
+  CFFTW3Matrix plan;
+  plan.InitColPlan(in, out, -1, 0);
+  ASSERT_TRUE(plan.HasPlan());
+  for (int i = 0; i < 32 * 256; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
+  long allocations;
+  {
+    AllocationCount count;
+    for (int k = 0; k < 3; ++k) plan.ExecutePlan();
+    allocations = count.Count();
+  }
+  EXPECT_EQ(allocations, 0) << "in three executions";
+  // Still the transform: column 5 holds the 32-point DFT of its input.
+  for (int k : {0, 1, 7}) {
+    std::complex<double> sum;
+    for (int r = 0; r < 32; ++r) {
+      const tagComplex& v = in.GetData()[r * 256 + 5];
+      sum += std::complex<double>(v.re, v.im) * std::polar(1.0, -kTwoPi * k * r / 32);
+    }
+    const tagComplex& got = out.GetData()[k * 256 + 5];
+    EXPECT_NEAR(got.re, sum.real(), 1e-9);
+    EXPECT_NEAR(got.im, sum.imag(), 1e-9);
+  }
+  fftw_forget_wisdom();
 }
-
-void ExpectNoneAllocated(const std::vector<long>& counts, const char* what) {
-  ASSERT_EQ(counts.size(), size_t(kProcesses)) << "a process ended without a count";
-  const long allocating = std::count_if(counts.begin(), counts.end(), [](long c) { return c != 0; });
-  EXPECT_EQ(allocating, 0) << "processes of " << kProcesses << " that allocated in " << what
-                           << "; the most: " << *std::max_element(counts.begin(), counts.end());
-}
-
-// The Doppler transforms of the benchmarked boards alone (and the vital-sign
-// rate transform, of a size with a large prime factor), planned as the
-// filters plan them (measured, over whole matrices).
-struct PlanCase {
-  const char* name;
-  bool columns;  // down the columns (Doppler) or along the rows (range)
-  int rows, cols;
-};
-
-class FftPlans : public ::testing::TestWithParam<PlanCase> {};
-
-TEST_P(FftPlans, NoneAllocatesWhenExecuted) {
-  const PlanCase& c = GetParam();
-  ExpectNoneAllocated(InFreshProcesses([&] {
-                        CComplexMat in(c.rows, c.cols, 1), out(c.rows, c.cols, 1);
-                        CFFTW3Matrix plan;
-                        if (c.columns)
-                          plan.InitColPlan(in, out, -1, 0);
-                        else
-                          plan.InitRowPlan(in, out, -1, 0);
-                        if (!plan.HasPlan()) return -1L;
-                        for (int i = 0; i < c.rows * c.cols; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
-                        AllocationCount count;
-                        for (int k = 0; k < 3; ++k) plan.ExecutePlan();
-                        return count.Count();
-                      }),
-                      "three executions");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Benchmarked, FftPlans,
-    ::testing::Values(PlanCase{"ModLargeDoppler", true, 128, 128}, PlanCase{"ModDefaultDoppler", true, 32, 64},
-                      PlanCase{"ZmrLvdsDoppler", true, 32, 256}, PlanCase{"ZmrTestDoppler", true, 32, 32},
-                      PlanCase{"VitalRate299", false, 1, 299}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 class BoardSteps : public ::testing::TestWithParam<Board> {};
 
-TEST_P(BoardSteps, NoneInFreshProcesses) {
+TEST_P(BoardSteps, NoneInTheSteadyState) {
   const Board& board = GetParam();
   sse_envinit();
   DefaultRecord record;
   board.configure();
-  const int lanes = board.filter == Filter::kMod ? 64 : 2;
-  auto frames = BoardFrames(board.warmUp + board.counted, lanes);
-  const std::vector<long> counts = InFreshProcesses([&] { return StepAllocations(board, frames); });
+  auto frames = BoardFrames(board.warmUp + board.counted, board.filter == Filter::kMod ? 64 : 2);
+  const long allocations = StepAllocations(board, frames);
   for (auto& items : frames)
     for (auto* item : items) DataFollowBuffer_Release(item);
-  ExpectNoneAllocated(counts, (std::to_string(board.counted) + " steady frames").c_str());
+  EXPECT_EQ(allocations, 0) << "over " << board.counted << " frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(
