@@ -11,6 +11,8 @@
 #include "procyra/processing/RadarProcessFilter_ABD.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
 #include "procyra/processing/RadarProcessFilter_VS0A.h"
+#include "procyra/processing/RadarProcessFilter_VS0B.h"
+#include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include <dlfcn.h>
 #include <fftw3.h>
@@ -454,7 +456,7 @@ TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
 }
 
 // Each filter on each board the benchmarks run, its own thread included.
-enum class Filter { kMod, kAbd, kVs0a };
+enum class Filter { kMod, kAbd, kVs0a, kVs0b, kZmr };
 
 struct Board {
   const char* name;
@@ -462,6 +464,8 @@ struct Board {
   std::function<void()> configure;
   int warmUp;   // frames before counting (detection and estimate cycles set up)
   int counted;  // frames counted
+  bool dataListener = true;  // ZMR: a data-process listener too
+  bool zmrTone = false;      // the ZMR tests' target in place of the moving tone
 };
 
 void ModBoard(int dataType, bool large) {
@@ -486,6 +490,18 @@ void VitalBoard() {
   gRadarParameter.CHIPCONFIGINFO.DataType = 1;
   tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
   w.SamplesPerChirp = w.RawSampleSize;
+}
+
+// The ZMR filter's LVDS board (1024-point range transform, 256 bins, 32
+// Doppler rows) or the small board of its tests.
+void ZmrBoard(bool lvds) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  if (!lvds) return ZmrTestRecord();
+  tagRADARPARAMETER& p = gRadarParameter;
+  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
+  p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
+  p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
+  p.OBJECTDETECT.RangeGateMax = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols - 1;
 }
 
 // Frames of every lane the record has (at most `lanes`): a tone that moves
@@ -521,7 +537,10 @@ class Listeners : public IRadarObjectDetectListener,
                   public IRadarVitalSignListener,
                   public IRadarABDResultListener {
 public:
-  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl*, uint64_t) override { ++calls; }
+  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) override {
+    ++calls;
+    targets += list->GetCount();
+  }
   void OnRadarVitalSignResultTargetInfo(double, double, double, uint64_t) override { ++calls; }
   void OnRadarVitalSignResultUpdateValue(double, double, double, int, int, uint64_t) override { ++calls; }
   void OnRadarVitalSignResultUpdateWave(int, void*, void*, uint64_t) override { ++calls; }
@@ -529,7 +548,7 @@ public:
                                     int, uint64_t) override {
     ++calls;
   }
-  long calls = 0;
+  long calls = 0, targets = 0;
 };
 
 template <class F>
@@ -571,6 +590,22 @@ long StepAllocations(const Board& board, std::vector<std::vector<tagDATA_FOLLOW_
       filter.SetName("RadarProcessFilter_VS0A");
       filter.AddVitalSignListener(&listeners, 0);
       return CountSteps(filter, frames, board);
+    }
+    case Filter::kVs0b: {
+      CRadarProcessFilter_VS0B filter;
+      filter.SetName("RadarProcessFilter_VS0B");
+      filter.AddVitalSignListener(&listeners, 0);
+      return CountSteps(filter, frames, board);
+    }
+    case Filter::kZmr: {
+      CRadarProcessFilter_ZMR filter;
+      filter.SetName("RadarProcessFilter_ZMR");
+      filter.ObjectDetectListeners().AddListener(&listeners, 0);
+      if (board.dataListener) filter.DataProcessListeners().AddListener(&listeners, 0);
+      const long allocations = CountSteps(filter, frames, board);
+      // Detection cycles closed and reported targets (the tracker's path runs).
+      EXPECT_GT(listeners.targets, 0);
+      return allocations;
     }
   }
   return -1;
@@ -635,7 +670,11 @@ TEST_P(BoardSteps, NoneInTheSteadyState) {
   sse_envinit();
   DefaultRecord record;
   board.configure();
-  auto frames = BoardFrames(board.warmUp + board.counted, board.filter == Filter::kMod ? 64 : 2);
+  const int lanes = board.filter == Filter::kMod || board.filter == Filter::kZmr ? 64
+                    : board.filter == Filter::kVs0b                                ? 4
+                                                                                   : 2;
+  auto frames = BoardFrames(board.zmrTone ? 0 : board.warmUp + board.counted, lanes);
+  for (int f = 0; board.zmrTone && f < board.warmUp + board.counted; ++f) frames.push_back(ZmrTestFrame(uint64_t(f + 1)));
   const long allocations = StepAllocations(board, frames);
   for (auto& items : frames)
     for (auto* item : items) DataFollowBuffer_Release(item);
@@ -648,7 +687,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Board{"ModDefaultRaw", Filter::kMod, [] { ModBoard(1, false); }, 24, 6},
                       Board{"ModLarge", Filter::kMod, [] { ModBoard(1, true); }, 24, 6},
                       Board{"Abd", Filter::kAbd, VitalBoard, 8, 8},
-                      Board{"Vs0a", Filter::kVs0a, VitalBoard, 40, 40}),
+                      Board{"Vs0a", Filter::kVs0a, VitalBoard, 40, 40},
+                      // Past the first rate estimate (the 15th period of 20 frames), the
+                      // frames up to the next one: an estimate's trace line is formatted
+                      // on the heap by the base library's debug output.
+                      Board{"Vs0b", Filter::kVs0b, VitalBoard, 320, 19},
+                      Board{"ZmrLvds", Filter::kZmr, [] { ZmrBoard(true); }, 12, 12},
+                      Board{"ZmrLvdsObjectListenerOnly", Filter::kZmr, [] { ZmrBoard(true); }, 12, 12, false},
+                      Board{"ZmrTest", Filter::kZmr, [] { ZmrBoard(false); }, 12, 12, true, true}),
     [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
 }  // namespace
