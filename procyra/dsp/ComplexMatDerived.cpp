@@ -373,7 +373,16 @@ CComplexMat CComplexMat::InvI() const { return InvertPart(*this, false); }
 
 int InvertRealMatrix(int n, double* a) {
   if (n <= 0 || !a) return 0;
-  std::vector<int> pivotRow(n), pivotCol(n);
+  // Small matrices (the trackers' 2 x 2 every cycle) pivot on the stack.
+  constexpr int kOnStack = 8;
+  int stackRows[kOnStack], stackCols[kOnStack];
+  std::vector<int> heapRows, heapCols;
+  if (n > kOnStack) {
+    heapRows.resize(size_t(n));
+    heapCols.resize(size_t(n));
+  }
+  int* pivotRow = n > kOnStack ? heapRows.data() : stackRows;
+  int* pivotCol = n > kOnStack ? heapCols.data() : stackCols;
   auto at = [a, n](int i, int j) -> double& { return a[static_cast<size_t>(i) * n + j]; };
   for (int k = 0; k < n; ++k) {
     double best = 0.0;

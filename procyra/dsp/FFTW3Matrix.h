@@ -11,6 +11,11 @@
 // Measured planning (flags 0) runs trial transforms on both matrices and
 // overwrites them: make the plan first, then fill the input.
 //
+// Executing a plan never allocates (plans run inside frame steps): where
+// FFTW's choice would take scratch memory from the heap on every execution,
+// the plan is made again without it (measured without buffering, else
+// estimated), so its flags may differ from the caller's.
+//
 // Threads: making and destroying plans is serialised across the whole
 // process by one lock (FFTW's planner admits one thread at a time), so any
 // thread may make plans. ExecutePlan takes no lock; several objects may

@@ -108,6 +108,7 @@ void CRadarProcessFilter_VS0B::OnStart() {
       for (double* a : {c->sum, c->low, c->breath, c->heart, c->specLow, c->specBreath}) std::fill_n(a, kSamples, 0.0);
     }
     m_crossMag.Init(1, m_gateBins, 1);
+    m_gatePhase.Init(1, 1, 1);
     m_specIn.Init(1, kSamples, 1);
     m_specOut.Init(1, kSamples, 1);
     m_specPlan.InitRowPlan(m_specIn, m_specOut, -1, 0);
@@ -261,10 +262,9 @@ void CRadarProcessFilter_VS0B::UpdateVitalSigns() {
   }
 
   if (VitalSignListeners().GetCount() > 0) {
-    CComplexMat phase(1, 1, 1);
     tagMATRIX_OPERATOR_RANGE row{m_chirps - 1, m_chirps - 1, 1}, col{gate, gate, 1};
-    m_a.chirps.PhaseTo(phase, nullptr, nullptr, &row, &col);
-    const double angle = VitalSign_AsinDegrees(phase.GetData()[0].re * m_angleCoef, kVitalSignPhaseAngleDegrees);
+    m_a.chirps.PhaseTo(m_gatePhase, nullptr, nullptr, &row, &col);
+    const double angle = VitalSign_AsinDegrees(m_gatePhase.GetData()[0].re * m_angleCoef, kVitalSignPhaseAngleDegrees);
     VitalSignListeners().ForEach([&](IRadarVitalSignListener* l, uint64_t ctx) {
       l->OnRadarVitalSignResultTargetInfo(gate, (gate + 1) * m_rangeResolution, angle, ctx);
       l->OnRadarVitalSignResultUpdateWave(kSamples, m_a.breath, m_a.heart, ctx);

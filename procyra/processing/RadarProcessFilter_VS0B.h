@@ -92,6 +92,7 @@ private:
   int m_first = 0, m_last = -1;  // gates
   Channel m_a, m_b;
   CComplexMat m_crossMag;  // 1 x bins
+  CComplexMat m_gatePhase;  // 1 x 1: the phase of the reported gate, made once per run
   double m_gate = -1.0;
   int m_rangeIndex[kGateFrames] = {};
   int m_historyHead = 0;  // oldest row of the rings

@@ -216,6 +216,16 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_accumGrid.Init(height, width, 1);
     m_accumCount = 1;
     m_tracker.Reset(width, height);
+    // The frame steps fill these up to their bounds and never allocate.
+    const size_t hitBound = ZmrCfarHitBound(m_dopplerRows, m_cols), cells = size_t(height) * width;
+    m_cfarHits.reserve(hitBound);
+    m_keys.reserve(hitBound);
+    m_gridCells.reserve(std::min(hitBound, cells));
+    m_sumScratch.reserve(std::max(size_t(m_dopplerRows + 1) * (m_cols + 1), size_t(height + 1) * (width + 1)));
+    m_hitMap.reserve(cells);
+    m_clusterScratch.reserve(cells);
+    m_clusterStack.reserve(cells);
+    m_clusters.reserve(cells / 4 + 1);
     for (auto* state : {&m_clutterMean, &m_clutterBg1, &m_clutterBg2}) state->Init(kChannels, m_cols, 1);
 
     m_power.assign(kChannels, CRealMap());
@@ -265,7 +275,8 @@ void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
     l->OnRadarDataRawInfo(frame, tx, rx, m_raw.data(), ctx);
   });
   clock.Lap(kListeners);
-  ZmrDetectCfar2D(m_meanMap, od.RangeGateMin, od.RangeGateMax, m_rate, od.ZMR_Threshold, &m_keys, &m_sumScratch);
+  ZmrDetectCfar2D(m_meanMap, od.RangeGateMin, od.RangeGateMax, m_rate, od.ZMR_Threshold, &m_keys, &m_sumScratch,
+                  &m_cfarHits);
   clock.Lap(kCfar);
   ZmrProjectToGrid(&m_angle8, m_keys, m_rate, m_velocityResolution, m_mtiDoppler.data(), m_bounds,
                    m_detectMask.data(), &m_grid, &m_gridCells);
@@ -273,7 +284,8 @@ void CRadarProcessFilter_ZMR::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
   clock.Lap(kGrid);
   if (closed) {
     ZmrBinarizeGrid(m_accumGrid, od.ZMR_Threshold, &m_hitMap, &m_sumScratch);
-    ZmrFindClusters(m_hitMap, m_bounds.Height(), m_bounds.Width(), &m_clusters, &m_clusterScratch);
+    ZmrFindClusters(m_hitMap, m_bounds.Height(), m_bounds.Width(), &m_clusters, &m_clusterScratch,
+                    &m_clusterStack);
     m_tracker.UpdateTracks(m_clusters, od.ZMR_DisappearCount);
     clock.Lap(kCycle);
   }

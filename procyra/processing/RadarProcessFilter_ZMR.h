@@ -155,7 +155,9 @@ private:
   CZmrTracker m_tracker;
   CCalc8ChannelPhase m_angle8;
   std::vector<uint64_t> m_keys, m_clusters;  // reused per frame
+  std::vector<tagZMR_CFAR_HIT> m_cfarHits;
   std::vector<uint8_t> m_hitMap, m_clusterScratch;
+  std::vector<int> m_clusterStack;
   std::vector<double> m_sumScratch;
   std::vector<tagRADAR_OBJECT_DISPLAY_INFO> m_records;  // the targets of a cycle's report
   CPtrCtrl m_reportList;

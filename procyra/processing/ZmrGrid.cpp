@@ -37,19 +37,13 @@ private:
   std::vector<double>* m_sums;
 };
 
-struct CfarHit {
-  int column;
-  int row;
-  int position;
-  double value;
-};
-
 }  // namespace
 
 double ZmrCfarAlpha(double pfa) { return std::pow(pfa, -0.017857142857142856) - 1.0; }
 
 void ZmrDetectCfar2D(const CComplexMat& map, int firstColumn, int lastColumn, int rate, double pfa,
-                     std::vector<uint64_t>* keys, std::vector<double>* scratch) {
+                     std::vector<uint64_t>* keys, std::vector<double>* scratch,
+                     std::vector<tagZMR_CFAR_HIT>* hitScratch) {
   keys->clear();
   rate = std::max(rate, 1);
   const int nr = map.GetRows(), nc = map.GetCols();
@@ -60,7 +54,9 @@ void ZmrDetectCfar2D(const CComplexMat& map, int firstColumn, int lastColumn, in
   std::vector<double> local;
   const CAreaSums sums(nr, nc, scratch ? scratch : &local, at);
   const double alpha = ZmrCfarAlpha(pfa);
-  std::vector<CfarHit> hits;
+  std::vector<tagZMR_CFAR_HIT> localHits;
+  std::vector<tagZMR_CFAR_HIT>& hits = hitScratch ? *hitScratch : localHits;
+  hits.clear();
   double sum = 0.0;
   for (int i = 4; i <= nr - 5; ++i)
     for (int j = c0; j <= c1; ++j) {
@@ -73,13 +69,17 @@ void ZmrDetectCfar2D(const CComplexMat& map, int firstColumn, int lastColumn, in
         position = static_cast<int>(
             std::round(-0.5 * rate * ((v - l) * (2 * j + 1) - (r - v) * (2 * j - 1)) / (l + r - 2 * v)));
       }
-      hits.push_back(CfarHit{j, i, position, v});
+      hits.push_back(tagZMR_CFAR_HIT{j, i, position, int(hits.size()), v});
       sum += v;
     }
   if (hits.empty()) return;
   const double mean = sum / double(hits.size());
-  std::stable_sort(hits.begin(), hits.end(), [](const CfarHit& a, const CfarHit& b) {
-    return a.column != b.column ? a.column < b.column : a.value > b.value;
+  // Equal values keep the order they were found in; the order of finding
+  // breaks the tie, since a stable sort takes a buffer from the heap.
+  std::sort(hits.begin(), hits.end(), [](const tagZMR_CFAR_HIT& a, const tagZMR_CFAR_HIT& b) {
+    if (a.column != b.column) return a.column < b.column;
+    if (a.value != b.value) return a.value > b.value;
+    return a.found < b.found;
   });
   for (size_t i = 0; i < hits.size();) {
     size_t end = i;
@@ -176,13 +176,15 @@ void ZmrBinarizeGrid(const CComplexMat& grid, double pfa, std::vector<uint8_t>* 
 }
 
 void ZmrFindClusters(const std::vector<uint8_t>& map, int rows, int cols, std::vector<uint64_t>* keys,
-                     std::vector<uint8_t>* scratch) {
+                     std::vector<uint8_t>* scratch, std::vector<int>* stackScratch) {
   keys->clear();
   if (rows <= 0 || cols <= 0 || map.size() < size_t(rows) * cols) return;
   std::vector<uint8_t> local;
   std::vector<uint8_t>& work = scratch ? *scratch : local;
   work.assign(map.begin(), map.begin() + ptrdiff_t(rows) * cols);
-  std::vector<int> stack;
+  std::vector<int> localStack;
+  std::vector<int>& stack = stackScratch ? *stackScratch : localStack;
+  stack.clear();
   for (int start = 0; start < rows * cols; ++start) {
     if (!work[size_t(start)]) continue;
     int32_t count = 0, sumRows = 0, sumCols = 0;

@@ -42,8 +42,22 @@ double ZmrCfarAlpha(double pfa);
 // (nearest integer). Per column, by falling value, the first five hits at
 // or above the mean value of all hits of the map give their keys (position
 // << 32 | row), in column order, each key once. keys is emptied first.
+// A caller that reserves keys and hits to ZmrCfarHitBound(map) runs the
+// CFAR without allocating.
+struct tagZMR_CFAR_HIT {
+  int column;
+  int row;
+  int position;
+  int found;  // the order in which the cells were found
+  double value;
+};
 void ZmrDetectCfar2D(const CComplexMat& map, int firstColumn, int lastColumn, int rate, double pfa,
-                     std::vector<uint64_t>* keys, std::vector<double>* scratch = nullptr);
+                     std::vector<uint64_t>* keys, std::vector<double>* scratch = nullptr,
+                     std::vector<tagZMR_CFAR_HIT>* hits = nullptr);
+// The most hits (and keys) the CFAR can find on a rows x cols map.
+inline size_t ZmrCfarHitBound(int rows, int cols) {
+  return rows < 9 || cols < 9 ? 0 : size_t(rows - 8) * size_t(cols - 8);
+}
 
 // The grid of one frame: x0 = -u, x1 = u + 1, y0 = 0, y1 = H.
 struct tagZMR_GRID_BOUNDS {
@@ -81,5 +95,6 @@ void ZmrBinarizeGrid(const CComplexMat& grid, double pfa, std::vector<uint8_t>* 
 // 4-connected clusters of the nonzero cells of a rows x cols byte map; a
 // cluster of more than 3 cells gives the key (mean column << 32 | mean
 // row), means truncated. keys is emptied first; map is left unchanged.
+// The cells waiting to be visited never exceed rows x cols.
 void ZmrFindClusters(const std::vector<uint8_t>& map, int rows, int cols, std::vector<uint64_t>* keys,
-                     std::vector<uint8_t>* scratch = nullptr);
+                     std::vector<uint8_t>* scratch = nullptr, std::vector<int>* stack = nullptr);

@@ -63,6 +63,11 @@ void CZmrTracker::Reset(int width, int height) {
   m_kalman.clear();
   m_currentIds.clear();
   m_previousIds.clear();
+  // The cycles reuse these lists; a scene busier than any before grows them.
+  for (auto* list : {&m_tracks, &m_candidates, &m_newCandidates, &m_detections, &m_next, &m_unmatched, &m_coasting})
+    list->reserve(kTypicalRecords);
+  for (auto* list : {&m_detectionTaken, &m_trackTaken}) list->reserve(kTypicalRecords);
+  for (auto* list : {&m_currentIds, &m_previousIds, &m_ids, &m_newIds}) list->reserve(kTypicalRecords);
 }
 
 void CZmrTracker::UpdateTracks(const std::vector<uint64_t>& clusters, int disappearCount) {
@@ -74,9 +79,11 @@ void CZmrTracker::UpdateTracks(const std::vector<uint64_t>& clusters, int disapp
       if (f.xc - kTan60Left * y < x && x < kTan60Right * y + f.xc) m_candidates.push_back(NewRecord(cluster));
     }
   } else {
-    std::vector<tagZMR_TRACK> newCandidates;
+    std::vector<tagZMR_TRACK>& newCandidates = m_newCandidates;
+    newCandidates.clear();
     if (!clusters.empty()) {
-      std::vector<tagZMR_TRACK> detections;
+      std::vector<tagZMR_TRACK>& detections = m_detections;
+      detections.clear();
       ClassifyClusters(clusters, &newCandidates, &detections);
       if (!detections.empty() && m_tracks.empty())
         ConfirmCandidates(detections, &newCandidates, &m_tracks);
@@ -87,7 +94,7 @@ void CZmrTracker::UpdateTracks(const std::vector<uint64_t>& clusters, int disapp
     } else {
       CoastTracks(disappearCount, &m_tracks);
     }
-    m_candidates = std::move(newCandidates);
+    m_candidates.swap(newCandidates);
   }
   UpdateKalman();
 }
@@ -144,7 +151,10 @@ void CZmrTracker::ConfirmCandidates(const std::vector<tagZMR_TRACK>& detections,
 void CZmrTracker::AssociateTracks(int disappearCount, std::vector<tagZMR_TRACK>* detections,
                                   std::vector<tagZMR_TRACK>* candidates) {
   std::vector<tagZMR_TRACK>& tracks = m_tracks;
-  std::vector<uint8_t> detectionTaken(detections->size(), 0), trackTaken(tracks.size(), 0);
+  std::vector<uint8_t>& detectionTaken = m_detectionTaken;
+  std::vector<uint8_t>& trackTaken = m_trackTaken;
+  detectionTaken.assign(detections->size(), 0);
+  trackTaken.assign(tracks.size(), 0);
   // Greedy nearest pairing: the longer list is searched for each record of
   // the shorter one (detections first when there are no more of them).
   auto pair = [&](bool byDetection) {
@@ -171,19 +181,23 @@ void CZmrTracker::AssociateTracks(int disappearCount, std::vector<tagZMR_TRACK>*
   pair(tracks.size() >= detections->size());
 
   // Matched detections (in detection order) replace their tracks.
-  std::vector<tagZMR_TRACK> next, unmatched;
+  std::vector<tagZMR_TRACK>& next = m_next;
+  std::vector<tagZMR_TRACK>& unmatched = m_unmatched;
+  std::vector<tagZMR_TRACK>& coasting = m_coasting;
+  next.clear();
+  unmatched.clear();
+  coasting.clear();
   for (size_t d = 0; d < detections->size(); ++d)
     (detectionTaken[d] ? next : unmatched).push_back((*detections)[d]);
-  std::vector<tagZMR_TRACK> coasting;
   for (size_t t = 0; t < tracks.size(); ++t)
     if (!trackTaken[t]) coasting.push_back(tracks[t]);
-  *detections = std::move(unmatched);
+  detections->swap(unmatched);
   if (!detections->empty()) ConfirmCandidates(*detections, candidates, &next);
   if (!coasting.empty()) {
     CoastTracks(disappearCount, &coasting);
     next.insert(next.end(), coasting.begin(), coasting.end());
   }
-  m_tracks = std::move(next);
+  m_tracks.swap(next);
 }
 
 void CZmrTracker::CoastTracks(int disappearCount, std::vector<tagZMR_TRACK>* tracks) const {
@@ -215,12 +229,15 @@ void CZmrTracker::UpdateKalman() {
     m_previousIds.clear();
     return;
   }
-  std::vector<int> ids, newIds;
+  std::vector<int>& ids = m_ids;
+  std::vector<int>& newIds = m_newIds;
+  ids.clear();
+  newIds.clear();
   for (const tagZMR_TRACK& t : m_tracks) {
     ids.push_back(t.id);
     if (!Contains(m_currentIds, t.id)) newIds.push_back(t.id);
   }
-  m_currentIds = ids;
+  m_currentIds.assign(ids.begin(), ids.end());
   if (!m_kalman.empty())
     for (tagZMR_TRACK& t : m_tracks) {
       if (!Contains(m_previousIds, t.id)) continue;

@@ -74,4 +74,9 @@ private:
   std::map<int, std::unique_ptr<CKalmanPositionFilter>> m_kalman;  // by track id
   std::vector<int> m_currentIds;
   std::vector<int> m_previousIds;
+  // Lists of one cycle, kept so that cycles do not allocate.
+  static constexpr size_t kTypicalRecords = 64;
+  std::vector<tagZMR_TRACK> m_newCandidates, m_detections, m_next, m_unmatched, m_coasting;
+  std::vector<uint8_t> m_detectionTaken, m_trackTaken;
+  std::vector<int> m_ids, m_newIds;
 };
