@@ -69,6 +69,19 @@ TEST(ZmrCfar, AtMostFiveKeysFromOneColumn) {
   EXPECT_EQ(keys, expected);  // 9.5 is the sixth
 }
 
+TEST(ZmrCfar, EqualHitsOfAColumnKeepTheOrderTheyWereFoundIn) {
+  // Six equal hits in column 15 and twenty weak lone hits elsewhere (enough
+  // for the sort to partition): the five of column 15 found first (row
+  // order) give their keys, in that order.
+  std::vector<std::pair<std::pair<int, int>, double>> cells;
+  for (int row : {5, 9, 13, 17, 21, 25}) cells.push_back({{row, 15}, 10.0});
+  for (int col : {5, 10, 21, 26})
+    for (int row : {5, 10, 15, 20, 25}) cells.push_back({{row, col}, 1.0});
+  std::vector<uint64_t> expected;
+  for (int row : {5, 9, 13, 17, 21}) expected.push_back(ZmrKey(15, row));
+  EXPECT_EQ(Cfar(Map(32, 32, cells), 1), expected);
+}
+
 // Eight Doppler maps of 32 x 32 with one cell set per channel.
 struct Maps {
   std::vector<CComplexMat> maps;
