@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -77,6 +78,17 @@ protected:
     CScoutraWindowTest::TearDown();
   }
   bool Enabled(int id) const { return m_window->GetDlgItem(id)->isEnabled(); }
+  // Gates 20 to 3 applied in the area dialog; the balloon the first gate's
+  // edit raised (none without exactly one).
+  std::optional<tagBALLOON_MESSAGE> ApplyAFirstGatePastTheLast(CAreaMonitorDlg& dialog) {
+    dialog.show();
+    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 20);
+    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 3);
+    QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+    auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
+    if (!edit->GetBalloonWnd() || edit->GetBalloonWnd()->GetMessageCount() != 1) return std::nullopt;
+    return edit->GetBalloonWnd()->GetMessage(0);
+  }
   // The boxes asked so far as "caption: text".
   std::vector<std::string> Boxes() const {
     std::vector<std::string> boxes;
@@ -524,18 +536,13 @@ TEST_F(RunCommandsTest, ApplyWritesTheGateRangeAndEachDeleteRemovesOnlyItsKind) 
 TEST_F(RunCommandsTest, AFirstGatePastTheLastIsRefusedWithTheBalloon) {
   CScoutraDlg* window = Open("<AppConfig ObjectWnd_GateMin='2.0' ObjectWnd_GateMax='9.0'/>");
   CAreaMonitorDlg& dialog = window->AreaDialog();
-  dialog.show();
-  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 20);
-  SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 3);
-  QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
+  const std::optional<tagBALLOON_MESSAGE> balloon = ApplyAFirstGatePastTheLast(dialog);
   EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMin"), "2.0") << "nothing applied";
   EXPECT_STREQ(m_document.GetSettingsNode().GetAttribute("ObjectWnd_GateMax"), "9.0");
   EXPECT_EQ(window->Sector()->Model().GateMin(), 2.0);
   EXPECT_EQ(window->Sector()->Model().GateMax(), 9.0);
-  auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
-  ASSERT_NE(edit->GetBalloonWnd(), nullptr);
-  ASSERT_EQ(edit->GetBalloonWnd()->GetMessageCount(), 1);
-  EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text.toStdString(), "MinValue Must <= 3");
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->text.toStdString(), "MinValue Must <= 3");
 
   // Equal gates are one gate, taken.
   SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 3);
@@ -612,15 +619,10 @@ TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionAreChinese) {
     UiSetPreferredLanguage(c.locale);
     CScoutraDlg* window = Open("<AppConfig ObjectWnd_GateMin='2.0' ObjectWnd_GateMax='9.0'/>");
     CAreaMonitorDlg& dialog = window->AreaDialog();
-    dialog.show();
-    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MIN, 20);
-    SetDlgItemDouble(&dialog, IDC_AREA_GATE_MAX, 3);
-    QTest::mouseClick(dialog.findChild<QAbstractButton*>("2003"), Qt::LeftButton);
-    auto* edit = dynamic_cast<CDigitalEdit*>(dialog.GetDlgItem(IDC_AREA_GATE_MIN));
-    ASSERT_NE(edit->GetBalloonWnd(), nullptr);
-    ASSERT_EQ(edit->GetBalloonWnd()->GetMessageCount(), 1);
-    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).title.toStdString(), c.title);
-    EXPECT_EQ(edit->GetBalloonWnd()->GetMessage(0).text.toStdString(), c.balloon);
+    const std::optional<tagBALLOON_MESSAGE> balloon = ApplyAFirstGatePastTheLast(dialog);
+    ASSERT_TRUE(balloon.has_value());
+    EXPECT_EQ(balloon->title.toStdString(), c.title);
+    EXPECT_EQ(balloon->text.toStdString(), c.balloon);
     dialog.hide();
 
     m_chooser.questions.clear();

@@ -279,41 +279,36 @@ TEST_F(ScoutraDlgTest, F2AndCtrlAreSwallowedWithOrWithoutTheChord) {
   EXPECT_TRUE(m_window->isVisible());
 }
 
+// Window managers take Alt+Space: a right click on the window opens the
+// same menu, except the one that finishes an area.
 TEST_F(ScoutraDlgTest, AboutInTheWindowMenuShowsTheAgreementAgain) {
   CScoutraDlg* window = Open();
   QWidget* agreement = LibraryWindow(50200);
   ASSERT_NE(agreement, nullptr);
   EXPECT_TRUE(agreement->isVisible()) << "not accepted yet: shown at start";
   agreement->hide();
-
-  QTest::keyClick(window->windowHandle(), Qt::Key_Space, Qt::AltModifier);
-  QMenu* menu = window->WindowMenu();
-  ASSERT_TRUE(UiProcessUntil([&] { return menu->isVisible(); }));
-  ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "About(&A)...");
-  menu->actions()[0]->trigger();
-  menu->hide();
-  EXPECT_TRUE(agreement->isVisible());
-}
-
-// Window managers take Alt+Space: a right click on the window opens the
-// same menu, except the one that finishes an area.
-TEST_F(ScoutraDlgTest, ARightClickOpensTheWindowMenuWithAbout) {
-  CScoutraDlg* window = Open();
-  QWidget* agreement = LibraryWindow(50200);
-  ASSERT_NE(agreement, nullptr);
-  agreement->hide();
   QMenu* menu = window->WindowMenu();
   const QPoint background = Background();
   ASSERT_GE(background.x(), 0);
-  QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, background);
-  ASSERT_TRUE(UiProcessUntil([&] { return menu->isVisible(); }));
-  ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "About(&A)...");
-  menu->actions()[0]->trigger();
-  menu->hide();
-  EXPECT_TRUE(agreement->isVisible());
-  agreement->hide();
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } ways[] = {
+      {"Alt+Space", [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Space, Qt::AltModifier); }},
+      {"right click",
+       [&] { QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, background); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.open();
+    ASSERT_TRUE(UiProcessUntil([&] { return menu->isVisible(); }));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "About(&A)...");
+    menu->actions()[0]->trigger();
+    menu->hide();
+    EXPECT_TRUE(agreement->isVisible());
+    agreement->hide();
+  }
 
   // Drawing an area: the right click ends it and opens nothing.
   window->Areas().OnAreaMonitorAddMonitorArea(0xFFFF00, 0x54DC, 0);
