@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -20,9 +21,19 @@ constexpr double kCos30 = 0.8660254037844386;
 // Cells the range spectrum does not reach hold this value.
 constexpr tagComplex kUnreached{0.0, 1.0};
 
-tagMATRIX_OPERATOR_RANGE Rows(int first, int last) { return tagMATRIX_OPERATOR_RANGE{first, last, 1}; }
-
 tagComplex* Row(const CComplexMat& m, int r) { return m.GetData() + size_t(r) * m.GetCols(); }
+
+// out (cols x rows, the first cols x rows cells) = in (rows x cols) transposed,
+// in tiles that keep both sides' cache lines in use.
+void TransposeBlocked(const tagComplex* in, int rows, int cols, tagComplex* out) {
+  constexpr int kTile = 8;
+  for (int r0 = 0; r0 < rows; r0 += kTile)
+    for (int c0 = 0; c0 < cols; c0 += kTile) {
+      const int r1 = std::min(r0 + kTile, rows), c1 = std::min(c0 + kTile, cols);
+      for (int c = c0; c < c1; ++c)
+        for (int r = r0; r < r1; ++r) out[size_t(c) * rows + r] = in[size_t(r) * cols + c];
+    }
+}
 
 // Adds the time since the previous lap to one stage's total.
 class StageClock {
@@ -97,7 +108,8 @@ void CRadarProcessFilter_ZMR::ProcessQueuedFrame(tagDATA_FOLLOW_BUFFER** items, 
 void CRadarProcessFilter_ZMR::FreeRun() {
   m_ready = false;
   m_frontEnd.Free();
-  for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler, &m_db}) kind->clear();
+  for (auto* kind : {&m_raw, &m_block, &m_doppler, &m_mtiDoppler, &m_db}) kind->clear();
+  for (auto* m : {&m_plainT, &m_mtiT, &m_dopplerT, &m_mtiDopplerT}) m->Free();
   m_power.clear();
   m_horzPairs.clear();
   m_vertPairs.clear();
@@ -161,7 +173,7 @@ void CRadarProcessFilter_ZMR::OnStart() {
     // The Doppler transform takes exactly the rows its window weights.
     m_dopplerInRows = std::min(m_dopplerRows, m_blockRows);
 
-    for (auto* kind : {&m_raw, &m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
+    for (auto* kind : {&m_raw, &m_block, &m_doppler, &m_mtiDoppler})
       kind->assign(kChannels, CComplexMat());
     // A few rows per range transform keep one channel's work in the cache.
     CRangeDopplerFrontEnd::tagSIZES sizes;
@@ -172,21 +184,18 @@ void CRadarProcessFilter_ZMR::OnStart() {
     sizes.rangeWindowLength = w.RawSampleSize;
     sizes.dopplerWindowKind = w._2DFFTWindowType;
     sizes.dopplerWindowLength = m_dopplerRows;
-    sizes.dopplerPlans = 2 * kChannels;
+    sizes.dopplerPlans = 2;
     m_frontEnd.Init(sizes);
+    for (auto* m : {&m_plainT, &m_mtiT, &m_dopplerT, &m_mtiDopplerT}) m->Init(m_cols, m_dopplerInRows, 1);
+    m_frontEnd.PlanDopplerRows(0, m_plainT, m_dopplerT);
+    m_frontEnd.PlanDopplerRows(1, m_mtiT, m_mtiDopplerT);
+    // Measured planning wrote into them.
+    for (auto* m : {&m_plainT, &m_mtiT, &m_dopplerT, &m_mtiDopplerT}) m->ZeroValue();
     for (size_t k = 0; k < kChannels; ++k) {
       m_raw[k].Init(m_chirps, m_rawCols, 1);
-      for (auto* kind : {&m_block, &m_plain, &m_mti}) (*kind)[k].Init(m_blockRows, m_cols, 1);
+      m_block[k].Init(m_blockRows, m_cols, 1);
       for (auto* kind : {&m_doppler, &m_mtiDoppler}) (*kind)[k].Init(m_dopplerRows, m_cols, 1);
-      const int plan = 2 * int(k);
-      tagMATRIX_OPERATOR_RANGE dIn = Rows(0, m_dopplerInRows - 1), dOut = Rows(0, m_dopplerInRows - 1);
-      m_frontEnd.PlanDoppler(plan, m_plain[k], m_doppler[k], &dIn, nullptr, &dOut, nullptr);
-      dIn = Rows(0, m_dopplerInRows - 1);
-      dOut = Rows(0, m_dopplerInRows - 1);
-      m_frontEnd.PlanDoppler(plan + 1, m_mti[k], m_mtiDoppler[k], &dIn, nullptr, &dOut, nullptr);
-      // Measured planning wrote into the matrices: start the run from the initial values.
-      for (auto* kind : {&m_block, &m_plain, &m_mti, &m_doppler, &m_mtiDoppler})
-        (*kind)[k].SetValue(kUnreached.re, kUnreached.im);
+      for (auto* kind : {&m_block, &m_doppler, &m_mtiDoppler}) (*kind)[k].SetValue(kUnreached.re, kUnreached.im);
       // Block rows that the spectrum reaches but no frame fills are zero in
       // every frame; the rows and columns it does not reach keep kUnreached.
       for (int r = m_copyRows; r < std::min(m_blockRows, m_chirps); ++r)
@@ -367,14 +376,20 @@ void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
   // Cells as pairs of doubles, so the array helpers' vector paths apply
   // (part by part, the same operations in the same order).
   const double* xs = &x->re;
-  if (transformed) sse_array_mul_value(&Row(m_plain[size_t(k)], r)->re, xs, w, 2 * cols);
+  // Block row r is column r of the transposed Doppler inputs.
+  const size_t step = size_t(m_dopplerInRows);
+  if (transformed) {
+    tagComplex* plain = m_plainT.GetData() + r;
+    for (int c = 0; c < cols; ++c) plain[c * step] = tagComplex{x[c].re * w, x[c].im * w};
+  }
   if (p.OBJECTDETECT.ZMR_MTIFuncType == 0) {
     // Frame-mean subtraction, one frame late; the rows past m_copyRows are
     // in the sum from the start.
     if (transformed) {
-      double* out = &Row(m_mti[size_t(k)], r)->re;
-      sse_array_sub_array(out, xs, &Row(m_clutterMean, k)->re, 2 * cols);
-      sse_array_mul_value(out, out, w, 2 * cols);
+      const tagComplex* mean = Row(m_clutterMean, k);
+      tagComplex* out = m_mtiT.GetData() + r;
+      for (int c = 0; c < cols; ++c)
+        out[c * step] = tagComplex{(x[c].re - mean[c].re) * w, (x[c].im - mean[c].im) * w};
     }
     double* sum = reinterpret_cast<double*>(m_blockSum.data());
     if (r < m_copyRows) sse_array_add_array(sum, sum, xs, 2 * cols);
@@ -384,18 +399,20 @@ void CRadarProcessFilter_ZMR::FilterBlockRow(int k, int r) {
   const double alpha = p.BGREMOVE.BGClusterAlpha, beta = p.BGREMOVE.BGClusterBeta;
   tagComplex* bg1 = Row(m_clutterBg1, k);
   tagComplex* bg2 = Row(m_clutterBg2, k);
-  tagComplex* out = transformed ? Row(m_mti[size_t(k)], r) : nullptr;
+  tagComplex* out = transformed ? m_mtiT.GetData() + r : nullptr;
   for (int c = 0; c < cols; ++c) {
     bg1[c] = tagComplex{alpha * bg1[c].re + (1.0 - alpha) * x[c].re, alpha * bg1[c].im + (1.0 - alpha) * x[c].im};
     const tagComplex d{x[c].re - bg1[c].re, x[c].im - bg1[c].im};
     bg2[c] = tagComplex{beta * bg2[c].re + (1.0 - beta) * d.re, beta * bg2[c].im + (1.0 - beta) * d.im};
-    if (out) out[c] = tagComplex{(d.re - bg2[c].re) * w, (d.im - bg2[c].im) * w};
+    if (out) out[c * step] = tagComplex{(d.re - bg2[c].re) * w, (d.im - bg2[c].im) * w};
   }
 }
 
 void CRadarProcessFilter_ZMR::DopplerTransforms(int k) {
-  for (auto [plan, map] : {std::pair{2 * k, &m_doppler[size_t(k)]}, std::pair{2 * k + 1, &m_mtiDoppler[size_t(k)]}}) {
+  for (auto [plan, spectra, map] : {std::tuple{0, &m_dopplerT, &m_doppler[size_t(k)]},
+                                    std::tuple{1, &m_mtiDopplerT, &m_mtiDoppler[size_t(k)]}}) {
     m_frontEnd.TransformDoppler(plan);
+    TransposeBlocked(spectra->GetData(), m_cols, m_dopplerInRows, map->GetData());
     if (!m_shiftByWindow) ColShiftComplexArray(map->GetData(), map->GetRows(), map->GetCols(), nullptr, nullptr);
   }
 }

@@ -141,9 +141,13 @@ private:
   std::vector<tagComplex> m_blockSum;      // per column: this frame's block sum of one channel
   // One channel, a few chirps at a time: windowed samples and their range
   // spectra; the Doppler weights (window, times (-1)^row when the shift is
-  // folded) and per channel the plans of the plain (2k) and filtered (2k + 1) maps.
+  // folded) and the plans of the plain (0) and filtered (1) maps.
   CRangeDopplerFrontEnd m_frontEnd;
-  std::vector<CComplexMat> m_raw, m_block, m_plain, m_mti, m_doppler, m_mtiDoppler;
+  std::vector<CComplexMat> m_raw, m_block, m_doppler, m_mtiDoppler;
+  // The Doppler input and spectra of the channel in hand, one row per range
+  // column (cols x m_dopplerInRows): transforms over contiguous rows need no
+  // scratch memory and run faster than down columns.
+  CComplexMat m_plainT, m_mtiT, m_dopplerT, m_mtiDopplerT;
   CComplexMat m_meanMap;
   CComplexMat m_clutterMean, m_clutterBg1, m_clutterBg2;  // 8 x cols
   tagZMR_GRID_BOUNDS m_bounds{0, 1, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/dsp/WindowFunctions.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
@@ -326,6 +327,69 @@ TEST_F(ZmrFilterTest, AMovingTargetIsTrackedStraightAheadEveryDetectionCycle) {
     zmr.PrepareStop();
     zmr.FinishStop();
   }
+}
+
+// Checks every channel's Doppler maps against a direct DFT of the block the
+// listener gets: windowed, fftshifted, the filtered map with the previous
+// frame's block mean taken off.
+class DopplerChecker : public IRadarDataProcessListener {
+public:
+  void OnRadarDataRawInfo(uint64_t, int, int, const CComplexMat*, uint64_t) override {}
+  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl*, uint64_t) override {}
+  void OnRadarDataFFTInfo(uint64_t frame, int tx, int rx, const CComplexMat* block, const CComplexMat* doppler,
+                          const CComplexMat* mtiDoppler, uint64_t) override {
+    const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+    const int n = w._2DFFTCalcSize, cols = block[0].GetCols(), rows = block[0].GetRows();
+    double* window = nullptr;
+    CreateWinByType(w._2DFFTWindowType, n, &window);
+    ASSERT_NE(window, nullptr);
+    for (int k = 0; k < tx * rx; ++k) {
+      std::vector<std::complex<double>> mean(static_cast<size_t>(cols));
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+          mean[size_t(c)] += std::complex<double>(block[k].GetOneValue(r, c).re, block[k].GetOneValue(r, c).im);
+      for (auto& m : mean) m /= double(rows);
+      const bool mti = m_mean.size() == size_t(tx * rx);
+      for (int c = 0; c < cols; ++c)
+        for (int m = 0; m < n; ++m) {
+          std::complex<double> plain, filtered;
+          for (int r = 0; r < n; ++r) {
+            const std::complex<double> x(block[k].GetOneValue(r, c).re, block[k].GetOneValue(r, c).im);
+            const std::complex<double> e = std::polar(window[r], -2.0 * M_PI * double(((m + n / 2) % n) * r) / n);
+            plain += x * e;
+            if (mti) filtered += (x - m_mean[size_t(k)][size_t(c)]) * e;
+          }
+          const tagComplex got = doppler[k].GetOneValue(m, c);
+          ASSERT_LT(std::abs(std::complex<double>(got.re, got.im) - plain), 1e-3)
+              << "frame " << frame << " channel " << k << " bin " << m << " column " << c;
+          if (!mti) continue;
+          const tagComplex gotMti = mtiDoppler[k].GetOneValue(m, c);
+          ASSERT_LT(std::abs(std::complex<double>(gotMti.re, gotMti.im) - filtered), 1e-3)
+              << "frame " << frame << " channel " << k << " bin " << m << " column " << c;
+        }
+      if (k < int(m_next.size())) m_next[size_t(k)] = mean;
+      else m_next.push_back(mean);
+    }
+    FreeWin(window);
+    m_mean = m_next;
+    ++checked;
+  }
+  int checked = 0;
+
+private:
+  std::vector<std::vector<std::complex<double>>> m_mean, m_next;
+};
+
+TEST_F(ZmrFilterTest, DopplerMapsOfEveryChannelAreTheWindowedTransformsOfTheBlock) {
+  DopplerChecker checker;
+  filter.DataProcessListeners().AddListener(&checker, 0);
+  filter.Start();
+  // A moving target (frames 1 and 2) and one at another range (frame 3).
+  Run(1, 2);
+  Run(3, 3, [](uint64_t frame, int row, int rx, int chirp, int sample) {
+    return ZmrTestTone(frame, row, rx, chirp, sample) + std::polar(300.0, 0.7 * sample + 0.3 * chirp + row + 2 * rx);
+  });
+  EXPECT_EQ(checker.checked, 3);
 }
 
 TEST_F(ZmrFilterTest, TargetsOutsideTheGatesAreTrackedButNotReported) {

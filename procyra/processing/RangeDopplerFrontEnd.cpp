@@ -117,6 +117,11 @@ void CRangeDopplerFrontEnd::PlanDoppler(int index, CComplexMat& in, CComplexMat&
   m_plans[size_t(index)].InitColPlan(in, out, -1, 0, inRows, inCols, outRows, outCols);
 }
 
+void CRangeDopplerFrontEnd::PlanDopplerRows(int index, CComplexMat& in, CComplexMat& out) {
+  if (index < 0 || size_t(index) >= m_plans.size()) return;
+  m_plans[size_t(index)].InitRowPlan(in, out, -1, 0);
+}
+
 bool CRangeDopplerFrontEnd::HasDopplerPlan(int index) const {
   return index >= 0 && size_t(index) < m_plans.size() && m_plans[size_t(index)].HasPlan();
 }

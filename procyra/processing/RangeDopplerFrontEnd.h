@@ -118,6 +118,8 @@ public:
   void PlanDoppler(int index, CComplexMat& in, CComplexMat& out, tagMATRIX_OPERATOR_RANGE* inRows,
                    tagMATRIX_OPERATOR_RANGE* inCols, tagMATRIX_OPERATOR_RANGE* outRows,
                    tagMATRIX_OPERATOR_RANGE* outCols);
+  // Plan `index` along the whole rows of in into out, as CFFTW3Matrix::InitRowPlan.
+  void PlanDopplerRows(int index, CComplexMat& in, CComplexMat& out);
   bool HasDopplerPlan(int index) const;
   void TransformDoppler(int index);
 
