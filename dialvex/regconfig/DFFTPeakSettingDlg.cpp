@@ -1,5 +1,6 @@
 #include "dialvex/regconfig/DFFTPeakSettingDlg.h"
 
+#include "dialvex/controls/ControlTexts.h"
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/regconfig/RegFormDlg.h"
 #include "ui/UiNotify.h"
@@ -104,8 +105,8 @@ void CDFFTPeakSettingDlg::ApplyRanges() {
     CDigitalEdit* edit = EditOf(this, id);
     if (!edit) continue;
     const tagPEAK_RANGE range = m_model.Range(id);
-    edit->SetMustMinValue(static_cast<UINT64>(static_cast<uint32_t>(range.min)), QStringLiteral("MinValue"));
-    edit->SetMustMaxValue(static_cast<UINT64>(static_cast<uint32_t>(range.max)), QStringLiteral("MaxValue"));
+    edit->SetMustMinValue(static_cast<UINT64>(static_cast<uint32_t>(range.min)), ControlText(CONTROL_TEXT_MIN_VALUE));
+    edit->SetMustMaxValue(static_cast<UINT64>(static_cast<uint32_t>(range.max)), ControlText(CONTROL_TEXT_MAX_VALUE));
   }
 }
 

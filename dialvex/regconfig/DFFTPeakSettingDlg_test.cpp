@@ -3,6 +3,7 @@
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
 #include "dialvex/regconfig/RegDlgTestSupport.h"
+#include "ui/UiStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,28 @@ TEST_F(DFFTPeakSettingDlgTest, AMinimumAboveItsMaximumIsRefusedAndOkStaysOpen) {
     EXPECT_EQ(d.result(), IDOK) << "the corrected values pass";
     EXPECT_EQ(own.CHIPCONFIGINFO._2DFFTPeakDetectGateMin, 30);
     EXPECT_EQ(own.CHIPCONFIGINFO._2DFFTPeakDetectGateMax, 30);
+  }
+}
+
+// The bound's label is the edits' own, in the interface's language.
+TEST_F(DFFTPeakSettingDlgTest, TheBalloonNamesTheBoundInTheLanguageOfTheInterface) {
+  const struct {
+    const char* locale;
+    const char* text;
+  } cases[] = {{"zh-cn", "最大值 必须 <= 30"}, {"en-US", "MaxValue Must <= 30"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiSetPreferredLanguage(c.locale);
+    tagRADARPARAMETER own;
+    VRX_Interface_RadarParameter_Init(&own);
+    own.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols = 64;
+    CDFFTPeakSettingDlg d(nullptr, &own);
+    ShowActive(d);
+    TypeInto(d, IDC_PEAK_GATE_MIN, "99");
+    QTest::keyClick(Item<QLineEdit>(d, IDC_PEAK_GATE_MIN), Qt::Key_Tab);
+    auto* min = Item<CDigitalEdit>(d, IDC_PEAK_GATE_MIN);
+    ASSERT_GE(BalloonCount(min), 1);
+    EXPECT_EQ(BalloonMessage(min).text.section('\n', 0, 0).toStdString(), c.text);
   }
 }
 
