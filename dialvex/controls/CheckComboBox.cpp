@@ -172,6 +172,7 @@ QString CCheckComboBox::GetWindowText() {
 void CCheckComboBox::Toggle(int index) {
   view()->viewport()->update(view()->visualRect(model()->index(index, 0)));
   SetCheck(index, !GetCheck(index));
+  m_lastToggled = index;
   UiSendNotify(this, CBN_SELCHANGE);
 }
 

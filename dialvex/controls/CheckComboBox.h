@@ -49,6 +49,9 @@ public:
   void SetCheck(int index, int ticked);
   // 1 when the item is ticked, 0 otherwise (also without a record).
   int GetCheck(int index) const;
+  // The item the last click or Space toggled (-1 before any): what a
+  // CBN_SELCHANGE handler asks to learn which item changed.
+  int LastToggled() const { return m_lastToggled; }
   // The item stays as it is on clicks and Space.
   void DisableItem(int index);
   int IsItemEnabled(int index) const;
@@ -80,4 +83,5 @@ private:
   QString m_summary;
   bool m_summaryValid = false;
   bool m_pressedInList = false;  // the left button went down inside the open list
+  int m_lastToggled = -1;
 };

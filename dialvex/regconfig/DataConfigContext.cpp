@@ -53,8 +53,13 @@ void CDataConfigContext::RunEditHandler(int id, int corrections, const QString& 
   m_handling.pop_back();
 }
 
-void CDataConfigContext::SetEditText(int id, const QString& text) {
+void CDataConfigContext::SetText(int id, const QString& text) {
   m_view->SetText(id, text);
+  if (m_lists.Count(id) > 0) m_lists.Shows(id, -1);
+}
+
+void CDataConfigContext::SetEditText(int id, const QString& text) {
+  SetText(id, text);
   // As a control reports text written while its own change is handled.
   for (auto frame = m_handling.rbegin(); frame != m_handling.rend(); ++frame) {
     if (frame->id != id) continue;
@@ -80,16 +85,10 @@ void CDataConfigContext::Balloon(int id, int titleId, int textId, const QString&
 
 void CDataConfigContext::PostParamChanged() { m_view->PostToWindow(RegSetNote::ParamChanged{true}); }
 
-std::vector<int> CDataConfigContext::ListValues(int id) const {
-  std::vector<int> values(static_cast<size_t>(std::max(m_view->GetListCount(id), 0)));
-  for (size_t i = 0; i < values.size(); ++i) values[i] = m_view->GetListData(id, static_cast<int>(i));
-  return values;
-}
-
 bool CDataConfigContext::SelectValueOrFirst(int id, int value) {
-  const std::vector<int> values = ListValues(id);
+  const std::vector<int>& values = ListValues(id);
   if (values.empty()) return false;
   const auto found = std::find(values.begin(), values.end(), value);
-  m_view->SetListSelection(id, found == values.end() ? 0 : static_cast<int>(found - values.begin()));
+  m_lists.Select(id, found == values.end() ? 0 : static_cast<int>(found - values.begin()));
   return true;
 }

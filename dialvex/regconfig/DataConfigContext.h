@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dialvex/regconfig/DataConfigView.h"
+#include "dialvex/regconfig/PaneListRecord.h"
 
 #include <QString>
 
@@ -33,7 +34,10 @@ public:
   CDataConfigContext(const CDataConfigContext&) = delete;
   CDataConfigContext& operator=(const CDataConfigContext&) = delete;
 
-  void SetView(IDataConfigView* view) { m_view = view; }
+  void SetView(IDataConfigView* view) {
+    m_view = view;
+    m_lists.SetView(view);
+  }
   IDataConfigView& View() const { return *m_view; }
   int ReadOnly() const { return m_readOnly; }
   // The chip index (-1: all chips) and wave shown from now on.
@@ -67,8 +71,10 @@ public:
   // Runs edit id's handler for text, counting corrections of its own
   // edit.
   void RunEditHandler(int id, int corrections, const QString& text);
-  // Text of an edit; re-enters the edit's handler while its change is
-  // being handled.
+  // Text of an edit or a list's edit part (which then shows no item).
+  void SetText(int id, const QString& text);
+  // The same; re-enters the edit's handler while its change is being
+  // handled.
   void SetEditText(int id, const QString& text);
   void SetEditInt(int id, int value);
   // An edit's value from its text (0 when it holds none).
@@ -84,7 +90,9 @@ public:
     return QString::asprintf(LoadText(stringId).toUtf8().constData(), args...);
   }
   void PostParamChanged();
-  std::vector<int> ListValues(int id) const;
+  // The lists as the controller filled them and the items they show.
+  CPaneListRecord<IDataConfigView>& Lists() { return m_lists; }
+  const std::vector<int>& ListValues(int id) const { return m_lists.Values(id); }
   // Selects the item of value; else the first item. False when the list
   // is empty.
   bool SelectValueOrFirst(int id, int value);
@@ -99,6 +107,7 @@ private:
   tagRADARPARAMETER* m_record = nullptr;
   EditHandler m_handler;
   IDataConfigView* m_view = nullptr;
+  CPaneListRecord<IDataConfigView> m_lists;
   int m_chip = -1;
   int m_wave = 0;
   std::vector<tagHANDLING> m_handling;  // edits whose change is being handled, innermost last

@@ -103,7 +103,7 @@ void CDataConfigController::RefreshPane(int chip, int wave, int validate) {
     m_windows.CopyFrameSettingsToOtherWaves();
   } else {
     View().ClearBound(IDC_DATA_2DFFT_COLS, DATA_MUST_MAX);
-    View().SetText(IDC_DATA_2DFFT_SIZE, QString::number(w._2DFFTCalcSize));
+    m_pane.SetText(IDC_DATA_2DFFT_SIZE, QString::number(w._2DFFTCalcSize));
   }
 }
 
@@ -143,34 +143,36 @@ void CDataConfigController::Set1DFFTColRanges() {
 
 // ---- Lists and buttons ---------------------------------------------------
 
-void CDataConfigController::OnListSelected(int id) {
+void CDataConfigController::OnListSelected(int id, int index, int data) {
+  m_pane.Lists().Shows(id, index);
+  // An index outside the list: no item.
+  index = m_pane.Lists().Selection(id);
   switch (id) {
-    case IDC_DATA_DSP_INTERFACE: OnDspInterfaceSelected(); break;
-    case IDC_DATA_TYPE: OnDataTypeSelected(); break;
-    case IDC_DATA_RAW_SIZE: OnRawSizeSelected(); break;
-    case IDC_DATA_1DFFT_SIZE: On1DFFTCalcSizeSelected(); break;
-    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizePicked(); break;
+    case IDC_DATA_DSP_INTERFACE: OnDspInterfaceSelected(index, data); break;
+    case IDC_DATA_TYPE: OnDataTypeSelected(index, data); break;
+    case IDC_DATA_RAW_SIZE: OnRawSizeSelected(index, data); break;
+    case IDC_DATA_1DFFT_SIZE: On1DFFTCalcSizeSelected(index, data); break;
+    case IDC_DATA_2DFFT_SIZE: m_windows.On2DFFTCalcSizePicked(index, data); break;
     default: break;
   }
 }
 
-void CDataConfigController::OnButtonClicked(int id) {
+void CDataConfigController::OnButtonClicked(int id, int checked) {
   if (id == IDC_DATA_BIST) {
-    m_pane.Chip().BistData = View().GetCheck(IDC_DATA_BIST);
+    m_pane.Chip().BistData = checked;
     if (m_pane.IsUserChange(IDC_DATA_BIST)) m_pane.PostParamChanged();
   } else if (id == IDC_DATA_ADVANCED) {
     OnAdvancedClicked();
   }
 }
 
-void CDataConfigController::OnDspInterfaceSelected() {
+void CDataConfigController::OnDspInterfaceSelected(int index, int type) {
   const bool user = m_pane.IsUserChange(IDC_DATA_DSP_INTERFACE);
-  const int selected = View().GetListSelection(IDC_DATA_DSP_INTERFACE);
-  if (selected >= 0) m_pane.Chip().DspOutputType = View().GetListData(IDC_DATA_DSP_INTERFACE, selected);
+  if (index >= 0) m_pane.Chip().DspOutputType = type;
   m_lists.FillDataTypeList();
   m_lists.FillRawSampleSizeList();
   m_lists.SelectRawSampleSize();
-  OnRawSizeSelected();
+  RawSizeShown();
   m_lists.FillFFTCalcSizeList();
   m_lists.Select1DFFTCalcSize();
   Set1DFFTColRanges();
@@ -181,12 +183,11 @@ void CDataConfigController::OnDspInterfaceSelected() {
   m_pane.PostParamChanged();
 }
 
-void CDataConfigController::OnDataTypeSelected() {
+void CDataConfigController::OnDataTypeSelected(int index, int type) {
   tagRADAR_CHIP_CONFIG_INFO& c = m_pane.Chip();
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
   const bool user = m_pane.IsUserChange(IDC_DATA_TYPE);
-  const int selected = View().GetListSelection(IDC_DATA_TYPE);
-  if (selected >= 0) c.DataType = View().GetListData(IDC_DATA_TYPE, selected);
+  if (index >= 0) c.DataType = type;
   UpdateControlStates(user);
   m_lists.FillFFTCalcSizeList();
   m_lists.Select1DFFTCalcSize();
@@ -199,16 +200,19 @@ void CDataConfigController::OnDataTypeSelected() {
     m_windows.FitFFTWindows(1);
   } else {
     w._2DFFTCalcSize = w._1DFFTOutputRows / (m_pane.TxCount() * m_pane.WaveCount());
-    View().SetText(IDC_DATA_2DFFT_SIZE, QString::number(w._2DFFTCalcSize));
+    m_pane.SetText(IDC_DATA_2DFFT_SIZE, QString::number(w._2DFFTCalcSize));
   }
   m_windows.CopyFrameSettingsToOtherWaves();
   if (user) m_pane.PostParamChanged();
 }
 
-void CDataConfigController::OnRawSizeSelected() {
+void CDataConfigController::RawSizeShown() {
+  OnRawSizeSelected(m_pane.Lists().Selection(IDC_DATA_RAW_SIZE), m_pane.Lists().SelectedData(IDC_DATA_RAW_SIZE));
+}
+
+void CDataConfigController::OnRawSizeSelected(int index, int size) {
   const bool user = m_pane.IsUserChange(IDC_DATA_RAW_SIZE);
-  const int selected = View().GetListSelection(IDC_DATA_RAW_SIZE);
-  if (selected >= 0) m_lists.StoreRawSampleSize(View().GetListData(IDC_DATA_RAW_SIZE, selected));
+  if (index >= 0) m_lists.StoreRawSampleSize(size);
   m_ranges.SetRawSampleOffsetRanges(user);
   m_ranges.SetChirpUpTimeRanges(user);
   if (user) m_pane.PostParamChanged();
@@ -227,11 +231,10 @@ void CDataConfigController::OnRawSizeEdited(const QString& text) {
   if (visible) m_pane.PostParamChanged();
 }
 
-void CDataConfigController::On1DFFTCalcSizeSelected() {
+void CDataConfigController::On1DFFTCalcSizeSelected(int index, int size) {
   tagRADAR_WAVE_INFO& w = m_pane.Wave();
   const bool user = m_pane.IsUserChange(IDC_DATA_1DFFT_SIZE);
-  const int selected = View().GetListSelection(IDC_DATA_1DFFT_SIZE);
-  if (selected >= 0) w._1DFFTCalcSize = View().GetListData(IDC_DATA_1DFFT_SIZE, selected);
+  if (index >= 0) w._1DFFTCalcSize = size;
   Set1DFFTColRanges();
   m_ranges.SetRawSampleOffsetRanges(user);
   m_ranges.SetChirpUpTimeRanges(user);
@@ -243,7 +246,7 @@ void CDataConfigController::On1DFFTCalcSizeSelected() {
 void CDataConfigController::Resynchronise() {
   m_lists.FillRawSampleSizeList();
   m_lists.SelectRawSampleSize();
-  OnRawSizeSelected();
+  RawSizeShown();
   m_lists.FillFFTCalcSizeList();
   m_lists.Select1DFFTCalcSize();
   Set1DFFTColRanges();

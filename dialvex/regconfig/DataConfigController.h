@@ -60,10 +60,11 @@ public:
   void RefreshPane(int chip, int wave, int validate);
 
   // The user's actions, as the view reports them.
-  // A list's selection changed (51201, 51204, 51216, 51217, 51222).
-  void OnListSelected(int id);
-  // "Bist" or "Adv." clicked.
-  void OnButtonClicked(int id);
+  // The user picked item index of a list (51201, 51204, 51216, 51217,
+  // 51222); data: the item's.
+  void OnListSelected(int id, int index, int data);
+  // "Bist" or "Adv." clicked; checked: the box's new state.
+  void OnButtonClicked(int id, int checked);
   // A numeric edit's (or combo edit part's) text changed to text.
   void OnEditChanged(int id, const QString& text);
 
@@ -84,11 +85,15 @@ private:
   void ShowWaveTexts();
   void Set1DFFTColRanges();
   void Resynchronise();
-  void OnDspInterfaceSelected();
-  void OnDataTypeSelected();
-  void OnRawSizeSelected();
+  // The list handlers, with the item the list shows (-1: none) and its
+  // data.
+  void OnDspInterfaceSelected(int index, int type);
+  void OnDataTypeSelected(int index, int type);
+  void OnRawSizeSelected(int index, int size);
+  // The raw size list's handler for the item it shows now.
+  void RawSizeShown();
   void OnRawSizeEdited(const QString& text);
-  void On1DFFTCalcSizeSelected();
+  void On1DFFTCalcSizeSelected(int index, int size);
   void OnAdvancedClicked();
 
   CDataConfigContext m_pane;

@@ -117,13 +117,14 @@ CDataConfigDlg::~CDataConfigDlg() = default;
 bool CDataConfigDlg::OnInitDialog() {
   for (int id : kNumericEdits) {
     connect(CUiNotifier::Of(Edit(id)), &CUiNotifier::Notified, this, [this, id](int, UINT code) {
-      if (code == EN_CHANGE && !m_updating) m_controller.OnEditChanged(id, GetText(id));
+      if (code == EN_CHANGE && !m_updating) m_controller.OnEditChanged(id, ShownText(id));
     });
   }
   for (int id : kLists) {
     // activated: the user's pick only, as a selection change is.
-    connect(Combo(id), &QComboBox::activated, this, [this, id](int) {
-      if (!m_updating) m_controller.OnListSelected(id);
+    QComboBox* combo = Combo(id);
+    connect(combo, &QComboBox::activated, this, [this, combo, id](int index) {
+      if (!m_updating) m_controller.OnListSelected(id, index, combo->itemData(index).toInt());
     });
   }
   m_controller.Init();
@@ -131,7 +132,7 @@ bool CDataConfigDlg::OnInitDialog() {
 }
 
 void CDataConfigDlg::OnCommand(int id) {
-  if (id == IDC_DATA_BIST || id == IDC_DATA_ADVANCED) m_controller.OnButtonClicked(id);
+  if (id == IDC_DATA_BIST || id == IDC_DATA_ADVANCED) m_controller.OnButtonClicked(id, Checked(id));
   else CUiDialog::OnCommand(id);
 }
 
@@ -157,7 +158,7 @@ void CDataConfigDlg::SetText(int id, const QString& text) {
   }
 }
 
-QString CDataConfigDlg::GetText(int id) const {
+QString CDataConfigDlg::ShownText(int id) const {
   if (QComboBox* combo = Combo(id)) return combo->currentText();
   CDigitalEdit* edit = Edit(id);
   return edit ? edit->text() : QString();
@@ -167,7 +168,7 @@ void CDataConfigDlg::SetCheck(int id, int checked) {
   if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) box->setChecked(checked != 0);
 }
 
-int CDataConfigDlg::GetCheck(int id) const {
+int CDataConfigDlg::Checked(int id) const {
   auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id));
   return box && box->isChecked() ? 1 : 0;
 }
@@ -212,21 +213,6 @@ void CDataConfigDlg::AddListItem(int id, const QString& text, int data) {
       if (combo->isEditable()) combo->setEditText(shown);
     }
   }
-}
-
-int CDataConfigDlg::GetListCount(int id) const {
-  QComboBox* combo = Combo(id);
-  return combo ? combo->count() : 0;
-}
-
-int CDataConfigDlg::GetListData(int id, int index) const {
-  QComboBox* combo = Combo(id);
-  return combo ? combo->itemData(index).toInt() : 0;
-}
-
-int CDataConfigDlg::GetListSelection(int id) const {
-  QComboBox* combo = Combo(id);
-  return combo ? combo->currentIndex() : -1;
 }
 
 void CDataConfigDlg::SetListSelection(int id, int index) {

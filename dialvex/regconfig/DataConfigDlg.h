@@ -34,9 +34,7 @@ public:
 
   // ---- IDataConfigView
   void SetText(int id, const QString& text) override;
-  QString GetText(int id) const override;
   void SetCheck(int id, int checked) override;
-  int GetCheck(int id) const override;
   void EnableControl(int id, bool enable) override;
   void ShowControl(int id, bool show) override;
   void SetReadOnly(int id, bool readOnly) override;
@@ -44,9 +42,6 @@ public:
   void SetToolTip(int id, const QString& text) override;
   void ResetList(int id) override;
   void AddListItem(int id, const QString& text, int data) override;
-  int GetListCount(int id) const override;
-  int GetListData(int id, int index) const override;
-  int GetListSelection(int id) const override;
   void SetListSelection(int id, int index) override;
   void ClearBound(int id, eDATA_BOUND_KIND kind) override;
   void SetBound(int id, eDATA_BOUND_KIND kind, double value, const QString& label) override;
@@ -67,6 +62,10 @@ private:
   // The numeric edit of id: an edit, or a combo box's edit part.
   CDigitalEdit* Edit(int id) const;
   QComboBox* Combo(int id) const;
+  // What the controller's events carry: an edit's (or a combo box's edit
+  // part's) text, a check box's state.
+  QString ShownText(int id) const;
+  int Checked(int id) const;
 
   tagRADARPARAMETER* m_record;
   CDataConfigController m_controller;

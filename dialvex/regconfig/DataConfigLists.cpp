@@ -35,9 +35,9 @@ void CDataConfigLists::FillDspInterfaceList() {
   } else {
     types = {RADAR_DSP_OUTPUT_DSP_SPI, RADAR_DSP_OUTPUT_DSP_UART};
   }
-  View().ResetList(IDC_DATA_DSP_INTERFACE);
+  m_pane.Lists().Reset(IDC_DATA_DSP_INTERFACE);
   for (int type : types)
-    View().AddListItem(IDC_DATA_DSP_INTERFACE, QString::fromUtf8(RadarParameter_GetDspOutputTypeName(type)), type);
+    m_pane.Lists().Add(IDC_DATA_DSP_INTERFACE, QString::fromUtf8(RadarParameter_GetDspOutputTypeName(type)), type);
 }
 
 void CDataConfigLists::FillDataTypeList() {
@@ -95,9 +95,9 @@ void CDataConfigLists::FillDataTypeList() {
     default:
       break;
   }
-  View().ResetList(IDC_DATA_TYPE);
+  m_pane.Lists().Reset(IDC_DATA_TYPE);
   for (int type : types)
-    View().AddListItem(IDC_DATA_TYPE, QString::fromUtf8(RadarParameter_GetDataTypeName(type)), type);
+    m_pane.Lists().Add(IDC_DATA_TYPE, QString::fromUtf8(RadarParameter_GetDataTypeName(type)), type);
 }
 
 void CDataConfigLists::FillRawSampleSizeList() {
@@ -105,15 +105,15 @@ void CDataConfigLists::FillRawSampleSizeList() {
   const bool smallSizes = m_pane.ChipIs({RADAR_CHIP_GARNET_E, RADAR_CHIP_GARNET_EH, RADAR_CHIP_QUARTZ_B,
                                         RADAR_CHIP_QUARTZ_C, RADAR_CHIP_ONYX_V});
   const bool largeSizes = RadarChip_IsSecondGeneration(m_pane.ChipType());
-  View().ResetList(IDC_DATA_RAW_SIZE);
-  auto add = [&](int size) { View().AddListItem(IDC_DATA_RAW_SIZE, QString::number(size), size); };
+  m_pane.Lists().Reset(IDC_DATA_RAW_SIZE);
+  auto add = [&](int size) { m_pane.Lists().Add(IDC_DATA_RAW_SIZE, QString::number(size), size); };
   if (smallSizes)
     for (int size : {8, 16, 32}) add(size);
   for (int size : {64, 128, 256}) add(size);
   if (!c.IIREnable) {
     for (int size : {512, 1024}) add(size);
     if (m_pane.ChipType() == RADAR_CHIP_ONYX_IV && c.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO)
-      View().AddListItem(IDC_DATA_RAW_SIZE, UiLoadString(IDS_REGTEXT_ALL), 0);
+      m_pane.Lists().Add(IDC_DATA_RAW_SIZE, UiLoadString(IDS_REGTEXT_ALL), 0);
     if (largeSizes)
       for (int size : {2048, 4096}) add(size);
   }
@@ -138,8 +138,8 @@ void CDataConfigLists::FillFFTCalcSizeList() {
                            : !c.IIREnable && RadarDataKind_IsRaw(c.DataType);
     if (large) sizes.insert(sizes.end(), {512, 1024});
   }
-  View().ResetList(IDC_DATA_1DFFT_SIZE);
-  for (int size : sizes) View().AddListItem(IDC_DATA_1DFFT_SIZE, QString::number(size), size);
+  m_pane.Lists().Reset(IDC_DATA_1DFFT_SIZE);
+  for (int size : sizes) m_pane.Lists().Add(IDC_DATA_1DFFT_SIZE, QString::number(size), size);
 }
 
 void CDataConfigLists::Fill2DFFTCalcSizeList() {
@@ -147,8 +147,8 @@ void CDataConfigLists::Fill2DFFTCalcSizeList() {
   if (m_pane.ChipType() == RADAR_CHIP_ONYX_IV) sizes = {64};
   else if (m_pane.ChipType() == RADAR_CHIP_QUARTZ_C) sizes = {8, 16, 32, 64, 128, 256};
   else sizes = {8, 16, 32, 64, 128};
-  View().ResetList(IDC_DATA_2DFFT_SIZE);
-  for (int size : sizes) View().AddListItem(IDC_DATA_2DFFT_SIZE, QString::number(size), size);
+  m_pane.Lists().Reset(IDC_DATA_2DFFT_SIZE);
+  for (int size : sizes) m_pane.Lists().Add(IDC_DATA_2DFFT_SIZE, QString::number(size), size);
 }
 
 void CDataConfigLists::SelectRawSampleSize() {
@@ -158,14 +158,14 @@ void CDataConfigLists::SelectRawSampleSize() {
     View().ValidateEdit(IDC_DATA_RAW_SIZE);
     return;
   }
-  const std::vector<int> values = m_pane.ListValues(IDC_DATA_RAW_SIZE);
+  const std::vector<int>& values = m_pane.ListValues(IDC_DATA_RAW_SIZE);
   if (values.empty()) return;
   size_t nearest = 0;
   for (size_t i = 1; i < values.size(); ++i)
     if (std::llabs(static_cast<long long>(values[i]) - size) <
         std::llabs(static_cast<long long>(values[nearest]) - size))
       nearest = i;
-  View().SetListSelection(IDC_DATA_RAW_SIZE, static_cast<int>(nearest));
+  m_pane.Lists().Select(IDC_DATA_RAW_SIZE, static_cast<int>(nearest));
 }
 
 void CDataConfigLists::StoreRawSampleSize(int value) {
@@ -181,7 +181,7 @@ void CDataConfigLists::SelectDspInterface() {
 
 void CDataConfigLists::SelectDataType() {
   if (m_pane.SelectValueOrFirst(IDC_DATA_TYPE, m_pane.Chip().DataType))
-    m_pane.Chip().DataType = View().GetListData(IDC_DATA_TYPE, View().GetListSelection(IDC_DATA_TYPE));
+    m_pane.Chip().DataType = m_pane.Lists().SelectedData(IDC_DATA_TYPE);
 }
 
 void CDataConfigLists::Select1DFFTCalcSize() {

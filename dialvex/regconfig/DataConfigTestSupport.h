@@ -76,18 +76,21 @@ public:
     CheckAndReport(id);
   }
   void Type(int id, double value) { Type(id, QString::number(value, 'g', 12)); }
-  // Picks the item with text in list id.
+  // Picks the item with text in list id; the controller hears of the
+  // item's index and data.
   void Pick(int id, const QString& text) {
     focus = id;
     tagCONTROL& c = controls[id];
     for (size_t i = 0; i < c.items.size(); ++i)
       if (c.items[i].first == text) SetListSelection(id, static_cast<int>(i));
-    controller->OnListSelected(id);
+    const int index = c.selection;
+    controller->OnListSelected(id, index, index >= 0 ? c.items[static_cast<size_t>(index)].second : 0);
   }
+  // Clicks button id; the controller hears of its new check state.
   void Click(int id) {
     focus = id;
     controls[id].check = !controls[id].check;
-    controller->OnButtonClicked(id);
+    controller->OnButtonClicked(id, controls[id].check);
   }
 
   // ---- What the user sees.
@@ -132,9 +135,7 @@ public:
     c.text = text;
     if (!c.items.empty()) c.selection = -1;
   }
-  QString GetText(int id) const override { return At(id).text; }
   void SetCheck(int id, int checked) override { controls[id].check = checked; }
-  int GetCheck(int id) const override { return At(id).check; }
   void EnableControl(int id, bool enable) override { controls[id].enabled = enable; }
   void ShowControl(int id, bool show) override { controls[id].shown = show; }
   void SetReadOnly(int id, bool readOnly) override { controls[id].readOnly = readOnly; }
@@ -145,9 +146,6 @@ public:
     controls[id].selection = -1;
   }
   void AddListItem(int id, const QString& text, int data) override { controls[id].items.emplace_back(text, data); }
-  int GetListCount(int id) const override { return static_cast<int>(At(id).items.size()); }
-  int GetListData(int id, int index) const override { return At(id).items.at(static_cast<size_t>(index)).second; }
-  int GetListSelection(int id) const override { return At(id).selection; }
   void SetListSelection(int id, int index) override {
     tagCONTROL& c = controls[id];
     c.selection = index;

@@ -6,10 +6,11 @@
 // is an edit's text or a combo box's edit part; a list is a drop-down
 // (with or without an edit part) whose items carry an integer.
 //
-// Reporting back: the view tells the controller what the user did
-// (CDataConfigController::OnListSelected, OnButtonClicked, OnEditChanged
-// with the text the edit shows then: the controller takes edits' values
-// from there, not from GetText).
+// Reporting back: the view tells the controller what the user did, with
+// the value (CDataConfigController::OnListSelected with the item's index
+// and data, OnButtonClicked with the box's state, OnEditChanged with the
+// text the edit shows then). The controller keeps what it put in the
+// controls and never reads a value back: the interface has no getters.
 // Text set through SetText is never reported back; the one change it
 // reports on its own is a must bound written back by ValidateEdit (or by
 // the edit's own check when the user leaves it).
@@ -36,9 +37,7 @@ public:
   virtual ~IDataConfigView();
 
   virtual void SetText(int id, const QString& text) = 0;
-  virtual QString GetText(int id) const = 0;
   virtual void SetCheck(int id, int checked) = 0;
-  virtual int GetCheck(int id) const = 0;
   virtual void EnableControl(int id, bool enable) = 0;
   virtual void ShowControl(int id, bool show) = 0;
   // An edit or a combo box's edit part: typing allowed or not.
@@ -52,9 +51,6 @@ public:
   // item's text there; text set there leaves no item selected (-1).
   virtual void ResetList(int id) = 0;
   virtual void AddListItem(int id, const QString& text, int data) = 0;
-  virtual int GetListCount(int id) const = 0;
-  virtual int GetListData(int id, int index) const = 0;
-  virtual int GetListSelection(int id) const = 0;
   virtual void SetListSelection(int id, int index) = 0;
 
   // A numeric edit's bounds (value read by the edit's value type; label

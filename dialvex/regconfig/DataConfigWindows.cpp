@@ -56,7 +56,7 @@ int CDataConfigWindows::AreaLimit() const {
 }
 
 int CDataConfigWindows::Snap2DFFTSize(int n) const {
-  const std::vector<int> sizes = m_pane.ListValues(IDC_DATA_2DFFT_SIZE);
+  const std::vector<int>& sizes = m_pane.ListValues(IDC_DATA_2DFFT_SIZE);
   if (sizes.empty()) return n;
   int snapped = *std::min_element(sizes.begin(), sizes.end());
   for (int size : sizes)
@@ -65,9 +65,9 @@ int CDataConfigWindows::Snap2DFFTSize(int n) const {
 }
 
 void CDataConfigWindows::Select2DFFTSizeNotBelow(int n) {
-  const std::vector<int> sizes = m_pane.ListValues(IDC_DATA_2DFFT_SIZE);
+  const std::vector<int>& sizes = m_pane.ListValues(IDC_DATA_2DFFT_SIZE);
   const auto found = std::find_if(sizes.begin(), sizes.end(), [n](int size) { return size >= n; });
-  View().SetListSelection(IDC_DATA_2DFFT_SIZE, found == sizes.end() ? 0 : static_cast<int>(found - sizes.begin()));
+  m_pane.Lists().Select(IDC_DATA_2DFFT_SIZE, found == sizes.end() ? 0 : static_cast<int>(found - sizes.begin()));
 }
 
 void CDataConfigWindows::Sync2DFFTSizeToRows() {
@@ -150,9 +150,8 @@ void CDataConfigWindows::FitFFTWindows(int reset) {
   }
 }
 
-void CDataConfigWindows::On2DFFTCalcSizePicked() {
-  const int selected = View().GetListSelection(IDC_DATA_2DFFT_SIZE);
-  if (selected >= 0) m_pane.Wave()._2DFFTCalcSize = View().GetListData(IDC_DATA_2DFFT_SIZE, selected);
+void CDataConfigWindows::On2DFFTCalcSizePicked(int index, int size) {
+  if (index >= 0) m_pane.Wave()._2DFFTCalcSize = size;
   Apply2DFFTCalcSize(m_pane.IsUserChange(IDC_DATA_2DFFT_SIZE));
 }
 

@@ -37,8 +37,9 @@ public:
   // balloon at both column edits.
   void FitColumnsTo1DFFTSize();
 
-  // The 2DFFT size picked from its list, or typed (kinds without maps).
-  void On2DFFTCalcSizePicked();
+  // The 2DFFT size picked from its list (item index, -1: none; its size),
+  // or typed (kinds without maps).
+  void On2DFFTCalcSizePicked(int index, int size);
   void On2DFFTCalcSizeTyped(const QString& text);
   // The edits' changes, with the text the edit shows.
   void On1DFFTColOffsetChanged(const QString& text);

@@ -46,13 +46,13 @@ std::string CFirmwareConfigController::ServerAddrBytes(const QString& text) {
 }
 
 void CFirmwareConfigController::Init() {
-  m_view->ResetList(IDC_FW_INTERFACE);
-  for (int i = 0; i < 3; ++i) m_view->AddListItem(IDC_FW_INTERFACE, QString::fromLatin1(kInterfaces[i]), i);
-  m_view->ResetList(IDC_FW_SOURCE);
+  m_lists.Reset(IDC_FW_INTERFACE);
+  for (int i = 0; i < 3; ++i) m_lists.Add(IDC_FW_INTERFACE, QString::fromLatin1(kInterfaces[i]), i);
+  m_lists.Reset(IDC_FW_SOURCE);
   for (const tagSOURCE_ITEM& source : kSources) {
     QString text = UiLoadString(source.text);
     if (text.isEmpty()) text = QString::fromLatin1(RadarParameter_GetSourceTypeName(source.type));
-    m_view->AddListItem(IDC_FW_SOURCE, text, source.type);
+    m_lists.Add(IDC_FW_SOURCE, text, source.type);
   }
 }
 
@@ -101,11 +101,11 @@ void CFirmwareConfigController::RefreshPane() {
   m_fields.usbVid = dev.USBVID;
   m_fields.usbPid = dev.USBPID;
 
-  const int interfaceItem = RegPaneItemWithData(m_view, IDC_FW_INTERFACE, ci.ConfigInterface);
-  m_view->SetListSelection(IDC_FW_INTERFACE, interfaceItem < 0 ? 0 : interfaceItem);
+  const int interfaceItem = m_lists.ItemWithData(IDC_FW_INTERFACE, ci.ConfigInterface);
+  m_lists.Select(IDC_FW_INTERFACE, interfaceItem < 0 ? 0 : interfaceItem);
   // A source the list does not offer stays as it is, with no item chosen.
-  m_view->SetListSelection(IDC_FW_SOURCE, RegPaneItemWithData(m_view, IDC_FW_SOURCE, ci.SourceType));
-  OnSourceSelected();
+  m_lists.Select(IDC_FW_SOURCE, m_lists.ItemWithData(IDC_FW_SOURCE, ci.SourceType));
+  OnSourceSelected(m_lists.Selection(IDC_FW_SOURCE), m_lists.SelectedData(IDC_FW_SOURCE));
 
   for (int i = 0; i < RADAR_MAX_CHIP_COUNT; ++i) EnableControl(IDC_FW_CHIP0_ADDR + i, i < ci.ChipCount);
 }
@@ -150,10 +150,10 @@ void CFirmwareConfigController::OnTextChanged(int id, const QString& text) {
   }
 }
 
-void CFirmwareConfigController::OnAdcResetClicked() { m_fields.adcReset = m_view->GetCheck(IDC_FW_ADC_RESET) ? 1 : 0; }
+void CFirmwareConfigController::OnAdcResetClicked(int checked) { m_fields.adcReset = checked ? 1 : 0; }
 
-void CFirmwareConfigController::OnMcuWrapperClicked() {
-  m_record->CHIPCONFIGINFO.MCUDataWrapper = m_view->GetCheck(IDC_FW_MCU_WRAPPER) ? 1 : 0;
+void CFirmwareConfigController::OnMcuWrapperClicked(int checked) {
+  m_record->CHIPCONFIGINFO.MCUDataWrapper = checked ? 1 : 0;
   if (IsUser(IDC_FW_MCU_WRAPPER)) m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
@@ -171,10 +171,10 @@ void CFirmwareConfigController::OnSampleStepCommitted(const QString& text) {
   m_view->PostToWindow(RegSetNote::ParamChanged{false});
 }
 
-void CFirmwareConfigController::OnInterfaceSelected() {
+void CFirmwareConfigController::OnInterfaceSelected(int index, int data) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
-  const int selection = m_view->GetListSelection(IDC_FW_INTERFACE);
-  ci.ConfigInterface = selection < 0 ? RADAR_CONFIG_IIC : m_view->GetListData(IDC_FW_INTERFACE, selection);
+  m_lists.Shows(IDC_FW_INTERFACE, index);
+  ci.ConfigInterface = m_lists.Selection(IDC_FW_INTERFACE) < 0 ? RADAR_CONFIG_IIC : data;
   if (ci.ConfigInterface == RADAR_CONFIG_UART) ci.UARTBaudrate[0] = 115200;
   if (!IsUser(IDC_FW_INTERFACE)) return;
   m_view->SendToWindow(RegSetNote::InterfaceChanged{});
@@ -191,12 +191,12 @@ void CFirmwareConfigController::FixSampleStep() {
   EnableControl(IDC_FW_SAMPLE_STEP, false);
 }
 
-void CFirmwareConfigController::OnSourceSelected() {
+void CFirmwareConfigController::OnSourceSelected(int index, int data) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const bool user = IsUser(IDC_FW_SOURCE);
-  const int selection = m_view->GetListSelection(IDC_FW_SOURCE);
+  m_lists.Shows(IDC_FW_SOURCE, index);
   // No item: a source the list does not offer, kept.
-  if (selection >= 0) ci.SourceType = m_view->GetListData(IDC_FW_SOURCE, selection);
+  if (m_lists.Selection(IDC_FW_SOURCE) >= 0) ci.SourceType = data;
   int& dsp = ci.DspOutputType;
   switch (ci.SourceType) {
     case RADAR_SOURCE_SERIAL:
@@ -221,7 +221,7 @@ void CFirmwareConfigController::OnSourceSelected() {
       if (user) {
         dsp = RADAR_DSP_OUTPUT_DSP_UART;
         ci.ConfigInterface = RADAR_CONFIG_IIC;
-        m_view->SetListSelection(IDC_FW_INTERFACE, RegPaneItemWithData(m_view, IDC_FW_INTERFACE, RADAR_CONFIG_IIC));
+        m_lists.Select(IDC_FW_INTERFACE, m_lists.ItemWithData(IDC_FW_INTERFACE, RADAR_CONFIG_IIC));
       }
       ShowSubPane(0);
       FixSampleStep();

@@ -17,6 +17,7 @@
 // must the view. GUI thread only.
 #pragma once
 
+#include "dialvex/regconfig/PaneListRecord.h"
 #include "dialvex/regconfig/RegPaneView.h"
 
 #include "procyra/parameter/RadarParameter.h"
@@ -65,22 +66,26 @@ public:
   CFirmwareConfigController& operator=(const CFirmwareConfigController&) = delete;
 
   // Not owned; set before Init.
-  void SetView(IRegPaneView* view) { m_view = view; }
+  void SetView(IRegPaneView* view) {
+    m_view = view;
+    m_lists.SetView(view);
+  }
   // The interface and source lists.
   void Init();
 
   void RefreshPane();
   void StoreControls();
 
-  // Handlers, after the control changed.
-  void OnMcuWrapperClicked();
-  void OnAdcResetClicked();
+  // Handlers, after the control changed, with its value (a box's new
+  // state, a list's pick with the item's index and data).
+  void OnMcuWrapperClicked(int checked);
+  void OnAdcResetClicked(int checked);
   void OnStartDelayCommitted(const QString& text);
   void OnSampleStepCommitted(const QString& text);
   // The new text of a chip address or of a sub-pane's field.
   void OnTextChanged(int id, const QString& text);
-  void OnInterfaceSelected();
-  void OnSourceSelected();
+  void OnInterfaceSelected(int index, int data);
+  void OnSourceSelected(int index, int data);
 
   // The UTF-8 bytes of text that fit ServerAddr: at most 31, never half a
   // character.
@@ -97,6 +102,7 @@ private:
   tagRADARPARAMETER* m_record;
   IRegPaneView* m_view = nullptr;
   int m_refreshing = 0;
+  CPaneListRecord<IRegPaneView> m_lists;
   // What the fields StoreControls writes hold, as record values.
   struct tagFIELDS {
     uint8_t chipAddr[RADAR_MAX_CHIP_COUNT] = {};

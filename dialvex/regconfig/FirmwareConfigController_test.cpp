@@ -30,8 +30,8 @@ protected:
     return *controller;
   }
   void UserPicksSource(const QString& text) {
-    view.UserSelects(IDC_FW_SOURCE, static_cast<int>(view.lists[IDC_FW_SOURCE].texts.indexOf(text)));
-    controller->OnSourceSelected();
+    view.UserPicks(*controller, &CFirmwareConfigController::OnSourceSelected, IDC_FW_SOURCE,
+                   static_cast<int>(view.lists[IDC_FW_SOURCE].texts.indexOf(text)));
   }
   tagRADAR_CHIP_CONFIG_INFO& Chip() { return record->CHIPCONFIGINFO; }
   // The one sub-pane shown (0: none).
@@ -62,8 +62,7 @@ TEST_F(FirmwareConfigControllerTest, UartInterfaceSetsChipZerosRateOnly) {
   Chip().ChipCount = 4;
   for (int32_t& rate : Chip().UARTBaudrate) rate = 9600;
   auto& c = Open();
-  view.UserSelects(IDC_FW_INTERFACE, 2);
-  c.OnInterfaceSelected();
+  view.UserPicks(c, &CFirmwareConfigController::OnInterfaceSelected, IDC_FW_INTERFACE, 2);
   EXPECT_EQ(Chip().ConfigInterface, RADAR_CONFIG_UART);
   EXPECT_EQ(Chip().UARTBaudrate[0], 115200);
   for (int k = 1; k < 4; ++k) EXPECT_EQ(Chip().UARTBaudrate[k], 9600) << k;
@@ -186,7 +185,7 @@ TEST_F(FirmwareConfigControllerTest, StoreReadsAddressesPortsAndIds) {
   c.OnTextChanged(IDC_FW_CHIP0_ADDR + 1, "17f");
   c.OnTextChanged(IDC_FW_CHIP0_ADDR + 2, "zz");
   view.checks[IDC_FW_ADC_RESET] = 1;
-  c.OnAdcResetClicked();
+  c.OnAdcResetClicked(1);
   c.OnTextChanged(IDC_FW_ETH_DATA_PORT, "5000");
   c.OnTextChanged(IDC_FW_TTY_BAUD, "921600");
   c.OnTextChanged(IDC_FW_USB_PID, "0x00f1");
@@ -230,11 +229,9 @@ TEST_F(FirmwareConfigControllerTest, DelayAndStepPostOnlyRealChanges) {
   c.OnSampleStepCommitted("2");
   EXPECT_EQ(Chip().MCUDSRate, 2);
   view.checks[IDC_FW_MCU_WRAPPER] = 1;
-  c.OnMcuWrapperClicked();  // not the user's
+  c.OnMcuWrapperClicked(1);  // not the user's
   EXPECT_EQ(Chip().MCUDataWrapper, 1);
-  view.focus = IDC_FW_MCU_WRAPPER;
-  view.checks[IDC_FW_MCU_WRAPPER] = 0;
-  c.OnMcuWrapperClicked();
+  view.UserClicks(c, &CFirmwareConfigController::OnMcuWrapperClicked, IDC_FW_MCU_WRAPPER);
   EXPECT_EQ(view.messages, (std::vector<Message>(3, {true, RegSetNote::ParamChanged{false}})));
 }
 

@@ -100,8 +100,8 @@ bool CFirmwareConfigDlg::OnInitDialog() {
   OnUserEdit(IDC_FW_START_DELAY, [this](const QString& text) { m_controller.OnStartDelayCommitted(text); });
   OnUserEdit(IDC_FW_SAMPLE_STEP, [this](const QString& text) { m_controller.OnSampleStepCommitted(text); });
   for (int id : kTextFields) OnUserText(id, [this, id](const QString& text) { m_controller.OnTextChanged(id, text); });
-  OnUserList(IDC_FW_INTERFACE, [this] { m_controller.OnInterfaceSelected(); });
-  OnUserList(IDC_FW_SOURCE, [this] { m_controller.OnSourceSelected(); });
+  OnUserList(IDC_FW_INTERFACE, [this](int index, int data) { m_controller.OnInterfaceSelected(index, data); });
+  OnUserList(IDC_FW_SOURCE, [this](int index, int data) { m_controller.OnSourceSelected(index, data); });
   m_controller.Init();
   if (m_readOnly) DisableAllButLabels();
   return true;
@@ -109,9 +109,9 @@ bool CFirmwareConfigDlg::OnInitDialog() {
 
 void CFirmwareConfigDlg::OnCommand(int id) {
   if (id == IDC_FW_MCU_WRAPPER) {
-    if (!Updating()) m_controller.OnMcuWrapperClicked();
+    if (!Updating()) m_controller.OnMcuWrapperClicked(Checked(id));
   } else if (id == IDC_FW_ADC_RESET) {
-    if (!Updating()) m_controller.OnAdcResetClicked();
+    if (!Updating()) m_controller.OnAdcResetClicked(Checked(id));
   } else {
     CRegPaneDlg::OnCommand(id);
   }

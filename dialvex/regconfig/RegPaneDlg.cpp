@@ -42,11 +42,11 @@ QComboBox* CRegPaneDlg::List(int id) const { return qobject_cast<QComboBox*>(Ite
 
 CCheckComboBox* CRegPaneDlg::CheckList(int id) const { return dynamic_cast<CCheckComboBox*>(Item(id)); }
 
-void CRegPaneDlg::OnUserList(int id, std::function<void()> handler) {
+void CRegPaneDlg::OnUserList(int id, std::function<void(int index, int data)> handler) {
   // activated: the user's pick only.
   if (QComboBox* combo = List(id))
-    connect(combo, &QComboBox::activated, this, [this, handler](int) {
-      if (!Updating()) handler();
+    connect(combo, &QComboBox::activated, this, [this, combo, handler](int index) {
+      if (!Updating()) handler(index, combo->itemData(index).toInt());
     });
 }
 
@@ -65,10 +65,12 @@ void CRegPaneDlg::OnUserText(int id, std::function<void(const QString&)> handler
     });
 }
 
-void CRegPaneDlg::OnUserCheckList(int id, std::function<void()> handler) {
+void CRegPaneDlg::OnUserCheckList(int id, std::function<void(int index, int checked)> handler) {
   if (CCheckComboBox* combo = CheckList(id))
-    connect(CUiNotifier::Of(combo), &CUiNotifier::Notified, this, [this, handler](int, UINT code) {
-      if (code == CBN_SELCHANGE && !Updating()) handler();
+    connect(CUiNotifier::Of(combo), &CUiNotifier::Notified, this, [this, combo, handler](int, UINT code) {
+      if (code != CBN_SELCHANGE || Updating()) return;
+      const int index = combo->LastToggled();
+      handler(index, combo->GetCheck(index));
     });
 }
 
@@ -95,7 +97,7 @@ void CRegPaneDlg::SetCheck(int id, int checked) {
   if (auto* box = qobject_cast<QAbstractButton*>(Item(id))) box->setChecked(checked != 0);
 }
 
-int CRegPaneDlg::GetCheck(int id) const {
+int CRegPaneDlg::Checked(int id) const {
   auto* box = qobject_cast<QAbstractButton*>(Item(id));
   return box && box->isChecked() ? 1 : 0;
 }
@@ -121,21 +123,6 @@ void CRegPaneDlg::AddListItem(int id, const QString& text, int data) {
   }
 }
 
-int CRegPaneDlg::GetListCount(int id) const {
-  QComboBox* combo = List(id);
-  return combo ? combo->count() : 0;
-}
-
-int CRegPaneDlg::GetListData(int id, int index) const {
-  QComboBox* combo = List(id);
-  return combo && index >= 0 && index < combo->count() ? combo->itemData(index).toInt() : 0;
-}
-
-int CRegPaneDlg::GetListSelection(int id) const {
-  QComboBox* combo = List(id);
-  return combo ? combo->currentIndex() : -1;
-}
-
 void CRegPaneDlg::SetListSelection(int id, int index) {
   CRegPaneUpdating updating(this);
   if (QComboBox* combo = List(id)) combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
@@ -151,19 +138,9 @@ void CRegPaneDlg::AddCheckItem(int id, const QString& text) {
   if (CCheckComboBox* combo = CheckList(id)) combo->AddString(text);
 }
 
-int CRegPaneDlg::GetCheckItemCount(int id) const {
-  CCheckComboBox* combo = CheckList(id);
-  return combo ? combo->count() : 0;
-}
-
 void CRegPaneDlg::SetItemCheck(int id, int index, int checked) {
   CRegPaneUpdating updating(this);
   if (CCheckComboBox* combo = CheckList(id)) combo->SetCheck(index, checked);
-}
-
-int CRegPaneDlg::GetItemCheck(int id, int index) const {
-  CCheckComboBox* combo = CheckList(id);
-  return combo ? combo->GetCheck(index) : 0;
 }
 
 void CRegPaneDlg::DisableCheckItem(int id, int index) {
@@ -179,11 +156,6 @@ void CRegPaneDlg::SetSliderRange(int id, int min, int max) {
 void CRegPaneDlg::SetSliderPos(int id, int pos) {
   CRegPaneUpdating updating(this);
   if (auto* slider = qobject_cast<QSlider*>(Item(id))) slider->setValue(pos);
-}
-
-int CRegPaneDlg::GetSliderPos(int id) const {
-  auto* slider = qobject_cast<QSlider*>(Item(id));
-  return slider ? slider->value() : 0;
 }
 
 void CRegPaneDlg::ClearSuggestBounds(int id) {

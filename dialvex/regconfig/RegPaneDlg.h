@@ -33,24 +33,17 @@ public:
   // ---- IRegPaneView
   void SetText(int id, const QString& text) override;
   void SetCheck(int id, int checked) override;
-  int GetCheck(int id) const override;
   void EnableControl(int id, bool enable) override;
   void ShowControl(int id, bool show) override;
   void ResetList(int id) override;
   void AddListItem(int id, const QString& text, int data) override;
-  int GetListCount(int id) const override;
-  int GetListData(int id, int index) const override;
-  int GetListSelection(int id) const override;
   void SetListSelection(int id, int index) override;
   void ResetCheckList(int id) override;
   void AddCheckItem(int id, const QString& text) override;
-  int GetCheckItemCount(int id) const override;
   void SetItemCheck(int id, int index, int checked) override;
-  int GetItemCheck(int id, int index) const override;
   void DisableCheckItem(int id, int index) override;
   void SetSliderRange(int id, int min, int max) override;
   void SetSliderPos(int id, int pos) override;
-  int GetSliderPos(int id) const override;
   void ClearSuggestBounds(int id) override;
   void SetSuggestBounds(int id, double min, double max) override;
   bool IsPaneVisible() const override;
@@ -65,14 +58,17 @@ protected:
   CCheckComboBox* CheckList(int id) const;
   // True while the controller changes controls.
   bool Updating() const { return m_updating > 0; }
-  // Calls handler when the user picks an item of list id, commits numeric
-  // edit id (EN_CHANGE; with the edit's text), changes the text of edit id
-  // in any way (every change, committed or not), or toggles an item of
-  // check list id.
-  void OnUserList(int id, std::function<void()> handler);
+  // 1 when check box id is ticked.
+  int Checked(int id) const;
+  // Calls handler when the user picks an item of list id (with its index
+  // and data), commits numeric edit id (EN_CHANGE; with the edit's text),
+  // changes the text of edit id in any way (every change, committed or
+  // not), or toggles an item of check list id (with its index and new
+  // state).
+  void OnUserList(int id, std::function<void(int index, int data)> handler);
   void OnUserEdit(int id, std::function<void(const QString&)> handler);
   void OnUserText(int id, std::function<void(const QString&)> handler);
-  void OnUserCheckList(int id, std::function<void()> handler);
+  void OnUserCheckList(int id, std::function<void(int index, int checked)> handler);
   // Disables every control below the pane that is not a label or one of
   // the ids kept.
   void DisableAllButLabels(std::span<const int> kept = {});

@@ -5,8 +5,10 @@
 // an integer; a check list is a check combo box (items with check boxes,
 // some of them disabled). Text set through SetText is never reported back
 // as a change. The view reports the user's changes to the controller with
-// their values (an edit's text, a list's selection); controllers keep what
-// they put in the controls and never read a value back out of them.
+// their values (an edit's text, a list's pick with its item's data, a
+// check's state, a check list item's index and state, a slider's
+// position); controllers keep what they put in the controls and never
+// read a value back out of them: the interface has no getters.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -24,30 +26,23 @@ public:
 
   virtual void SetText(int id, const QString& text) = 0;
   virtual void SetCheck(int id, int checked) = 0;
-  virtual int GetCheck(int id) const = 0;
   virtual void EnableControl(int id, bool enable) = 0;
   virtual void ShowControl(int id, bool show) = 0;
 
   // Drop-down lists; -1: no item selected.
   virtual void ResetList(int id) = 0;
   virtual void AddListItem(int id, const QString& text, int data) = 0;
-  virtual int GetListCount(int id) const = 0;
-  virtual int GetListData(int id, int index) const = 0;
-  virtual int GetListSelection(int id) const = 0;
   virtual void SetListSelection(int id, int index) = 0;
 
   // Check lists.
   virtual void ResetCheckList(int id) = 0;
   virtual void AddCheckItem(int id, const QString& text) = 0;
-  virtual int GetCheckItemCount(int id) const = 0;
   virtual void SetItemCheck(int id, int index, int checked) = 0;
-  virtual int GetItemCheck(int id, int index) const = 0;
   virtual void DisableCheckItem(int id, int index) = 0;
 
   // Sliders.
   virtual void SetSliderRange(int id, int min, int max) = 0;
   virtual void SetSliderPos(int id, int pos) = 0;
-  virtual int GetSliderPos(int id) const = 0;
 
   // A numeric edit's suggest bounds (a value outside warns, and stays).
   virtual void ClearSuggestBounds(int id) = 0;
@@ -67,13 +62,6 @@ public:
   virtual long long RunMultiWaveSetting() { return IDCANCEL; }
   virtual long long RunTourmalineSetting() { return IDCANCEL; }
 };
-
-// The first item of list id whose data is data; -1 when none has it.
-inline int RegPaneItemWithData(const IRegPaneView* view, int id, int data) {
-  for (int i = 0; i < view->GetListCount(id); ++i)
-    if (view->GetListData(id, i) == data) return i;
-  return -1;
-}
 
 // Counts a pane controller's refresh while it runs.
 class CRefreshing {

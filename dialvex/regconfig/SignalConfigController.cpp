@@ -114,9 +114,9 @@ int NearestItem(const std::vector<double>& values, double value) {
 
 // A clock item: its text, and the value the text shows, rounding as the
 // text does (what a pick of the item stores).
-void AddClockItem(IRegPaneView* view, int id, double mhz, int decimals, std::vector<double>* values) {
+void AddClockItem(CPaneListRecord<IRegPaneView>* lists, int id, double mhz, int decimals, std::vector<double>* values) {
   const std::string text = RegFormatFixed(mhz, decimals);
-  view->AddListItem(id, QString::fromStdString(text), 0);
+  lists->Add(id, QString::fromStdString(text), 0);
   values->push_back(DigitalTextToDouble(QString::fromStdString(text)));
 }
 
@@ -161,11 +161,44 @@ void CSignalConfigController::EnableControl(int id, bool enable) {
   m_view->EnableControl(id, enable);
 }
 
+void CSignalConfigController::Reselect(int id, void (CSignalConfigController::*handler)(int index, int data)) {
+  (this->*handler)(m_lists.Selection(id), m_lists.SelectedData(id));
+}
+
+void CSignalConfigController::ResetCheckList(int id) {
+  m_view->ResetCheckList(id);
+  m_itemChecks[id].clear();
+}
+
+void CSignalConfigController::AddCheckItem(int id, const QString& text) {
+  m_view->AddCheckItem(id, text);
+  m_itemChecks[id].push_back(0);
+}
+
+void CSignalConfigController::SetItemCheck(int id, int index, int checked) {
+  m_view->SetItemCheck(id, index, checked);
+  RecordItemCheck(id, index, checked);
+}
+
+void CSignalConfigController::RecordItemCheck(int id, int index, int checked) {
+  std::vector<int>& checks = m_itemChecks[id];
+  if (index >= 0 && index < static_cast<int>(checks.size())) checks[static_cast<size_t>(index)] = checked ? 1 : 0;
+}
+
+int32_t CSignalConfigController::CheckedBits(int id) const {
+  int32_t bits = 0;
+  const auto found = m_itemChecks.find(id);
+  if (found == m_itemChecks.end()) return 0;
+  for (size_t k = 0; k < found->second.size(); ++k)
+    if (found->second[k]) bits |= 1 << k;
+  return bits;
+}
+
 void CSignalConfigController::Init() {
-  m_view->ResetList(IDC_SIG_WAVE_TYPE);
-  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW"), RADAR_WAVE_CW);
-  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+SAW"), RADAR_WAVE_SAW_CW);
-  m_view->AddListItem(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+TRI"), RADAR_WAVE_TRI_CW);
+  m_lists.Reset(IDC_SIG_WAVE_TYPE);
+  m_lists.Add(IDC_SIG_WAVE_TYPE, QStringLiteral("CW"), RADAR_WAVE_CW);
+  m_lists.Add(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+SAW"), RADAR_WAVE_SAW_CW);
+  m_lists.Add(IDC_SIG_WAVE_TYPE, QStringLiteral("CW+TRI"), RADAR_WAVE_TRI_CW);
   m_selectedTx = -1;
   m_selectedRx = -1;
 }
@@ -182,43 +215,43 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   m_view->ClearSuggestBounds(IDC_SIG_STOP_FREQ);
   EnableControl(IDC_SIG_MULTI_WAVE, ci.ChipType == RADAR_CHIP_QUARTZ_A || IsQuartzBC(ci.ChipType));
 
-  m_view->SetListSelection(IDC_SIG_WAVE_TYPE, ci.WaveType >= 0 && ci.WaveType < 3 ? ci.WaveType : -1);
+  m_lists.Select(IDC_SIG_WAVE_TYPE, ci.WaveType >= 0 && ci.WaveType < 3 ? ci.WaveType : -1);
   EnableFrequencies();
   UpdatePLLSuggestion();
 
   FillSPIClockList();
-  m_view->ResetList(IDC_SIG_SPI_LANES);
-  m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
-  m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
-  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_view->AddListItem(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
+  m_lists.Reset(IDC_SIG_SPI_LANES);
+  m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
+  m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
   const bool spi = ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI;
   EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
   EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
 
-  m_view->SetListSelection(IDC_SIG_SPI_CLOCK, NearestItem(m_spiClocks, ci.SPIClockMHz[c]));
-  OnSPIClockSelected();
+  m_lists.Select(IDC_SIG_SPI_CLOCK, NearestItem(m_spiClocks, ci.SPIClockMHz[c]));
+  Reselect(IDC_SIG_SPI_CLOCK, &CSignalConfigController::OnSPIClockSelected);
   ci.SPIChannels[c] = SelectSPILanes(ci.SPIChannels[c]);
 
-  m_view->ResetList(IDC_SIG_LVDS_CLOCK);
+  m_lists.Reset(IDC_SIG_LVDS_CLOCK);
   m_lvdsClocks.clear();
-  for (double divider : kLVDSDividers) AddClockItem(m_view, IDC_SIG_LVDS_CLOCK, kLVDSBaseMHz / divider, 2, &m_lvdsClocks);
-  m_view->ResetList(IDC_SIG_LVDS_LANES);
+  for (double divider : kLVDSDividers) AddClockItem(&m_lists, IDC_SIG_LVDS_CLOCK, kLVDSBaseMHz / divider, 2, &m_lvdsClocks);
+  m_lists.Reset(IDC_SIG_LVDS_LANES);
   if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
-    m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
-    m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
+    m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
+    m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
   }
-  m_view->AddListItem(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
+  m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
   const bool lvds = ci.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS;
   EnableControl(IDC_SIG_LVDS_CLOCK, lvds);
   EnableControl(IDC_SIG_LVDS_LANES, lvds);
-  m_view->SetListSelection(IDC_SIG_LVDS_CLOCK, NearestItem(m_lvdsClocks, ci.LVDSClockMHz[c]));
-  OnLVDSClockSelected();
-  int lanes = RegPaneItemWithData(m_view, IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
+  m_lists.Select(IDC_SIG_LVDS_CLOCK, NearestItem(m_lvdsClocks, ci.LVDSClockMHz[c]));
+  Reselect(IDC_SIG_LVDS_CLOCK, &CSignalConfigController::OnLVDSClockSelected);
+  int lanes = m_lists.ItemWithData(IDC_SIG_LVDS_LANES, ci.LVDSChannels[c]);
   if (lanes < 0) {
     lanes = 0;
-    ci.LVDSChannels[c] = m_view->GetListData(IDC_SIG_LVDS_LANES, 0);
+    ci.LVDSChannels[c] = m_lists.Data(IDC_SIG_LVDS_LANES, 0);
   }
-  m_view->SetListSelection(IDC_SIG_LVDS_LANES, lanes);
+  m_lists.Select(IDC_SIG_LVDS_LANES, lanes);
 
   EnableControl(IDC_SIG_UART, ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_UART || ci.ConfigInterface == RADAR_CONFIG_UART);
   m_view->SetText(IDC_SIG_UART, QString::number(ci.UARTBaudrate[c]));
@@ -233,14 +266,14 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
 
 void CSignalConfigController::RefreshWaveList() {
   tagRADAR_MULTI_WAVE_INFO& waves = m_record->MULTI_WAVE_INFO;
-  m_view->ResetList(IDC_SIG_WAVE);
-  for (int i = 0; i < UsedWaves(); ++i) m_view->AddListItem(IDC_SIG_WAVE, QString::asprintf("Wave_%c", 'A' + i), i);
+  m_lists.Reset(IDC_SIG_WAVE);
+  for (int i = 0; i < UsedWaves(); ++i) m_lists.Add(IDC_SIG_WAVE, QString::asprintf("Wave_%c", 'A' + i), i);
   if (m_wave < 0 || m_wave >= waves.WaveCount) m_wave = 0;
   for (int chip = 0; chip < UsedChips(); ++chip)
     for (int32_t& select : waves.TxWaveSelect[chip])
       if (select >= waves.WaveCount) select = 0;
-  m_view->SetListSelection(IDC_SIG_WAVE, m_wave < m_view->GetListCount(IDC_SIG_WAVE) ? m_wave : -1);
-  OnWaveSelected();
+  m_lists.Select(IDC_SIG_WAVE, m_wave < m_lists.Count(IDC_SIG_WAVE) ? m_wave : -1);
+  Reselect(IDC_SIG_WAVE, &CSignalConfigController::OnWaveSelected);
 }
 
 void CSignalConfigController::ShowFrequencies() {
@@ -265,30 +298,31 @@ void CSignalConfigController::UpdatePLLSuggestion() {
 
 void CSignalConfigController::FillSPIClockList() {
   const tagSPI_CLOCKS clocks = SPIClocksOf(m_record->CHIPCONFIGINFO.ChipType);
-  m_view->ResetList(IDC_SIG_SPI_CLOCK);
+  m_lists.Reset(IDC_SIG_SPI_CLOCK);
   m_spiClocks.clear();
   for (double divider : clocks.dividers)
-    AddClockItem(m_view, IDC_SIG_SPI_CLOCK, clocks.base / divider, kSPIClockDecimals, &m_spiClocks);
+    AddClockItem(&m_lists, IDC_SIG_SPI_CLOCK, clocks.base / divider, kSPIClockDecimals, &m_spiClocks);
 }
 
 int CSignalConfigController::SelectSPILanes(int lanes) {
-  int item = RegPaneItemWithData(m_view, IDC_SIG_SPI_LANES, lanes);
+  int item = m_lists.ItemWithData(IDC_SIG_SPI_LANES, lanes);
   if (item < 0) item = 0;
-  m_view->SetListSelection(IDC_SIG_SPI_LANES, item);
-  return m_view->GetListData(IDC_SIG_SPI_LANES, item);
+  m_lists.Select(IDC_SIG_SPI_LANES, item);
+  return m_lists.Data(IDC_SIG_SPI_LANES, item);
 }
 
-void CSignalConfigController::OnWaveSelected() {
-  const int selection = m_view->GetListSelection(IDC_SIG_WAVE);
+void CSignalConfigController::OnWaveSelected(int index, int) {
+  m_lists.Shows(IDC_SIG_WAVE, index);
+  const int selection = m_lists.Selection(IDC_SIG_WAVE);
   if (selection >= 0 && selection < RADAR_MAX_WAVE_COUNT) m_wave = selection;
   ShowFrequencies();
   UpdatePLLSuggestion();
   if (IsUser(IDC_SIG_WAVE)) m_view->SendToWindow(RegSetNote::WaveSelected{m_wave});
 }
 
-void CSignalConfigController::OnWaveTypeSelected() {
-  const int selection = m_view->GetListSelection(IDC_SIG_WAVE_TYPE);
-  if (selection >= 0) m_record->CHIPCONFIGINFO.WaveType = selection;
+void CSignalConfigController::OnWaveTypeSelected(int index, int data) {
+  m_lists.Shows(IDC_SIG_WAVE_TYPE, index);
+  if (m_lists.Selection(IDC_SIG_WAVE_TYPE) >= 0) m_record->CHIPCONFIGINFO.WaveType = data;
   EnableFrequencies();
   UpdatePLLSuggestion();
   if (IsUser(IDC_SIG_WAVE_TYPE)) m_view->SendToWindow(RegSetNote::WaveTypeChanged{});
@@ -306,11 +340,12 @@ void CSignalConfigController::OnFixClicked() {
   if (IsUser(IDC_SIG_FIX)) m_view->SendToWindow(RegSetNote::FreqFix{});
 }
 
-void CSignalConfigController::OnSPIClockSelected() {
+void CSignalConfigController::OnSPIClockSelected(int index, int) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const int c = Chip();
   const bool user = IsUser(IDC_SIG_SPI_CLOCK);
-  const int selection = m_view->GetListSelection(IDC_SIG_SPI_CLOCK);
+  m_lists.Shows(IDC_SIG_SPI_CLOCK, index);
+  const int selection = m_lists.Selection(IDC_SIG_SPI_CLOCK);
   if (selection >= 0 && selection < static_cast<int>(m_spiClocks.size())) {
     const double clock = m_spiClocks[static_cast<size_t>(selection)];
     // A stored clock the item only rounds (a file's 16.6667 shown as
@@ -326,12 +361,11 @@ void CSignalConfigController::OnSPIClockSelected() {
   m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnSPILanesSelected() {
+void CSignalConfigController::OnSPILanesSelected(int index, int lanes) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const bool user = IsUser(IDC_SIG_SPI_LANES);
-  const int selection = m_view->GetListSelection(IDC_SIG_SPI_LANES);
-  if (selection >= 0) {
-    const int lanes = m_view->GetListData(IDC_SIG_SPI_LANES, selection);
+  m_lists.Shows(IDC_SIG_SPI_LANES, index);
+  if (m_lists.Selection(IDC_SIG_SPI_LANES) >= 0) {
     ci.SPIChannels[Chip()] = lanes;
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
@@ -339,11 +373,12 @@ void CSignalConfigController::OnSPILanesSelected() {
   if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnLVDSClockSelected() {
+void CSignalConfigController::OnLVDSClockSelected(int index, int) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const int c = Chip();
   const bool user = IsUser(IDC_SIG_LVDS_CLOCK);
-  const int selection = m_view->GetListSelection(IDC_SIG_LVDS_CLOCK);
+  m_lists.Shows(IDC_SIG_LVDS_CLOCK, index);
+  const int selection = m_lists.Selection(IDC_SIG_LVDS_CLOCK);
   if (selection < 0 || selection >= static_cast<int>(std::size(kLVDSDividers))) return;
   const double divider = kLVDSDividers[selection];
   ci.LVDSClockMHz[c] = kLVDSBaseMHz / divider;
@@ -356,12 +391,11 @@ void CSignalConfigController::OnLVDSClockSelected() {
   m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnLVDSLanesSelected() {
+void CSignalConfigController::OnLVDSLanesSelected(int index, int lanes) {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const bool user = IsUser(IDC_SIG_LVDS_LANES);
-  const int selection = m_view->GetListSelection(IDC_SIG_LVDS_LANES);
-  if (selection >= 0) {
-    const int lanes = m_view->GetListData(IDC_SIG_LVDS_LANES, selection);
+  m_lists.Shows(IDC_SIG_LVDS_LANES, index);
+  if (m_lists.Selection(IDC_SIG_LVDS_LANES) >= 0) {
     ci.LVDSChannels[Chip()] = lanes;
     if (user && m_chip < 0)
       for (int k = 0; k < UsedChips(); ++k) ci.LVDSChannels[k] = lanes;
@@ -438,8 +472,8 @@ void CSignalConfigController::RefreshChannels() {
   const tagCHANNELS channels = ChannelsOf(ci.ChipType);
   m_view->ShowControl(IDC_SIG_ISOLATION, RadarChip_IsGarnet(ci.ChipType) && ci.PackageType == RADAR_PACKAGE_AIP);
 
-  m_view->ResetCheckList(IDC_SIG_TX);
-  for (int k = 0; k < channels.tx; ++k) m_view->AddCheckItem(IDC_SIG_TX, QString::asprintf("Tx%d", k + 1));
+  ResetCheckList(IDC_SIG_TX);
+  for (int k = 0; k < channels.tx; ++k) AddCheckItem(IDC_SIG_TX, QString::asprintf("Tx%d", k + 1));
   if (ci.ChipType == RADAR_CHIP_ONYX_V && c != 0) {
     // Every chip transmits on chip 0's channels.
     for (int k = 1; k < UsedChips(); ++k) ci.TxChannelBit[k] = ci.TxChannelBit[0];
@@ -450,10 +484,10 @@ void CSignalConfigController::RefreshChannels() {
     ci.TxChannelBit[0] &= ~0x2;
     m_view->DisableCheckItem(IDC_SIG_TX, 1);
   }
-  for (int k = 0; k < channels.tx; ++k) m_view->SetItemCheck(IDC_SIG_TX, k, (ci.TxChannelBit[c] >> k) & 1);
+  for (int k = 0; k < channels.tx; ++k) SetItemCheck(IDC_SIG_TX, k, (ci.TxChannelBit[c] >> k) & 1);
 
-  m_view->ResetCheckList(IDC_SIG_RX);
-  for (int k = 0; k < channels.rx; ++k) m_view->AddCheckItem(IDC_SIG_RX, QString::asprintf("Rx%d", k + 1));
+  ResetCheckList(IDC_SIG_RX);
+  for (int k = 0; k < channels.rx; ++k) AddCheckItem(IDC_SIG_RX, QString::asprintf("Rx%d", k + 1));
   if (ci.ChipType == RADAR_CHIP_ONYX_IV) {
     ci.RxChannelBit[c] = 7;
     for (int k = 0; k < channels.rx; ++k) m_view->DisableCheckItem(IDC_SIG_RX, k);
@@ -462,57 +496,63 @@ void CSignalConfigController::RefreshChannels() {
     ci.RxChannelBit[c] |= 1;
     m_view->DisableCheckItem(IDC_SIG_RX, 0);
   }
-  for (int k = 0; k < channels.rx; ++k) m_view->SetItemCheck(IDC_SIG_RX, k, (ci.RxChannelBit[c] >> k) & 1);
-  OnRxChannelsChanged();
+  for (int k = 0; k < channels.rx; ++k) SetItemCheck(IDC_SIG_RX, k, (ci.RxChannelBit[c] >> k) & 1);
+  RxChannelsChanged();
 
-  m_view->ResetList(IDC_SIG_TX_SELECT);
-  m_view->AddListItem(IDC_SIG_TX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
-  for (int k = 0; k < channels.txItems; ++k) m_view->AddListItem(IDC_SIG_TX_SELECT, QString::asprintf("Tx%d", k + 1), k);
+  m_lists.Reset(IDC_SIG_TX_SELECT);
+  m_lists.Add(IDC_SIG_TX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
+  for (int k = 0; k < channels.txItems; ++k) m_lists.Add(IDC_SIG_TX_SELECT, QString::asprintf("Tx%d", k + 1), k);
   const int txItem = m_selectedTx + 1;
-  m_view->SetListSelection(IDC_SIG_TX_SELECT, txItem > 0 && txItem <= channels.txItems ? txItem : 0);
-  m_view->ResetList(IDC_SIG_RX_SELECT);
-  m_view->AddListItem(IDC_SIG_RX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
-  for (int k = 0; k < channels.rxItems; ++k) m_view->AddListItem(IDC_SIG_RX_SELECT, QString::asprintf("Rx%d", k + 1), k);
+  m_lists.Select(IDC_SIG_TX_SELECT, txItem > 0 && txItem <= channels.txItems ? txItem : 0);
+  m_lists.Reset(IDC_SIG_RX_SELECT);
+  m_lists.Add(IDC_SIG_RX_SELECT, UiLoadString(IDS_REGTEXT_ALL), -1);
+  for (int k = 0; k < channels.rxItems; ++k) m_lists.Add(IDC_SIG_RX_SELECT, QString::asprintf("Rx%d", k + 1), k);
   const int rxItem = m_selectedRx + 1;
-  m_view->SetListSelection(IDC_SIG_RX_SELECT, rxItem > 0 && rxItem <= channels.rxItems ? rxItem : 0);
+  m_lists.Select(IDC_SIG_RX_SELECT, rxItem > 0 && rxItem <= channels.rxItems ? rxItem : 0);
 
   PlaceSlider(IDC_SIG_TX_SLIDER);
   PlaceSlider(IDC_SIG_RX_SLIDER);
 }
 
-void CSignalConfigController::OnTxChannelsChanged() {
+void CSignalConfigController::OnTxChannelsChanged(int index, int checked) {
+  RecordItemCheck(IDC_SIG_TX, index, checked);
+  TxChannelsChanged();
+}
+
+void CSignalConfigController::OnRxChannelsChanged(int index, int checked) {
+  RecordItemCheck(IDC_SIG_RX, index, checked);
+  RxChannelsChanged();
+}
+
+void CSignalConfigController::TxChannelsChanged() {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const bool user = IsUser(IDC_SIG_TX);
-  int32_t bits = 0;
-  for (int k = 0; k < m_view->GetCheckItemCount(IDC_SIG_TX); ++k)
-    if (m_view->GetItemCheck(IDC_SIG_TX, k)) bits |= 1 << k;
+  const int32_t bits = CheckedBits(IDC_SIG_TX);
   ci.TxChannelBit[Chip()] = bits;
   if (user && m_chip < 0)
     for (int k = 0; k < UsedChips(); ++k) ci.TxChannelBit[k] = bits;
-  OnTxPowerSelect();
+  Reselect(IDC_SIG_TX_SELECT, &CSignalConfigController::OnTxPowerSelect);
   if (!user) return;
   RoundChirpsToTxRounds(m_record);
   m_view->SendToWindow(RegSetNote::TxChanged{});
   m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnRxChannelsChanged() {
+void CSignalConfigController::RxChannelsChanged() {
   tagRADAR_CHIP_CONFIG_INFO& ci = m_record->CHIPCONFIGINFO;
   const int c = Chip();
   const bool user = IsUser(IDC_SIG_RX);
-  int32_t bits = 0;
-  for (int k = 0; k < m_view->GetCheckItemCount(IDC_SIG_RX); ++k)
-    if (m_view->GetItemCheck(IDC_SIG_RX, k)) bits |= 1 << k;
+  const int32_t bits = CheckedBits(IDC_SIG_RX);
   ci.RxChannelBit[c] = bits;
   if (user && m_chip < 0)
     for (int k = 0; k < UsedChips(); ++k) ci.RxChannelBit[k] = bits;
-  OnRxGainSelect();
+  Reselect(IDC_SIG_RX_SELECT, &CSignalConfigController::OnRxGainSelect);
   if (IsQuartzBC(ci.ChipType)) {
     auto setLanes = [&](int lanes) {
       ci.SPIChannels[c] = lanes;
       if (m_chip < 0)
         for (int k = 0; k < UsedChips(); ++k) ci.SPIChannels[k] = lanes;
-      m_view->SetListSelection(IDC_SIG_SPI_LANES, RegPaneItemWithData(m_view, IDC_SIG_SPI_LANES, lanes));
+      m_lists.Select(IDC_SIG_SPI_LANES, m_lists.ItemWithData(IDC_SIG_SPI_LANES, lanes));
     };
     if (RadarParameter_GetChipRxChannelCount(m_record, c) == 3) {
       // Three receivers cannot share lanes.
@@ -526,16 +566,18 @@ void CSignalConfigController::OnRxChannelsChanged() {
   if (user) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnTxPowerSelect() {
-  const int s = m_view->GetListSelection(IDC_SIG_TX_SELECT);
+void CSignalConfigController::OnTxPowerSelect(int index, int) {
+  m_lists.Shows(IDC_SIG_TX_SELECT, index);
+  const int s = m_lists.Selection(IDC_SIG_TX_SELECT);
   const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).tx;
   m_selectedTx = s <= 0 || s > channels ? -1 : s - 1;
   PlaceSlider(IDC_SIG_TX_SLIDER);
   if (IsUser(IDC_SIG_TX_SELECT)) m_view->PostToWindow(RegSetNote::ParamChanged{true});
 }
 
-void CSignalConfigController::OnRxGainSelect() {
-  const int s = m_view->GetListSelection(IDC_SIG_RX_SELECT);
+void CSignalConfigController::OnRxGainSelect(int index, int) {
+  m_lists.Shows(IDC_SIG_RX_SELECT, index);
+  const int s = m_lists.Selection(IDC_SIG_RX_SELECT);
   const int channels = ChannelsOf(m_record->CHIPCONFIGINFO.ChipType).rx;
   m_selectedRx = s <= 0 || s > channels ? -1 : s - 1;
   PlaceSlider(IDC_SIG_RX_SLIDER);

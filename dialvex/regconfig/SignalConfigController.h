@@ -16,10 +16,12 @@
 // must the view. The chip shown is max(chip index, 0). GUI thread only.
 #pragma once
 
+#include "dialvex/regconfig/PaneListRecord.h"
 #include "dialvex/regconfig/RegPaneView.h"
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 struct tagRADARPARAMETER;
@@ -80,7 +82,10 @@ public:
   CSignalConfigController& operator=(const CSignalConfigController&) = delete;
 
   // Not owned; set before Init.
-  void SetView(IRegPaneView* view) { m_view = view; }
+  void SetView(IRegPaneView* view) {
+    m_view = view;
+    m_lists.SetView(view);
+  }
   // The fixed lists (wave types); TX and RX channel "All".
   void Init();
 
@@ -92,23 +97,24 @@ public:
   int SelectedTx() const { return m_selectedTx; }
   int SelectedRx() const { return m_selectedRx; }
 
-  // Handlers: the view calls them after the control changed (a click, a
-  // committed edit with its text, a new selection).
-  void OnWaveSelected();
-  void OnWaveTypeSelected();
+  // Handlers: the view calls them after the control changed, with its
+  // value (a click; a committed edit with its text; a list's pick with the
+  // item's index and data; a check list item's index and new state).
+  void OnWaveSelected(int index, int data);
+  void OnWaveTypeSelected(int index, int data);
   void OnFrequencyCommitted(int id, const QString& text);
   void OnFixClicked();
-  void OnSPIClockSelected();
-  void OnSPILanesSelected();
-  void OnLVDSClockSelected();
-  void OnLVDSLanesSelected();
+  void OnSPIClockSelected(int index, int data);
+  void OnSPILanesSelected(int index, int data);
+  void OnLVDSClockSelected(int index, int data);
+  void OnLVDSLanesSelected(int index, int data);
   void OnUARTCommitted(const QString& text);
   void OnMultiWaveClicked();
   void OnTourmalineClicked();
-  void OnTxChannelsChanged();
-  void OnRxChannelsChanged();
-  void OnTxPowerSelect();
-  void OnRxGainSelect();
+  void OnTxChannelsChanged(int index, int checked);
+  void OnRxChannelsChanged(int index, int checked);
+  void OnTxPowerSelect(int index, int data);
+  void OnRxGainSelect(int index, int data);
   // The step buttons: IDC_SIG_TX_DOWN, _TX_UP, _RX_DOWN or _RX_UP.
   void OnStep(int id);
   // A slider's new position (IDC_SIG_TX_SLIDER or IDC_SIG_RX_SLIDER).
@@ -123,6 +129,18 @@ private:
   bool IsUser(int id) const;
   bool IsUser(int id, int alsoA, int alsoB) const;
   void EnableControl(int id, bool enable);
+  // Runs list id's handler for the item the list shows now.
+  void Reselect(int id, void (CSignalConfigController::*handler)(int index, int data));
+  // The check lists, through the view, recorded.
+  void ResetCheckList(int id);
+  void AddCheckItem(int id, const QString& text);
+  void SetItemCheck(int id, int index, int checked);
+  // An item's state as the controller set it or the user's toggle left it.
+  void RecordItemCheck(int id, int index, int checked);
+  int32_t CheckedBits(int id) const;
+  // The channels the check lists show now, into the record.
+  void TxChannelsChanged();
+  void RxChannelsChanged();
   int UsedChips() const;
   int UsedWaves() const;
   void RefreshWaveList();
@@ -148,6 +166,9 @@ private:
   int m_selectedTx = -1;
   int m_selectedRx = -1;
   int m_refreshing = 0;
+  // What the lists and the check lists show.
+  CPaneListRecord<IRegPaneView> m_lists;
+  std::map<int, std::vector<int>> m_itemChecks;
   // The values the clock lists show, item by item.
   std::vector<double> m_spiClocks;
   std::vector<double> m_lvdsClocks;

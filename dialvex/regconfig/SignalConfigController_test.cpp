@@ -111,11 +111,9 @@ TEST_F(SignalConfigControllerTest, ARefreshKeepsAStoredClockItsItemRoundsAndAPic
 
   Chip().SPIClockMHz[0] = 16.6667;
   CSignalConfigController& c = Open();
-  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "8.333"));
-  c.OnSPIClockSelected();
+  view.UserPicks(c, &CSignalConfigController::OnSPIClockSelected, IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "8.333"));
   EXPECT_EQ(Chip().SPIClockMHz[0], 8.333);
-  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "16.667"));
-  c.OnSPIClockSelected();
+  view.UserPicks(c, &CSignalConfigController::OnSPIClockSelected, IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "16.667"));
   EXPECT_EQ(Chip().SPIClockMHz[0], 16.667) << "a new selection stores the item's value";
 }
 
@@ -173,8 +171,7 @@ TEST_F(SignalConfigControllerTest, PLLSuggestionFollowsTheSweptWidthOnGarnetChir
     EXPECT_EQ(view.texts[IDC_SIG_PLL], c.text) << c.top;
   }
   // CW: no stop frequency, no suggestion; the user's change is announced.
-  view.UserSelects(IDC_SIG_WAVE_TYPE, RADAR_WAVE_CW);
-  controller->OnWaveTypeSelected();
+  view.UserPicks(*controller, &CSignalConfigController::OnWaveTypeSelected, IDC_SIG_WAVE_TYPE, RADAR_WAVE_CW);
   EXPECT_EQ(Chip().WaveType, RADAR_WAVE_CW);
   EXPECT_FALSE(view.IsEnabled(IDC_SIG_STOP_FREQ));
   EXPECT_FALSE(view.IsShown(IDC_SIG_PLL));
@@ -215,8 +212,7 @@ TEST_F(SignalConfigControllerTest, WaveListClampsTheWaveAndTheChannelsWaves) {
   EXPECT_EQ(c.WaveIndex(), 0);
   EXPECT_EQ(view.texts[IDC_SIG_START_FREQ], "24000");
   EXPECT_EQ(record->MULTI_WAVE_INFO.TxWaveSelect[0][1], 0);
-  view.UserSelects(IDC_SIG_WAVE, 1);
-  c.OnWaveSelected();
+  view.UserPicks(c, &CSignalConfigController::OnWaveSelected, IDC_SIG_WAVE, 1);
   EXPECT_EQ(c.WaveIndex(), 1);
   EXPECT_EQ(view.texts[IDC_SIG_START_FREQ], "24100");
   EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::WaveSelected{1}}}));
@@ -225,16 +221,13 @@ TEST_F(SignalConfigControllerTest, WaveListClampsTheWaveAndTheChannelsWaves) {
 TEST_F(SignalConfigControllerTest, UserClockAndLaneChangesUnderAllGoToEveryChip) {
   Chip().ChipCount = 3;
   auto& c = Open();
-  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "5.000"));
-  c.OnSPIClockSelected();
+  view.UserPicks(c, &CSignalConfigController::OnSPIClockSelected, IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "5.000"));
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(Chip().SPIClockMHz[k], 5.0) << k;
   EXPECT_EQ(view.messages, (std::vector<Message>{{false, RegSetNote::ClockChanged{}}, {true, RegSetNote::ParamChanged{true}}}));
   view.messages.clear();
-  view.UserSelects(IDC_SIG_LVDS_CLOCK, 0);
-  c.OnLVDSClockSelected();
+  view.UserPicks(c, &CSignalConfigController::OnLVDSClockSelected, IDC_SIG_LVDS_CLOCK, 0);
   for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(Chip().LVDSClockMHz[k], 600.0) << k;
-  view.UserSelects(IDC_SIG_SPI_LANES, 0);
-  c.OnSPILanesSelected();
+  view.UserPicks(c, &CSignalConfigController::OnSPILanesSelected, IDC_SIG_SPI_LANES, 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Chip().SPIChannels[k], 1) << k;
   view.focus = -1;
   c.OnUARTCommitted("921600");
@@ -245,14 +238,13 @@ TEST_F(SignalConfigControllerTest, UserClockAndLaneChangesUnderAllGoToEveryChip)
   EXPECT_TRUE(view.messages.empty());
   // Chip 1 shown: its own only; the program's own selection is no change.
   Open(1);
-  view.UserSelects(IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "2.500"));
-  controller->OnSPIClockSelected();
+  view.UserPicks(*controller, &CSignalConfigController::OnSPIClockSelected, IDC_SIG_SPI_CLOCK, ItemOf(IDC_SIG_SPI_CLOCK, "2.500"));
   EXPECT_DOUBLE_EQ(Chip().SPIClockMHz[1], 2.5);
   EXPECT_DOUBLE_EQ(Chip().SPIClockMHz[0], 5.0);
   view.focus = -1;
   view.SetListSelection(IDC_SIG_SPI_LANES, 1);
   view.messages.clear();
-  controller->OnSPILanesSelected();
+  controller->OnSPILanesSelected(1, view.GetListData(IDC_SIG_SPI_LANES, 1));
   EXPECT_EQ(Chip().SPIChannels[1], 2);
   EXPECT_TRUE(view.messages.empty());
 }
@@ -416,9 +408,7 @@ TEST_F(SignalConfigControllerTest, TxChannelChangesRoundChirpsAndTellTheWindow) 
   Chip().TxChannelBit[1] = 1;
   Wave(0).ChirpsPerFrame = 33;
   auto& c = Open();
-  view.focus = IDC_SIG_TX;
-  view.SetItemCheck(IDC_SIG_TX, 1, 1);
-  c.OnTxChannelsChanged();
+  view.UserToggles(c, &CSignalConfigController::OnTxChannelsChanged, IDC_SIG_TX, 1);
   EXPECT_EQ(Chip().TxChannelBit[0], 3);
   EXPECT_EQ(Chip().TxChannelBit[1], 3);
   // Four TX channels in use, one wave.
@@ -437,9 +427,7 @@ TEST_F(SignalConfigControllerTest, ThreeQuartzReceiversTakeOneSPILane) {
   EXPECT_FALSE(view.IsEnabled(IDC_SIG_SPI_LANES));
   EXPECT_TRUE(view.messages.empty());
   // The user enables the fourth: two lanes again.
-  view.focus = IDC_SIG_RX;
-  view.SetItemCheck(IDC_SIG_RX, 3, 1);
-  c.OnRxChannelsChanged();
+  view.UserToggles(c, &CSignalConfigController::OnRxChannelsChanged, IDC_SIG_RX, 3);
   EXPECT_EQ(Chip().RxChannelBit[0], 0b1111);
   EXPECT_EQ(Chip().SPIChannels[0], 2);
   EXPECT_EQ(view.SelectedText(IDC_SIG_SPI_LANES), "2 Chan");
@@ -487,8 +475,7 @@ TEST_F(SignalConfigControllerTest, QuartzCTakesItsPowerFromTheWave) {
   auto& c = Open(-1, 1);
   EXPECT_EQ(view.sliderPos[IDC_SIG_TX_SLIDER], TxPos(2));
   EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], TxRowPower(2));
-  view.UserSelects(IDC_SIG_TX_SELECT, 1);
-  c.OnTxPowerSelect();
+  view.UserPicks(c, &CSignalConfigController::OnTxPowerSelect, IDC_SIG_TX_SELECT, 1);
   EXPECT_EQ(c.SelectedTx(), 0);
   view.focus = IDC_SIG_TX_SLIDER;
   c.OnSliderPosChanged(IDC_SIG_TX_SLIDER, TxPos(3));

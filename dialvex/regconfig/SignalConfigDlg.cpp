@@ -10,6 +10,7 @@
 #include "ui/UiDialogTemplate.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -82,19 +83,24 @@ bool CSignalConfigDlg::OnInitDialog() {
   dynamic_cast<CXSliderCtrl*>(Item(IDC_SIG_RX_SLIDER))->SetListener(this, kRxSlider);
 
   CSignalConfigController& c = m_controller;
-  OnUserList(IDC_SIG_WAVE, [&c] { c.OnWaveSelected(); });
-  OnUserList(IDC_SIG_WAVE_TYPE, [&c] { c.OnWaveTypeSelected(); });
-  OnUserList(IDC_SIG_SPI_CLOCK, [&c] { c.OnSPIClockSelected(); });
-  OnUserList(IDC_SIG_SPI_LANES, [&c] { c.OnSPILanesSelected(); });
-  OnUserList(IDC_SIG_LVDS_CLOCK, [&c] { c.OnLVDSClockSelected(); });
-  OnUserList(IDC_SIG_LVDS_LANES, [&c] { c.OnLVDSLanesSelected(); });
-  OnUserList(IDC_SIG_TX_SELECT, [&c] { c.OnTxPowerSelect(); });
-  OnUserList(IDC_SIG_RX_SELECT, [&c] { c.OnRxGainSelect(); });
+  using ListHandler = void (CSignalConfigController::*)(int index, int data);
+  const std::pair<int, ListHandler> lists[] = {
+      {IDC_SIG_WAVE, &CSignalConfigController::OnWaveSelected},
+      {IDC_SIG_WAVE_TYPE, &CSignalConfigController::OnWaveTypeSelected},
+      {IDC_SIG_SPI_CLOCK, &CSignalConfigController::OnSPIClockSelected},
+      {IDC_SIG_SPI_LANES, &CSignalConfigController::OnSPILanesSelected},
+      {IDC_SIG_LVDS_CLOCK, &CSignalConfigController::OnLVDSClockSelected},
+      {IDC_SIG_LVDS_LANES, &CSignalConfigController::OnLVDSLanesSelected},
+      {IDC_SIG_TX_SELECT, &CSignalConfigController::OnTxPowerSelect},
+      {IDC_SIG_RX_SELECT, &CSignalConfigController::OnRxGainSelect},
+  };
+  for (const auto& [id, handler] : lists)
+    OnUserList(id, [&c, handler = handler](int index, int data) { (c.*handler)(index, data); });
+  OnUserCheckList(IDC_SIG_TX, [&c](int index, int checked) { c.OnTxChannelsChanged(index, checked); });
+  OnUserCheckList(IDC_SIG_RX, [&c](int index, int checked) { c.OnRxChannelsChanged(index, checked); });
   OnUserEdit(IDC_SIG_START_FREQ, [&c](const QString& text) { c.OnFrequencyCommitted(IDC_SIG_START_FREQ, text); });
   OnUserEdit(IDC_SIG_STOP_FREQ, [&c](const QString& text) { c.OnFrequencyCommitted(IDC_SIG_STOP_FREQ, text); });
   OnUserEdit(IDC_SIG_UART, [&c](const QString& text) { c.OnUARTCommitted(text); });
-  OnUserCheckList(IDC_SIG_TX, [&c] { c.OnTxChannelsChanged(); });
-  OnUserCheckList(IDC_SIG_RX, [&c] { c.OnRxChannelsChanged(); });
   m_controller.Init();
   if (m_controller.IsReadOnly()) DisableAllButLabels(CSignalConfigController::kReadOnlyUsable);
   return true;
