@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTest>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,22 @@ TEST_F(CheckComboTest, TheClickThatOpensTheListTogglesNothing) {
   ClickItem(0);
   EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0})) << "a click inside the list still toggles";
   EXPECT_EQ(notifications.size(), 1u);
+  combo->hidePopup();
+}
+
+// A parent learns which item changed from the box it was told by.
+TEST_F(CheckComboTest, TheNotificationNamesTheToggledItem) {
+  std::vector<std::pair<int, int>> told;  // item and its state
+  QObject::connect(CUiNotifier::Of(combo), &CUiNotifier::Notified, combo,
+                   [&](int, UINT) { told.emplace_back(combo->LastToggled(), combo->GetCheck(combo->LastToggled())); });
+  EXPECT_EQ(combo->LastToggled(), -1);
+  Open();
+  ClickItem(2);
+  QAbstractItemView* list = combo->view();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(list, Qt::Key_Space);
+  ClickItem(2);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{2, 1}, {0, 1}, {2, 0}}));
   combo->hidePopup();
 }
 

@@ -122,6 +122,21 @@ TEST_F(DataConfigDlgTest, PickingAnInterfaceTellsTheWindow) {
   EXPECT_TRUE(window.messages[1].posted);
 }
 
+TEST_F(DataConfigDlgTest, ClickingBistStoresTheBoxsState) {
+  record.CHIPCONFIGINFO.ChipType = RADAR_CHIP_GARNET_E;
+  record.CHIPCONFIGINFO.BistData = 0;
+  Open();
+  auto* bist = qobject_cast<QCheckBox*>(pane->GetDlgItem(IDC_DATA_BIST));
+  ASSERT_TRUE(bist && bist->isVisible());
+  QTest::mouseClick(bist, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(record.CHIPCONFIGINFO.BistData, 1);
+  QTest::mouseClick(bist, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(record.CHIPCONFIGINFO.BistData, 0);
+  EXPECT_EQ(window.Count<RegSetNote::ParamChanged>(), 2);
+}
+
 TEST_F(DataConfigDlgTest, TypingARawSizeIntoTheComboStoresIt) {
   record.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
   record.CHIPCONFIGINFO.DataType = RADAR_DATA_DS_RAW;

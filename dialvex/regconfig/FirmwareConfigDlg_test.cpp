@@ -7,6 +7,7 @@
 #include "dialvex/controls/DigitalEdit.h"
 #include "dialvex/controls/EditTestSupport.h"
 
+#include <QCheckBox>
 #include <QWidget>
 
 namespace {
@@ -32,6 +33,27 @@ TEST_F(FirmwareConfigDlgTest, PickingASourceWritesTheRecordShowsItsSubPaneAndTel
   pane->RefreshPane(-1, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window.messages.empty());
+}
+
+// A click reaches the controller with the box's new state: the wrapping
+// at once, the ADC reset by the store.
+TEST_F(FirmwareConfigDlgTest, ClickedBoxesReachTheRecord) {
+  Chip().ChipType = RADAR_CHIP_GARNET_E;
+  Chip().SourceType = RADAR_SOURCE_SERIAL;
+  Chip().MCUDataWrapper = 0;
+  Chip().EnableHWAdcReset = 0;
+  Open();
+  ASSERT_TRUE(Item<QCheckBox>(IDC_FW_ADC_RESET)->isVisible());
+  QTest::mouseClick(Item<QCheckBox>(IDC_FW_MCU_WRAPPER), Qt::LeftButton);
+  EXPECT_EQ(Chip().MCUDataWrapper, 1);
+  QTest::mouseClick(Item<QCheckBox>(IDC_FW_ADC_RESET), Qt::LeftButton);
+  EXPECT_EQ(Chip().EnableHWAdcReset, 0) << "the store writes it";
+  pane->StoreControls();
+  EXPECT_EQ(Chip().EnableHWAdcReset, 1);
+  QTest::mouseClick(Item<QCheckBox>(IDC_FW_MCU_WRAPPER), Qt::LeftButton);
+  EXPECT_EQ(Chip().MCUDataWrapper, 0);
+  Settle(2);
+  EXPECT_EQ(window.messages, (std::vector<CFakeRegPaneView::Message>(2, {true, RegSetNote::ParamChanged{false}})));
 }
 
 TEST_F(FirmwareConfigDlgTest, TheDelayIsBoundedByTheEditAndTheSubPaneFieldsWaitForStore) {

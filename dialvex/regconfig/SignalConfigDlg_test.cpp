@@ -4,8 +4,11 @@
 
 #include "dialvex/regconfig/RegPaneDlgTestSupport.h"
 
+#include "dialvex/controls/CheckComboBox.h"
+
 #include "procyra/parameter/RadarGainTable.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,6 +16,16 @@ namespace {
 
 using Message = CFakeRegPaneView::Message;
 using SignalConfigDlgTest = CRegPaneHostTest<CSignalConfigDlg>;
+
+// The user opens check list id and clicks its item row.
+void ClickCheckItem(CCheckComboBox* list, int row) {
+  list->setFocus();
+  list->showPopup();
+  QAbstractItemView* items = list->view();
+  QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(items->model()->index(row, 0)).center());
+  list->hidePopup();
+  QCoreApplication::processEvents();
+}
 
 TEST_F(SignalConfigDlgTest, PickingAnSPIClockWritesEveryChipUnderAllAndTellsTheWindow) {
   Chip().ChipType = RADAR_CHIP_GARNET_D;
@@ -80,6 +93,40 @@ TEST_F(SignalConfigDlgTest, ArrowKeysOnTheTxSliderChangeThePowerAndPlusStepsOnFr
   QCoreApplication::processEvents();
   EXPECT_EQ(slider->value(), 4) << "the thumb does not jump back";
   EXPECT_DOUBLE_EQ(Chip().TxPOutdBm[0][0], power(n - 5));
+}
+
+// A toggled channel reaches the record, and the gain shown stays that of
+// the receiver the user picked before: the pane remembers the pick.
+TEST_F(SignalConfigDlgTest, ToggledChannelsReachTheRecordAndKeepThePickedReceiversGain) {
+  Chip().ChipType = RADAR_CHIP_QUARTZ_B;
+  Chip().TxChannelBit[0] = 0b01;
+  Chip().RxChannelBit[0] = 0b0001;
+  const auto type = RadarChipType(Chip().ChipType);
+  const auto package = RadarPackageType(Chip().PackageType);
+  ASSERT_GT(GetRxGainConfigCount(type, package), 2);
+  const auto gainText = [&](int row) { return QString::asprintf("%.1f dB", GetRxGainConfig(type, package, row)->GaindB); };
+  for (double& gain : Chip().RxGaindB[0]) gain = GetRxGainConfig(type, package, 0)->GaindB;
+  Chip().RxGaindB[0][1] = GetRxGainConfig(type, package, 2)->GaindB;
+  Open();
+  EXPECT_EQ(Item<QLabel>(IDC_SIG_RX_GAIN)->text(), gainText(0));
+  Pick(IDC_SIG_RX_SELECT, "Rx2");
+  EXPECT_EQ(Item<QLabel>(IDC_SIG_RX_GAIN)->text(), gainText(2));
+
+  window.messages.clear();
+  ClickCheckItem(Item<CCheckComboBox>(IDC_SIG_RX), 3);
+  EXPECT_EQ(Chip().RxChannelBit[0], 0b1001);
+  EXPECT_EQ(Item<QLabel>(IDC_SIG_RX_GAIN)->text(), gainText(2));
+  Settle(1);
+  EXPECT_EQ(window.messages, (std::vector<Message>{{true, RegSetNote::ParamChanged{true}}}));
+
+  window.messages.clear();
+  ClickCheckItem(Item<CCheckComboBox>(IDC_SIG_TX), 1);
+  EXPECT_EQ(Chip().TxChannelBit[0], 0b11);
+  ClickCheckItem(Item<CCheckComboBox>(IDC_SIG_RX), 0);
+  EXPECT_EQ(Chip().RxChannelBit[0], 0b1000);
+  EXPECT_EQ(Item<CCheckComboBox>(IDC_SIG_RX)->GetWindowText(), "Rx4");
+  Settle(3);
+  EXPECT_EQ(window.messages[0], (Message{false, RegSetNote::TxChanged{}}));
 }
 
 }  // namespace
