@@ -120,6 +120,11 @@ int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAME
   return row->open(dev, *r, keepCmdMode, nullptr);
 }
 
+int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record, int baudrate) {
+  return record ? RadarDeviceKind_OpenForRegisters(dev, *record, baudrate) : 0;
+}
+void VRX_Interface_RadarDevice_CloseForRegisters(IRadarDevice* dev) { RadarDeviceKind_CloseForRegisters(dev); }
+
 // ------------------------------------------------------------------ file
 
 IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault() { return gRadarControl.GetFileDevice(); }
