@@ -1,12 +1,10 @@
 #include "dialvex/regconfig/RegEditDevices.h"
 
 #include "commora/BaseString.h"
-#include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/control/RadarDeviceExports.h"
 
 #include <cstdio>
-#include <cwchar>
 #include <memory>
 #include <mutex>
 
@@ -86,22 +84,19 @@ std::string CRegEditDevices::Version(int sourceType) const {
 
 std::vector<tagREGEDIT_DEVICE_ITEM> CRegEditDevices::DeviceItems(int sourceType) const {
   std::vector<tagREGEDIT_DEVICE_ITEM> items;
-  if (sourceType == RADAR_SOURCE_SERIAL) {
-    wchar_t** names = nullptr;
-    EnumSerialPortNameW(&names);
-    for (wchar_t** name = names; name && *name; ++name)
-      items.push_back({WideToUtf8(*name), static_cast<uint64_t>(wcstol(*name + 3, nullptr, 10))});
-    FreeSerialPortNameA(names);
-  } else if (sourceType == RADAR_SOURCE_LIBUSB) {
-    CPtrListCtrl found;
-    VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(Made(sourceType), kUsbVid, kUsbPid, &found);
-    for (int i = 0; i < found.GetCount(); ++i) {
-      uint64_t location = found.GetU64(i);
-      char text[32];
+  CPtrListCtrl found;
+  const int naming = VRX_Interface_RadarDevice_ListBoards(sourceType, kUsbVid, kUsbPid, &found);
+  for (int i = 0; i < found.GetCount(); ++i) {
+    uint64_t location = found.GetU64(i);
+    char text[32];
+    if (naming == RADAR_BOARD_LOCATION_SERIAL_PORT)
+      std::snprintf(text, sizeof text, "COM%d", static_cast<int>(location));
+    else if (naming == RADAR_BOARD_LOCATION_USB)
       std::snprintf(text, sizeof text, "B%d_P%d", static_cast<int>(location & 0xFFFFFFFFu),
                     static_cast<int>(location >> 32));
-      items.push_back({text, location});
-    }
+    else
+      continue;
+    items.push_back({text, location});
   }
   return items;
 }

@@ -302,6 +302,23 @@ void AdjustTalon2Access(tagRADARPARAMETER* r) {
 
 void SetUpTalon2Access(CRadarDevice_Talon2& d, const tagRADARPARAMETER&, int) { d.SetRadarConfigInterface(0); }
 
+// ------------------------------------------------------------------ locate
+
+// The listed serial ports in order.
+eRADAR_BOARD_LOCATION LocateSerial(int, int, CPtrCtrl* out) {
+  wchar_t** names = nullptr;
+  EnumSerialPortNameW(&names);
+  for (wchar_t** name = names; name && *name; ++name)
+    out->AddU64(static_cast<uint64_t>(wcstol(*name + 3, nullptr, 10)));
+  FreeSerialPortNameA(names);
+  return RADAR_BOARD_LOCATION_SERIAL_PORT;
+}
+
+eRADAR_BOARD_LOCATION LocateLibUSB(int vid, int pid, CPtrCtrl* out) {
+  CRadarDevice_LibUSB().GetDeviceCount(vid, pid, out);
+  return RADAR_BOARD_LOCATION_USB;
+}
+
 const tagRADAR_REGISTER_ACCESS kSerialAccess = {1, nullptr, &SetUpAs<CRadarDevice_Serial, &SetUpBoardAccess>};
 const tagRADAR_REGISTER_ACCESS kLibUSBAccess = {1, nullptr, &SetUpAs<CRadarDevice_LibUSB, &SetUpBoardAccess>};
 const tagRADAR_REGISTER_ACCESS kTalon2Access = {0, &AdjustTalon2Access,
@@ -393,24 +410,24 @@ int ProbeSimulator(const tagRADARPARAMETER&, CBaseStringA*, CBaseStringA*, int*)
 const tagRADAR_DEVICE_KIND kKinds[] = {
     {RADAR_SOURCE_SERIAL, "radar_tty", &Make<CRadarDevice_Serial>, &CmdModeForSettings,
      &OpenAs<CRadarDevice_Serial, &OpenSerial>, &ConfigureAs<CRadarDevice_Serial, &ConfigureSerial>, nullptr, 1,
-     &kSerialAccess, &ProbeSerial},
+     &kSerialAccess, &LocateSerial, &ProbeSerial},
     {RADAR_SOURCE_LIBUSB, "radar_libusb", &Make<CRadarDevice_LibUSB>, &CmdModeForSettings,
      &OpenAs<CRadarDevice_LibUSB, &OpenLibUSB>, &ConfigureAs<CRadarDevice_LibUSB, &ConfigureLibUSB>, nullptr, 1,
-     &kLibUSBAccess, &ProbeLibUSB},
+     &kLibUSBAccess, &LocateLibUSB, &ProbeLibUSB},
     {RADAR_SOURCE_TALON2, "radar_talon2", &Make<CRadarDevice_Talon2>, &CmdModeForFPGA,
      &OpenAs<CRadarDevice_Talon2, &OpenTalon2>, &ConfigureAs<CRadarDevice_Talon2, &ConfigureTalon2>, nullptr, 1,
-     &kTalon2Access, &ProbeTalon2},
+     &kTalon2Access, nullptr, &ProbeTalon2},
     {RADAR_SOURCE_TALON4, "radar_talon4", &Make<CRadarDevice_Talon4>, &CmdModeForSettings,
      &OpenAs<CRadarDevice_Talon4, &OpenTalon4>, &ConfigureAs<CRadarDevice_Talon4, &ConfigureTalon4>, nullptr, 1,
-     &kTalon4Access, &ProbeTalon4},
+     &kTalon4Access, nullptr, &ProbeTalon4},
     {RADAR_SOURCE_USB_ADAPTER, "radar_usb_adapter", &Make<CRadarDevice_USBAdapter>, &CmdModeForSettings,
      &OpenAs<CRadarDevice_USBAdapter, &OpenUSBAdapter>, &ConfigureUSBAdapter, nullptr, 1, &kUSBAdapterAccess,
-     &ProbeUSBAdapter},
+     nullptr, &ProbeUSBAdapter},
     // Connects in its Start; what it receives came from a server already.
     {RADAR_SOURCE_NET_CLIENT, "radar_netclient", &Make<CRadarDevice_NetClient>, &CmdModeForSettings, nullptr,
-     nullptr, &BeforeStartAs<CRadarDevice_NetClient, &NetClientBeforeStart>, 0, nullptr, nullptr},
+     nullptr, &BeforeStartAs<CRadarDevice_NetClient, &NetClientBeforeStart>, 0, nullptr, nullptr, nullptr},
     {RADAR_SOURCE_SIMULATOR, "radar_simulator", &Make<CRadarDevice_Simulator>, &CmdModeForSettings, nullptr,
-     &ConfigureSimulator, nullptr, 1, nullptr, &ProbeSimulator},
+     &ConfigureSimulator, nullptr, 1, nullptr, nullptr, &ProbeSimulator},
 };
 constexpr int kKindCount = static_cast<int>(sizeof(kKinds) / sizeof(kKinds[0]));
 

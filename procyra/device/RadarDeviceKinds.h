@@ -83,6 +83,10 @@ struct tagRADAR_DEVICE_KIND {
   // Single register access; null for a kind the Register Edit dialog does
   // not open.
   const tagRADAR_REGISTER_ACCESS* access;
+  // Lists where boards of the kind can be opened now (USB boards with the
+  // ids given) into out and answers how the values name them; null for a
+  // kind whose boards are not listed.
+  eRADAR_BOARD_LOCATION (*locate)(int vid, int pid, CPtrCtrl* out);
   // Looks for a board of the kind with the record's settings through a
   // device of its own, closed again, and copies its version and serial
   // texts (when given). 1 when a board answered. *port is the serial port
