@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 #include <unistd.h>
 
@@ -36,30 +37,25 @@ IRadarDevice* Make() {
   return new T();
 }
 
-// The one checked cast of a row: its steps are written for their class and
-// refuse a device of any other kind.
-template <class T, int (*Step)(T&, const tagRADARPARAMETER&, int, CBaseStringA*)>
-int OpenAs(IRadarDevice* device, const tagRADARPARAMETER& r, int keepCmdMode, CBaseStringA* error) {
-  T* d = dynamic_cast<T*>(device);
-  return d ? Step(*d, r, keepCmdMode, error) : 0;
-}
-
-template <class T, int (*Step)(T&, IRadarBoardSteps&, const tagRADARPARAMETER&, int, int, CBaseStringA*)>
-int ConfigureAs(IRadarDevice* device, IRadarBoardSteps& steps, const tagRADARPARAMETER& r, int inCmdMode,
-                int keepCmdMode, CBaseStringA* error) {
-  T* d = dynamic_cast<T*>(device);
-  return d ? Step(*d, steps, r, inCmdMode, keepCmdMode, error) : 0;
-}
-
-template <class T, void (*Step)(T&, const tagRADARPARAMETER&, int)>
-void SetUpAs(IRadarDevice* device, const tagRADARPARAMETER& r, int baud) {
-  if (T* d = dynamic_cast<T*>(device)) Step(*d, r, baud);
-}
-
-template <class T, void (*Step)(T&, const tagRADARPARAMETER&)>
-void BeforeStartAs(IRadarDevice* device, const tagRADARPARAMETER& r) {
-  if (T* d = dynamic_cast<T*>(device)) Step(*d, r);
-}
+// The one checked cast of a row: its steps are written for their class,
+// and As<&Step> is the step over any device, refusing (0, or nothing) a
+// device of another kind.
+template <class F>
+struct tagTYPED_STEP;
+template <class T, class R, class... A>
+struct tagTYPED_STEP<R (*)(T&, A...)> {
+  template <R (*Step)(T&, A...)>
+  static R Call(IRadarDevice* device, A... args) {
+    T* d = dynamic_cast<T*>(device);
+    if constexpr (std::is_void_v<R>) {
+      if (d) Step(*d, args...);
+    } else {
+      return d ? Step(*d, args...) : R();
+    }
+  }
+};
+template <auto Step>
+constexpr auto As = &tagTYPED_STEP<decltype(Step)>::template Call<Step>;
 
 // ------------------------------------------------------------------ command mode for the configuration
 
@@ -319,11 +315,10 @@ eRADAR_BOARD_LOCATION LocateLibUSB(int vid, int pid, CPtrCtrl* out) {
   return RADAR_BOARD_LOCATION_USB;
 }
 
-const tagRADAR_REGISTER_ACCESS kSerialAccess = {1, nullptr, &SetUpAs<CRadarDevice_Serial, &SetUpBoardAccess>};
-const tagRADAR_REGISTER_ACCESS kLibUSBAccess = {1, nullptr, &SetUpAs<CRadarDevice_LibUSB, &SetUpBoardAccess>};
-const tagRADAR_REGISTER_ACCESS kTalon2Access = {0, &AdjustTalon2Access,
-                                                &SetUpAs<CRadarDevice_Talon2, &SetUpTalon2Access>};
-const tagRADAR_REGISTER_ACCESS kTalon4Access = {0, nullptr, &SetUpAs<CRadarDevice_Talon4, &SetUpTalon4Access>};
+const tagRADAR_REGISTER_ACCESS kSerialAccess = {1, nullptr, As<&SetUpBoardAccess<CRadarDevice_Serial>>};
+const tagRADAR_REGISTER_ACCESS kLibUSBAccess = {1, nullptr, As<&SetUpBoardAccess<CRadarDevice_LibUSB>>};
+const tagRADAR_REGISTER_ACCESS kTalon2Access = {0, &AdjustTalon2Access, As<&SetUpTalon2Access>};
+const tagRADAR_REGISTER_ACCESS kTalon4Access = {0, nullptr, As<&SetUpTalon4Access>};
 const tagRADAR_REGISTER_ACCESS kUSBAdapterAccess = {0, nullptr, nullptr};
 
 // ------------------------------------------------------------------ probe
@@ -407,25 +402,22 @@ int ProbeSimulator(const tagRADARPARAMETER&, CBaseStringA*, CBaseStringA*, int*)
   return 1;
 }
 
+// kind, keyword, make, command mode for the configuration, open, configure,
+// before start, served on the network, register access, locate, probe.
 const tagRADAR_DEVICE_KIND kKinds[] = {
-    {RADAR_SOURCE_SERIAL, "radar_tty", &Make<CRadarDevice_Serial>, &CmdModeForSettings,
-     &OpenAs<CRadarDevice_Serial, &OpenSerial>, &ConfigureAs<CRadarDevice_Serial, &ConfigureSerial>, nullptr, 1,
-     &kSerialAccess, &LocateSerial, &ProbeSerial},
-    {RADAR_SOURCE_LIBUSB, "radar_libusb", &Make<CRadarDevice_LibUSB>, &CmdModeForSettings,
-     &OpenAs<CRadarDevice_LibUSB, &OpenLibUSB>, &ConfigureAs<CRadarDevice_LibUSB, &ConfigureLibUSB>, nullptr, 1,
-     &kLibUSBAccess, &LocateLibUSB, &ProbeLibUSB},
-    {RADAR_SOURCE_TALON2, "radar_talon2", &Make<CRadarDevice_Talon2>, &CmdModeForFPGA,
-     &OpenAs<CRadarDevice_Talon2, &OpenTalon2>, &ConfigureAs<CRadarDevice_Talon2, &ConfigureTalon2>, nullptr, 1,
-     &kTalon2Access, nullptr, &ProbeTalon2},
-    {RADAR_SOURCE_TALON4, "radar_talon4", &Make<CRadarDevice_Talon4>, &CmdModeForSettings,
-     &OpenAs<CRadarDevice_Talon4, &OpenTalon4>, &ConfigureAs<CRadarDevice_Talon4, &ConfigureTalon4>, nullptr, 1,
-     &kTalon4Access, nullptr, &ProbeTalon4},
+    {RADAR_SOURCE_SERIAL, "radar_tty", &Make<CRadarDevice_Serial>, &CmdModeForSettings, As<&OpenSerial>,
+     As<&ConfigureSerial>, nullptr, 1, &kSerialAccess, &LocateSerial, &ProbeSerial},
+    {RADAR_SOURCE_LIBUSB, "radar_libusb", &Make<CRadarDevice_LibUSB>, &CmdModeForSettings, As<&OpenLibUSB>,
+     As<&ConfigureLibUSB>, nullptr, 1, &kLibUSBAccess, &LocateLibUSB, &ProbeLibUSB},
+    {RADAR_SOURCE_TALON2, "radar_talon2", &Make<CRadarDevice_Talon2>, &CmdModeForFPGA, As<&OpenTalon2>,
+     As<&ConfigureTalon2>, nullptr, 1, &kTalon2Access, nullptr, &ProbeTalon2},
+    {RADAR_SOURCE_TALON4, "radar_talon4", &Make<CRadarDevice_Talon4>, &CmdModeForSettings, As<&OpenTalon4>,
+     As<&ConfigureTalon4>, nullptr, 1, &kTalon4Access, nullptr, &ProbeTalon4},
     {RADAR_SOURCE_USB_ADAPTER, "radar_usb_adapter", &Make<CRadarDevice_USBAdapter>, &CmdModeForSettings,
-     &OpenAs<CRadarDevice_USBAdapter, &OpenUSBAdapter>, &ConfigureUSBAdapter, nullptr, 1, &kUSBAdapterAccess,
-     nullptr, &ProbeUSBAdapter},
+     As<&OpenUSBAdapter>, &ConfigureUSBAdapter, nullptr, 1, &kUSBAdapterAccess, nullptr, &ProbeUSBAdapter},
     // Connects in its Start; what it receives came from a server already.
     {RADAR_SOURCE_NET_CLIENT, "radar_netclient", &Make<CRadarDevice_NetClient>, &CmdModeForSettings, nullptr,
-     nullptr, &BeforeStartAs<CRadarDevice_NetClient, &NetClientBeforeStart>, 0, nullptr, nullptr, nullptr},
+     nullptr, As<&NetClientBeforeStart>, 0, nullptr, nullptr, nullptr},
     {RADAR_SOURCE_SIMULATOR, "radar_simulator", &Make<CRadarDevice_Simulator>, &CmdModeForSettings, nullptr,
      &ConfigureSimulator, nullptr, 1, nullptr, nullptr, &ProbeSimulator},
 };
