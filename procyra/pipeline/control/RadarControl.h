@@ -1,16 +1,16 @@
 // The radar controller: the one global object that owns the pipeline.
 //
 // It holds the source filter, one device per row of the device-kind table
-// (CRadarDeviceSet) and every data,
-// result, process and output filter. Constructed when the library loads,
-// it fills gRadarParameter with defaults and names every filter; nothing
-// is opened and no thread runs until an application calls the exported
-// RadarCtrl functions. A run is: OpenDevice (optional for replay, the
-// network client and the simulator), Start, then the exports' stop (source
-// Stop and RemoveAllOutput) and CloseDevice. CloseDevice closes the device
-// that OpenDevice opened, whatever the record names by then, and the
-// network output's servers; a Start without [NETDATA] EnableOutput closes
-// servers left from an earlier run.
+// (CRadarDeviceSet) and every data, result, process and output filter.
+// Constructed when the library loads, it fills gRadarParameter with
+// defaults and names every filter; nothing is opened and no thread runs
+// until an application calls the exported RadarCtrl functions. A run is:
+// OpenDevice (optional for replay, the network client and the simulator),
+// Start, then the exports' stop (source Stop and RemoveAllOutput) and
+// CloseDevice. CloseDevice closes the device that OpenDevice opened,
+// whatever the record names by then, and the network output's servers; a
+// Start without [NETDATA] EnableOutput closes servers left from an earlier
+// run.
 //
 // The current device: the file device while replaying, else the one of
 // the row of [CHIPCONFIGINFO] SourceType (none for a value without a row).
@@ -107,9 +107,8 @@ public:
   CRadarControl& operator=(const CRadarControl&) = delete;
 
   // Opens and configures the device of the current source kind by its
-  // row. 1 on
-  // success; 0 with a short English text in *error (may be null) on
-  // failure, the current device then being closed.
+  // row. 1 on success; 0 with a short English text in *error (may be null)
+  // on failure, the current device then being closed.
   int OpenDevice(CBaseStringA* error, int keepCmdMode);
   // Binds the source, copies the recording settings, starts the network
   // output when asked, builds the chain and starts the source.
