@@ -1,45 +1,26 @@
 #include "dialvex/regconfig/RegEditDevices.h"
 
 #include "commora/BaseString.h"
-#include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarProtocolExports.h"
 
 #include <cstdio>
-#include <cwchar>
 #include <memory>
+#include <mutex>
 
-namespace {
-
-void SetUpProtocol(IRadarDevice* device, const tagRADAR_CHIP_CONFIG_INFO& chip) {
-  VRX_Interface_RadarDevice_Protocol_SetInterfaceType(device, static_cast<eRADAR_CHIP_TYPE>(chip.ChipType),
-                                                      chip.ConfigInterface, 0);
-  VRX_Interface_RadarDevice_Protocol_SetRegisterBitType(device, static_cast<eREGISTER_BITTYPE>(chip.RegisterBitType));
-}
-
-void SetUpCascade(IRadarDevice* device, const tagRADAR_CHIP_CONFIG_INFO& chip) {
-  int a = 1, b = 2;
-  CRegEditDevices::CascadeArguments(chip.ChipType, &a, &b);
-  VRX_Interface_RadarDevice_Protocol_SetCascadingMode(device, chip.ChipCount, a * chip.ChipCount, b * chip.ChipCount);
-}
-
-}  // namespace
-
-CRegEditDevices::CRegEditDevices() {
-  for (int i = 0; i < kDeviceCount; ++i) m_devices[i] = VRX_Interface_RadarDevice_Create(RADAR_SOURCE_SERIAL + i);
-}
+CRegEditDevices::CRegEditDevices() = default;
 
 CRegEditDevices::~CRegEditDevices() {
-  for (IRadarDevice* device : m_devices) {
+  for (auto& [kind, device] : m_devices) {
     VRX_Interface_RadarDevice_Close(device);
     VRX_Interface_RadarDevice_Destroy(device);
   }
 }
 
 IRadarDevice* CRegEditDevices::DeviceOf(int sourceType) const {
-  int i = sourceType - RADAR_SOURCE_SERIAL;
-  return i >= 0 && i < kDeviceCount ? m_devices[i] : nullptr;
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto found = m_devices.find(sourceType);
+  return found != m_devices.end() ? found->second : nullptr;
 }
 
 // The factors are the chip's transmit and receive channels.
@@ -49,16 +30,24 @@ void CRegEditDevices::CascadeArguments(int chipType, int* a, int* b) {
   *b = t.rxChannels;
 }
 
+IRadarDevice* CRegEditDevices::Made(int sourceType) const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  auto found = m_devices.find(sourceType);
+  if (found != m_devices.end()) return found->second;
+  IRadarDevice* device = VRX_Interface_RadarDevice_Create(sourceType);
+  if (device) m_devices[sourceType] = device;
+  return device;
+}
+
 int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t item) {
-  const tagRADAR_CHIP_CONFIG_INFO& chip = record.CHIPCONFIGINFO;
-  IRadarDevice* device = DeviceOf(chip.SourceType);
+  IRadarDevice* device = Made(record.CHIPCONFIGINFO.SourceType);
   int opened = 0;
   if (device) {
     // The kind opens as for a run, with the dialog's own settings over the
     // record's: the chosen list entry, 8N1, the board's USB ids, protocol
-    // version 2 reading the version only, the Talon4 command port alone.
-    // Talon2 opens on interface 0 with the data type its device starts
-    // with; the USB adapter without a DSP output type.
+    // version 2 reading the version only, the Talon4 command port alone,
+    // no DSP output type. What a kind changes beyond that, keeps of command
+    // mode and sets up after the open is its own (the device-kind table).
     auto r = std::make_unique<tagRADARPARAMETER>();
     VRX_Interface_RadarParameter_Copy(r.get(), &record);
     tagRADAR_PERIPHERAL_DEVICE_INFO& p = r->PERIPHERALDEVICE;
@@ -76,45 +65,14 @@ int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t it
     r->NETDATA.DataPort = -1;
     r->NETDATA.CmdPort = 9;
     r->CHIPCONFIGINFO.DspOutputType = 0;
-    if (chip.SourceType == RADAR_SOURCE_TALON2) {
-      r->CHIPCONFIGINFO.ConfigInterface = RADAR_CONFIG_IIC;
-      r->CHIPCONFIGINFO.DataType = RADAR_DATA_IO_RAW;
-    }
-    const int keepCmdMode = chip.SourceType == RADAR_SOURCE_SERIAL || chip.SourceType == RADAR_SOURCE_LIBUSB;
-    opened = VRX_Interface_RadarDevice_OpenByKind(device, r.get(), baud, keepCmdMode);
-  }
-  if (opened) {
-    switch (chip.SourceType) {
-      case RADAR_SOURCE_SERIAL:
-      case RADAR_SOURCE_LIBUSB:
-        SetUpProtocol(device, chip);
-        SetUpCascade(device, chip);
-        break;
-      case RADAR_SOURCE_TALON2:
-        SetUpCascade(device, chip);
-        VRX_Interface_RadarDevice_Talon2_SetRadarConfigInterface(device, 0);
-        break;
-      case RADAR_SOURCE_TALON4:
-        SetUpProtocol(device, chip);
-        VRX_Interface_RadarDevice_Protocol_SetUartBaudrate(device, baud);
-        SetUpCascade(device, chip);
-        break;
-      default:
-        break;
-    }
+    opened = VRX_Interface_RadarDevice_OpenForRegisters(device, r.get(), baud);
   }
   m_open = opened ? 1 : 0;
   return m_open;
 }
 
 void CRegEditDevices::Close(int sourceType) {
-  IRadarDevice* device = DeviceOf(sourceType);
-  if (m_open && VRX_Interface_RadarDevice_IsConnected(device)) {
-    // The boards this dialog opened keeping command mode leave it first.
-    if (sourceType == RADAR_SOURCE_SERIAL || sourceType == RADAR_SOURCE_LIBUSB)
-      VRX_Interface_RadarDevice_StopCmdMode(device, 500);
-    VRX_Interface_RadarDevice_Close(device);
-  }
+  if (m_open) VRX_Interface_RadarDevice_CloseForRegisters(DeviceOf(sourceType));
   m_open = 0;
 }
 
@@ -126,22 +84,19 @@ std::string CRegEditDevices::Version(int sourceType) const {
 
 std::vector<tagREGEDIT_DEVICE_ITEM> CRegEditDevices::DeviceItems(int sourceType) const {
   std::vector<tagREGEDIT_DEVICE_ITEM> items;
-  if (sourceType == RADAR_SOURCE_SERIAL) {
-    wchar_t** names = nullptr;
-    EnumSerialPortNameW(&names);
-    for (wchar_t** name = names; name && *name; ++name)
-      items.push_back({WideToUtf8(*name), static_cast<uint64_t>(wcstol(*name + 3, nullptr, 10))});
-    FreeSerialPortNameA(names);
-  } else if (sourceType == RADAR_SOURCE_LIBUSB) {
-    CPtrListCtrl found;
-    VRX_Interface_RadarDevice_LibUSB_GetDeviceCount(DeviceOf(RADAR_SOURCE_LIBUSB), kUsbVid, kUsbPid, &found);
-    for (int i = 0; i < found.GetCount(); ++i) {
-      uint64_t location = found.GetU64(i);
-      char text[32];
+  CPtrListCtrl found;
+  const int naming = VRX_Interface_RadarDevice_ListBoards(sourceType, kUsbVid, kUsbPid, &found);
+  for (int i = 0; i < found.GetCount(); ++i) {
+    uint64_t location = found.GetU64(i);
+    char text[32];
+    if (naming == RADAR_BOARD_LOCATION_SERIAL_PORT)
+      std::snprintf(text, sizeof text, "COM%d", static_cast<int>(location));
+    else if (naming == RADAR_BOARD_LOCATION_USB)
       std::snprintf(text, sizeof text, "B%d_P%d", static_cast<int>(location & 0xFFFFFFFFu),
                     static_cast<int>(location >> 32));
-      items.push_back({text, location});
-    }
+    else
+      continue;
+    items.push_back({text, location});
   }
   return items;
 }

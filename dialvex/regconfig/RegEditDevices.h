@@ -1,28 +1,20 @@
 // The boards of the Register Edit dialog without widgets: one device object
-// of each kind (serial, libusb, Talon2, Talon4, USB adapter) made by the
-// Create export of its source kind and kept for the owner's life, the device-open
-// flag, the open and close sequence the dialog runs for the kind chosen in
-// its record (SourceType), and the entries of its device list.
+// per source kind, made by the Create export of that kind when the dialog
+// first needs it and kept for the owner's life, the device-open flag, the
+// open and close the dialog runs for the kind chosen in its record
+// (SourceType), and the entries of its device list.
 //
-// Open, by kind (n = ChipCount, command time-outs n x 500 ms), each
-// through the device-kind table's open (OpenByKind) with the dialog's
-// settings in a copy of the record:
-//   COM     the list entry's port at the dialog's baud rate, 8N1, protocol
-//           2, keeping command mode, reading the version; then the
-//           interface type, the register bit type and the cascade set-up;
-//   LIBUSB  bus and port of the list entry, ids 0x0483 and 0x5740, as COM;
-//   Talon2  ChipType, then the cascade set-up and configuration interface 0;
-//   Talon4  ServerAddr, data port -1, command port 9, not keeping command
-//           mode; then interface type, bit type, the UART baud rate and the
-//           cascade set-up;
-//   USB Adapter  ConfigInterface, DSP output type 0, the dialog's baud rate.
-// The cascade set-up is SetCascadingMode(n, a x n, b x n) with (a, b) by
-// chip (CascadeArguments). Only the open decides success; the set-up
-// calls after it are not checked.
+// Open: the kind's register access (the OpenForRegisters export, the
+// device-kind table's row) with the dialog's settings in a copy of the
+// record: the list entry's port (COM) or bus and port (LIBUSB, ids 0x0483
+// and 0x5740), the dialog's baud rate, 8N1, protocol 2 reading the
+// version, the Talon4 server's command port 9 alone, no DSP output type.
+// The row decides whether command mode is kept (serial and libusb) and
+// the set-up after the open; only the open decides success. The network
+// client and the simulator do not open.
 //
-// Close: serial and libusb devices leave command mode first (500 ms) when
-// connected; every kind is closed only while connected; the flag is
-// cleared in any case.
+// Close: the row's (command mode left first where the open kept it), only
+// while connected; the flag is cleared in any case.
 //
 // Threads: the owner's (GUI) thread. Workers may use DeviceOf's device for
 // register commands while the owner neither opens nor closes it.
@@ -32,6 +24,8 @@
 #include "procyra/parameter/RadarParameter.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,13 +41,12 @@ public:
   static constexpr int kUsbPid = 0x5740;
 
   CRegEditDevices();
-  // Closes and destroys the five, serial to USB adapter.
+  // Closes and destroys the devices it made.
   ~CRegEditDevices();
   CRegEditDevices(const CRegEditDevices&) = delete;
   CRegEditDevices& operator=(const CRegEditDevices&) = delete;
 
-  // The device of a source kind (1 serial to 5 USB adapter); null for
-  // other kinds.
+  // The device of a source kind; null for a kind it has not made one of.
   IRadarDevice* DeviceOf(int sourceType) const;
   // The device-open flag.
   int IsOpen() const { return m_open; }
@@ -77,7 +70,10 @@ public:
   static void CascadeArguments(int chipType, int* a, int* b);
 
 private:
-  static constexpr int kDeviceCount = 5;  // serial to USB adapter
-  IRadarDevice* m_devices[kDeviceCount];  // by source kind - 1, owned
+  // The device of a kind, made on first use; null for a value without one.
+  IRadarDevice* Made(int sourceType) const;
+
+  mutable std::mutex m_lock;
+  mutable std::map<int, IRadarDevice*> m_devices;  // by source kind, owned; guarded by m_lock
   int m_open = 0;
 };

@@ -118,6 +118,14 @@ public:
 // The device's source kinds as GetSourceType answers them.
 constexpr int RADAR_DEVICE_SOURCE_FILE = 0;
 
+// How the places a board of a kind can be opened at are named (a kind's
+// list of them holds such values).
+enum eRADAR_BOARD_LOCATION {
+  RADAR_BOARD_LOCATION_NONE = 0,         // the kind's boards are not listed
+  RADAR_BOARD_LOCATION_SERIAL_PORT = 1,  // the port number n of "COM<n>"
+  RADAR_BOARD_LOCATION_USB = 2,          // port << 32 | bus
+};
+
 // Connection flag, listeners and received-rate measurement of one device.
 // Embedded by value in each device; the device calls it.
 class CRadarDeviceState {

@@ -3,10 +3,13 @@
 #include "procyra/device/RadarDevice_Serial.h"
 #include "procyra/device/RadarDevice_Simulator.h"
 #include "procyra/device/RadarDevice_Talon4.h"
+#include "procyra/device/Talon4BoardTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,52 @@ TEST(RadarDeviceKindTable, SimulatorIsAlwaysFound) {
   EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_SIMULATOR)->probe(*record, nullptr, nullptr, &port), 1);
   EXPECT_EQ(port, 5);
   EXPECT_EQ(RadarDeviceKind_Find(RADAR_SOURCE_NET_CLIENT)->probe, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace device_test;
+
+// A run's open and detection speak to a Talon4 board alike: command mode,
+// the version, the serial number, command mode left; the probe connects
+// the command port only.
+TEST(RadarDeviceKindTable, Talon4OpenAndProbeSendTheSameSequence) {
+  auto record = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Init(record.get());
+  record->CHIPCONFIGINFO.ChipCount = 1;
+  record->PROTOCOL.SupportVersion = 2;
+  record->PROTOCOL.ReadVersionInfo = 1;
+  record->PROTOCOL.ReadSNInfo = 1;
+  std::strcpy(record->NETDATA.ServerAddr, "127.0.0.1");
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(RADAR_SOURCE_TALON4);
+  const std::vector<uint16_t> expected = {0xFF, 0x00, 0x11, 0xFE};
+
+  LoopbackBoard opened;
+  opened.answer = GoodAnswer;
+  opened.ServeCommands();
+  record->NETDATA.DataPort = opened.dataPort;
+  record->NETDATA.CmdPort = opened.cmdPort;
+  std::thread acceptor([&] { opened.AcceptData(); });
+  std::unique_ptr<IRadarDevice> device(row->make());
+  CBaseStringA error;
+  ASSERT_EQ(row->open(device.get(), *record, 0, &error), 1) << error.GetString();
+  acceptor.join();
+  EXPECT_EQ(opened.WaitIds(expected.size()), expected);
+  EXPECT_EQ(device->IsInCmdMode(), 0);
+  device->Close();
+
+  LoopbackBoard probed;
+  probed.answer = GoodAnswer;
+  probed.ServeCommands();
+  record->NETDATA.DataPort = probed.dataPort;  // left unconnected by the probe
+  record->NETDATA.CmdPort = probed.cmdPort;
+  int port = 7;
+  ASSERT_EQ(row->probe(*record, nullptr, nullptr, &port), 1);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(probed.WaitIds(expected.size()), expected);
+  EXPECT_EQ(probed.Commands(), opened.Commands());
 }
 
 }  // namespace

@@ -74,17 +74,10 @@ CRadarControl::~CRadarControl() {
 
 // ------------------------------------------------------------------ members
 
-IRadarDevice* CRadarControl::GetDevice(int index) {
-  IRadarDevice* devices[kDeviceCount] = {&m_fileDevice,      &m_serialDevice,     &m_libusbDevice,
-                                         &m_talon2Device,    &m_talon4Device,     &m_usbAdapterDevice,
-                                         &m_netClientDevice, &m_simulatorDevice};
-  return index >= 0 && index < kDeviceCount ? devices[index] : nullptr;
-}
-
 IRadarDevice* CRadarControl::GetCurrentDevice() {
-  if (Pipeline_IsReplaying()) return &m_fileDevice;
-  int kind = Param().CHIPCONFIGINFO.SourceType;
-  return RadarDeviceKind_Find(kind) ? GetDevice(kind) : nullptr;
+  if (Pipeline_IsReplaying()) return GetFileDevice();
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(Param().CHIPCONFIGINFO.SourceType);
+  return row ? GetDevice(row->kind) : nullptr;
 }
 
 IRadarProtocol* CRadarControl::GetCurrentProtocol() {
@@ -203,26 +196,22 @@ void CRadarControl::Start() {
   for (int i = 0; i < 259 && s.DataPath[i]; ++i) folder[i] = s.DataPath[i];
   bool startOutput = false;
   if (Pipeline_IsReplaying()) {
-    m_fileDevice.SetFolder(folder);
-    m_fileDevice.SetCompressData(s.CompressData);
-    m_source.SetRadarDevice(&m_fileDevice);
+    GetFileDevice()->SetFolder(folder);
+    GetFileDevice()->SetCompressData(s.CompressData);
+    m_source.SetRadarDevice(GetFileDevice());
     startOutput = true;
-  } else {
-    int kind = r.CHIPCONFIGINFO.SourceType;
-    if (RadarDeviceKind_Find(kind)) {
-      m_source.SetRadarDevice(GetDevice(kind));
-      CRadarDataSaver* saver = m_source.GetDataSaver();
-      saver->SetRootPath(folder);
-      saver->SetLimitSize(s.DataSizeLimitMB);
-      saver->SetLimitCount(s.DataCountLimit);
-      saver->SetCompress(s.CompressData);
-      saver->SetOverrideMode(s.UseOverrideMode);
-      saver->SetNameUseSystemTime(s.FileNameUseSystemTime);
-      if (kind == RADAR_SOURCE_NET_CLIENT)
-        m_netClientDevice.SetServer(r.NETDATA.ServerAddr, r.NETDATA.DataPort, r.NETDATA.CmdPort);
-      else
-        startOutput = true;
-    }
+  } else if (const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(r.CHIPCONFIGINFO.SourceType)) {
+    IRadarDevice* device = GetDevice(row->kind);
+    m_source.SetRadarDevice(device);
+    CRadarDataSaver* saver = m_source.GetDataSaver();
+    saver->SetRootPath(folder);
+    saver->SetLimitSize(s.DataSizeLimitMB);
+    saver->SetLimitCount(s.DataCountLimit);
+    saver->SetCompress(s.CompressData);
+    saver->SetOverrideMode(s.UseOverrideMode);
+    saver->SetNameUseSystemTime(s.FileNameUseSystemTime);
+    if (row->beforeStart) row->beforeStart(device, r);
+    startOutput = row->servedOnNetwork != 0;
   }
   // The servers listen on every interface: the record's ServerAddr names
   // the board and the remote server, not a local address.

@@ -1,19 +1,20 @@
 // The radar controller: the one global object that owns the pipeline.
 //
-// It holds the source filter, one device per source kind and every data,
-// result, process and output filter. Constructed when the library loads,
-// it fills gRadarParameter with defaults and names every filter; nothing
-// is opened and no thread runs until an application calls the exported
-// RadarCtrl functions. A run is: OpenDevice (optional for replay, the
-// network client and the simulator), Start, then the exports' stop (source
-// Stop and RemoveAllOutput) and CloseDevice. CloseDevice closes the device
-// that OpenDevice opened, whatever the record names by then, and the
-// network output's servers; a Start without [NETDATA] EnableOutput closes
-// servers left from an earlier run.
+// It holds the source filter, one device per row of the device-kind table
+// (CRadarDeviceSet) and every data, result, process and output filter.
+// Constructed when the library loads, it fills gRadarParameter with
+// defaults and names every filter; nothing is opened and no thread runs
+// until an application calls the exported RadarCtrl functions. A run is:
+// OpenDevice (optional for replay, the network client and the simulator),
+// Start, then the exports' stop (source Stop and RemoveAllOutput) and
+// CloseDevice. CloseDevice closes the device that OpenDevice opened,
+// whatever the record names by then, and the network output's servers; a
+// Start without [NETDATA] EnableOutput closes servers left from an earlier
+// run.
 //
-// The current device: the file device while replaying, else by
-// [CHIPCONFIGINFO] SourceType (1 serial, 2 libusb, 3 Talon2, 4 Talon4,
-// 5 USB adapter, 6 network client, 7 simulator, anything else none).
+// The current device: the file device while replaying, else the one of
+// the row of [CHIPCONFIGINFO] SourceType (none for a value without a row).
+// Opening, configuring and readying it for a run are that row's steps.
 //
 // Threads of a run (names as the OS shows them are cut to 15 characters):
 //
@@ -42,14 +43,8 @@
 
 #include "commora/BaseString.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/device/RadarDevice_File.h"
-#include "procyra/device/RadarDevice_LibUSB.h"
-#include "procyra/device/RadarDevice_NetClient.h"
-#include "procyra/device/RadarDevice_Serial.h"
-#include "procyra/device/RadarDevice_Simulator.h"
-#include "procyra/device/RadarDevice_Talon2.h"
-#include "procyra/device/RadarDevice_Talon4.h"
-#include "procyra/device/RadarDevice_USBAdapter.h"
+#include "procyra/device/RadarDeviceKinds.h"
+#include "procyra/device/RadarDeviceSet.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/pipeline/RadarDataFilter_2DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
@@ -99,21 +94,21 @@ private:
   CRadarDataSaver* m_saver;  // not owned; the source's recorder
 };
 
-class CRadarControl {
+class CRadarControl : public CRadarDeviceSet, public IRadarBoardSteps {
 public:
   // Constructs the members in order, runs VRX_Interface_RadarParameter_Init
   // on gRadarParameter, names every filter and hands the data filters the
   // source's replay pacing and recorder, the result filters the pacing.
   CRadarControl();
   // Closes the network output's servers, logs, then the members go in
-  // reverse order (the source last).
-  virtual ~CRadarControl();
+  // reverse order (the source last), then the devices.
+  ~CRadarControl() override;
   CRadarControl(const CRadarControl&) = delete;
   CRadarControl& operator=(const CRadarControl&) = delete;
 
-  // Opens and configures the device of the current source kind. 1 on
-  // success; 0 with a short English text in *error (may be null) on
-  // failure, the current device then being closed.
+  // Opens and configures the device of the current source kind by its
+  // row. 1 on success; 0 with a short English text in *error (may be null)
+  // on failure, the current device then being closed.
   int OpenDevice(CBaseStringA* error, int keepCmdMode);
   // Binds the source, copies the recording settings, starts the network
   // output when asked, builds the chain and starts the source.
@@ -124,15 +119,17 @@ public:
 
   // The chip and FPGA register lists of gRadarParameter, written to the
   // current device. 1 when all were written.
-  int WriteRadarRegister();
-  int WriteFPGARegister();
+  int WriteRadarRegister() override;
+  int WriteFPGARegister() override;
   int WriteRegisterList(unsigned char chipAddr, const CPtrCtrl* list);
-  int WriteFPGARegisterList(const CPtrCtrl* list);
+  int WriteFPGARegisterList(const CPtrCtrl* list) override;
 
-  // Configuration steps of OpenDevice. 1 on success.
-  int SetDriverType(IRadarProtocol* protocol);
-  int ConfigSysParam(IRadarProtocol* protocol);
-  int WriteTourmalineSetting(IRadarProtocol* protocol);
+  // Configuration steps of OpenDevice (the rows' configure steps run
+  // them). 1 on success.
+  int SetDriverType(IRadarProtocol* protocol) override;
+  int ConfigSysParam(IRadarProtocol* protocol, int interfaceType) override;
+  int WriteTourmalineSetting(IRadarProtocol* protocol) override;
+  int CheckChainFed(const char* who, int chirps, CBaseStringA* error) override;
 
   // The data filter for the current record (never null) and the chain build.
   IBaseDataFollowFilter* GetCurrentDataFilter();
@@ -145,19 +142,6 @@ public:
   IRadarProtocol* GetCurrentProtocol();
 
   CRadarSourceFilter* GetSource() { return &m_source; }
-  CRadarDevice_File* GetFileDevice() { return &m_fileDevice; }
-  CRadarDevice_Serial* GetSerialDevice() { return &m_serialDevice; }
-  CRadarDevice_LibUSB* GetLibUSBDevice() { return &m_libusbDevice; }
-  CRadarDevice_Talon2* GetTalon2Device() { return &m_talon2Device; }
-  CRadarDevice_Talon4* GetTalon4Device() { return &m_talon4Device; }
-  CRadarDevice_USBAdapter* GetUSBAdapterDevice() { return &m_usbAdapterDevice; }
-  CRadarDevice_NetClient* GetNetClientDevice() { return &m_netClientDevice; }
-  CRadarDevice_Simulator* GetSimulatorDevice() { return &m_simulatorDevice; }
-  // The eight devices in the order file, serial, libusb, Talon2, Talon4,
-  // USB adapter, network client, simulator.
-  static constexpr int kDeviceCount = 8;
-  IRadarDevice* GetDevice(int index);
-
   CRadarDataFilter_Garnet_1DFFT* GetGarnet1DFFTFilter() { return &m_garnet1DFFT; }
   CRadarOutputFilter_Net* GetNetOutputFilter() { return &m_outputNet; }
   CRadarProcessFilter_MOD* GetMODFilter() { return &m_processMOD; }
@@ -189,14 +173,6 @@ public:
   int IsConfigLoaded() const { return m_configLoaded.load(); }
 
 private:
-  // The steps after the kind's open: K set when the board was left in
-  // command mode for them.
-  int ConfigureBoard(int kind, CBaseStringA* error, int keepCmdMode, int K);
-  int ConfigureTalon2(CBaseStringA* error, int keepCmdMode);
-  int ConfigureTalon4(CBaseStringA* error, int keepCmdMode);
-  // The configuration steps shared by the serial and libusb boards.
-  int ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* device, IRadarProtocol* protocol, int keepCmdMode,
-                             const char* prefix);
   // Writes the lists of one segment for every chip (highest chip first).
   int WriteRegisterSegment(int segment, uint16_t code, const char* title);
   // SetRegisterSegmentInfo when the current kind speaks protocol 3 or later.
@@ -204,14 +180,6 @@ private:
 
   // Members in construction order.
   CRadarSourceFilter m_source;
-  CRadarDevice_File m_fileDevice;
-  CRadarDevice_Serial m_serialDevice;
-  CRadarDevice_LibUSB m_libusbDevice;
-  CRadarDevice_Talon2 m_talon2Device;
-  CRadarDevice_Talon4 m_talon4Device;
-  CRadarDevice_USBAdapter m_usbAdapterDevice;
-  CRadarDevice_NetClient m_netClientDevice;
-  CRadarDevice_Simulator m_simulatorDevice;
   CRadarDataFilter_Raw m_raw;
   CRadarDataFilter_Garnet_1DFFT m_garnet1DFFT;
   CRadarDataFilter_Garnet_2DFFT m_garnet2DFFT;

@@ -1,7 +1,8 @@
-// Opening a board and configuring it: the per-kind open sequences, the
-// driver and system settings, the front-end (Tourmaline) writes and the
-// register lists. Runs on the controlling thread while the pipeline is
-// stopped; every step blocks for its command exchange.
+// Opening a board and configuring it: its kind's row opens and configures
+// it through the steps here (the driver and system settings, the
+// front-end (Tourmaline) writes, the register lists and the chain check).
+// Runs on the controlling thread while the pipeline is stopped; every step
+// blocks for its command exchange.
 #include "procyra/pipeline/control/RadarControl.h"
 
 #include "commora/BaseTime.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kCleanMs = 150;
-
 tagRADARPARAMETER& Param() { return gRadarParameter; }
-
-uint32_t CmdTimeoutMs() { return static_cast<uint32_t>(std::max(0, Param().CHIPCONFIGINFO.ChipCount)) * 500u; }
-
-void SetError(CBaseStringA* error, const char* text) {
-  if (error) error->Set(text);
-}
 
 // Register list entries as device items, in list order.
 std::vector<tagRADAR_REGISTER_ITEM> ToItems(const CPtrCtrl* list) {
@@ -41,30 +34,13 @@ std::vector<tagRADAR_REGISTER_ITEM> ToItems(const CPtrCtrl* list) {
   return items;
 }
 
-// The simulator writes the chirp packets of the Garnet family and of
-// Quartz B and C: a record whose chain reads anything else would run
-// without a frame. 1 when the simulator feeds the record's chain.
-int SimulatorFeeds(const tagRADARPARAMETER& r, CBaseStringA* error) {
-  const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
-  const eRADAR_DATA_FILTER_KIND kind = RadarFilterChain_ChooseDataFilter(&r);
-  if (RadarFilterChain_IsResultDriver(c.DriverType)) {
-    if (error) error->Format("Simulator cannot produce %s results", RadarFilterChain_GetKindName(kind));
-    return 0;
-  }
-  if (!RadarFilterChain_IsChipDataDriver(c.DriverType)) return 1;  // no data filter in the chain
-  eRADAR_DATA_FILTER_KIND fed = RADAR_DATA_FILTER_KIND_COUNT;
-  if (RadarChip_IsGarnet(c.ChipType))
-    fed = RADAR_DATA_FILTER_GARNET_1DFFT;
-  else if (c.ChipType == RADAR_CHIP_QUARTZ_B)
-    fed = RADAR_DATA_FILTER_QUARTZB_1DFFT;
-  else if (c.ChipType == RADAR_CHIP_QUARTZ_C)
-    fed = RADAR_DATA_FILTER_QUARTZC_1DFFT;
-  if (kind == fed) return 1;
-  if (error)
-    error->Format("Simulator cannot produce %s data with %s output of chip %s", RadarParameter_GetDataTypeName(c.DataType),
-                  RadarParameter_GetDspOutputTypeName(c.DspOutputType),
-                  RadarKeyword_Write(eRadarKeywordSet::ChipType, c.ChipType));
-  return 0;
+// The data filter that reads the chirp packets of a chip; none (the kind
+// count) for a chip without one.
+eRADAR_DATA_FILTER_KIND ChirpFilterOf(int chipType) {
+  if (RadarChip_IsGarnet(chipType)) return RADAR_DATA_FILTER_GARNET_1DFFT;
+  if (chipType == RADAR_CHIP_QUARTZ_B) return RADAR_DATA_FILTER_QUARTZB_1DFFT;
+  if (chipType == RADAR_CHIP_QUARTZ_C) return RADAR_DATA_FILTER_QUARTZC_1DFFT;
+  return RADAR_DATA_FILTER_KIND_COUNT;
 }
 
 }  // namespace
@@ -73,23 +49,8 @@ int SimulatorFeeds(const tagRADARPARAMETER& r, CBaseStringA* error) {
 
 int CRadarControl::OpenDevice(CBaseStringA* error, int keepCmdMode) {
   if (Pipeline_IsReplaying()) return 1;
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  int kind = Param().CHIPCONFIGINFO.SourceType;
-  bool common = keepCmdMode || p.SetDriverType || p.WriteRegister || p.ConfigSysParam;
-  // Command mode is kept for the configuration: Talon2 needs it for its
-  // FPGA registers, the others for the front ends' settings.
-  bool needed = kind == RADAR_SOURCE_TALON2 ? common || p.WriteFPGARegister
-                                            : common || Param().TOURMALINE_CONFIG_INFO.UseTourmaline;
-  int K = needed ? 1 : 0;
   IRadarDevice* device = GetCurrentDevice();
-  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(kind);
-  int result = 0;
-  if (!row) {
-    SetError(error, "Device Type Invalid");
-  } else {
-    result = row->open ? row->open(device, Param(), K, error) : 1;
-    if (result) result = ConfigureBoard(kind, error, keepCmdMode, K);
-  }
+  int result = RadarDeviceKind_OpenAndConfigure(device, *this, Param(), keepCmdMode, error);
   if (!result) {
     if (device) device->Close();
   } else {
@@ -98,116 +59,20 @@ int CRadarControl::OpenDevice(CBaseStringA* error, int keepCmdMode) {
   return result;
 }
 
-int CRadarControl::ConfigureBoard(int kind, CBaseStringA* error, int keepCmdMode, int K) {
-  switch (kind) {
-    case RADAR_SOURCE_SERIAL:
-      return K ? ConfigureProtocolBoard(error, &m_serialDevice, static_cast<CRadarProtocolDevice*>(&m_serialDevice),
-                                        keepCmdMode, "COM")
-               : 1;
-    case RADAR_SOURCE_LIBUSB:
-      return K ? ConfigureProtocolBoard(error, &m_libusbDevice, static_cast<CRadarProtocolDevice*>(&m_libusbDevice),
-                                        keepCmdMode, "LibUSB")
-               : 1;
-    case RADAR_SOURCE_TALON2: return K ? ConfigureTalon2(error, keepCmdMode) : 1;
-    case RADAR_SOURCE_TALON4: return K ? ConfigureTalon4(error, keepCmdMode) : 1;
-    case RADAR_SOURCE_USB_ADAPTER:
-      if (Param().PROTOCOL.WriteRegister && !WriteRadarRegister()) {
-        SetError(error, "USB_Adapter Write Register Failed");
-        return 0;
-      }
-      return 1;
-    case RADAR_SOURCE_SIMULATOR: return SimulatorFeeds(Param(), error);
-    default: return 1;
-  }
-}
-
-int CRadarControl::ConfigureProtocolBoard(CBaseStringA* error, IRadarDevice* device, IRadarProtocol* protocol,
-                                          int keepCmdMode, const char* prefix) {
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  struct Step {
-    int wanted;
-    const char* failure;
-    int (CRadarControl::*run)(IRadarProtocol*);
-  };
-  const Step steps[] = {
-      {p.SetDriverType, "Set Driver Type Failed", &CRadarControl::SetDriverType},
-      {p.ConfigSysParam, "Set System Paramter Failed", &CRadarControl::ConfigSysParam},
-      {p.WriteRegister, "Write Register Failed", nullptr},
-      {Param().TOURMALINE_CONFIG_INFO.UseTourmaline, "Set Tourmaline Setting Failed",
-       &CRadarControl::WriteTourmalineSetting},
-  };
-  for (const Step& s : steps) {
-    if (!s.wanted) continue;
-    int ok = s.run ? (this->*s.run)(protocol) : WriteRadarRegister();
-    if (!ok) {
-      if (error) error->Format("%s %s", prefix, s.failure);
-      return 0;
-    }
-  }
-  if (!keepCmdMode) {
-    DbgOutputA(2, "StopCmdMode!\r\n");
-    device->StopCmdMode(500);
-  }
-  return 1;
-}
-
-int CRadarControl::ConfigureTalon2(CBaseStringA* error, int keepCmdMode) {
+int CRadarControl::CheckChainFed(const char* who, int chirps, CBaseStringA* error) {
   const tagRADAR_CHIP_CONFIG_INFO& c = Param().CHIPCONFIGINFO;
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  m_talon2Device.StartCmdMode(static_cast<uint32_t>(p.SupportVersion), CmdTimeoutMs(), kCleanMs);
-  if (p.SetDriverType) {
-    m_talon2Device.SetDataType(static_cast<eRADAR_DATA_TYPE>(c.DataType));
-    if (!RadarChipTraits(c.ChipType).systemOnChip && !m_talon2Device.SetDspOutputType(c.DspOutputType)) {
-      SetError(error, "TALON2 Config Driver Type Failed");
-      return 0;
-    }
-  }
-  if (p.ConfigSysParam) {
-    bool socChip = c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_ONYX_IV ||
-                   c.ChipType == RADAR_CHIP_QUARTZ_C || c.ChipType == RADAR_CHIP_ONYX_V;
-    const tagTOURMALINE_CONFIG_INFO& t = Param().TOURMALINE_CONFIG_INFO;
-    if (!socChip &&
-        !m_talon2Device.SetCascadingMode(c.ChipCount, t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount)) {
-      SetError(error, "TALON2 Set System Parameter Failed");
-      return 0;
-    }
-  }
-  if (p.WriteRegister && !WriteRadarRegister()) {
-    SetError(error, "TALON2 Write Register Failed");
+  const eRADAR_DATA_FILTER_KIND kind = RadarFilterChain_ChooseDataFilter(&Param());
+  if (RadarFilterChain_IsResultDriver(c.DriverType)) {
+    if (error) error->Format("%s cannot produce %s results", who, RadarFilterChain_GetKindName(kind));
     return 0;
   }
-  if (p.WriteFPGARegister && !WriteFPGARegister()) {
-    SetError(error, "TALON2 Write FPGA Register Failed");
-    return 0;
-  }
-  if (!keepCmdMode && !m_talon2Device.StopCmdMode(500)) {
-    SetError(error, "TALON2 Start Data Transfer Failed");
-    return 0;
-  }
-  return 1;
-}
-
-int CRadarControl::ConfigureTalon4(CBaseStringA* error, int keepCmdMode) {
-  const tagRADAR_PROTOCOL_INFO& p = Param().PROTOCOL;
-  IRadarProtocol* protocol = static_cast<CRadarProtocolDevice*>(&m_talon4Device);
-  if (p.SetDriverType && !SetDriverType(protocol)) {
-    SetError(error, "TALON4 Set Driver Type Failed");
-    return 0;
-  }
-  if (p.ConfigSysParam && !ConfigSysParam(protocol)) {
-    SetError(error, "TALON4 Set System Paramter Failed");
-    return 0;
-  }
-  if (p.WriteRegister && !WriteRadarRegister()) {
-    SetError(error, "TALON4 Write Register Failed");
-    return 0;
-  }
-  if (p.WriteFPGARegister && !WriteFPGARegisterList(Param().RegisterInfo.GetFPGAList())) {
-    SetError(error, "TALON4 Write FPGA Register Failed");
-    return 0;
-  }
-  if (!keepCmdMode) m_talon4Device.StopCmdMode(500);
-  return 1;
+  if (!RadarFilterChain_IsChipDataDriver(c.DriverType)) return 1;  // no data filter in the chain
+  if (chirps && kind == ChirpFilterOf(c.ChipType)) return 1;
+  if (error)
+    error->Format("%s cannot produce %s data with %s output of chip %s", who,
+                  RadarParameter_GetDataTypeName(c.DataType), RadarParameter_GetDspOutputTypeName(c.DspOutputType),
+                  RadarKeyword_Write(eRadarKeywordSet::ChipType, c.ChipType));
+  return 0;
 }
 
 // ------------------------------------------------------------------ configuration steps
@@ -251,7 +116,7 @@ int CRadarControl::SetDriverType(IRadarProtocol* protocol) {
   return 1;
 }
 
-int CRadarControl::ConfigSysParam(IRadarProtocol* protocol) {
+int CRadarControl::ConfigSysParam(IRadarProtocol* protocol, int interfaceType) {
   tagRADARPARAMETER& r = Param();
   const tagRADAR_CHIP_CONFIG_INFO& c = r.CHIPCONFIGINFO;
   if (c.DriverType != RADAR_DRIVER_TRANSFER) return 1;
@@ -261,8 +126,8 @@ int CRadarControl::ConfigSysParam(IRadarProtocol* protocol) {
     protocol->SetChipCount(static_cast<uint32_t>(c.ChipCount));
     protocol->SetChipAddress(c.ChipAddr);
   }
-  if (c.SourceType == RADAR_SOURCE_TALON4) protocol->SetInterfaceType(static_cast<eRADAR_CHIP_TYPE>(c.ChipType),
-                                                                      c.ConfigInterface, c.DspOutputType);
+  if (interfaceType)
+    protocol->SetInterfaceType(static_cast<eRADAR_CHIP_TYPE>(c.ChipType), c.ConfigInterface, c.DspOutputType);
   int R = RadarChipTraits(c.ChipType).rxChannels;
   int txPerChip = RadarChipTraits(c.ChipType).txChannels;
   const tagTOURMALINE_CONFIG_INFO& t = r.TOURMALINE_CONFIG_INFO;

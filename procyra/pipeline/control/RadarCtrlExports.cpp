@@ -12,13 +12,9 @@ namespace {
 
 CRadarControl& Ctrl() { return gRadarControl; }
 
-IRadarProtocol* ProtocolOf(int index) {
-  switch (index) {
-    case RADAR_SOURCE_SERIAL: return static_cast<CRadarProtocolDevice*>(Ctrl().GetSerialDevice());
-    case RADAR_SOURCE_LIBUSB: return static_cast<CRadarProtocolDevice*>(Ctrl().GetLibUSBDevice());
-    case RADAR_SOURCE_TALON4: return static_cast<CRadarProtocolDevice*>(Ctrl().GetTalon4Device());
-    default: return nullptr;
-  }
+// The command-protocol part of a device; null for the kinds without one.
+IRadarProtocol* ProtocolOf(IRadarDevice* device) {
+  return device ? dynamic_cast<CRadarProtocolDevice*>(device) : nullptr;
 }
 
 }  // namespace
@@ -38,20 +34,20 @@ int VRX_Interface_RadarCtrl_LoadConfigFromBuffer(const char* text, int length) {
 int VRX_Interface_RadarCtrl_IsConfigLoad() { return Ctrl().IsConfigLoaded(); }
 
 void VRX_Interface_RadarCtrl_EnableDumpProtocolBuffer(int enable) {
-  for (int kind : {RADAR_SOURCE_SERIAL, RADAR_SOURCE_LIBUSB, RADAR_SOURCE_TALON4})
-    ProtocolOf(kind)->EnableDumpProtocolBuffer(enable);
+  for (int i = 0; i < Ctrl().GetDeviceCount(); ++i)
+    if (IRadarProtocol* protocol = ProtocolOf(Ctrl().GetDeviceAt(i))) protocol->EnableDumpProtocolBuffer(enable);
 }
 
 void VRX_Interface_RadarCtrl_AddRadarDeviceListener(IRadarDeviceListener* listener, uint64_t context) {
-  for (int i = 0; i < CRadarControl::kDeviceCount; ++i) Ctrl().GetDevice(i)->AddRadarDeviceListener(listener, context);
+  for (int i = 0; i < Ctrl().GetDeviceCount(); ++i) Ctrl().GetDeviceAt(i)->AddRadarDeviceListener(listener, context);
 }
 
 void VRX_Interface_RadarCtrl_DelRadarDeviceListener(IRadarDeviceListener* listener) {
-  for (int i = 0; i < CRadarControl::kDeviceCount; ++i) Ctrl().GetDevice(i)->DelRadarDeviceListener(listener);
+  for (int i = 0; i < Ctrl().GetDeviceCount(); ++i) Ctrl().GetDeviceAt(i)->DelRadarDeviceListener(listener);
 }
 
 void VRX_Interface_RadarCtrl_DelAllRadarDeviceListener() {
-  for (int i = 0; i < CRadarControl::kDeviceCount; ++i) Ctrl().GetDevice(i)->DelAllRadarDeviceListener();
+  for (int i = 0; i < Ctrl().GetDeviceCount(); ++i) Ctrl().GetDeviceAt(i)->DelAllRadarDeviceListener();
 }
 
 int VRX_Interface_RadarCtrl_OpenDevice(CBaseStringA* error, int keepCmdMode) {
@@ -78,11 +74,11 @@ void VRX_Interface_RadarCtrl_ResetData() { Ctrl().GetSource()->ResetData(); }
 
 int VRX_Interface_RadarCtrl_UpdateFactoryResult(uint32_t result) {
   const tagRADARPARAMETER& r = gRadarParameter;
-  int kind = r.CHIPCONFIGINFO.SourceType;
-  IRadarProtocol* protocol = ProtocolOf(kind);
+  IRadarDevice* device = Ctrl().GetDevice(r.CHIPCONFIGINFO.SourceType);
+  IRadarProtocol* protocol = ProtocolOf(device);
   if (!protocol) return 0;
   uint32_t timeout = static_cast<uint32_t>(r.CHIPCONFIGINFO.ChipCount > 0 ? r.CHIPCONFIGINFO.ChipCount : 0) * 500u;
-  Ctrl().GetDevice(kind)->StartCmdMode(static_cast<uint32_t>(r.PROTOCOL.SupportVersion), timeout, 150);
+  device->StartCmdMode(static_cast<uint32_t>(r.PROTOCOL.SupportVersion), timeout, 150);
   return protocol->UpdateFactoryResult(result);
 }
 

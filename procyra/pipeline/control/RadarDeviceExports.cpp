@@ -120,6 +120,17 @@ int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAME
   return row->open(dev, *r, keepCmdMode, nullptr);
 }
 
+int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record, int baudrate) {
+  return record ? RadarDeviceKind_OpenForRegisters(dev, *record, baudrate) : 0;
+}
+void VRX_Interface_RadarDevice_CloseForRegisters(IRadarDevice* dev) { RadarDeviceKind_CloseForRegisters(dev); }
+int VRX_Interface_RadarDevice_ListBoards(int sourceType, int vid, int pid, CPtrCtrl* out) {
+  if (!out) return RADAR_BOARD_LOCATION_NONE;
+  out->DeleteAll();
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(sourceType);
+  return row && row->locate ? row->locate(vid, pid, out) : RADAR_BOARD_LOCATION_NONE;
+}
+
 // ------------------------------------------------------------------ file
 
 IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault() { return gRadarControl.GetFileDevice(); }

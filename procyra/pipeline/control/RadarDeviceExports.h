@@ -78,6 +78,22 @@ VRX_C_EXPORT void VRX_Interface_RadarDevice_Close(IRadarDevice* dev);
 // with nothing to open (net client, simulator).
 VRX_C_EXPORT int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAMETER* record,
                                                       int baudrate, int keepCmdMode);
+// Opens dev, a device of the record's SourceType, for reading and writing
+// single registers, as OpenByKind with the kind's own choice of keeping
+// command mode and its set-up after the open (interface type, register bit
+// type, cascade; the UART rate where the board takes one). 1 when open; 0
+// as for OpenByKind and for a kind without register access (net client,
+// simulator).
+VRX_C_EXPORT int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record,
+                                                            int baudrate);
+// Closes a device OpenForRegisters opened, leaving command mode first
+// where the open kept it; nothing when it is not connected or null.
+VRX_C_EXPORT void VRX_Interface_RadarDevice_CloseForRegisters(IRadarDevice* dev);
+// Lists where boards of a source kind can be opened now (USB boards with
+// the ids given) into out, emptied first, and answers how its values name
+// them (eRADAR_BOARD_LOCATION): the serial ports' numbers in order, the
+// libusb boards' port << 32 | bus; nothing for the other kinds.
+VRX_C_EXPORT int VRX_Interface_RadarDevice_ListBoards(int sourceType, int vid, int pid, CPtrCtrl* out);
 
 // ---- file replay (the built-in file device) ----
 VRX_C_EXPORT IRadarDevice* VRX_Interface_RadarDevice_File_GetDefault();

@@ -1,6 +1,7 @@
 #include "procyra/pipeline/control/RadarFilterChain.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/parameter/RadarChipTraits.h"
 
 namespace {
@@ -122,7 +123,8 @@ void RadarFilterChain_Build(const tagRADARPARAMETER* param, const tagRADAR_FILTE
   if (!source || !param) return;
   source->RemoveAllOutput();
   const tagRADAR_CHIP_CONFIG_INFO& c = param->CHIPCONFIGINFO;
-  if (c.SourceType != RADAR_SOURCE_NET_CLIENT && param->NETDATA.EnableOutput) Link(source, m.netOutput, "network output");
+  const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(c.SourceType);
+  if ((!row || row->servedOnNetwork) && param->NETDATA.EnableOutput) Link(source, m.netOutput, "network output");
 
   if (RadarFilterChain_IsChipDataDriver(c.DriverType)) {
     IBaseDataFollowFilter* data = RadarFilterChain_GetCurrentDataFilter(param, m);
