@@ -150,16 +150,23 @@ TEST_F(RegEditBoard, TheComListOffersTheBoardAndTheOpenSetsItUp) {
   EXPECT_EQ(board.Commands().back().id, 0xFE) << "command mode left before the port closed";
 }
 
-TEST_F(RegEditBoard, CascadeArgumentsByChip) {
+// The cascade command carries the chip count, then the receive and the
+// transmit channels of all chips.
+TEST_F(RegEditBoard, TheOpenSendsTheCascadeOfTheRecordsChips) {
   struct Case {
-    int chip, a, b;
-  } cases[] = {{RADAR_CHIP_QUARTZ_B, 2, 4}, {RADAR_CHIP_QUARTZ_C, 2, 4}, {RADAR_CHIP_QUARTZ_A, 1, 4},
-               {RADAR_CHIP_ONYX_IV, 1, 3},  {RADAR_CHIP_ONYX_V, 3, 2},   {RADAR_CHIP_GARNET_D, 1, 2}};
+    int chip, count;
+    uint16_t rx, tx;
+  } cases[] = {{RADAR_CHIP_QUARTZ_B, 2, 8, 4}, {RADAR_CHIP_QUARTZ_C, 1, 4, 2}, {RADAR_CHIP_QUARTZ_A, 1, 4, 1},
+               {RADAR_CHIP_ONYX_IV, 1, 3, 1},  {RADAR_CHIP_ONYX_V, 2, 4, 6},   {RADAR_CHIP_GARNET_D, 1, 2, 1}};
   for (const Case& c : cases) {
-    int a = 0, b = 0;
-    CRegEditDevices::CascadeArguments(c.chip, &a, &b);
-    EXPECT_EQ(a, c.a) << c.chip;
-    EXPECT_EQ(b, c.b) << c.chip;
+    record.CHIPCONFIGINFO.ChipType = c.chip;
+    record.CHIPCONFIGINFO.ChipCount = c.count;
+    const size_t before = board.Commands().size();
+    ASSERT_EQ(devices.Open(record, 256000, static_cast<uint64_t>(board.Number())), 1) << c.chip;
+    const std::vector<Command> sent = board.Commands();
+    ASSERT_GE(sent.size(), before + 5) << c.chip;
+    EXPECT_EQ(sent[before + 4], (Command{0x14, U16s({static_cast<uint16_t>(c.count), c.rx, c.tx})})) << c.chip;
+    devices.Close(RADAR_SOURCE_SERIAL);
   }
 }
 

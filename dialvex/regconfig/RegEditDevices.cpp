@@ -1,7 +1,6 @@
 #include "dialvex/regconfig/RegEditDevices.h"
 
 #include "commora/BaseString.h"
-#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/pipeline/control/RadarDeviceExports.h"
 
 #include <cstdio>
@@ -21,13 +20,6 @@ IRadarDevice* CRegEditDevices::DeviceOf(int sourceType) const {
   std::lock_guard<std::mutex> guard(m_lock);
   auto found = m_devices.find(sourceType);
   return found != m_devices.end() ? found->second : nullptr;
-}
-
-// The factors are the chip's transmit and receive channels.
-void CRegEditDevices::CascadeArguments(int chipType, int* a, int* b) {
-  const tagRADAR_CHIP_TRAITS& t = RadarChipTraits(chipType);
-  *a = t.txChannels;
-  *b = t.rxChannels;
 }
 
 IRadarDevice* CRegEditDevices::Made(int sourceType) const {

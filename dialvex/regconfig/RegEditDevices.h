@@ -64,10 +64,6 @@ public:
   // LIBUSB "B<bus>_P<port>" with data port << 32 | bus; nothing for the
   // others.
   std::vector<tagREGEDIT_DEVICE_ITEM> DeviceItems(int sourceType) const;
-  // Cascade set-up factors, the chip's TX and RX channels: Quartz B and C
-  // (2, 4), Quartz A (1, 4), Onyx IV (1, 3), Onyx V (3, 2), every other
-  // chip (1, 2).
-  static void CascadeArguments(int chipType, int* a, int* b);
 
 private:
   // The device of a kind, made on first use; null for a value without one.
