@@ -163,8 +163,8 @@ int CRadarControl::ConfigureTalon2(CBaseStringA* error, int keepCmdMode) {
     }
   }
   if (p.ConfigSysParam) {
-    bool socChip = c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_ONYX_IV ||
-                   c.ChipType == RADAR_CHIP_QUARTZ_C || c.ChipType == RADAR_CHIP_ONYX_V;
+    // Chips that stream one word per sample get no cascade set-up.
+    const bool socChip = RadarChip_SendsRawOneWord(c.ChipType);
     const tagTOURMALINE_CONFIG_INFO& t = Param().TOURMALINE_CONFIG_INFO;
     if (!socChip &&
         !m_talon2Device.SetCascadingMode(c.ChipCount, t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount)) {
