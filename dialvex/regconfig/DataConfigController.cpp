@@ -265,9 +265,9 @@ void CDataConfigController::OnAdvancedClicked() {
   }
   if (View().RunAdvancedDialog(chip, m_pane.ChipIndex(), m_pane.WaveIndex()) != IDOK) return;
   // The dialog may have changed this wave.
-  if (chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_QUARTZ_C) m_windows.CopyFrameSettingsToOtherWaves();
+  if (RadarChip_IsSecondGenerationQuartz(chip)) m_windows.CopyFrameSettingsToOtherWaves();
   if (chip != RADAR_CHIP_GARNET_D) Resynchronise();
-  if (chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH) View().SendToWindow(RegSetNote::InterfaceChanged{});
+  if (RadarChip_IsGarnetEDesign(chip)) View().SendToWindow(RegSetNote::InterfaceChanged{});
   m_pane.PostParamChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "commora/DbgOutput.h"
 #include "commora/FileOps.h"
 #include "commora/FileUtil.h"
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarRegisterInfo.h"
 #include "ui/UiStrings.h"
@@ -89,7 +90,7 @@ tagREG_STATISTICS RegStatistics(tagRADARPARAMETER* record, int wave, int chip) {
   const int ramp = static_cast<int>(clk * wi.ChirpUpTimeUS);
   int start = wi.RawSampleOffset - static_cast<int>(clk * wi.ChirpStartTimeUS);
   int end = start + wi.RawSampleRate * wi.RawSampleSize;
-  if ((ci.ChipType == RADAR_CHIP_GARNET_E || ci.ChipType == RADAR_CHIP_GARNET_EH) && wi._1DFFTWinCoefEnable) {
+  if (RadarChip_IsGarnetEDesign(ci.ChipType) && wi._1DFFTWinCoefEnable) {
     start += wi.RawSampleRate * wi._1DFFTWinCoefStart;
     end = start + wi.RawSampleRate * wi._1DFFTWinCoefSize;
   }

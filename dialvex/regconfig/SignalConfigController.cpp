@@ -22,8 +22,6 @@ IRegPaneView::~IRegPaneView() = default;
 
 namespace {
 
-bool IsQuartzBC(int chipType) { return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C; }
-
 // The channels the pane offers per chip type.
 struct tagCHANNELS {
   int tx;
@@ -32,14 +30,9 @@ struct tagCHANNELS {
   int rxItems;  // "Rx1" .. beside "All" in the gain selector
 };
 tagCHANNELS ChannelsOf(int chipType) {
-  switch (chipType) {
-    case RADAR_CHIP_QUARTZ_A: return {1, 4, 0, 0};
-    case RADAR_CHIP_QUARTZ_B:
-    case RADAR_CHIP_QUARTZ_C: return {2, 4, 2, 4};
-    case RADAR_CHIP_ONYX_IV: return {1, 3, 0, 0};
-    case RADAR_CHIP_ONYX_V: return {3, 2, 0, 2};
-    default: return {1, 2, 0, 0};
-  }
+  const tagRADAR_CHIP_TRAITS& t = RadarChipTraits(chipType);
+  // The selectors list single channels only where the chip takes a power or gain per channel.
+  return {t.txChannels, t.rxChannels, t.txPowerPerChannel ? t.txChannels : 0, t.rxGainPerChannel ? t.rxChannels : 0};
 }
 
 // The SPI clock list: base / divider MHz.
@@ -47,31 +40,32 @@ struct tagSPI_CLOCKS {
   double base;
   std::vector<double> dividers;
 };
-tagSPI_CLOCKS SPIClocksOf(int chipType) {
+std::vector<double> SPIDividersOf(int chipType) {
   switch (chipType) {
     case RADAR_CHIP_GARNET_E:
     case RADAR_CHIP_GARNET_EH: {
       std::vector<double> dividers;
       for (int d = 2; d <= 35; ++d) dividers.push_back(d);
       for (int d : {37, 39, 41, 43, 45, 47, 50, 53, 56, 60, 65, 70, 80, 90, 100, 110, 120, 128}) dividers.push_back(d);
-      return {50, dividers};
+      return dividers;
     }
     case RADAR_CHIP_QUARTZ_A:
     case RADAR_CHIP_QUARTZ_B:
     case RADAR_CHIP_QUARTZ_C:
     case RADAR_CHIP_ONYX_V:
-      return {1000, {20, 25, 29, 33, 40, 44, 50, 55, 60, 67, 80, 91, 100, 125, 143, 167, 200, 250, 333, 500, 666, 800,
-                     1000, 1024}};
+      return {20, 25, 29, 33, 40, 44, 50, 55, 60, 67, 80, 91, 100, 125, 143, 167, 200, 250, 333, 500, 666, 800,
+              1000, 1024};
     case RADAR_CHIP_ONYX_IV:
-      return {600, {12, 15, 18, 20, 24, 27, 30, 33, 36, 40, 48, 55, 60, 75, 85, 100, 120, 150, 200, 250, 300, 400, 480,
-                    600, 800, 1024}};
+      return {12, 15, 18, 20, 24, 27, 30, 33, 36, 40, 48, 55, 60, 75, 85, 100, 120, 150, 200, 250, 300, 400, 480,
+              600, 800, 1024};
     default: {
       std::vector<double> dividers;
       for (int d = 3; d <= 32; ++d) dividers.push_back(d);
-      return {50, dividers};
+      return dividers;
     }
   }
 }
+tagSPI_CLOCKS SPIClocksOf(int chipType) { return {RadarChipTraits(chipType).spiClockListMHz, SPIDividersOf(chipType)}; }
 
 // The SPI clock items show MHz with this many decimals.
 constexpr int kSPIClockDecimals = 3;
@@ -213,7 +207,7 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   RefreshWaveList();
   m_view->ClearSuggestBounds(IDC_SIG_START_FREQ);
   m_view->ClearSuggestBounds(IDC_SIG_STOP_FREQ);
-  EnableControl(IDC_SIG_MULTI_WAVE, ci.ChipType == RADAR_CHIP_QUARTZ_A || IsQuartzBC(ci.ChipType));
+  EnableControl(IDC_SIG_MULTI_WAVE, RadarChip_IsFamily(ci.ChipType, eRadarChipFamily::Quartz));
 
   m_lists.Select(IDC_SIG_WAVE_TYPE, ci.WaveType >= 0 && ci.WaveType < 3 ? ci.WaveType : -1);
   EnableFrequencies();
@@ -479,7 +473,7 @@ void CSignalConfigController::RefreshChannels() {
     for (int k = 1; k < UsedChips(); ++k) ci.TxChannelBit[k] = ci.TxChannelBit[0];
     for (int k = 0; k < channels.tx; ++k) m_view->DisableCheckItem(IDC_SIG_TX, k);
   }
-  if (IsQuartzBC(ci.ChipType) && c == 0 && ci.ChipCount > 1) {
+  if (RadarChip_IsSecondGenerationQuartz(ci.ChipType) && c == 0 && ci.ChipCount > 1) {
     // Cascaded: the first chip gives up its second TX channel.
     ci.TxChannelBit[0] &= ~0x2;
     m_view->DisableCheckItem(IDC_SIG_TX, 1);
@@ -492,7 +486,7 @@ void CSignalConfigController::RefreshChannels() {
     ci.RxChannelBit[c] = 7;
     for (int k = 0; k < channels.rx; ++k) m_view->DisableCheckItem(IDC_SIG_RX, k);
   }
-  if ((ci.ChipType == RADAR_CHIP_GARNET_E || ci.ChipType == RADAR_CHIP_GARNET_EH) && ci.RegisterAutoBootup) {
+  if (RadarChip_IsGarnetEDesign(ci.ChipType) && ci.RegisterAutoBootup) {
     ci.RxChannelBit[c] |= 1;
     m_view->DisableCheckItem(IDC_SIG_RX, 0);
   }
@@ -547,7 +541,7 @@ void CSignalConfigController::RxChannelsChanged() {
   if (user && m_chip < 0)
     for (int k = 0; k < UsedChips(); ++k) ci.RxChannelBit[k] = bits;
   Reselect(IDC_SIG_RX_SELECT, &CSignalConfigController::OnRxGainSelect);
-  if (IsQuartzBC(ci.ChipType)) {
+  if (RadarChip_IsSecondGenerationQuartz(ci.ChipType)) {
     auto setLanes = [&](int lanes) {
       ci.SPIChannels[c] = lanes;
       if (m_chip < 0)

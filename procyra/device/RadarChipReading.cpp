@@ -118,7 +118,7 @@ uint32_t ReadChipPowerCode(IRadarDevice* device, eRADAR_CHIP_TYPE chip, eREGISTE
                            uint8_t chipAddr, int channel) {
   tagREGISTER_BUS bus = {device, bitType, withChipAddr, chipAddr};
   if (!device) return 0;
-  if (chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH) return GarnetReading(bus, chip, 0xE021, 0xE821);
+  if (RadarChip_IsGarnetEDesign(chip)) return GarnetReading(bus, chip, 0xE021, 0xE821);
   if (chip == RADAR_CHIP_ONYX_V)
     return SocReading(bus, kOnyxControl, (static_cast<uint32_t>(channel) << 14) | 0x82B, false);
   if (RadarChip_IsSecondGeneration(chip)) return SocReading(bus, kQuartzControl, QuartzPowerStart(channel), false);

@@ -206,8 +206,8 @@ int ConfigureTalon2(CRadarDevice_Talon2& d, IRadarBoardSteps& steps, const tagRA
     }
   }
   if (p.ConfigSysParam) {
-    bool socChip = c.ChipType == RADAR_CHIP_QUARTZ_B || c.ChipType == RADAR_CHIP_ONYX_IV ||
-                   c.ChipType == RADAR_CHIP_QUARTZ_C || c.ChipType == RADAR_CHIP_ONYX_V;
+    // Chips that stream one word per sample get no cascade set-up.
+    const bool socChip = RadarChip_SendsRawOneWord(c.ChipType);
     const tagTOURMALINE_CONFIG_INFO& t = r.TOURMALINE_CONFIG_INFO;
     if (!socChip && !d.SetCascadingMode(c.ChipCount, t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount)) {
       SetError(error, "TALON2 Set System Parameter Failed");
@@ -255,7 +255,7 @@ int ConfigureUSBAdapter(IRadarDevice*, IRadarBoardSteps& steps, const tagRADARPA
 int ConfigureSimulator(IRadarDevice*, IRadarBoardSteps& steps, const tagRADARPARAMETER& r, int, int,
                        CBaseStringA* error) {
   const int chip = r.CHIPCONFIGINFO.ChipType;
-  const int chirps = RadarChip_IsGarnet(chip) || chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_QUARTZ_C;
+  const int chirps = RadarChip_IsGarnet(chip) || RadarChip_IsSecondGenerationQuartz(chip);
   return steps.CheckChainFed("Simulator", chirps, error);
 }
 

@@ -20,7 +20,7 @@ constexpr int kSampleHigh = 0x4000;
 
 int FamilyOf(int chipType) {
   if (RadarChip_IsGarnet(chipType)) return 1;
-  return chipType == RADAR_CHIP_QUARTZ_B || chipType == RADAR_CHIP_QUARTZ_C ? 2 : 0;
+  return RadarChip_IsSecondGenerationQuartz(chipType) ? 2 : 0;
 }
 
 int ReceiveChannelsPerChip(int chipType) { return RadarChipTraits(chipType).rxChannels; }

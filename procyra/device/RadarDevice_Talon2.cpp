@@ -2,6 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 #include <cstdint>
 #include <sched.h>
@@ -28,10 +29,6 @@ ICyUSBInterface* DefaultTransport(int oldFirmware, void* context) {
   auto* api = static_cast<const tagCYUSB_API*>(context);
   if (oldFirmware) return new CCyUSB_Old(api);
   return new CCyUSB_V10(api);
-}
-
-bool IsWindowChipType(int chip) {
-  return chip == RADAR_CHIP_ONYX_IV || chip == RADAR_CHIP_QUARTZ_A || chip == RADAR_CHIP_PERIDOT;
 }
 
 }  // namespace
@@ -173,7 +170,8 @@ int CRadarDevice_Talon2::StartCmdMode(uint32_t, uint32_t, uint32_t) {
   CAutoBaseLock guard(m_lock);
   ICyUSBInterface* transport = m_transport.load();
   if (!transport) return 0;
-  if (IsWindowChipType(m_chipType.load())) return transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0x14, 2);
+  if (RadarChip_BehindBoardWindow(m_chipType.load()))
+    return transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0x14, 2);
   return transport->WriteRegister(REGISTER_A16_D16, kBoardChip, 0xFF00, 0);
 }
 
@@ -186,7 +184,7 @@ int CRadarDevice_Talon2::StopCmdMode(uint32_t) {
     transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0, 0x11C0000);
     HQ_Sleep(m_pauseMs.load());
   }
-  if (IsWindowChipType(chip)) return transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0x14, 1);
+  if (RadarChip_BehindBoardWindow(chip)) return transport->WriteRegister(REGISTER_A32_D32, kModeChip, 0x14, 1);
   if (m_dspOutputType.load() == 1) transport->WriteRegister(REGISTER_A16_D16, kBoardChip, 0x108, 0x31);
   int ok = transport->WriteRegister(REGISTER_A16_D16, kBoardChip, 0xFF00, 1);
   HQ_Sleep(m_pauseMs.load());
@@ -351,7 +349,8 @@ int CRadarDevice_Talon2::WriteRegisterItemList(eREGISTER_BITTYPE type, int, uint
   ICyUSBInterface* t = m_transport.load();
   if (!t || count < 0 || (count > 0 && !items)) return 0;
   int chip = m_chipType.load();
-  if (chip == RADAR_CHIP_ONYX_IV || chip == RADAR_CHIP_QUARTZ_A)
+  // Peridot's window takes one item at a time, the others' a whole list.
+  if (RadarChip_BehindBoardWindow(chip) && chip != RADAR_CHIP_PERIDOT)
     return WriteWindowRegisterList(WindowDeviceCode(), type, chipAddr, count, items);
   DbgOutputA(2, "Start Write Register Item List(%d)\r\n", count);
   for (int i = 0; i < count; ++i) {
@@ -376,7 +375,8 @@ int CRadarDevice_Talon2::WriteFPGARegisterItemList(eREGISTER_BITTYPE type, uint8
                                                    const tagRADAR_REGISTER_ITEM* items) {
   CAutoBaseLock guard(m_lock);
   if (!m_transport.load() || count < 0 || (count > 0 && !items)) return 0;
-  if (IsWindowChipType(m_chipType.load())) return WriteWindowRegisterList(kDeviceFPGA, type, chipAddr, count, items);
+  if (RadarChip_BehindBoardWindow(m_chipType.load()))
+    return WriteWindowRegisterList(kDeviceFPGA, type, chipAddr, count, items);
   for (int i = 0; i < count; ++i)
     if (!WriteWindowRegister(kDeviceFPGA, type, chipAddr, &items[i])) return 0;
   return 1;

@@ -34,26 +34,57 @@ struct tagRADAR_CHIP_TRAITS {
   double timingClockMHz;    // chirp timing and ADC window steps
   double registerClockMHz;  // timing fields of the register lists
   double spiClockBaseMHz;   // divided by the older SPIClockDiv key; 0: the key is ignored
+  double spiClockListMHz;   // divided by the Signal pane's SPI clock dividers (Quartz A: 1000, not its key's 600)
+  // Garnet E and EH are one design (one register generator and parser): the
+  // coefficient window, the decimating ADC, 8-byte peak entries, the power
+  // reading, the auto boot-up that keeps Rx1.
+  bool garnetEDesign;
+  // The raw ADC stream carries one word per receive channel and sample
+  // time (a 12-bit value), not an I/Q pair.
+  bool rawOneWord;
+  // With BistData the ADC stream is the self-test capture, without markers.
+  bool unframedSelfTest;
+  // The Talon2 board reaches the chip's registers through its register window.
+  bool boardRegisterWindow;
+  // The registers take a transmit power per TX channel, a receive gain per RX channel.
+  bool txPowerPerChannel;
+  bool rxGainPerChannel;
 };
 
+// Columns: code, family, TX, RX, system on chip, real samples, second
+// generation, sequencer, timing, register, SPI key and SPI list clocks;
+// then Garnet E design, raw one word, unframed self-test, board register
+// window, TX power and RX gain per channel.
 inline constexpr tagRADAR_CHIP_TRAITS kRadarChipTraits[] = {
-    {RADAR_CHIP_GARNET_D, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 200.0, 50.0},
-    {RADAR_CHIP_GARNET_E, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 25.0, 50.0},
-    {RADAR_CHIP_GARNET_EH, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 25.0, 50.0},
-    {RADAR_CHIP_QUARTZ_A, eRadarChipFamily::Quartz, 1, 4, true, false, false, 1, 50.0, 100.0, 600.0},
-    {RADAR_CHIP_QUARTZ_B, eRadarChipFamily::Quartz, 2, 4, true, true, true, 2, 50.0, 100.0, 1000.0},
-    {RADAR_CHIP_QUARTZ_C, eRadarChipFamily::Quartz, 2, 4, true, true, true, 3, 50.0, 100.0, 1000.0},
-    {RADAR_CHIP_ONYX_IV, eRadarChipFamily::Onyx, 1, 3, true, false, false, 1, 50.0, 100.0, 600.0},
-    {RADAR_CHIP_ONYX_V, eRadarChipFamily::Onyx, 3, 2, true, true, true, 2, 12.5, 50.0, 1000.0},
-    {RADAR_CHIP_MALACHITE_2VA, eRadarChipFamily::Malachite, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0},
-    {RADAR_CHIP_MALACHITE_2VB, eRadarChipFamily::Malachite, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0},
-    {RADAR_CHIP_PERIDOT, eRadarChipFamily::Peridot, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0},
+    {RADAR_CHIP_GARNET_D, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 200.0, 50.0, 50.0,
+     false, false, false, false, false, false},
+    {RADAR_CHIP_GARNET_E, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 25.0, 50.0, 50.0,
+     true, false, false, false, false, false},
+    {RADAR_CHIP_GARNET_EH, eRadarChipFamily::Garnet, 1, 2, false, false, false, 0, 2.5, 25.0, 50.0, 50.0,
+     true, false, false, false, false, false},
+    {RADAR_CHIP_QUARTZ_A, eRadarChipFamily::Quartz, 1, 4, true, false, false, 1, 50.0, 100.0, 600.0, 1000.0,
+     false, false, false, true, false, false},
+    {RADAR_CHIP_QUARTZ_B, eRadarChipFamily::Quartz, 2, 4, true, true, true, 2, 50.0, 100.0, 1000.0, 1000.0,
+     false, true, true, false, true, true},
+    {RADAR_CHIP_QUARTZ_C, eRadarChipFamily::Quartz, 2, 4, true, true, true, 3, 50.0, 100.0, 1000.0, 1000.0,
+     false, true, true, false, true, true},
+    {RADAR_CHIP_ONYX_IV, eRadarChipFamily::Onyx, 1, 3, true, false, false, 1, 50.0, 100.0, 600.0, 600.0,
+     false, true, true, true, false, false},
+    {RADAR_CHIP_ONYX_V, eRadarChipFamily::Onyx, 3, 2, true, true, true, 2, 12.5, 50.0, 1000.0, 1000.0,
+     false, true, false, false, false, true},
+    {RADAR_CHIP_MALACHITE_2VA, eRadarChipFamily::Malachite, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0, 50.0,
+     false, false, false, false, false, false},
+    {RADAR_CHIP_MALACHITE_2VB, eRadarChipFamily::Malachite, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0, 50.0,
+     false, false, false, false, false, false},
+    {RADAR_CHIP_PERIDOT, eRadarChipFamily::Peridot, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0, 50.0,
+     false, false, false, true, false, false},
 };
 
 // A code outside the table: no family, 1 TX and 2 RX channels per chip,
 // the clocks of chips without a table of their own.
 inline constexpr tagRADAR_CHIP_TRAITS kRadarUnknownChipTraits = {
-    -1, eRadarChipFamily::Unknown, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0};
+    -1, eRadarChipFamily::Unknown, 1, 2, false, false, false, 0, 2.5, 200.0, 0.0, 50.0,
+    false, false, false, false, false, false};
 
 constexpr const tagRADAR_CHIP_TRAITS& RadarChipTraits(int chipType) {
   for (const tagRADAR_CHIP_TRAITS& t : kRadarChipTraits)
@@ -66,6 +97,20 @@ constexpr bool RadarChip_IsFamily(int chipType, eRadarChipFamily family) {
 }
 constexpr bool RadarChip_IsGarnet(int chipType) { return RadarChip_IsFamily(chipType, eRadarChipFamily::Garnet); }
 constexpr bool RadarChip_IsSecondGeneration(int chipType) { return RadarChipTraits(chipType).secondGeneration; }
+constexpr bool RadarChip_HasRealSamples(int chipType) { return RadarChipTraits(chipType).realSamples; }
+constexpr bool RadarChip_IsGarnetEDesign(int chipType) { return RadarChipTraits(chipType).garnetEDesign; }
+constexpr bool RadarChip_SendsRawOneWord(int chipType) { return RadarChipTraits(chipType).rawOneWord; }
+constexpr bool RadarChip_HasUnframedSelfTest(int chipType) { return RadarChipTraits(chipType).unframedSelfTest; }
+constexpr bool RadarChip_BehindBoardWindow(int chipType) { return RadarChipTraits(chipType).boardRegisterWindow; }
+// Quartz A and Onyx IV.
+constexpr bool RadarChip_IsFirstGenerationSoc(int chipType) {
+  const tagRADAR_CHIP_TRAITS& t = RadarChipTraits(chipType);
+  return t.systemOnChip && !t.secondGeneration;
+}
+// Quartz B and Quartz C.
+constexpr bool RadarChip_IsSecondGenerationQuartz(int chipType) {
+  return RadarChip_IsFamily(chipType, eRadarChipFamily::Quartz) && RadarChip_IsSecondGeneration(chipType);
+}
 
 // What the elements of a frame hold.
 enum class eRadarDataShape : int32_t {

@@ -79,6 +79,49 @@ TEST(RadarChipTraits, UnknownCodesCountOneTxTwoRxAndBelongToNoFamily) {
   }
 }
 
+// What the stream filters, the boards and the panes ask of a chip, written
+// out independently of the table; the last row is a code outside it.
+TEST(RadarChipTraits, EveryChipTypeHasItsStreamBoardAndPaneFacts) {
+  struct Row {
+    int code;
+    double spiClockList;
+    bool garnetE, rawOneWord, unframedSelfTest, boardWindow, txPerChannel, rxPerChannel;
+    bool firstGenerationSoc, secondGenerationQuartz;
+  };
+  const Row rows[] = {
+      {0x000, 50, false, false, false, false, false, false, false, false},
+      {0x100, 50, true, false, false, false, false, false, false, false},
+      {0x200, 50, true, false, false, false, false, false, false, false},
+      {0x102, 1000, false, false, false, true, false, false, true, false},
+      {0x202, 1000, false, true, true, false, true, true, false, true},
+      {0x302, 1000, false, true, true, false, true, true, false, true},
+      {0x203, 600, false, true, true, true, false, false, true, false},
+      {0x303, 1000, false, true, false, false, false, true, false, false},
+      {0x110, 50, false, false, false, false, false, false, false, false},
+      {0x210, 50, false, false, false, false, false, false, false, false},
+      {0x120, 50, false, false, false, true, false, false, false, false},
+      {0x300, 50, false, false, false, false, false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    const tagRADAR_CHIP_TRAITS& t = RadarChipTraits(r.code);
+    EXPECT_EQ(t.spiClockListMHz, r.spiClockList);
+    EXPECT_EQ(t.garnetEDesign, r.garnetE);
+    EXPECT_EQ(t.rawOneWord, r.rawOneWord);
+    EXPECT_EQ(t.unframedSelfTest, r.unframedSelfTest);
+    EXPECT_EQ(t.boardRegisterWindow, r.boardWindow);
+    EXPECT_EQ(t.txPowerPerChannel, r.txPerChannel);
+    EXPECT_EQ(t.rxGainPerChannel, r.rxPerChannel);
+    EXPECT_EQ(RadarChip_HasRealSamples(r.code), t.realSamples);
+    EXPECT_EQ(RadarChip_IsGarnetEDesign(r.code), r.garnetE);
+    EXPECT_EQ(RadarChip_SendsRawOneWord(r.code), r.rawOneWord);
+    EXPECT_EQ(RadarChip_HasUnframedSelfTest(r.code), r.unframedSelfTest);
+    EXPECT_EQ(RadarChip_BehindBoardWindow(r.code), r.boardWindow);
+    EXPECT_EQ(RadarChip_IsFirstGenerationSoc(r.code), r.firstGenerationSoc);
+    EXPECT_EQ(RadarChip_IsSecondGenerationQuartz(r.code), r.secondGenerationQuartz);
+  }
+}
+
 TEST(RadarDataKindTraits, EveryDataKindHasItsShape) {
   struct Row {
     int code;

@@ -32,7 +32,6 @@ int CountBits(int32_t bits, int channels) {
   return std::popcount(static_cast<uint32_t>(bits) & mask);
 }
 
-bool IsGarnetEFamily(int chipType) { return chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH; }
 bool IsRawData(int dataType) { return dataType == RADAR_DATA_IO_RAW || dataType == RADAR_DATA_DS_RAW; }
 
 double ChirpPeriodUS(const tagRADAR_WAVE_INFO& w) {
@@ -59,7 +58,7 @@ SampleWindow SampleWindowOf(const tagRADARPARAMETER* p, const tagRADAR_WAVE_INFO
   double rate = w.RawSampleRate;
   s.first = w.RawSampleOffset - startTicks;
   s.last = s.first + rate * w.RawSampleSize;
-  if (IsGarnetEFamily(chipType) && w._1DFFTWinCoefEnable) {
+  if (RadarChip_IsGarnetEDesign(chipType) && w._1DFFTWinCoefEnable) {
     s.first = s.first + rate * w._1DFFTWinCoefStart;
     s.last = s.first + rate * w._1DFFTWinCoefSize;
   }
@@ -260,7 +259,7 @@ int VRX_Interface_RadarParameter_GetDspOutputBytesPerFrame(const tagRADARPARAMET
           result = Trunc(2.0 * rx / w.FrameTimeUS * w.RawSampleSize * (w.FrameTimeUS * rows));
         else if (RadarChip_IsSecondGeneration(c.ChipType))
           result = Trunc(clk / w.RawSampleRate * (2.0 * rx) * awake);
-        else if (IsGarnetEFamily(c.ChipType))
+        else if (RadarChip_IsGarnetEDesign(c.ChipType))
           result = Trunc(clk / w.RawSampleRate * (4.0 * rx) * awake);
         else
           result = Trunc(clk * (4.0 * rx) * awake);
@@ -347,7 +346,7 @@ int VRX_Interface_RadarParameter_CalcChirpWaveTranferTime(const tagRADARPARAMETE
       if (c.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO) break;
       rate = bits / (w.ChirpsPerFrame == 1 ? frameT : chirpT);
       time = bits / laneRate;
-      if (c.ChipType == RADAR_CHIP_ONYX_IV || c.ChipType == RADAR_CHIP_QUARTZ_A) {
+      if (RadarChip_IsFirstGenerationSoc(c.ChipType)) {
         rate /= dsRate;
         time /= dsRate;
       }

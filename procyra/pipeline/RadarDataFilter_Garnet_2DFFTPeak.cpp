@@ -1,6 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_Garnet_2DFFTPeak.h"
 
 #include "commora/DbgOutput.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,8 +10,6 @@
 namespace {
 
 constexpr int kMinCacheLimit = 580;
-
-bool HasShortEntries(int chipType) { return chipType == RADAR_CHIP_GARNET_E || chipType == RADAR_CHIP_GARNET_EH; }
 
 // sqrt(value / 2) truncated; a value beyond the 16-bit range stays at its top.
 int16_t PeakCell(uint32_t value) {
@@ -23,7 +22,7 @@ CRadarDataFilter_Garnet_2DFFTPeak::CRadarDataFilter_Garnet_2DFFTPeak() = default
 
 int CRadarDataFilter_Garnet_2DFFTPeak::CacheLimit(int chipType) {
   // Header count fields: 11 bits of 2d + 1, or 6 bits of 3d + 1.
-  const int longest = HasShortEntries(chipType) ? (0x7FF - 1) / 2 * 8 + 8 : (0x3F - 1) / 3 * 12 + 8;
+  const int longest = RadarChip_IsGarnetEDesign(chipType) ? (0x7FF - 1) / 2 * 8 + 8 : (0x3F - 1) / 3 * 12 + 8;
   return std::max(kMinCacheLimit, 2 * longest);
 }
 
@@ -45,7 +44,7 @@ bool CRadarDataFilter_Garnet_2DFFTPeak::ReadRunConfig(const tagRADARPARAMETER& p
   m_width = static_cast<int>(width);
   m_startCol = w0._2DFFTOutputStartCol;
   m_chipCount = chip.ChipCount;
-  m_shortEntries = HasShortEntries(chip.ChipType);
+  m_shortEntries = RadarChip_IsGarnetEDesign(chip.ChipType);
   ReadChannelOptions(p);
   // Two receive channels per chip, an I and a Q lane each.
   return AllocateMaps(4 * m_chipCount, m_rows, m_width, m_chipCount, "2DFFTCalcSize x map columns");

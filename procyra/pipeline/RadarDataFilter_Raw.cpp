@@ -26,14 +26,6 @@ constexpr int kOnyxVHeadBytes = 4;
 // The cache is reserved for one chirp stride, but not beyond this.
 constexpr int kMaxCacheReserve = 1 << 22;
 
-// Chips whose raw stream carries one value per receive channel.
-bool IsOneWordChip(int chip) {
-  return chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_ONYX_IV || chip == RADAR_CHIP_QUARTZ_C ||
-         chip == RADAR_CHIP_ONYX_V;
-}
-
-bool IsGarnetEFamily(int chip) { return chip == RADAR_CHIP_GARNET_E || chip == RADAR_CHIP_GARNET_EH; }
-
 // ADC samples per microsecond of a chip: the chip samples on its timing clock.
 double SamplesPerMicrosecond(int chip) { return RadarChipTraits(chip).timingClockMHz; }
 
@@ -254,14 +246,14 @@ bool CRadarRawDataFilter::CompleteFrame(int* frames) {
 bool CRadarDataFilter_Raw::ReadLayout(const tagRADARPARAMETER& p, tagRAW_LAYOUT* layout) {
   const tagRADAR_WAVE_INFO& w0 = p.MULTI_WAVE_INFO.WaveInfo[0];
   const int chip = m_run.chipType;
-  m_oneWord = IsOneWordChip(chip);
+  m_oneWord = RadarChip_SendsRawOneWord(chip);
   m_words = m_oneWord ? m_streamChannels : 2 * m_streamChannels;
   // No channel in the stream: blocks of no samples, a stride of 0.
   if (m_words == 0) return RadarDataFilter_RefuseRunConfig(GetName(), "RxChannelBit", 0);
   if (m_oneWord) {
     layout->rate = 1;
     layout->offset = 0;
-  } else if (IsGarnetEFamily(chip)) {
+  } else if (RadarChip_IsGarnetEDesign(chip)) {
     if (w0.RawSampleRate < 1) return RadarDataFilter_RefuseRunConfig(GetName(), "RawSampleRate", w0.RawSampleRate);
     layout->rate = 1;
     layout->offset = w0.RawSampleOffset / w0.RawSampleRate;
@@ -269,7 +261,7 @@ bool CRadarDataFilter_Raw::ReadLayout(const tagRADARPARAMETER& p, tagRAW_LAYOUT*
     layout->rate = w0.RawSampleRate;
     layout->offset = w0.RawSampleOffset;
   }
-  layout->strideDividesByRate = m_oneWord || IsGarnetEFamily(chip);
+  layout->strideDividesByRate = m_oneWord || RadarChip_IsGarnetEDesign(chip);
   layout->bytesPerSampleTime = 2 * m_words;
   layout->blockLength =
       (int64_t{layout->rate} * w0.RawSampleSize + layout->offset) * m_words * 2 + kRawHeadBytes;

@@ -59,11 +59,11 @@ const tagRADAR_WAVE_INFO& ProcessFrame_WorkingWave(const tagRADARPARAMETER& reco
 
 double ProcessFrame_RangeScaleDivisor(const tagRADARPARAMETER& record, const tagRADAR_WAVE_INFO& firstWave) {
   const int chip = record.CHIPCONFIGINFO.ChipType;
-  if (chip == 0x000 || chip == 0x100 || chip == 0x200) {
+  if (RadarChip_IsGarnet(chip)) {
     const int size0 = record.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
     return size0 >= 16 ? size0 * 0.0625 : 0.0;
   }
-  if (chip == 0x202 || chip == 0x302 || chip == 0x303) {
+  if (RadarChip_HasRealSamples(chip)) {
     double divisor = std::ldexp(1.0, ((firstWave._1DFFTOutputCutbitCount % 32) + 32) % 32);
     if (firstWave._1DFFTCalcSize > 256) divisor *= firstWave._1DFFTCalcSize / 256;
     return divisor;

@@ -4,15 +4,13 @@
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/dsp/SimdPaths.h"
 #include "procyra/dsp/WindowFunctions.h"
+#include "procyra/parameter/RadarChipTraits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-bool IsGarnetFamily(int chip) { return chip == 0x000 || chip == 0x100 || chip == 0x200; }
-bool IsRealSampleChip(int chip) { return chip == 0x202 || chip == 0x302 || chip == 0x303; }
 
 int SampleCountOf(const tagDATA_FOLLOW_BUFFER* item) { return DataFollowBuffer_GetSize(item) / 2; }
 
@@ -167,9 +165,9 @@ void CRadarProcessFilter_MOD::BuildPlans() {
   if (w._2DFFTScaleEnable) {
     const int chip = p.CHIPCONFIGINFO.ChipType;
     const int size0 = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize;
-    if (IsGarnetFamily(chip) && size0 >= 16)
+    if (RadarChip_IsGarnet(chip) && size0 >= 16)
       divisor = size0 * 0.0625;
-    else if (IsRealSampleChip(chip))
+    else if (RadarChip_HasRealSamples(chip))
       divisor = FirstWave()._2DFFTCalcSize <= 8 ? 2.0 : FirstWave()._2DFFTCalcSize * 0.125;
   }
   m_dopplerFromFiltered =
@@ -309,7 +307,7 @@ void CRadarProcessFilter_MOD::ProcessFrame(tagDATA_FOLLOW_BUFFER** items) {
 
 void CRadarProcessFilter_MOD::TransformRange(int v, tagDATA_FOLLOW_BUFFER** items, bool keepRaw, bool weighted) {
   const tagRADAR_WAVE_INFO& w = WorkingWave();
-  const bool realOnly = IsRealSampleChip(gRadarParameter.CHIPCONFIGINFO.ChipType);
+  const bool realOnly = RadarChip_HasRealSamples(gRadarParameter.CHIPCONFIGINFO.ChipType);
   const int stride = m_refWave.SamplesPerChirp;
   const int count = std::clamp(std::min(w.RawSampleSize, stride), 0, m_fftSize);
   const tagDATA_FOLLOW_BUFFER* re = items[2 * v];

@@ -36,7 +36,7 @@ eRADAR_DATA_FILTER_KIND ChooseIoRaw(const tagRADAR_CHIP_CONFIG_INFO& c) {
   const int chip = c.ChipType;
   if (c.DspOutputType == RADAR_DSP_OUTPUT_ADC_IO) {
     if (chip == RADAR_CHIP_ONYX_V) return RADAR_DATA_FILTER_ONYXV_RAW;
-    if (c.BistData && (chip == RADAR_CHIP_QUARTZ_B || chip == RADAR_CHIP_ONYX_IV || chip == RADAR_CHIP_QUARTZ_C))
+    if (c.BistData && RadarChip_HasUnframedSelfTest(chip))
       return RADAR_DATA_FILTER_BIST;
     return RADAR_DATA_FILTER_RAW;
   }
