@@ -104,12 +104,12 @@ vrx_install_public_headers(procyra "VRX_(C_)?EXPORT" MOVED
   procyra/pipeline/FileRadarDataSource.h=procyra/device/FileRadarDataSource.h
   procyra/pipeline/RadarListenerDispatcher.h=procyra/device/RadarListenerDispatcher.h
   procyra/pipeline/ReplaySpeedController.h=procyra/device/ReplaySpeedController.h
-  procyra/pipeline/RadarCtrlExports.h=procyra/pipeline/control/RadarCtrlExports.h
-  procyra/pipeline/RadarDeviceExports.h=procyra/pipeline/control/RadarDeviceExports.h
-  procyra/pipeline/RadarFilterExports.h=procyra/pipeline/control/RadarFilterExports.h
-  procyra/pipeline/RadarProtocolExports.h=procyra/pipeline/control/RadarProtocolExports.h
-  procyra/pipeline/RadarRegisterListWrite.h=procyra/pipeline/control/RadarRegisterListWrite.h
-  procyra/pipeline/RadarListeners.h=procyra/pipeline/flow/RadarListeners.h)
+  procyra/pipeline/RadarCtrlExports.h=procyra/control/RadarCtrlExports.h
+  procyra/pipeline/RadarDeviceExports.h=procyra/control/RadarDeviceExports.h
+  procyra/pipeline/RadarFilterExports.h=procyra/control/RadarFilterExports.h
+  procyra/pipeline/RadarProtocolExports.h=procyra/control/RadarProtocolExports.h
+  procyra/pipeline/RadarRegisterListWrite.h=procyra/control/RadarRegisterListWrite.h
+  procyra/pipeline/RadarListeners.h=procyra/flow/RadarListeners.h)
 
 if(TARGET dialvex)
   set_target_properties(dialvex PROPERTIES INSTALL_RPATH "$ORIGIN")

@@ -3,8 +3,8 @@
 #include "commora/BaseString.h"
 #include "commora/SerialUtil.h"
 #include "procyra/parameter/RadarChipTraits.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarProtocolExports.h"
+#include "procyra/control/RadarDeviceExports.h"
+#include "procyra/control/RadarProtocolExports.h"
 
 #include <cstdio>
 #include <cwchar>
