@@ -6,7 +6,7 @@
 // them, and pure noise (where a packet header appears only by chance).
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/RadarDataFilter_GR.h"
 
 #include <benchmark/benchmark.h>

@@ -1,16 +1,31 @@
 # The layer check, run with cmake -P:
-#   -DROOT=<folder the include paths start from>
+#   -DROOT=<folder the layer folders are given from>
 #   -DLAYERS=<name>=<folder>,<name>=<folder>,...   from the bottom layer up
+#   -DINCLUDES=<folder>,...   the include folders, in the compiler's order,
+#                             absolute or from ROOT (default: ROOT alone)
 # Reads every header and every source that is not a test (*_test.cpp) of each
 # layer's folder (not its sub-folders) and fails, naming file and line, when
-# one includes ("...") a header of a layer above its own. A header in a
-# folder that is no layer (the library's top folder, test helpers) counts as
-# below every layer. Tests are not checked: each test program links the
-# whole library.
+# one includes a header of a layer above its own. Each include is found as
+# the compiler finds it: "..." beside the including file first, then in the
+# include folders; <...> in the include folders only. The header's layer is
+# the one whose folder holds it; a header in a folder that is no layer (the
+# library's top folder, test helpers) counts as below every layer, and one
+# found nowhere in the tree (system and library headers) is not checked.
+# Tests are not checked: each test program links the whole library.
 if(NOT DEFINED ROOT OR NOT DEFINED LAYERS)
   message(FATAL_ERROR "CheckLayers.cmake needs -DROOT and -DLAYERS")
 endif()
+file(REAL_PATH "${ROOT}" root)
 string(REPLACE "," ";" layers "${LAYERS}")
+if(NOT DEFINED INCLUDES)
+  set(INCLUDES .)
+endif()
+string(REPLACE "," ";" include_dirs "${INCLUDES}")
+set(search)
+foreach(dir ${include_dirs})
+  file(REAL_PATH "${dir}" dir BASE_DIRECTORY ${root})
+  list(APPEND search ${dir})
+endforeach()
 
 set(names)
 set(index 0)
@@ -21,20 +36,22 @@ foreach(entry ${layers})
   endif()
   set(name ${CMAKE_MATCH_1})
   list(APPEND names ${name})
-  set(folder_of_${name} ${CMAKE_MATCH_2})
+  file(REAL_PATH "${CMAKE_MATCH_2}" folder BASE_DIRECTORY ${root})
+  set(folder_of_${name} ${folder})
   set(rank_of_${name} ${index})
-  # The layer of an included header is looked up by its folder.
-  string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" key)
+  # The layer of an included header is looked up by its real folder.
+  string(MAKE_C_IDENTIFIER "${folder}" key)
   set(layer_at_${key} ${name})
   math(EXPR index "${index} + 1")
 endforeach()
 
 set(faults)
 foreach(name ${names})
-  file(GLOB files ${ROOT}/${folder_of_${name}}/*.h ${ROOT}/${folder_of_${name}}/*.cpp)
+  file(GLOB files ${folder_of_${name}}/*.h ${folder_of_${name}}/*.cpp)
   list(FILTER files EXCLUDE REGEX "_test\\.cpp$")
   list(SORT files)
   foreach(file ${files})
+    get_filename_component(beside ${file} DIRECTORY)
     # One list item per line: the characters a CMake list treats specially
     # are taken out first, so every line keeps its number.
     file(READ ${file} text)
@@ -43,19 +60,41 @@ foreach(name ${names})
     set(number 0)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
-      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*(\"([^\"]+)\"|<([^>]+)>)")
         continue()
       endif()
-      set(included ${CMAKE_MATCH_1})
-      get_filename_component(dir ${included} DIRECTORY)
+      if(CMAKE_MATCH_2)
+        set(included ${CMAKE_MATCH_2})
+        set(written ${CMAKE_MATCH_2})
+        set(dirs ${beside} ${search})
+      else()
+        set(included ${CMAKE_MATCH_3})
+        set(written <${CMAKE_MATCH_3}>)
+        set(dirs ${search})
+      endif()
+      set(found)
+      foreach(dir ${dirs})
+        if(EXISTS ${dir}/${included} AND NOT IS_DIRECTORY ${dir}/${included})
+          file(REAL_PATH ${dir}/${included} found)
+          break()
+        endif()
+      endforeach()
+      if(NOT found)
+        continue()
+      endif()
+      get_filename_component(dir ${found} DIRECTORY)
       string(MAKE_C_IDENTIFIER "${dir}" key)
       if(NOT DEFINED layer_at_${key})
         continue()
       endif()
       set(other ${layer_at_${key}})
       if(rank_of_${other} GREATER rank_of_${name})
-        file(RELATIVE_PATH shown ${ROOT} ${file})
-        list(APPEND faults "${shown}:${number}: layer ${name} includes ${included} of layer ${other}, which is above it")
+        file(RELATIVE_PATH shown ${root} ${file})
+        file(RELATIVE_PATH target ${root} ${found})
+        if(NOT included STREQUAL target)
+          string(APPEND written " (${target})")
+        endif()
+        list(APPEND faults "${shown}:${number}: layer ${name} includes ${written} of layer ${other}, which is above it")
       endif()
     endforeach()
   endforeach()

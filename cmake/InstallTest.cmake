@@ -38,7 +38,9 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # paths the sources include them by, the package files, the program.
 set(libraries commora procyra)
 set(files
+  include/procyra/control/RadarCtrlExports.h include/procyra/flow/RadarListeners.h
   include/procyra/pipeline/RadarCtrlExports.h include/procyra/pipeline/RadarFilterExports.h
+  include/procyra/pipeline/control/RadarDeviceExports.h include/procyra/pipeline/flow/RadarListeners.h
   include/procyra/parameter/RadarParameter.h include/procyra/device/RadarDevice.h include/commora/PtrCtrl.h
   ${LIBDIR}/cmake/Procyra/ProcyraConfig.cmake ${LIBDIR}/pkgconfig/procyra.pc)
 if(WITH_DIALVEX)

@@ -2,8 +2,9 @@
 #   P/lib/libcommora.so, libprocyra.so, libdialvex.so (versioned, SONAME with
 #     the major version), P/bin/scoutra;
 #   P/include/: the public headers, at the paths the sources include them by
-#     ("procyra/pipeline/RadarCtrlExports.h", "commora/BaseString.h"), so
-#     one include folder serves both;
+#     ("procyra/control/RadarCtrlExports.h", "commora/BaseString.h"), so
+#     one include folder serves both, and a moved one also at its former
+#     path;
 #   P/lib/cmake/Procyra (Procyra::procyra, Procyra::commora) and
 #     P/lib/cmake/Dialvex (Dialvex::dialvex), P/lib/pkgconfig/procyra.pc and
 #     dialvex.pc.
@@ -104,12 +105,18 @@ vrx_install_public_headers(procyra "VRX_(C_)?EXPORT" MOVED
   procyra/pipeline/FileRadarDataSource.h=procyra/device/FileRadarDataSource.h
   procyra/pipeline/RadarListenerDispatcher.h=procyra/device/RadarListenerDispatcher.h
   procyra/pipeline/ReplaySpeedController.h=procyra/device/ReplaySpeedController.h
-  procyra/pipeline/RadarCtrlExports.h=procyra/pipeline/control/RadarCtrlExports.h
-  procyra/pipeline/RadarDeviceExports.h=procyra/pipeline/control/RadarDeviceExports.h
-  procyra/pipeline/RadarFilterExports.h=procyra/pipeline/control/RadarFilterExports.h
-  procyra/pipeline/RadarProtocolExports.h=procyra/pipeline/control/RadarProtocolExports.h
-  procyra/pipeline/RadarRegisterListWrite.h=procyra/pipeline/control/RadarRegisterListWrite.h
-  procyra/pipeline/RadarListeners.h=procyra/pipeline/flow/RadarListeners.h)
+  procyra/pipeline/RadarCtrlExports.h=procyra/control/RadarCtrlExports.h
+  procyra/pipeline/RadarDeviceExports.h=procyra/control/RadarDeviceExports.h
+  procyra/pipeline/RadarFilterExports.h=procyra/control/RadarFilterExports.h
+  procyra/pipeline/RadarProtocolExports.h=procyra/control/RadarProtocolExports.h
+  procyra/pipeline/RadarRegisterListWrite.h=procyra/control/RadarRegisterListWrite.h
+  procyra/pipeline/RadarListeners.h=procyra/flow/RadarListeners.h
+  procyra/pipeline/control/RadarCtrlExports.h=procyra/control/RadarCtrlExports.h
+  procyra/pipeline/control/RadarDeviceExports.h=procyra/control/RadarDeviceExports.h
+  procyra/pipeline/control/RadarFilterExports.h=procyra/control/RadarFilterExports.h
+  procyra/pipeline/control/RadarProtocolExports.h=procyra/control/RadarProtocolExports.h
+  procyra/pipeline/control/RadarRegisterListWrite.h=procyra/control/RadarRegisterListWrite.h
+  procyra/pipeline/flow/RadarListeners.h=procyra/flow/RadarListeners.h)
 
 if(TARGET dialvex)
   set_target_properties(dialvex PROPERTIES INSTALL_RPATH "$ORIGIN")

@@ -42,7 +42,7 @@
 
 #include "commora/BaseLock.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 #include "scoutra/ObjectSectorModel.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "scoutra/RunControl.h"
 
-#include "procyra/pipeline/control/RadarCtrlExports.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarProtocolExports.h"
+#include "procyra/control/RadarCtrlExports.h"
+#include "procyra/control/RadarDeviceExports.h"
+#include "procyra/control/RadarProtocolExports.h"
 
 #include <cstring>
 

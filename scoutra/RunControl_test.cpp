@@ -3,7 +3,7 @@
 #include "scoutra/RunControl.h"
 
 #include "procyra/pipeline/SerialBoardTestSupport.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/control/RadarDeviceExports.h"
 
 #include "commora/SerialUtil.h"
 

@@ -1,7 +1,7 @@
 #include "scoutra/ScoutraApp.h"
 
 #include "dialvex/controls/DialvexInterface.h"
-#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/control/RadarCtrlExports.h"
 #include "scoutra/ScoutraDlg.h"
 #include "scoutra/ScoutraStrings.h"
 

@@ -26,7 +26,7 @@
 #pragma once
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 #include "scoutra/ObjectResults.h"
 #include "scoutra/ScoutraRunView.h"
 #include "scoutra/ScoutraSettings.h"

@@ -5,7 +5,7 @@
 
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/control/RadarCtrlExports.h"
+#include "procyra/control/RadarCtrlExports.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "scoutra/RunControl.h"
 #include "scoutra/ScoutraStrings.h"

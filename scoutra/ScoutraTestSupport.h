@@ -6,7 +6,7 @@
 #include "scoutra/ScoutraStrings.h"
 
 #include "commora/FileOps.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 #include "ui/UiStrings.h"
 
 #include <csignal>

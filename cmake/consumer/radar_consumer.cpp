@@ -2,9 +2,13 @@
 // source, object detection on, target lists received, stop. Ends with 0
 // once three target lists arrived and held a target, 1 otherwise.
 #include "procyra/parameter/RadarParameter.h"
+// Former paths, all of them: the install keeps a header at each that
+// includes the header where it is now.
 #include "procyra/pipeline/RadarCtrlExports.h"
 #include "procyra/pipeline/RadarFilterExports.h"
 #include "procyra/pipeline/RadarListeners.h"
+#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/pipeline/flow/RadarListeners.h"
 
 #include <chrono>
 #include <condition_variable>

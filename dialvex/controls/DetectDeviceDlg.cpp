@@ -2,7 +2,7 @@
 
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/ExportGuard.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/control/RadarDeviceExports.h"
 
 namespace {
 

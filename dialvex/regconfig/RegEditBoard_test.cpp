@@ -6,7 +6,7 @@
 #include "commora/SerialPortTestSupport.h"
 #include "procyra/device/RadarProtocol.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/control/RadarDeviceExports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dialvex/regconfig/RegEditDevices.h"
 
 #include "commora/BaseString.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
+#include "procyra/control/RadarDeviceExports.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "dialvex/regconfig/RegEditDevices.h"
 #include "dialvex/regconfig/RegEditText.h"
-#include "procyra/pipeline/control/RadarDeviceExports.h"
-#include "procyra/pipeline/control/RadarRegisterListWrite.h"
+#include "procyra/control/RadarDeviceExports.h"
+#include "procyra/control/RadarRegisterListWrite.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 #include "procyra/device/ReplaySpeedController.h"
 #include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/pipeline/RadarDataFilter.h"
-#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/BaseDataFollowPushOutput.h"
+#include "procyra/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 
 #include "commora/BaseBuffer.h"
 #include "commora/PtrCtrl.h"
-#include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/flow/DataFollowBuffer.h"
 
 #include <cstdint>
 #include <vector>

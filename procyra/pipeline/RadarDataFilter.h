@@ -25,8 +25,8 @@
 #include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/device/ReplaySpeedController.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/BaseDataFollowPushOutput.h"
+#include "procyra/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
-#include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/flow/DataFollowBuffer.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 
 #include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/BaseDataFollowPushOutput.h"
+#include "procyra/flow/RadarListeners.h"
 
 #include <atomic>
 #include <cstdint>

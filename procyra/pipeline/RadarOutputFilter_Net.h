@@ -41,8 +41,8 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseThread.h"
 #include "commora/TcpServer.h"
-#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
-#include "procyra/pipeline/flow/FollowQueue.h"
+#include "procyra/flow/BaseDataFollowPushOutput.h"
+#include "procyra/flow/FollowQueue.h"
 
 #include <atomic>
 #include <cstdint>

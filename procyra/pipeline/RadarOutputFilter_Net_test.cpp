@@ -6,7 +6,7 @@
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/SocketUtil.h"
-#include "procyra/pipeline/flow/PipelineReplayFlag.h"
+#include "procyra/flow/PipelineReplayFlag.h"
 
 #include <gtest/gtest.h>
 

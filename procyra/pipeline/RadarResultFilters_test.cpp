@@ -4,7 +4,7 @@
 #include "procyra/processing/RadarDataFilter_GR.h"
 
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "commora/BaseBuffer.h"
-#include "procyra/pipeline/flow/DataFollowBuffer.h"
+#include "procyra/flow/DataFollowBuffer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/pipeline/RadarDataFilter.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -20,7 +20,7 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
-#include "procyra/pipeline/flow/BaseDataFollowPushOutput.h"
+#include "procyra/flow/BaseDataFollowPushOutput.h"
 
 #include <cstdint>
 #include <cstring>

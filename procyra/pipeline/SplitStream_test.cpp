@@ -5,7 +5,7 @@
 // packet costs exactly the frame it belongs to.
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarOutputFilter_Net.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
-#include "procyra/pipeline/flow/FakeRadarDevice.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
-#include "procyra/pipeline/flow/RadarSourceFilter.h"
+#include "procyra/flow/FakeRadarDevice.h"
+#include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/flow/RadarSourceFilter.h"
 
 #include "commora/BaseString.h"
 #include "commora/BaseTime.h"

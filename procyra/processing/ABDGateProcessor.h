@@ -16,7 +16,7 @@
 #pragma once
 
 #include "procyra/dsp/ComplexMat.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 
 #include <cstdint>
 

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "procyra/device/RadarListenerDispatcher.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 
 #include <cstdint>
 #include <vector>

@@ -25,7 +25,7 @@
 #include "procyra/dsp/AngleEstimators.h"
 #include "procyra/dsp/ComplexMat.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/RadarListeners.h"
 #include "procyra/processing/DetectionMaps.h"
 #include "procyra/processing/GestureRecognize.h"
 #include "procyra/processing/LineManager.h"

@@ -2,7 +2,7 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
-#include "procyra/pipeline/flow/PipelineReplayFlag.h"
+#include "procyra/flow/PipelineReplayFlag.h"
 
 #include <algorithm>
 #include <chrono>

@@ -38,8 +38,8 @@
 #include "commora/BaseThread.h"
 #include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/flow/DataFollowBuffer.h"
-#include "procyra/pipeline/flow/FollowQueue.h"
+#include "procyra/flow/DataFollowBuffer.h"
+#include "procyra/flow/FollowQueue.h"
 
 #include <atomic>
 #include <cstdint>

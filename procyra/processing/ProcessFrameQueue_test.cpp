@@ -1,7 +1,7 @@
 #include "procyra/processing/ProcessFrameQueue.h"
 
 #include "commora/BaseTime.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

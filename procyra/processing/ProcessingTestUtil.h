@@ -5,8 +5,8 @@
 
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/parameter/RadarProfiles.h"
-#include "procyra/pipeline/flow/DataFollowBuffer.h"
-#include "procyra/pipeline/flow/RadarListeners.h"
+#include "procyra/flow/DataFollowBuffer.h"
+#include "procyra/flow/RadarListeners.h"
 #include "procyra/processing/ObjectDetect.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "procyra/processing/RadarProcessFilter_VS0B.h"
 
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include "commora/BaseTime.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/dsp/WindowFunctions.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/processing/ProcessingTestUtil.h"

@@ -1,7 +1,7 @@
 // What the vital-sign and presence process filters share: the elements
 // they take, the data kinds they only count and the queue's back-pressure.
 #include "commora/BaseTime.h"
-#include "procyra/pipeline/flow/PipelineTestSupport.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 #include "procyra/processing/RadarProcessFilter_ABD.h"
 #include "procyra/processing/RadarProcessFilter_VS0A.h"

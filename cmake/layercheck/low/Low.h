@@ -3,3 +3,4 @@
 int lowTable[2] = {1, 2};  // brackets and semicolons keep their line
 #include "commora/BaseString.h"
 #include "high/High.h"
+#include "Shared.h"  // beside this file, not the upper layer's Shared.h

@@ -1,0 +1,5 @@
+#include "procyra/flow/PipelineReplayFlag.h"
+
+#include "procyra/parameter/RadarParameter.h"
+
+int Pipeline_IsReplaying() { return gRadarParameter.ReplayFlag ? 1 : 0; }

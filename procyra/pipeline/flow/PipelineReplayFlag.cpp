@@ -1,5 +1,0 @@
-#include "procyra/pipeline/flow/PipelineReplayFlag.h"
-
-#include "procyra/parameter/RadarParameter.h"
-
-int Pipeline_IsReplaying() { return gRadarParameter.ReplayFlag ? 1 : 0; }
