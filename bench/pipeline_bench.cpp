@@ -1,7 +1,7 @@
 // Throughput of the push pipeline: blocks handed through a chain of
 // filters, each stage on its own delivery thread, sharing one payload.
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/BaseDataFollowPushOutput.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <benchmark/benchmark.h>
 

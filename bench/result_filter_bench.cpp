@@ -4,9 +4,9 @@
 // in bytes and packets per second, next to a plain copy of the same
 // blocks. Streams: packets of one kind with 8 header-free bytes between
 // them, and pure noise (where a packet header appears only by chance).
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/pipeline/RadarDataFilter_ABD.h"
 #include "procyra/pipeline/RadarDataFilter_VS.h"
-#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/RadarDataFilter_GR.h"
 
 #include <benchmark/benchmark.h>

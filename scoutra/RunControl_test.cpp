@@ -2,8 +2,8 @@
 // pseudo-terminal, and the firmware's answer to the application query.
 #include "scoutra/RunControl.h"
 
-#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/control/RadarDeviceExports.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 
 #include "commora/SerialUtil.h"
 

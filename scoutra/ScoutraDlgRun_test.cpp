@@ -4,11 +4,11 @@
 #include "scoutra/ScoutraDlg.h"
 
 #include "dialvex/controls/DigitalEdit.h"
+#include "procyra/control/RadarCtrlExports.h"
+#include "procyra/control/RadarFilterExports.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
-#include "procyra/control/RadarCtrlExports.h"
-#include "procyra/control/RadarFilterExports.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 #include "scoutra/ASkinButton.h"
 #include "scoutra/ObjectSectorWnd.h"

@@ -1,9 +1,9 @@
 #include "scoutra/ScoutraRunController.h"
 
-#include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarDeviceExports.h"
 #include "procyra/control/RadarFilterExports.h"
+#include "procyra/parameter/RadarConfigFile.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "scoutra/RunControl.h"

@@ -25,8 +25,8 @@
 // thread) and OnFileRadarReadEnd (the replay's read thread).
 #pragma once
 
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/RadarListeners.h"
+#include "procyra/parameter/RadarParameter.h"
 #include "scoutra/ObjectResults.h"
 #include "scoutra/ScoutraRunView.h"
 #include "scoutra/ScoutraSettings.h"

@@ -3,9 +3,9 @@
 // window, a sector model of the window's size.
 #include "scoutra/ScoutraRunController.h"
 
+#include "procyra/control/RadarCtrlExports.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/control/RadarCtrlExports.h"
 #include "scoutra/ObjectSectorModel.h"
 #include "scoutra/RunControl.h"
 #include "scoutra/ScoutraStrings.h"

@@ -4,9 +4,9 @@
 #include "dialvex/regconfig/RegEditRunner.h"
 
 #include "commora/SerialPortTestSupport.h"
+#include "procyra/control/RadarDeviceExports.h"
 #include "procyra/device/RadarProtocol.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
-#include "procyra/control/RadarDeviceExports.h"
 
 #include <gtest/gtest.h>
 

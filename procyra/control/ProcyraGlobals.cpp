@@ -6,9 +6,9 @@
 // it fills gRadarParameter with defaults when it is constructed, and it is
 // destroyed before the record. The load hook comes last: it runs after
 // both are constructed, and its unload half before either is destroyed.
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/control/RadarControl.h"
 #include "procyra/control/RadarCtrlExports.h"
+#include "procyra/parameter/RadarParameter.h"
 
 tagRADARPARAMETER gRadarParameter;
 

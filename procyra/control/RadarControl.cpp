@@ -5,8 +5,8 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/device/RadarDeviceKinds.h"
-#include "procyra/parameter/RadarEnums.h"
 #include "procyra/flow/PipelineReplayFlag.h"
+#include "procyra/parameter/RadarEnums.h"
 
 void CRadarFilterPlaceholder::ProcessData(tagDATA_FOLLOW_BUFFER*, int) {}
 

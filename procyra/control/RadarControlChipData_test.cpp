@@ -3,10 +3,10 @@
 // and the exported record.
 #include "commora/BaseEvent.h"
 #include "commora/FileUtil.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/ChipTestStream.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarFilterExports.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/ChipTestStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The Quartz chirp filters in the controller's chain, fed by the built-in
 // simulator and watched through the channel-data output: the chain picks
 // the chip's filter and every simulated frame comes out whole.
+#include "procyra/control/RadarControl.h"
+#include "procyra/control/RadarCtrlExports.h"
 #include "procyra/device/RadarDevice_Simulator.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/pipeline/ChirpFilterTestSupport.h"
-#include "procyra/control/RadarControl.h"
-#include "procyra/control/RadarCtrlExports.h"
 
 #include <gtest/gtest.h>
 

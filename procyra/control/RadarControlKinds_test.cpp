@@ -3,10 +3,10 @@
 #include "procyra/control/RadarControl.h"
 
 #include "commora/SerialUtil.h"
-#include "procyra/device/Talon4BoardTestSupport.h"
-#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarDeviceExports.h"
+#include "procyra/device/Talon4BoardTestSupport.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // Garnet range-spectrum stream replayed by the controller, parsed by the
 // Garnet data filter and detected by the MOD process filter.
 #include "commora/FileUtil.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarFilterExports.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

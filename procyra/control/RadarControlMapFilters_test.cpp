@@ -4,8 +4,8 @@
 
 #include "commora/BaseEvent.h"
 #include "commora/FileUtil.h"
-#include "procyra/pipeline/MapTestStream.h"
 #include "procyra/control/RadarCtrlExports.h"
+#include "procyra/pipeline/MapTestStream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and the record attach them behind the data filter, and simulated frames
 // reach their listeners (ZMR behind the Quartz B chirp filter, the
 // vital-sign and presence filters behind the Garnet one).
-#include "procyra/parameter/RadarConfigFile.h"
-#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/control/RadarControl.h"
 #include "procyra/control/RadarCtrlExports.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // exported functions only: what an application gets that changes nothing
 // but the source kind.
 #include "commora/BaseTime.h"
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarFilterExports.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 #include "commora/FileUtil.h"
 #include "commora/SerialUtil.h"
 #include "commora/SocketUtil.h"
-#include "procyra/parameter/RadarConfigFile.h"
-#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarRegisterListWrite.h"
 #include "procyra/control/ResultPacketTestSupport.h"
+#include "procyra/parameter/RadarConfigFile.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/registers/RegisterGenerate.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "procyra/control/RadarCtrlExports.h"
 
 #include "commora/DbgOutput.h"
-#include "procyra/dsp/SimdHelpers.h"
-#include "procyra/parameter/RadarConfigFile.h"
 #include "procyra/control/RadarControl.h"
+#include "procyra/dsp/SimdHelpers.h"
 #include "procyra/flow/PipelineReplayFlag.h"
+#include "procyra/parameter/RadarConfigFile.h"
 
 #include <dlfcn.h>
 

@@ -2,8 +2,8 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/SerialUtil.h"
-#include "procyra/device/RadarDeviceKinds.h"
 #include "procyra/control/RadarControl.h"
+#include "procyra/device/RadarDeviceKinds.h"
 
 #include <atomic>
 #include <memory>

@@ -20,11 +20,11 @@
 #include "commora/BaseString.h"
 #include "commora/PtrCtrl.h"
 #include "procyra/ProcyraExport.h"
+#include "procyra/control/RadarRegisterListWrite.h"
 #include "procyra/device/FileRadarDataSource.h"
 #include "procyra/device/RadarDevice.h"
 #include "procyra/parameter/RadarEnums.h"
 #include "procyra/parameter/RadarParameter.h"
-#include "procyra/control/RadarRegisterListWrite.h"
 
 #include <cstdint>
 

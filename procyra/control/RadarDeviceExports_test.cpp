@@ -2,8 +2,8 @@
 
 #include "commora/DbgOutput.h"
 #include "commora/SerialPortTestSupport.h"
-#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/control/RadarControl.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 // cannot change while a filter runs).
 #pragma once
 
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/BaseDataFollowFilter.h"
+#include "procyra/parameter/RadarParameter.h"
 
 // The data filters the chooser picks from.
 enum eRADAR_DATA_FILTER_KIND {

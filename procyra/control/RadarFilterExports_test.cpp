@@ -2,11 +2,11 @@
 
 #include "commora/BaseEvent.h"
 #include "commora/FileUtil.h"
-#include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/control/RadarControl.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/ResultPacketTestSupport.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/pipeline/GarnetTestStream.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "commora/BaseTime.h"
-#include "procyra/pipeline/SerialBoardTestSupport.h"
 #include "procyra/control/RadarControl.h"
 #include "procyra/control/RadarDeviceExports.h"
+#include "procyra/pipeline/SerialBoardTestSupport.h"
 
 namespace {
 

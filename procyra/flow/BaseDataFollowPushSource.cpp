@@ -2,8 +2,8 @@
 
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/PipelineReplayFlag.h"
+#include "procyra/parameter/RadarParameter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "procyra/parameter/RadarConfigFile.h"
 
 #include "commora/FileUtil.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "commora/BaseTime.h"
 #include "commora/FileUtil.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/FakeRadarDevice.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "procyra/device/ReplaySpeedController.h"
-#include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/flow/BaseDataFollowPushOutput.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/pipeline/GarnetTestStream.h"
+#include "procyra/pipeline/RadarDataFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -24,9 +24,9 @@
 
 #include "procyra/device/RadarListenerDispatcher.h"
 #include "procyra/device/ReplaySpeedController.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/BaseDataFollowPushOutput.h"
 #include "procyra/flow/RadarListeners.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <cstdint>
 

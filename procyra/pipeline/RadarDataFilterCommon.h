@@ -8,9 +8,9 @@
 // the thread that starts the pipeline, the rest on the pushing thread).
 #pragma once
 
+#include "procyra/flow/DataFollowBuffer.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
-#include "procyra/flow/DataFollowBuffer.h"
 
 #include <cstdint>
 #include <vector>

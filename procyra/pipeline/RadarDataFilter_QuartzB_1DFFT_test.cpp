@@ -1,9 +1,9 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/GarnetTestStream.h"
-#include "procyra/flow/PipelineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "procyra/pipeline/RadarDataFilter_ZTG.h"
 
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <gtest/gtest.h>
 

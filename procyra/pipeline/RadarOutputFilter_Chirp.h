@@ -18,9 +18,9 @@
 #pragma once
 
 #include "procyra/device/RadarListenerDispatcher.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/BaseDataFollowPushOutput.h"
 #include "procyra/flow/RadarListeners.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "procyra/pipeline/RadarDataFilter_VS.h"
 #include "procyra/processing/RadarDataFilter_GR.h"
 
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/PipelineTestSupport.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

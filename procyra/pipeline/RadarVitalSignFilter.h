@@ -10,8 +10,8 @@
 #pragma once
 
 #include "procyra/device/RadarListenerDispatcher.h"
-#include "procyra/pipeline/RadarDataFilter.h"
 #include "procyra/flow/RadarListeners.h"
+#include "procyra/pipeline/RadarDataFilter.h"
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 // collects the frames its output receives.
 #pragma once
 
+#include "procyra/flow/BaseDataFollowPushOutput.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/ChipTestStream.h"
 #include "procyra/pipeline/GarnetTestStream.h"
@@ -20,7 +21,6 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzB_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
-#include "procyra/flow/BaseDataFollowPushOutput.h"
 
 #include <cstdint>
 #include <cstring>

@@ -36,10 +36,10 @@
 #include "commora/BaseLock.h"
 #include "commora/BaseString.h"
 #include "commora/BaseThread.h"
-#include "procyra/parameter/RadarChipTraits.h"
-#include "procyra/parameter/RadarParameter.h"
 #include "procyra/flow/DataFollowBuffer.h"
 #include "procyra/flow/FollowQueue.h"
+#include "procyra/parameter/RadarChipTraits.h"
+#include "procyra/parameter/RadarParameter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // the board of the ZMR tests and the frames of the vital-sign tests.
 #pragma once
 
-#include "procyra/parameter/RadarParameter.h"
-#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/flow/DataFollowBuffer.h"
 #include "procyra/flow/RadarListeners.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "procyra/parameter/RadarProfiles.h"
 #include "procyra/processing/ObjectDetect.h"
 
 #include <gtest/gtest.h>

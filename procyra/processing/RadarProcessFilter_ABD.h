@@ -20,8 +20,8 @@
 
 #include "commora/BaseLock.h"
 #include "procyra/device/RadarListenerDispatcher.h"
-#include "procyra/dsp/ComplexMat.h"
 #include "procyra/device/RadarListenerDispatcher.h"
+#include "procyra/dsp/ComplexMat.h"
 #include "procyra/dsp/FFTW3Matrix.h"
 #include "procyra/flow/BaseDataFollowPushOutput.h"
 #include "procyra/flow/RadarListeners.h"

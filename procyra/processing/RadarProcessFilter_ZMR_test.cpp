@@ -1,8 +1,8 @@
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
 
 #include "commora/BaseTime.h"
-#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/dsp/WindowFunctions.h"
+#include "procyra/flow/PipelineTestSupport.h"
 #include "procyra/processing/ObjectDetect.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 
