@@ -86,9 +86,8 @@ void CDataConfigContext::Balloon(int id, int titleId, int textId, const QString&
 void CDataConfigContext::PostParamChanged() { m_view->PostToWindow(RegSetNote::ParamChanged{true}); }
 
 bool CDataConfigContext::SelectValueOrFirst(int id, int value) {
-  const std::vector<int>& values = ListValues(id);
-  if (values.empty()) return false;
-  const auto found = std::find(values.begin(), values.end(), value);
-  m_lists.Select(id, found == values.end() ? 0 : static_cast<int>(found - values.begin()));
+  if (m_lists.Count(id) == 0) return false;
+  const int item = m_lists.ItemWithData(id, value);
+  m_lists.Select(id, item < 0 ? 0 : item);
   return true;
 }

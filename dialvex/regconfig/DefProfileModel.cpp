@@ -153,10 +153,12 @@ bool CDefProfileModel::DropDown(int row, int col, std::vector<std::string>* item
 
 void CDefProfileModel::ChooseItem(int row, int col, int index) {
   if (!IsDropDown(row, col) || index < 0) return;
-  if (col == PROFILE_COL_PACKAGE && index < static_cast<int>(PackageTexts().size()))
-    m_rows[row].package = PackageTexts()[index];
-  else if (col == PROFILE_COL_CHIP_COUNT && index < static_cast<int>(std::size(kChipCountTexts)))
+  if (col == PROFILE_COL_PACKAGE) {
+    const std::vector<std::string> packages = PackageTexts();
+    if (index < static_cast<int>(packages.size())) m_rows[row].package = packages[static_cast<size_t>(index)];
+  } else if (col == PROFILE_COL_CHIP_COUNT && index < static_cast<int>(std::size(kChipCountTexts))) {
     m_rows[row].chipCount = kChipCountTexts[index];
+  }
 }
 
 bool CDefProfileModel::OnHeaderDoubleClick(int item) {

@@ -114,6 +114,11 @@ void AddClockItem(CPaneListRecord<IRegPaneView>* lists, int id, double mhz, int 
   values->push_back(DigitalTextToDouble(QString::fromStdString(text)));
 }
 
+// A lane count item: its data is the count its text shows.
+void AddLanesItem(CPaneListRecord<IRegPaneView>* lists, int id, int lanes) {
+  lists->Add(id, UiLoadString(IDS_REGTEXT_LANES).arg(lanes), lanes);
+}
+
 int LowestBit(int32_t bits) {
   for (int k = 0; k < RADAR_MAX_CHANNEL_COUNT; ++k)
     if (bits & (1 << k)) return k;
@@ -215,9 +220,9 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
 
   FillSPIClockList();
   m_lists.Reset(IDC_SIG_SPI_LANES);
-  m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
-  m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
-  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) m_lists.Add(IDC_SIG_SPI_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
+  AddLanesItem(&m_lists, IDC_SIG_SPI_LANES, 1);
+  AddLanesItem(&m_lists, IDC_SIG_SPI_LANES, 2);
+  if (ci.ChipType == RADAR_CHIP_QUARTZ_C) AddLanesItem(&m_lists, IDC_SIG_SPI_LANES, 4);
   const bool spi = ci.DspOutputType == RADAR_DSP_OUTPUT_DSP_SPI;
   EnableControl(IDC_SIG_SPI_CLOCK, spi && ci.SPISlaveMode[c] == 0);
   EnableControl(IDC_SIG_SPI_LANES, spi && RadarParameter_GetChipRxChannelCount(m_record, c) != 3);
@@ -231,10 +236,10 @@ void CSignalConfigController::RefreshPane(int chip, int wave) {
   for (double divider : kLVDSDividers) AddClockItem(&m_lists, IDC_SIG_LVDS_CLOCK, kLVDSBaseMHz / divider, 2, &m_lvdsClocks);
   m_lists.Reset(IDC_SIG_LVDS_LANES);
   if (ci.ChipType == RADAR_CHIP_QUARTZ_C) {
-    m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(1), 1);
-    m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(2), 2);
+    AddLanesItem(&m_lists, IDC_SIG_LVDS_LANES, 1);
+    AddLanesItem(&m_lists, IDC_SIG_LVDS_LANES, 2);
   }
-  m_lists.Add(IDC_SIG_LVDS_LANES, UiLoadString(IDS_REGTEXT_LANES).arg(4), 4);
+  AddLanesItem(&m_lists, IDC_SIG_LVDS_LANES, 4);
   const bool lvds = ci.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS;
   EnableControl(IDC_SIG_LVDS_CLOCK, lvds);
   EnableControl(IDC_SIG_LVDS_LANES, lvds);
