@@ -20,6 +20,7 @@ namespace {
 using device_test::Bytes;
 using device_test::Command;
 using device_test::GoodAnswer;
+using device_test::IdsOf;
 using device_test::LoopbackBoard;
 using device_test::U16s;
 using serial_board_test::PtyBoard;
@@ -28,12 +29,6 @@ struct PortPattern {
   explicit PortPattern(const char* pattern) { CSerialUtil::SetPortPathPattern(pattern); }
   ~PortPattern() { CSerialUtil::SetPortPathPattern(nullptr); }
 };
-
-std::vector<uint16_t> IdsOf(const std::vector<Command>& commands) {
-  std::vector<uint16_t> ids;
-  for (const Command& c : commands) ids.push_back(c.id);
-  return ids;
-}
 
 // A record of one Quartz B chip at 0x40 with one config register, asking
 // for the driver, the system settings and the register lists.

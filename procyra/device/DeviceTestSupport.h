@@ -49,6 +49,13 @@ struct Command {
   bool operator==(const Command&) const = default;
 };
 
+// The ids of commands, in order.
+inline std::vector<uint16_t> IdsOf(const std::vector<Command>& commands) {
+  std::vector<uint16_t> ids;
+  for (const Command& c : commands) ids.push_back(c.id);
+  return ids;
+}
+
 // Collects log lines while alive.
 class LogCapture {
 public:

@@ -165,9 +165,7 @@ TEST(SerialDevice, OpensWithHandshakeAndWritesAcknowledgedRegisters) {
   EXPECT_EQ(device.StopCmdMode(1000), 1);
 
   auto cmds = board.Commands();
-  std::vector<uint16_t> ids;
-  for (const auto& c : cmds) ids.push_back(c.id);
-  EXPECT_EQ(ids, (std::vector<uint16_t>{0xFF, 0x00, 0x11, 0xFE, 0xFF, 0x01, 0x01, 0x01, 0xFE}));
+  EXPECT_EQ(IdsOf(cmds), (std::vector<uint16_t>{0xFF, 0x00, 0x11, 0xFE, 0xFF, 0x01, 0x01, 0x01, 0xFE}));
   EXPECT_EQ(cmds[0].data, U16s({2}));
   ASSERT_EQ(cmds[5].data.size(), 2u + 12 * 4);
   EXPECT_EQ(Bytes(cmds[5].data.begin(), cmds[5].data.begin() + 6), (Bytes{0x60, 0x00, 0x40, 0x00, 0x00, 0x10}));

@@ -61,8 +61,7 @@ public:
           }
           {
             std::lock_guard<std::mutex> guard(m_lock);
-            ids.push_back(id);  // after the answer went out
-            commands.push_back({id, data});
+            commands.push_back({id, data});  // after the answer went out
           }
         }
       }
@@ -80,7 +79,7 @@ public:
   }
   std::vector<uint16_t> Ids() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return ids;
+    return IdsOf(commands);
   }
   // The commands answered so far, with their data.
   std::vector<Command> Commands() {
@@ -101,7 +100,6 @@ private:
   std::thread m_cmdThread;
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
-  std::vector<uint16_t> ids;  // guarded by m_lock
   std::vector<Command> commands;  // guarded by m_lock
 };
 
