@@ -207,9 +207,9 @@ int ConfigureTalon2(CRadarDevice_Talon2& d, IRadarBoardSteps& steps, const tagRA
   }
   if (p.ConfigSysParam) {
     // Chips that stream one word per sample get no cascade set-up.
-    const bool socChip = RadarChip_SendsRawOneWord(c.ChipType);
+    const bool oneWordChip = RadarChip_SendsRawOneWord(c.ChipType);
     const tagTOURMALINE_CONFIG_INFO& t = r.TOURMALINE_CONFIG_INFO;
-    if (!socChip && !d.SetCascadingMode(c.ChipCount, t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount)) {
+    if (!oneWordChip && !d.SetCascadingMode(c.ChipCount, t.UseTourmaline ? t.TourmalineCount * 4 : c.ChipCount)) {
       SetError(error, "TALON2 Set System Parameter Failed");
       return 0;
     }
