@@ -51,8 +51,7 @@ bool CAreaMonitorDlg::OnInitDialog() {
   gateMin->SetMustMaxValue(DigitalBoundOf(last), DIGITAL_DEFAULT_TOLERANCE);
   gateMax->SetMustMinValue(DigitalBoundOf(1.0), DIGITAL_DEFAULT_TOLERANCE);
   gateMax->SetMustMaxValue(DigitalBoundOf(last), DIGITAL_DEFAULT_TOLERANCE);
-  SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
-  SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
+  ShowAppliedRange();
   for (int id : {IDC_AREA_ADD_DETECT, IDC_AREA_DEL_DETECT}) GetDlgItem(id)->setVisible(m_detectButtons != 0);
   if (!m_detectButtons) {
     // No empty row where the detection buttons would be: the margin below
@@ -70,11 +69,13 @@ bool CAreaMonitorDlg::OnInitDialog() {
 
 void CAreaMonitorDlg::showEvent(QShowEvent* event) {
   // A range typed but never applied is not the one in use.
-  if (GetDlgItem(IDC_AREA_GATE_MIN)) {
-    SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
-    SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
-  }
+  if (GetDlgItem(IDC_AREA_GATE_MIN)) ShowAppliedRange();
   CUiDialog::showEvent(event);
+}
+
+void CAreaMonitorDlg::ShowAppliedRange() {
+  SetDlgItemDouble(this, IDC_AREA_GATE_MIN, m_gateMin, L"%.1f");
+  SetDlgItemDouble(this, IDC_AREA_GATE_MAX, m_gateMax, L"%.1f");
 }
 
 void CAreaMonitorDlg::OnCommand(int id) {

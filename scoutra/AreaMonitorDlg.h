@@ -56,6 +56,8 @@ protected:
 
 private:
   void ChooseSwatchColour(int id);
+  // The gate range last applied into the two edits.
+  void ShowAppliedRange();
 
   IAreaMonitorDlgListener* m_listener = nullptr;
   uint64_t m_user = 0;

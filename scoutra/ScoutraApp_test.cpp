@@ -88,6 +88,14 @@ protected:
     else unsetenv("XDG_RUNTIME_DIR");
     return socket;
   }
+  // True once socket exists; false when a minute passed or the program ended.
+  static bool WaitForSocket(const QProcess& program, const std::string& socket) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && program.state() == QProcess::Running)
+      QThread::msleep(20);
+    return std::filesystem::exists(socket);
+  }
   XMLNode SettingsOf(XMLParser& parser) {
     std::string text = ReadAll(m_program + "appConfig.xml");
     EXPECT_EQ(parser.LoadFromBuffer(text.data(), text.size()), 1) << text;
@@ -149,11 +157,7 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
   // Ready once its raise socket listens.
   const std::string socket = RaiseSocket();
   ASSERT_EQ(socket.rfind(m_runtime + "/vrx-Global_{45E6BC09-A05F-4A0F-94B5-A961DD65781B}-", 0), 0u) << socket;
-  QElapsedTimer clock;
-  clock.start();
-  while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && first.state() == QProcess::Running)
-    QThread::msleep(20);
-  ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitForSocket(first, socket)) << first.readAllStandardError().toStdString();
 
   // A demo beside it would show nothing: it says so and fails.
   EXPECT_EQ(Run(3), 1) << m_log;
@@ -168,7 +172,8 @@ TEST_F(ScoutraRunTest, ASecondInstanceAsksTheFirstToRaiseAndEndsWritingNothing) 
 
   std::string firstLog;
   const std::string request = "raise request from a second instance";
-  clock.restart();
+  QElapsedTimer clock;
+  clock.start();
   while (firstLog.find(request) == std::string::npos && clock.elapsed() < 60000) {
     first.waitForReadyRead(100);
     firstLog += first.readAllStandardError().toStdString();
@@ -185,11 +190,7 @@ TEST_F(ScoutraRunTest, ProgramsInTwoFoldersRunTheirDemosSideBySide) {
   QProcess first;
   Start(first, 600);
   const std::string socket = RaiseSocket();
-  QElapsedTimer clock;
-  clock.start();
-  while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && first.state() == QProcess::Running)
-    QThread::msleep(20);
-  ASSERT_TRUE(std::filesystem::exists(socket)) << first.readAllStandardError().toStdString();
+  ASSERT_TRUE(WaitForSocket(first, socket)) << first.readAllStandardError().toStdString();
 
   // A second checkout: its own program folder, the same user and runtime
   // folder.

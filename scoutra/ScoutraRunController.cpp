@@ -362,8 +362,7 @@ void CScoutraRunController::Replay() {
   QString failure;  // the file (or folder) and why it cannot be replayed
   if (FolderTooLong(folder)) {
     failure = m_view->Text(IDS_REPLAY_FAILED).arg(folder, m_view->Text(IDS_PATH_TOO_LONG).arg(kMaxSaveFolderLength));
-  } else if (!VRX_Interface_RadarCtrl_LoadConfigFromFile(config.toStdWString().c_str()) ||
-             !SetDataPath(folder, gRadarParameter.DATASAVE.DataPath)) {
+  } else if (!VRX_Interface_RadarCtrl_LoadConfigFromFile(config.toStdWString().c_str())) {
     const std::string path = config.toStdString();
     unsigned char* bytes = nullptr;
     const bool read = ReadFileDataA(path.c_str(), &bytes) > 0;
@@ -378,6 +377,7 @@ void CScoutraRunController::Replay() {
     m_view->ShowMessage(failure, m_view->Text(IDS_ERROR), MB_ERROR_BOX);
     return;
   }
+  SetDataPath(folder, gRadarParameter.DATASAVE.DataPath);  // fits: its length was checked above
   gRadarParameter.ReplayFlag = 1;
   m_document.GetSettingsNode().SetAttribute("DataFilePath", folder.toUtf8().constData());
   if (Start()) {

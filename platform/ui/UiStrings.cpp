@@ -83,19 +83,23 @@ int UiGetLanguage() { return UiLanguageOfLocale(QLocale()); }
 
 QString UiLoadString(UINT id) { return UiLoadString(id, UiGetLanguage()); }
 
+namespace {
+
+QString EntryText(const tagUI_STRING& entry, int language) {
+  const char* text = language == UI_LANG_CHINESE ? entry.chinese : entry.english;
+  return QString::fromUtf8(text ? text : "");
+}
+
+}  // namespace
+
 QString UiLoadString(UINT id, int language) {
   for (int i = 0; i < g_stringCount; ++i) {
-    if (g_strings[i].id != id) continue;
-    const char* text = language == UI_LANG_CHINESE ? g_strings[i].chinese : g_strings[i].english;
-    return QString::fromUtf8(text ? text : "");
+    if (g_strings[i].id == id) return EntryText(g_strings[i], language);
   }
   return QString();
 }
 
-QString UiLoadString(const tagUI_STRING& entry) {
-  const char* text = UiGetLanguage() == UI_LANG_CHINESE ? entry.chinese : entry.english;
-  return QString::fromUtf8(text ? text : "");
-}
+QString UiLoadString(const tagUI_STRING& entry) { return EntryText(entry, UiGetLanguage()); }
 
 QString UiResourcePath(const QString& name) {
   return QStringLiteral(":/") + QString::fromUtf8(g_moduleName) + QLatin1Char('/') + name;
