@@ -30,6 +30,14 @@ int FindSync(const unsigned char* buf, int from, int limit) {
   return -1;
 }
 
+// Whether a sync may start at at, given the bytes cached up to length:
+// 1 it does, 0 it does not, -1 the bytes that tell are yet to come.
+int SyncStartsAt(const unsigned char* buf, int at, int length) {
+  const int have = std::min(length - at, static_cast<int>(sizeof kSync));
+  if (std::memcmp(buf + at, kSync, static_cast<size_t>(have)) != 0) return 0;
+  return have == static_cast<int>(sizeof kSync) ? 1 : -1;
+}
+
 // Writes the I and Q values of entries whose range index less start lies
 // below S at that position of out, less the running background with kBg.
 // Returns the entries out of range; *bad is the first such position.
@@ -168,8 +176,10 @@ void CRadarDataFilter_OnyxIV::ParsePacket(CBaseBuffer* cache, int* consumed, int
   const int length = cache->GetAvailSize();
   // A raw packet of S samples is whole at 12 + 6S bytes: it is parsed then,
   // so that a recording's last packet does not wait for a sync that never
-  // comes. It ends earlier only at a sync wholly inside those bytes, which
-  // the cached bytes alone decide, wherever the stream was cut.
+  // comes. It ends earlier at a sync that starts inside those bytes, also
+  // one that runs past them (a short packet), so when they end in the first
+  // bytes of a sync the packet waits for the bytes that tell. Only cached
+  // bytes decide, wherever the stream was cut and however often flushed.
   const int64_t rawBytes = int64_t{kHeadBytes} + int64_t{2 * kEntryChannels} * m_run.samples;
   if (length <= 20 && !(m_mode == kRaw && length >= rawBytes)) return;
   const int i = FindSync(buf, std::clamp(*consumed, 0, length), length - 8);
@@ -177,7 +187,17 @@ void CRadarDataFilter_OnyxIV::ParsePacket(CBaseBuffer* cache, int* consumed, int
   int j;
   if (m_mode == kRaw && i + rawBytes <= length) {
     const int whole = static_cast<int>(i + rawBytes);
-    j = FindSync(buf, i + kHeadBytes, whole - static_cast<int>(sizeof kSync) + 1);
+    const int last = whole - static_cast<int>(sizeof kSync);  // the last start wholly inside
+    j = FindSync(buf, i + kHeadBytes, last + 1);
+    // The sync's bytes all differ: at most one start past last can match.
+    for (int at = std::max(last + 1, i + kHeadBytes); j < 0 && at < whole; ++at) {
+      const int starts = SyncStartsAt(buf, at, length);
+      if (starts < 0) {
+        *consumed = i;
+        return;
+      }
+      if (starts > 0) j = at;
+    }
     if (j < 0) j = whole;
   } else {
     j = FindSync(buf, i + kHeadBytes, length - 8);

@@ -5,9 +5,13 @@
 //
 // A packet has no length: it runs from its sync AA 55 BB 66 CC 77 to the
 // next sync. A raw packet of S samples is also whole at 12 + 6S bytes and
-// is parsed as soon as that many are cached; a range-FFT or range-Doppler
-// packet holds any number of entries, so it is parsed once the next
-// packet's sync has arrived, and the last one of a stream stays held. Head
+// is parsed as soon as that many are cached, unless they end in the first
+// bytes of a sync (AA, AA 55, .. AA 55 BB 66 CC): a packet up to 5 bytes
+// short ends at a sync that runs past that mark, so the packet waits for
+// the bytes that tell, and a stream's last raw packet that ends so stays
+// held. A range-FFT or range-Doppler packet holds any number of entries,
+// so it is parsed once the next packet's sync has arrived, and the last
+// one of a stream stays held. Head
 // (big-endian): sync, 2 bytes, the chirp-count byte (advances by D = TX
 // count x DS rate per packet of a transmit row), the frame counter byte,
 // the 16-bit chirp index (transmit row = chirp index mod TX count, chirp

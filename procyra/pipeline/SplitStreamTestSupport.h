@@ -411,21 +411,23 @@ inline std::vector<Bytes> OnyxVRawFrame(int f) {
   return out;
 }
 
-// Onyx IV packets of frame f, chirp c: the chirp-count byte advances by
-// one per packet. Raw: sample n of receive channel k is f000 + c00 + 20k + n.
-inline int OnyxIVCount(int f, int c) { return ((f - 1) * 2 + c + 1) & 0xFF; }
-inline std::vector<Bytes> OnyxIVRawFrame(int f) {
+// Onyx IV packets of frame f, chirp c of chirps: the chirp-count byte
+// advances by one per packet. Raw: sample n of receive channel k is
+// f000 + c00 + 20k + n.
+inline int OnyxIVCount(int f, int c, int chirps = 2) { return ((f - 1) * chirps + c + 1) & 0xFF; }
+inline std::vector<Bytes> OnyxIVRawChirps(int f, int chirps) {
   std::vector<Bytes> out;
-  for (int c = 0; c < 2; ++c) {
+  for (int c = 0; c < chirps; ++c) {
     std::vector<std::vector<int>> samples;
     for (int n = 0; n < 14; ++n) {
       const int v = f * 1000 + c * 100 + n;
       samples.push_back({v, v + 20, v + 40});
     }
-    out.push_back(chip_test::OnyxIVRawPacket(OnyxIVCount(f, c), f, c, samples));
+    out.push_back(chip_test::OnyxIVRawPacket(OnyxIVCount(f, c, chirps), f, c, samples));
   }
   return out;
 }
+inline std::vector<Bytes> OnyxIVRawFrame(int f) { return OnyxIVRawChirps(f, 2); }
 // Range FFT: two entries per chirp, at range c and at a range that moves with f.
 inline std::vector<Bytes> OnyxIVRangeFrame(int f) {
   std::vector<Bytes> out;

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <string>
+#include <tuple>
 
 using namespace split_test;
 
@@ -161,5 +162,113 @@ const FilterCase kGarnetLosses[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Garnet, GarnetLostPacketTest, ::testing::ValuesIn(kGarnetLosses), CaseName);
+
+// Onyx IV raw packets end where the next sync begins. A packet k bytes
+// short leaves the next sync straddling the point where a whole packet
+// would end (k = 1 to 5) or wholly before it (k = 6): either way that sync
+// ends the short packet and the next packet stays whole. Three chirps of
+// 14 samples; frame 2's chirp 1 (mid-frame) or 2 (the frame's last) loses
+// its last k bytes, so its last sample is not placed.
+void OnyxIVRaw3Record(tagRADARPARAMETER* p) {
+  OnyxIVRawRecord(p);
+  p->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 3;
+}
+
+class OnyxIVRawStreamTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gRadarParameter.ReplayFlag = 1;
+    OnyxIVRaw3Record(&param);
+  }
+  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
+  // Frames 1..frames, each packet passed through edit (frame, chirp, packet) first.
+  template <class Edit>
+  static Bytes Frames(int frames, Edit edit) {
+    Bytes out;
+    for (int f = 1; f <= frames; ++f) {
+      std::vector<Bytes> packets = OnyxIVRawChirps(f, 3);
+      for (int c = 0; c < 3; ++c) {
+        edit(f, c, packets[static_cast<size_t>(c)]);
+        Append(out, packets[static_cast<size_t>(c)]);
+      }
+    }
+    return out;
+  }
+  // The stream whole, then in blocks of 1, 5 and 24 bytes (a flush after
+  // every block): each run must give expected.
+  void ExpectFrames(const Bytes& stream, const std::vector<Lane>& expected) {
+    EXPECT_EQ(RunOnce(stream, {stream.size()}, 3), expected) << "whole, flushed three more times";
+    for (size_t block : {1, 5, 24})
+      EXPECT_EQ(RunOnce(stream, Blocks(stream.size(), block)), expected) << "in blocks of " << block;
+  }
+  std::vector<Lane> RunOnce(const Bytes& stream, const std::vector<size_t>& ends, int flushes = 0) {
+    CRadarDataFilter_OnyxIV filter;
+    return split_test::Run(filter, param, stream, ends, flushes);
+  }
+  static std::vector<uint64_t> Ids(const std::vector<Lane>& lanes) {
+    std::vector<uint64_t> ids;
+    for (const Lane& l : lanes)
+      if (ids.empty() || ids.back() != l.id) ids.push_back(l.id);
+    return ids;
+  }
+
+  tagRADARPARAMETER param;
+};
+
+class OnyxIVShortRawPacketTest : public OnyxIVRawStreamTest,
+                                 public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(OnyxIVShortRawPacketTest, OnlyTheShortPacketsFrameIsLost) {
+  const auto [chirp, cut] = GetParam();
+  const Bytes clean = Frames(4, [](int, int, Bytes&) {});
+  std::vector<Lane> expected = RunOnce(clean, {clean.size()});
+  ASSERT_EQ(Ids(expected), (std::vector<uint64_t>{1, 2, 3, 4}));
+  // Frame 2 comes out without the sample its short packet lacks; every
+  // other frame, the recording's last included, is exact.
+  if (cut > 0)
+    for (Lane& l : expected)
+      if (l.id == 2 && l.channel % 2 == 0) l.values[static_cast<size_t>(chirp * 14 + 13)] = 0;
+  const Bytes stream = Frames(4, [chirp = chirp, cut = cut](int f, int c, Bytes& packet) {
+    if (f == 2 && c == chirp) packet.resize(packet.size() - static_cast<size_t>(cut));
+  });
+  ExpectFrames(stream, expected);
+}
+
+std::string ShortName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+  return std::string(std::get<0>(info.param) == 2 ? "LastChirp" : "MidChirp") + "Short" +
+         std::to_string(std::get<1>(info.param));
+}
+
+// Short by 0 is the control: nothing is lost.
+INSTANTIATE_TEST_SUITE_P(OnyxIVRaw, OnyxIVShortRawPacketTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Range(0, 7)), ShortName);
+
+// A raw packet whose last bytes could begin a sync (AA, AA 55, up to
+// AA 55 BB 66 CC) waits for the bytes that tell. Inside a stream the next
+// packet's sync tells at once; at the end of a recording nothing comes,
+// so that packet and its frame stay held however often the stream is
+// flushed, while any other byte after it lets it out.
+TEST_F(OnyxIVRawStreamTest, LastPacketEndingLikeASyncIsHeldUntilAByteTells) {
+  for (int tail : {0x01AA, 0xAA55}) {
+    SCOPED_TRACE("last value " + std::to_string(tail));
+    // Receive channel 2's last sample ends every packet.
+    const auto ending = [tail](int, int, Bytes& packet) {
+      packet[packet.size() - 2] = static_cast<unsigned char>(tail >> 8);
+      packet.back() = static_cast<unsigned char>(tail & 0xFF);
+    };
+    const Bytes longer = Frames(5, ending);
+    std::vector<Lane> all = RunOnce(longer, {longer.size()});
+    ASSERT_EQ(Ids(all), (std::vector<uint64_t>{1, 2, 3, 4}));
+    ASSERT_EQ(all[4].values[2 * 14 + 13], static_cast<int16_t>(tail)) << "frame 1, channel 2, last sample";
+
+    Bytes stream = Frames(4, ending);
+    std::vector<Lane> held = all;
+    std::erase_if(held, [](const Lane& l) { return l.id == 4; });
+    ExpectFrames(stream, held);
+
+    stream.push_back(0x00);
+    ExpectFrames(stream, all);
+  }
+}
 
 }  // namespace
