@@ -31,6 +31,14 @@ std::vector<Lane> Without(std::vector<Lane> lanes, uint64_t lost) {
   return out;
 }
 
+// The frame ids the lanes carry, in order.
+std::vector<uint64_t> Ids(const std::vector<Lane>& lanes) {
+  std::vector<uint64_t> ids;
+  for (const Lane& l : lanes)
+    if (ids.empty() || ids.back() != l.id) ids.push_back(l.id);
+  return ids;
+}
+
 class SplitStreamTest : public ::testing::TestWithParam<FilterCase> {
 protected:
   void SetUp() override {
@@ -43,13 +51,6 @@ protected:
   std::vector<Lane> RunOnce(const Bytes& stream, const std::vector<size_t>& ends, int flushes = 0) {
     std::unique_ptr<CRadarDataFilter> filter = GetParam().make();
     return split_test::Run(*filter, param, stream, ends, flushes);
-  }
-  // The frame ids the lanes carry, in order.
-  static std::vector<uint64_t> Ids(const std::vector<Lane>& lanes) {
-    std::vector<uint64_t> ids;
-    for (const Lane& l : lanes)
-      if (ids.empty() || ids.back() != l.id) ids.push_back(l.id);
-    return ids;
   }
   // Loses the packet the case names in frame 2, fed whole and in blocks of 5.
   void ExpectALostPacketCostsExactlyItsFrame() {
@@ -205,13 +206,6 @@ protected:
     CRadarDataFilter_OnyxIV filter;
     return split_test::Run(filter, param, stream, ends, flushes);
   }
-  static std::vector<uint64_t> Ids(const std::vector<Lane>& lanes) {
-    std::vector<uint64_t> ids;
-    for (const Lane& l : lanes)
-      if (ids.empty() || ids.back() != l.id) ids.push_back(l.id);
-    return ids;
-  }
-
   tagRADARPARAMETER param;
 };
 
