@@ -10,6 +10,7 @@
 #include "dialvex/controls/XEdit.h"
 #include "procyra/device/RadarProtocol.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "ui/UiLayoutTestSupport.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,45 @@ TEST_F(RegEditDlgTest, ImportsFromAFileAndTheClipboard) {
   QGuiApplication::clipboard()->setText("{0x0C, 0x9},\r\n{0x0D, 0xA},");
   fromClipboard->trigger();
   EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 5678", "3 0C 0009", "4 0D 000A"}));
+}
+
+// The file chooser offers both kinds together, then each, then all files;
+// the notice names the lists as the Type list does, in either language.
+TEST_F(RegEditDlgTest, TheImportOffersEachKindOfFileAndNamesTheListsAsTheTypeListDoes) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("regs.txt");
+  std::ofstream(path.toStdString()) << "0A=1234\r\n";
+  const struct {
+    int language;
+    QStringList filter;
+    std::string notice;
+  } cases[] = {
+      {1033,
+       {"Radar Config and Register Files (*.ini *.txt)", "Radar Config Files (*.ini)", "Register Files (*.txt)",
+        "All Files (*)"},
+       "Imported; the import replaced every register list.\nFilled (chip:list(registers)): 0:Chip_Config(1)\n"
+       "Left empty: 0:Mod_Cali, 0:Chip_Stop, 0:Chip_Start, 0:Aon_Ram, 1:Mod_Cali, 1:Chip_Stop, 1:Chip_Config, "
+       "1:Chip_Start, 1:Aon_Ram, FPGA"},
+      {2052,
+       {"雷达配置和寄存器文件 (*.ini *.txt)", "雷达配置文件 (*.ini)", "寄存器文件 (*.txt)", "所有文件 (*)"},
+       "已导入；导入替换了所有寄存器列表。\n已填充(芯片:列表(寄存器数))：0:芯片配置(1)\n"
+       "留空：0:调制校准, 0:芯片停止, 0:芯片启动, 0:常开RAM, 1:调制校准, 1:芯片停止, 1:芯片配置, 1:芯片启动, "
+       "1:常开RAM, FPGA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    CUiLanguageScope language(c.language);
+    Open();
+    CUiTestChooser chooser;
+    CUiTestChooserScope scope(&chooser);
+    chooser.pathAnswers = {path};
+    dlg->findChild<QAction*>("51591")->trigger();
+    ASSERT_EQ(chooser.questions.size(), 2u);
+    EXPECT_EQ(chooser.questions[0].filter.split(";;"), c.filter);
+    EXPECT_EQ(S(chooser.questions[1].text), c.notice);
+    // The names in the notice are the Type list's items.
+    EXPECT_NE(c.notice.find(S(Combo(51530)->currentText()) + "(1)"), std::string::npos) << S(Combo(51530)->currentText());
+  }
 }
 
 TEST_F(RegEditDlgTest, AnImportSaysHowManySectionsOfMissingChipsItLeftOut) {
