@@ -492,7 +492,11 @@ TEST_F(RegEditDlgBoard, ABoardThatNeverAnswersIsReportedAndTheChoicesStayOpen) {
   CUiTestChooserScope scope(&chooser);
   Press(51508);
   ASSERT_EQ(chooser.questions.size(), 1u);
-  EXPECT_EQ(S(chooser.questions[0].text), "Open device Failed!");
+  // The old first line, then the board tried and why.
+  const std::string com = std::to_string(board.Number());
+  EXPECT_EQ(S(chooser.questions[0].text), "Open device Failed!\r\nTried: a serial board on COM" + com + " (/dev/pts/" +
+                                              com + ")\r\nReason: COM(" + com +
+                                              ") Open Failed, Baudrate=256000: the board did not answer");
   EXPECT_EQ(S(chooser.questions[0].caption), "Error");
   EXPECT_EQ(chooser.questions[0].type & MB_ICONERROR, MB_ICONERROR);
   EXPECT_EQ(S(dlg->GetDlgItemText(51508)), "Open Device");
