@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -224,7 +224,7 @@ TEST(RadarControlKinds, AFailedRegisterAccessSaysWhy) {
       EXPECT_EQ(VRX_Interface_RadarDevice_IsConnected(device.get()), 0);
     }
   }
-  // No device, or one of another kind than the record's.
+  // No device.
   auto record = std::make_unique<tagRADARPARAMETER>();
   ConfiguringRecord(*record, RADAR_SOURCE_SERIAL);
   CBaseStringA error;
