@@ -1,5 +1,6 @@
 #include "scoutra/ScoutraRunController.h"
 
+#include "dialvex/controls/BoardTexts.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarDeviceExports.h"
 #include "procyra/control/RadarFilterExports.h"
@@ -30,13 +31,6 @@ constexpr UINT IDS_CONFIG_LOAD_FAILED = 60100;
 constexpr UINT IDS_CONFIG_NOT_LOADED = 60101;
 constexpr UINT IDS_NO_DEVICE = 60109;
 constexpr UINT IDS_LOOKED_FOR = 60110;
-constexpr UINT IDS_TRIED_SERIAL = 60111;
-constexpr UINT IDS_TRIED_NO_PORT = 60112;
-constexpr UINT IDS_TRIED_LIBUSB = 60113;
-constexpr UINT IDS_TRIED_TALON2 = 60114;
-constexpr UINT IDS_TRIED_TALON4 = 60115;
-constexpr UINT IDS_TRIED_ADAPTER = 60116;
-constexpr UINT IDS_TRIED_NOTHING = 60117;
 constexpr UINT IDS_CHECK_DEVICE = 60118;
 constexpr UINT IDS_STARTING = 60200;
 constexpr UINT IDS_SWITCH_FAILED = 60201;
@@ -71,7 +65,7 @@ bool FolderTooLong(const QString& folder) {
 QString SerialPortsTried(const tagRADARPARAMETER& record) {
   QStringList ports;
   auto add = [&](int number) {
-    const QString port = QString("COM%1 (%2)").arg(number).arg(QString::fromStdString(CSerialUtil::PortPathFromNumber(number)));
+    const QString port = BoardSerialPortText(number);
     if (!ports.contains(port)) ports << port;
   };
   const int configured = record.PERIPHERALDEVICE.COMPort;
@@ -82,8 +76,6 @@ QString SerialPortsTried(const tagRADARPARAMETER& record) {
   FreeSerialPortNameA(names);
   return ports.join(", ");
 }
-
-QString Hex4(int id) { return QString("%1").arg(id & 0xFFFF, 4, 16, QLatin1Char('0')); }
 
 // A folder as a record's data path. False, and nothing written, when it
 // does not fit (it would be cut to another folder).
@@ -200,24 +192,7 @@ void CScoutraRunController::Detect() {
 }
 
 QString CScoutraRunController::NoDeviceText() const {
-  const tagRADARPARAMETER& r = gRadarParameter;
-  QString tried;
-  switch (r.CHIPCONFIGINFO.SourceType) {
-    case RADAR_SOURCE_SERIAL: {
-      const QString ports = SerialPortsTried(r);
-      tried = m_view->Text(IDS_TRIED_SERIAL).arg(ports.isEmpty() ? m_view->Text(IDS_TRIED_NO_PORT) : ports);
-      break;
-    }
-    case RADAR_SOURCE_LIBUSB:
-      tried = m_view->Text(IDS_TRIED_LIBUSB).arg(Hex4(r.PERIPHERALDEVICE.USBVID), Hex4(r.PERIPHERALDEVICE.USBPID));
-      break;
-    case RADAR_SOURCE_TALON2: tried = m_view->Text(IDS_TRIED_TALON2); break;
-    case RADAR_SOURCE_TALON4:
-      tried = m_view->Text(IDS_TRIED_TALON4).arg(QString::fromLatin1(r.NETDATA.ServerAddr)).arg(r.NETDATA.CmdPort);
-      break;
-    case RADAR_SOURCE_USB_ADAPTER: tried = m_view->Text(IDS_TRIED_ADAPTER); break;
-    default: tried = m_view->Text(IDS_TRIED_NOTHING).arg(r.CHIPCONFIGINFO.SourceType); break;
-  }
+  const QString tried = BoardTriedText(gRadarParameter, SerialPortsTried(gRadarParameter));
   return m_view->Text(IDS_NO_DEVICE) + "\r\n" + m_view->Text(IDS_LOOKED_FOR).arg(tried) + "\r\n" +
          m_view->Text(IDS_CHECK_DEVICE);
 }

@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 35> kStrings{{
+constexpr std::array<tagUI_STRING, 28> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -22,14 +22,6 @@ constexpr std::array<tagUI_STRING, 35> kStrings{{
     {60108, "Radar Simulator Detected", "检测到雷达模拟器"},
     {60109, "No Device Detected", "未检测到设备"},
     {60110, "Looked for: %1", "查找了：%1"},
-    {60111, "a serial board on %1", "串口板，端口：%1"},
-    {60112, "no serial port (none present)", "无串口（没有可用的串口）"},
-    {60113, "a USB board with vendor id %1 and product id %2", "USB 板（厂商 ID %1，产品 ID %2）"},
-    {60114, "a Talon2 USB board (vendor id 04b4, product id 00f1)", "Talon2 USB 板（厂商 ID 04b4，产品 ID 00f1）"},
-    {60115, "an Ethernet board at %1, command port %2", "以太网板，地址 %1，命令端口 %2"},
-    {60116, "a USB adapter through its maker's library", "通过厂商库连接的 USB 转接器"},
-    {60117, "nothing: SourceType %1 in Radar_Config.ini names no board that can be looked for",
-     "无：Radar_Config.ini 中的 SourceType %1 不是可以查找的板卡"},
     {60118,
      "Check that the board is plugged in and powered, that this user may open it (groups dialout and plugdev, "
      "see the README), and SourceType and the port settings in Radar_Config.ini.",

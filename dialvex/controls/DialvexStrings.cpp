@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 144> kStrings{{
+constexpr std::array<tagUI_STRING, 146> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -103,6 +103,8 @@ constexpr std::array<tagUI_STRING, 144> kStrings{{
      "已导入。记录中没有的芯片的寄存器段未导入：%1 个"},
     {60326, "Imported; the import replaced every register list.\nFilled (chip:list(registers)): %1\nLeft empty: %2",
      "已导入；导入替换了所有寄存器列表。\n已填充(芯片:列表(寄存器数))：%1\n留空：%2"},
+    {60327, "Tried: %1", "尝试了：%1"},
+    {60328, "Reason: %1", "原因：%1"},
     {60350, "Scenario", "场景"},
     {60351, "Category", "类别"},
     {60352, "BoardName", "板卡名称"},
@@ -161,8 +163,8 @@ constexpr std::array<tagUI_STRING, 144> kStrings{{
     {60625, "Radar App Config Files (*.ini);;All Files (*)", "雷达应用配置文件 (*.ini);;所有文件 (*)"},
     {60626, "Radar FW Config Files (*.txt);;All Files (*)", "雷达固件配置文件 (*.txt);;所有文件 (*)"},
     {60627, "Radar Config Files (*.ini);;All Files (*)", "雷达配置文件 (*.ini);;所有文件 (*)"},
-    {60628, "Radar Config Files;Register Files (*.ini *.txt);;All Files (*)",
-     "雷达配置文件;寄存器文件 (*.ini *.txt);;所有文件 (*)"},
+    {60628, "Radar Config and Register Files (*.ini *.txt);;Radar Config Files (*.ini);;Register Files (*.txt);;All Files (*)",
+     "雷达配置和寄存器文件 (*.ini *.txt);;雷达配置文件 (*.ini);;寄存器文件 (*.txt);;所有文件 (*)"},
     {60629, "Find Directory", "查找目录"},
     {60630, "Chan%1", "通道%1"},
     {60631, "RegAddr", "寄存器地址"},

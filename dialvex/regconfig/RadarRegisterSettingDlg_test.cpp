@@ -702,6 +702,39 @@ TEST_F(RadarRegisterSettingDlgTest, ASecondUnchangedSaveWritesTheBytesOfTheFirst
   }
 }
 
+// On the shipped configuration (no registers of its own) "Gen. FW txt"
+// writes the registers the view shows, before and after "Modify Reg." and
+// "Apply Reg." put them into the lists.
+TEST_F(RadarRegisterSettingDlgTest, GenFwTxtOnTheShippedConfigurationWritesTheRegistersShown) {
+  const std::wstring path = PathOf("Radar_Config.ini");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VRX_SHIPPED_CONFIG), QString::fromStdWString(path)));
+  CWatchedRegSettingDlg dlg(0, 0, path.c_str(), nullptr);
+  dlg.Create();
+  dlg.show();
+  auto click = [&](int id) {
+    auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  // The items the view shows for chip 0: its lines up to the FPGA block,
+  // without the header line, section headers and blank lines.
+  QByteArray items;
+  for (const QString& line : dlg.RegisterView()->GetText().split("\r\n")) {
+    if (line == "[FPGACONFIGREGISTER]") break;
+    if (!line.isEmpty() && !line.startsWith('[') && line != "Addr(0x)=Value(0x)") items += line.toLatin1() + "\r\n";
+  }
+  ASSERT_GE(items.count('\n'), 40) << items.toStdString();
+  chooser.pathAnswers = {m_dir.filePath("shown.txt")};
+  click(IDC_REGSET_FIRMWARE_TEXT);
+  EXPECT_EQ(Bytes(PathOf("shown.txt")), items);
+  click(IDC_REGSET_EDIT_MODE);  // "Modify Reg."
+  click(IDC_REGSET_EDIT_MODE);  // "Apply Reg." on the text as it stands
+  chooser.pathAnswers = {m_dir.filePath("applied.txt")};
+  click(IDC_REGSET_FIRMWARE_TEXT);
+  EXPECT_EQ(Bytes(PathOf("applied.txt")), items);
+  EXPECT_EQ(chooser.questions.size(), 2u) << "nothing said but the two choices";
+}
+
 TEST_F(RadarRegisterSettingDlgTest, EnterHandsNothingToTheCallersRecord) {
   tagRADARPARAMETER caller;
   VRX_Interface_RadarParameter_Init(&caller);

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -178,6 +181,46 @@ TEST_F(RegEditBoard, ABoardThatNeverAnswersDoesNotOpen) {
   EXPECT_EQ(VRX_Interface_RadarDevice_IsConnected(devices.DeviceOf(RADAR_SOURCE_SERIAL)), 0);
   record.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_NET_CLIENT;  // a kind the dialog has no device of
   EXPECT_EQ(devices.Open(record, 256000, 0), 0);
+}
+
+// A failed open says, in the user's language, which board of which kind it
+// tried where, and the radar library's reason (English in both).
+TEST_F(RegEditBoard, AFailedOpenSaysWhatItTriedAndWhy) {
+  board.silent = true;
+  RadarProtocol_SetAckTimeoutCeiling(20);
+  std::strcpy(record.NETDATA.ServerAddr, "127.0.0.1");
+  const std::string com = "COM" + std::to_string(board.Number());
+  const std::string port = com + " (/dev/pts/" + std::to_string(board.Number()) + ")";
+  const struct {
+    int kind;
+    uint64_t item;
+    std::string english, chinese, reason;
+  } cases[] = {
+      {RADAR_SOURCE_SERIAL, static_cast<uint64_t>(board.Number()), "a serial board on " + port, "串口板，端口：" + port,
+       "COM(" + std::to_string(board.Number()) + ") Open Failed, Baudrate=256000: the board did not answer"},
+      {RADAR_SOURCE_LIBUSB, 4ull << 32 | 1, "a USB board with vendor id 0483 and product id 5740 at bus 1, port 4",
+       "USB 板（厂商 ID 0483，产品 ID 5740，总线 1，端口 4）", "LibUSB Open Failed"},
+      {RADAR_SOURCE_TALON2, 0, "a Talon2 USB board (vendor id 04b4, product id 00f1)",
+       "Talon2 USB 板（厂商 ID 04b4，产品 ID 00f1）", "TALON2 Open Failed"},
+      {RADAR_SOURCE_TALON4, 0, "an Ethernet board at 127.0.0.1, command port 9", "以太网板，地址 127.0.0.1，命令端口 9",
+       "TALON4(ip=127.0.0.1, dataport=-1, cmdport=9) Open Failed: Connection refused"},
+      {RADAR_SOURCE_USB_ADAPTER, 0, "a USB adapter through its maker's library", "通过厂商库连接的 USB 转接器",
+       "USB_Adapter Open Failed"},
+  };
+  const QLocale previous;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    record.CHIPCONFIGINFO.SourceType = c.kind;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QString failure;
+    EXPECT_EQ(devices.Open(record, 256000, c.item, &failure), 0);
+    EXPECT_EQ(devices.IsOpen(), 0);
+    EXPECT_EQ(failure.toStdString(), "Open device Failed!\r\nTried: " + c.english + "\r\nReason: " + c.reason);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    EXPECT_EQ(devices.Open(record, 256000, c.item, &failure), 0);
+    EXPECT_EQ(failure.toStdString(), "打开设备失败！\r\n尝试了：" + c.chinese + "\r\n原因：" + c.reason);
+  }
+  QLocale::setDefault(previous);
 }
 
 TEST_F(RegEditBoard, FiveLinesWriteFiveRegistersInOrder) {

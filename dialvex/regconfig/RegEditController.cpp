@@ -191,7 +191,7 @@ std::string CRegEditController::ListsText(bool filled) const {
     if ((count > 0) != filled) return;
     if (!text.empty()) text += ", ";
     if (segment != kSegmentFPGA) text += std::to_string(chip) + ":";
-    text += SegmentName(segment);
+    text += SegmentTitle(segment).toStdString();
     if (filled) text += "(" + std::to_string(count) + ")";
   };
   for (int chip = 0; chip < ChipCount(); ++chip)

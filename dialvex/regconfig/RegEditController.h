@@ -99,8 +99,9 @@ public:
   int ImportClipboard(const std::string& text, int* leftOut = nullptr);
   // What an import that replaced every list left: the lists of the chips
   // the record has and the FPGA list, filled ones as "0:Chip_Config(4)"
-  // (chip, segment as the type combo names it, registers), empty ones as
-  // "0:Mod_Cali", "FPGA"; each joined by ", ", "-" when there are none.
+  // (chip, segment as the type combo shows it in the user's language,
+  // registers), empty ones as "0:Mod_Cali", "FPGA"; each joined by ", ",
+  // "-" when there are none. UTF-8.
   std::string FilledListsText() const;
   std::string EmptyListsText() const;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -277,6 +279,14 @@ TEST_F(RegEditImport, TheListsAnImportFilledAndLeftEmptyAreNamed) {
 
   ASSERT_EQ(controller->ImportFile("[CHIPSTOPREGISTER1]\r\n10=1\r\n11=2\r\n\r\n[FPGACONFIGREGISTER]\r\n3A=1\r\n"), 1);
   EXPECT_EQ(controller->FilledListsText(), "1:Chip_Stop(2), FPGA(1)");
+
+  // In Chinese the lists have the names the Type list shows.
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  EXPECT_EQ(controller->FilledListsText(), "1:芯片停止(2), FPGA(1)");
+  EXPECT_EQ(controller->EmptyListsText(),
+            "0:调制校准, 0:芯片停止, 0:芯片配置, 0:芯片启动, 0:常开RAM, 1:调制校准, 1:芯片配置, 1:芯片启动, 1:常开RAM");
+  QLocale::setDefault(previous);
 }
 
 TEST_F(RegEditImport, AFileWithSectionsShowsChipZerosFirstFilledSegment) {

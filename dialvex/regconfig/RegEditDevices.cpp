@@ -1,6 +1,7 @@
 #include "dialvex/regconfig/RegEditDevices.h"
 
 #include "commora/BaseString.h"
+#include "dialvex/controls/BoardTexts.h"
 #include "procyra/control/RadarDeviceExports.h"
 
 #include <cstdio>
@@ -31,35 +32,38 @@ IRadarDevice* CRegEditDevices::Made(int sourceType) const {
   return device;
 }
 
-int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t item) {
+int CRegEditDevices::Open(const tagRADARPARAMETER& record, int baud, uint64_t item, QString* failure) {
+  // The kind opens as for a run, with the dialog's own settings over the
+  // record's: the chosen list entry, 8N1, the board's USB ids, protocol
+  // version 2 reading the version only, the Talon4 command port alone, no
+  // DSP output type. What a kind changes beyond that, keeps of command mode
+  // and sets up after the open is its own (the device-kind table).
+  auto r = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(r.get(), &record);
+  tagRADAR_PERIPHERAL_DEVICE_INFO& p = r->PERIPHERALDEVICE;
+  p.COMPort = static_cast<int>(item);
+  p.ByteSize = 8;
+  p.ParityMode = 0;
+  p.StopBits = 0;
+  p.USBBus = static_cast<int>(item & 0xFFFFFFFFu);
+  p.USBPort = static_cast<int>(item >> 32);
+  p.USBVID = kUsbVid;
+  p.USBPID = kUsbPid;
+  r->PROTOCOL.SupportVersion = 2;
+  r->PROTOCOL.ReadVersionInfo = 1;
+  r->PROTOCOL.ReadSNInfo = 0;
+  r->NETDATA.DataPort = -1;
+  r->NETDATA.CmdPort = 9;
+  r->CHIPCONFIGINFO.DspOutputType = 0;
   IRadarDevice* device = Made(record.CHIPCONFIGINFO.SourceType);
-  int opened = 0;
-  if (device) {
-    // The kind opens as for a run, with the dialog's own settings over the
-    // record's: the chosen list entry, 8N1, the board's USB ids, protocol
-    // version 2 reading the version only, the Talon4 command port alone,
-    // no DSP output type. What a kind changes beyond that, keeps of command
-    // mode and sets up after the open is its own (the device-kind table).
-    auto r = std::make_unique<tagRADARPARAMETER>();
-    VRX_Interface_RadarParameter_Copy(r.get(), &record);
-    tagRADAR_PERIPHERAL_DEVICE_INFO& p = r->PERIPHERALDEVICE;
-    p.COMPort = static_cast<int>(item);
-    p.ByteSize = 8;
-    p.ParityMode = 0;
-    p.StopBits = 0;
-    p.USBBus = static_cast<int>(item & 0xFFFFFFFFu);
-    p.USBPort = static_cast<int>(item >> 32);
-    p.USBVID = kUsbVid;
-    p.USBPID = kUsbPid;
-    r->PROTOCOL.SupportVersion = 2;
-    r->PROTOCOL.ReadVersionInfo = 1;
-    r->PROTOCOL.ReadSNInfo = 0;
-    r->NETDATA.DataPort = -1;
-    r->NETDATA.CmdPort = 9;
-    r->CHIPCONFIGINFO.DspOutputType = 0;
-    opened = VRX_Interface_RadarDevice_OpenForRegisters(device, r.get(), baud);
+  CBaseStringA reason;
+  m_open = VRX_Interface_RadarDevice_OpenForRegisters(device, r.get(), baud, &reason) ? 1 : 0;
+  if (!m_open && failure) {
+    // The library's reason is English, under the user's language.
+    *failure = UiLoadString(IDS_REGEDIT_OPEN_FAILED) + "\r\n" +
+               UiLoadString(IDS_REGEDIT_OPEN_TRIED).arg(BoardTriedText(*r, BoardSerialPortText(p.COMPort))) + "\r\n" +
+               UiLoadString(IDS_REGEDIT_OPEN_REASON).arg(QString::fromLocal8Bit(reason.GetString()));
   }
-  m_open = opened ? 1 : 0;
   return m_open;
 }
 

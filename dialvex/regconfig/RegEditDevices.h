@@ -23,11 +23,20 @@
 #include "procyra/device/RadarDevice.h"
 #include "procyra/parameter/RadarParameter.h"
 
+#include "ui/UiWinTypes.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Strings of a failed open (the library's table).
+constexpr UINT IDS_REGEDIT_OPEN_FAILED = 60320;  // "Open device Failed!"
+constexpr UINT IDS_REGEDIT_OPEN_TRIED = 60327;   // %1: the board tried
+constexpr UINT IDS_REGEDIT_OPEN_REASON = 60328;  // %1: the radar library's reason
 
 // One entry of the device list (51503): its text and its item data.
 struct tagREGEDIT_DEVICE_ITEM {
@@ -52,8 +61,9 @@ public:
   int IsOpen() const { return m_open; }
   // Opens the device of record's SourceType (item: the chosen device
   // list entry's data, the port number or port << 32 | bus). Sets and
-  // returns the flag.
-  int Open(const tagRADARPARAMETER& record, int baud, uint64_t item);
+  // returns the flag. A failure fills failure (may be null) with what the
+  // user is told: "Open device Failed!", the board tried and why.
+  int Open(const tagRADARPARAMETER& record, int baud, uint64_t item, QString* failure = nullptr);
   // Closes the device of sourceType as above; the flag is cleared.
   void Close(int sourceType);
   // The version text of the device of sourceType ("Unknown" before one

@@ -52,7 +52,6 @@ constexpr UINT IDS_ERROR = 60000;
 constexpr UINT IDS_PROMPT = 60001;
 constexpr UINT IDS_OPEN_DEVICE = 60310;
 constexpr UINT IDS_CLOSE_DEVICE = 60311;
-constexpr UINT IDS_OPEN_FAILED = 60320;
 constexpr UINT IDS_WRITE_FAILED = 60321;
 constexpr UINT IDS_WRITE_DONE = 60322;
 constexpr UINT IDS_READ_FAILED = 60323;
@@ -500,8 +499,9 @@ void CRegEditDlg::OnOpenCloseDevice() {
     m_devices->Close(kind);
   } else {
     const int baud = GetDlgItemText(IDC_BAUDRATE).toInt();
-    if (!m_devices->Open(*GetRadarParameter(), baud, ComboData(this, IDC_DEVICE, 0)))
-      UiMessageBox(this, UiLoadString(IDS_OPEN_FAILED), UiLoadString(IDS_ERROR), MB_OK | MB_ICONERROR);
+    QString failure;
+    if (!m_devices->Open(*GetRadarParameter(), baud, ComboData(this, IDC_DEVICE, 0), &failure))
+      UiMessageBox(this, failure, UiLoadString(IDS_ERROR), MB_OK | MB_ICONERROR);
   }
   ShowDeviceState();
 }

@@ -10,6 +10,7 @@
 #include "dialvex/controls/XEdit.h"
 #include "procyra/device/RadarProtocol.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
+#include "ui/UiLayoutTestSupport.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,45 @@ TEST_F(RegEditDlgTest, ImportsFromAFileAndTheClipboard) {
   EXPECT_EQ(Rows(), (Strings{"1 0A 1234", "2 0B 5678", "3 0C 0009", "4 0D 000A"}));
 }
 
+// The file chooser offers both kinds together, then each, then all files;
+// the notice names the lists as the Type list does, in either language.
+TEST_F(RegEditDlgTest, TheImportOffersEachKindOfFileAndNamesTheListsAsTheTypeListDoes) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("regs.txt");
+  std::ofstream(path.toStdString()) << "0A=1234\r\n";
+  const struct {
+    int language;
+    QStringList filter;
+    std::string notice;
+  } cases[] = {
+      {1033,
+       {"Radar Config and Register Files (*.ini *.txt)", "Radar Config Files (*.ini)", "Register Files (*.txt)",
+        "All Files (*)"},
+       "Imported; the import replaced every register list.\nFilled (chip:list(registers)): 0:Chip_Config(1)\n"
+       "Left empty: 0:Mod_Cali, 0:Chip_Stop, 0:Chip_Start, 0:Aon_Ram, 1:Mod_Cali, 1:Chip_Stop, 1:Chip_Config, "
+       "1:Chip_Start, 1:Aon_Ram, FPGA"},
+      {2052,
+       {"雷达配置和寄存器文件 (*.ini *.txt)", "雷达配置文件 (*.ini)", "寄存器文件 (*.txt)", "所有文件 (*)"},
+       "已导入；导入替换了所有寄存器列表。\n已填充(芯片:列表(寄存器数))：0:芯片配置(1)\n"
+       "留空：0:调制校准, 0:芯片停止, 0:芯片启动, 0:常开RAM, 1:调制校准, 1:芯片停止, 1:芯片配置, 1:芯片启动, "
+       "1:常开RAM, FPGA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    CUiLanguageScope language(c.language);
+    Open();
+    CUiTestChooser chooser;
+    CUiTestChooserScope scope(&chooser);
+    chooser.pathAnswers = {path};
+    dlg->findChild<QAction*>("51591")->trigger();
+    ASSERT_EQ(chooser.questions.size(), 2u);
+    EXPECT_EQ(chooser.questions[0].filter.split(";;"), c.filter);
+    EXPECT_EQ(S(chooser.questions[1].text), c.notice);
+    // The names in the notice are the Type list's items.
+    EXPECT_NE(c.notice.find(S(Combo(51530)->currentText()) + "(1)"), std::string::npos) << S(Combo(51530)->currentText());
+  }
+}
+
 TEST_F(RegEditDlgTest, AnImportSaysHowManySectionsOfMissingChipsItLeftOut) {
   QTemporaryDir folder;
   const QString path = folder.filePath("regs.ini");
@@ -452,7 +492,11 @@ TEST_F(RegEditDlgBoard, ABoardThatNeverAnswersIsReportedAndTheChoicesStayOpen) {
   CUiTestChooserScope scope(&chooser);
   Press(51508);
   ASSERT_EQ(chooser.questions.size(), 1u);
-  EXPECT_EQ(S(chooser.questions[0].text), "Open device Failed!");
+  // The old first line, then the board tried and why.
+  const std::string com = std::to_string(board.Number());
+  EXPECT_EQ(S(chooser.questions[0].text), "Open device Failed!\r\nTried: a serial board on COM" + com + " (/dev/pts/" +
+                                              com + ")\r\nReason: COM(" + com +
+                                              ") Open Failed, Baudrate=256000: the board did not answer");
   EXPECT_EQ(S(chooser.questions[0].caption), "Error");
   EXPECT_EQ(chooser.questions[0].type & MB_ICONERROR, MB_ICONERROR);
   EXPECT_EQ(S(dlg->GetDlgItemText(51508)), "Open Device");

@@ -51,6 +51,15 @@ std::unique_ptr<tagRADARPARAMETER> Generated(const tagRADARPARAMETER& record) {
   return copy;
 }
 
+// The record whose lists the view shows: record itself, or, while it has
+// no register, a generated copy that keep holds. Its lists stay empty until
+// a change or an Apply, so a save writes what it did.
+tagRADARPARAMETER& Shown(tagRADARPARAMETER& record, std::unique_ptr<tagRADARPARAMETER>& keep) {
+  if (!NoRegisters(record)) return record;
+  keep = Generated(record);
+  return *keep;
+}
+
 // The chip family's parser over items, into record's fields for chip.
 void ParseChip(CPtrCtrl* items, tagRADARPARAMETER* record, int chip) {
   CBaseStringA report;  // not shown
@@ -431,8 +440,8 @@ void CRegSettingController::OnEditRegister() {
   tagRADAR_REGISTER_INFO edited;
   if (!m_view) return;
   // Without registers of its own the record hands over what the view shows.
-  const std::unique_ptr<tagRADARPARAMETER> generated = NoRegisters(m_record) ? Generated(m_record) : nullptr;
-  if (m_view->RunRegisterEdit(generated ? generated.get() : &m_record, &edited) != IDOK) return;
+  std::unique_ptr<tagRADARPARAMETER> generated;
+  if (m_view->RunRegisterEdit(&Shown(m_record, generated), &edited) != IDOK) return;
   RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
   // The edited lists stay as they are: texts from them, no regeneration.
   GenerateRegisterTexts();
@@ -463,7 +472,8 @@ void CRegSettingController::OnRegisterEditModeClicked() {
 }
 
 void CRegSettingController::OnFirmwareText() {
-  const std::string text = RegFirmwareText(&m_record, SelectedChip());
+  std::unique_ptr<tagRADARPARAMETER> generated;
+  const std::string text = RegFirmwareText(&Shown(m_record, generated), SelectedChip());
   CBaseStringW folder;
   CBaseStringW start;
   GetProgramPathW(0, &folder);
@@ -505,11 +515,8 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
 
 void CRegSettingController::GenerateRegisterTexts() {
   const char* format = RegSettingItemFormat(m_record.CHIPCONFIGINFO.RegisterBitType);
-  // A record without registers shows what the generators make of it; its
-  // lists stay empty until a change or an Apply, so a save writes what it
-  // did.
-  const std::unique_ptr<tagRADARPARAMETER> generated = NoRegisters(m_record) ? Generated(m_record) : nullptr;
-  tagRADAR_REGISTER_INFO* shown = generated ? &generated->RegisterInfo : &m_record.RegisterInfo;
+  std::unique_ptr<tagRADARPARAMETER> generated;
+  tagRADAR_REGISTER_INFO* shown = &Shown(m_record, generated).RegisterInfo;
   int chips = UsedChips(m_record);
   for (int i = 0; i < chips; ++i) {
     CBaseStringA text;

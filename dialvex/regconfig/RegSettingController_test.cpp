@@ -1024,6 +1024,51 @@ TEST_F(RegSettingControllerTest, FirmwareTextGoesToTheChosenFileOfTheSelectedChi
   EXPECT_EQ(Files(), QStringList{"fw.txt"});
 }
 
+// A file without registers shows the generated ones: the firmware text of
+// each chip is those, byte for byte what it is once "Modify Reg." and
+// "Apply Reg." on the unchanged view have put them into the lists.
+TEST_F(RegSettingControllerTest, TheFirmwareTextOfAFileWithoutRegistersIsTheRegistersTheViewShows) {
+  tagRADARPARAMETER threeChips;
+  LoadConfig(CopyShippedConfig(PathOf("shipped.ini")), &threeChips);
+  threeChips.CHIPCONFIGINFO.ChipCount = 3;
+  ASSERT_EQ(VRX_Interface_RadarParameter_SaveToFile(PathOf("three.ini").c_str(), &threeChips), 1);
+  auto read = [&](const QString& name) {
+    QFile file(m_dir.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("unreadable");
+  };
+  const struct {
+    const char* file;
+    int chips;
+  } files[] = {{"shipped.ini", 1}, {"three.ini", 3}};
+  for (const auto& f : files)
+    for (int chip = 0; chip < f.chips; ++chip) {
+      SCOPED_TRACE(testing::Message() << f.file << ", chip " << chip);
+      const std::wstring path = PathOf(f.file);
+      auto window = OpenFile(path.c_str());
+      ASSERT_TRUE(NoRegisters(window->Record()));
+      window->OnChipNumberSelected(f.chips > 1 ? chip + 1 : 0);
+      chooser.pathAnswers = {m_dir.filePath("shown.txt")};
+      window->OnFirmwareText();
+      EXPECT_TRUE(NoRegisters(window->Record())) << "writing the text changes no list";
+      // The chip's text as shown, without its headers and blank lines.
+      std::string items;
+      for (const QString& line : QString::fromStdString(window->RegisterText(chip)).split("\r\n"))
+        if (!line.isEmpty() && !line.startsWith('[')) items += line.toStdString() + "\r\n";
+
+      window->OnRegisterEditModeClicked();
+      view.registerText = view.shownTexts.back();
+      window->OnRegisterEditModeClicked();
+      ASSERT_FALSE(NoRegisters(window->Record()));
+      chooser.pathAnswers = {m_dir.filePath("applied.txt")};
+      window->OnFirmwareText();
+
+      const std::string shown = read("shown.txt"), applied = read("applied.txt");
+      EXPECT_EQ(shown, applied);
+      EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), 40) << shown;
+      EXPECT_EQ(shown, items);
+    }
+}
+
 TEST_F(RegSettingControllerTest, AFirmwareTextThatCannotBeWrittenSaysWhereAndWhy) {
   auto window = OpenFile(kNoPath);
   ASSERT_TRUE(QDir(m_dir.path()).mkdir("fw.txt"));

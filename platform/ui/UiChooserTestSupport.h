@@ -18,6 +18,7 @@ public:
     QString caption;
     UINT type;        // message box flags; 0 for the choosers; the colour chooser's preset
     QString defaultExt;  // the save chooser's default extension
+    QString filter;      // the file choosers' filter, as handed over
   };
   // Answers in the order questions come: a message box takes an id, a
   // chooser takes a path ("" = the user cancelled). Without a queued
@@ -31,31 +32,35 @@ public:
   std::vector<Question> questions;
 
   int MessageBox(QWidget*, const QString& text, const QString& caption, UINT type) override {
-    questions.push_back({Question::MESSAGE_BOX, text, caption, type, QString()});
+    questions.push_back({Question::MESSAGE_BOX, text, caption, type, QString(), QString()});
     if (boxAnswers.empty()) return IDCANCEL;
     int answer = boxAnswers.front();
     boxAnswers.pop_front();
     return answer;
   }
-  bool ChooseOpenFile(QWidget*, const QString& caption, const QString& start, const QString&, QString* path) override {
-    return Answer(Question::OPEN_FILE, caption, start, path);
+  bool ChooseOpenFile(QWidget*, const QString& caption, const QString& start, const QString& filter,
+                      QString* path) override {
+    bool chosen = Answer(Question::OPEN_FILE, caption, start, path);
+    questions.back().filter = filter;
+    return chosen;
   }
-  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString&,
+  bool ChooseSaveFile(QWidget*, const QString& caption, const QString& start, const QString& filter,
                       const QString& defaultExt, QString* path) override {
     bool chosen = Answer(Question::SAVE_FILE, caption, start, path);
     questions.back().defaultExt = defaultExt;
+    questions.back().filter = filter;
     return chosen;
   }
   bool ChooseFolder(QWidget*, const QString& caption, const QString& start, QString* path) override {
     return Answer(Question::FOLDER, caption, start, path);
   }
   bool OpenUrl(QWidget*, const QString& url) override {
-    questions.push_back({Question::OPEN_URL, url, QString(), 0, QString()});
+    questions.push_back({Question::OPEN_URL, url, QString(), 0, QString(), QString()});
     return urlAnswer;
   }
 
   bool ChooseColour(QWidget*, COLORREF initial, COLORREF* colour) override {
-    questions.push_back({Question::COLOUR, QString(), QString(), initial, QString()});
+    questions.push_back({Question::COLOUR, QString(), QString(), initial, QString(), QString()});
     if (colourAnswers.empty()) return false;
     const int64_t answer = colourAnswers.front();
     colourAnswers.pop_front();
@@ -66,7 +71,7 @@ public:
 
 private:
   bool Answer(Question::Kind kind, const QString& caption, const QString& start, QString* path) {
-    questions.push_back({kind, start, caption, 0, QString()});
+    questions.push_back({kind, start, caption, 0, QString(), QString()});
     if (pathAnswers.empty()) return false;
     QString answer = pathAnswers.front();
     pathAnswers.pop_front();

@@ -5,15 +5,21 @@
 #include "commora/SerialUtil.h"
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarDeviceExports.h"
+#include "procyra/device/RadarProtocol.h"
 #include "procyra/device/Talon4BoardTestSupport.h"
 #include "procyra/pipeline/SerialBoardTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -152,7 +158,9 @@ TEST(RadarControlKinds, RegisterAccessKeepsCommandModeByKind) {
     board.Aim(*record, false);
     std::unique_ptr<IRadarDevice, void (*)(IRadarDevice*)> device(VRX_Interface_RadarDevice_Create(c.kind),
                                                                   &VRX_Interface_RadarDevice_Destroy);
-    ASSERT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(device.get(), record.get(), 256000), 1);
+    CBaseStringA error;
+    ASSERT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(device.get(), record.get(), 256000, &error), 1);
+    EXPECT_EQ(error.GetLength(), 0);
     std::vector<Command> opened = board.Received(c.opened.size());
     EXPECT_EQ(IdsOf(opened), c.opened);
     EXPECT_EQ(VRX_Interface_RadarDevice_IsInCmdMode(device.get()), c.closed.empty() ? 0 : 1);
@@ -167,8 +175,63 @@ TEST(RadarControlKinds, RegisterAccessKeepsCommandModeByKind) {
     ConfiguringRecord(*record, kind);
     std::unique_ptr<IRadarDevice, void (*)(IRadarDevice*)> device(VRX_Interface_RadarDevice_Create(kind),
                                                                   &VRX_Interface_RadarDevice_Destroy);
-    EXPECT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(device.get(), record.get(), 256000), 0) << kind;
+    EXPECT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(device.get(), record.get(), 256000, nullptr), 0) << kind;
   }
+}
+
+// A register access that does not open says why: the failed step with the
+// system's reason, or what the board did not do.
+TEST(RadarControlKinds, AFailedRegisterAccessSaysWhy) {
+  PtyBoard silent;
+  silent.silent = true;
+  RadarProtocol_SetAckTimeoutCeiling(20);
+  // A port that is a plain file.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kinds-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "tty7") << "";
+  const std::string notTty = (folder / "tty%d").string();
+  struct Case {
+    int kind;
+    const char* pattern;
+    int port;
+    int cmdPort;
+    std::string reason;
+  } cases[] = {
+      {RADAR_SOURCE_SERIAL, "/nonexistent/tty%d", 7, 0, "COM(7) Open Failed, Baudrate=256000: No such file or directory"},
+      {RADAR_SOURCE_SERIAL, notTty.c_str(), 7, 0, "COM(7) Open Failed, Baudrate=256000: Inappropriate ioctl for device"},
+      {RADAR_SOURCE_SERIAL, "/dev/pts/%d", silent.Number(), 0,
+       "COM(" + std::to_string(silent.Number()) + ") Open Failed, Baudrate=256000: the board did not answer"},
+      {RADAR_SOURCE_TALON4, "", 0, 1,
+       "TALON4(ip=127.0.0.1, dataport=-1, cmdport=1) Open Failed: Connection refused"},
+      {RADAR_SOURCE_NET_CLIENT, "", 0, 0, "No Register Access"},
+      {RADAR_SOURCE_SIMULATOR, "", 0, 0, "No Register Access"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    PortPattern pattern(*c.pattern ? c.pattern : nullptr);
+    auto record = std::make_unique<tagRADARPARAMETER>();
+    ConfiguringRecord(*record, c.kind);
+    record->PERIPHERALDEVICE.COMPort = c.port;
+    record->NETDATA.DataPort = -1;
+    record->NETDATA.CmdPort = c.cmdPort;
+    std::unique_ptr<IRadarDevice, void (*)(IRadarDevice*)> device(VRX_Interface_RadarDevice_Create(c.kind),
+                                                                  &VRX_Interface_RadarDevice_Destroy);
+    CBaseStringA error;
+    EXPECT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(device.get(), record.get(), 256000, &error), 0);
+    EXPECT_STREQ(error.GetString(), c.reason.c_str());
+    // (The network client and the simulator have no connection to lose.)
+    if (c.kind == RADAR_SOURCE_SERIAL || c.kind == RADAR_SOURCE_TALON4) {
+      EXPECT_EQ(VRX_Interface_RadarDevice_IsConnected(device.get()), 0);
+    }
+  }
+  // No device.
+  auto record = std::make_unique<tagRADARPARAMETER>();
+  ConfiguringRecord(*record, RADAR_SOURCE_SERIAL);
+  CBaseStringA error;
+  EXPECT_EQ(VRX_Interface_RadarDevice_OpenForRegisters(nullptr, record.get(), 256000, &error), 0);
+  EXPECT_STREQ(error.GetString(), "No Device");
+  RadarProtocol_SetAckTimeoutCeiling(0);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -243,8 +243,9 @@ TEST(RadarControlOpen, FailuresGiveTheirTextAndLeaveTheDeviceClosed) {
   } cases[] = {
       {8, "Device Type Invalid"},
       {0, "Device Type Invalid"},
-      {RADAR_SOURCE_SERIAL, "COM(7) Open Failed, Baudrate=115200"},
-      {RADAR_SOURCE_TALON4, "TALON4(ip=127.0.0.1, dataport=1, cmdport=2) Open Failed"},
+      // The failed step, then the system's reason.
+      {RADAR_SOURCE_SERIAL, "COM(7) Open Failed, Baudrate=115200: No such file or directory"},
+      {RADAR_SOURCE_TALON4, "TALON4(ip=127.0.0.1, dataport=1, cmdport=2) Open Failed: Connection refused"},
   };
   for (const Case& c : cases) {
     VRX_Interface_RadarParameter_Init(&gRadarParameter);

@@ -120,8 +120,13 @@ int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const tagRADARPARAME
   return row->open(dev, *r, keepCmdMode, nullptr);
 }
 
-int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record, int baudrate) {
-  return record ? RadarDeviceKind_OpenForRegisters(dev, *record, baudrate) : 0;
+int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record, int baudrate,
+                                               CBaseStringA* error) {
+  if (!record) {
+    if (error) error->Set("No Parameter");
+    return 0;
+  }
+  return RadarDeviceKind_OpenForRegisters(dev, *record, baudrate, error);
 }
 void VRX_Interface_RadarDevice_CloseForRegisters(IRadarDevice* dev) { RadarDeviceKind_CloseForRegisters(dev); }
 int VRX_Interface_RadarDevice_ListBoards(int sourceType, int vid, int pid, CPtrCtrl* out) {

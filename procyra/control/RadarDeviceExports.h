@@ -83,9 +83,11 @@ VRX_C_EXPORT int VRX_Interface_RadarDevice_OpenByKind(IRadarDevice* dev, const t
 // command mode and its set-up after the open (interface type, register bit
 // type, cascade; the UART rate where the board takes one). 1 when open; 0
 // as for OpenByKind and for a kind without register access (net client,
-// simulator).
+// simulator), with error (may be null) saying why: the failed step and,
+// where there is one, the system's reason ("COM(7) Open Failed,
+// Baudrate=256000: Permission denied").
 VRX_C_EXPORT int VRX_Interface_RadarDevice_OpenForRegisters(IRadarDevice* dev, const tagRADARPARAMETER* record,
-                                                            int baudrate);
+                                                            int baudrate, CBaseStringA* error);
 // Closes a device OpenForRegisters opened, leaving command mode first
 // where the open kept it; nothing when it is not connected or null.
 VRX_C_EXPORT void VRX_Interface_RadarDevice_CloseForRegisters(IRadarDevice* dev);

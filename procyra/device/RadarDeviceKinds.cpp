@@ -11,6 +11,7 @@
 #include "procyra/device/RadarDevice_Talon4.h"
 #include "procyra/device/RadarDevice_USBAdapter.h"
 
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@ uint32_t CmdTimeoutMs(const tagRADARPARAMETER& r) {
 
 void SetError(CBaseStringA* error, const char* text) {
   if (error) error->Set(text);
+}
+
+// After a failed step's text: the system's reason, or, without one, that
+// the port or socket opened but the board never answered.
+void AppendReason(CBaseStringA* error, int systemError) {
+  error->AppendFormat(": %s", systemError ? std::strerror(systemError) : "the board did not answer");
 }
 
 template <class T>
@@ -85,7 +92,10 @@ int OpenSerial(CRadarDevice_Serial& d, const tagRADARPARAMETER& r, int keepCmdMo
                            r.PROTOCOL.ReadSNInfo, CmdTimeoutMs(r), kCleanMs);
   }
   if (!ok) {
-    if (error) error->Format("COM(%d) Open Failed, Baudrate=%d", p.COMPort, p.Baudrate);
+    if (error) {
+      error->Format("COM(%d) Open Failed, Baudrate=%d", p.COMPort, p.Baudrate);
+      AppendReason(error, d.GetSerialPort()->GetLastError());
+    }
     return 0;
   }
   return 1;
@@ -124,7 +134,10 @@ int ConnectTalon4(CRadarDevice_Talon4& d, const tagRADARPARAMETER& r, int dataPo
 int OpenTalon4(CRadarDevice_Talon4& d, const tagRADARPARAMETER& r, int keepCmdMode, CBaseStringA* error) {
   const tagRADAR_NETDATA_INFO& n = r.NETDATA;
   if (!ConnectTalon4(d, r, n.DataPort, keepCmdMode)) {
-    if (error) error->Format("TALON4(ip=%s, dataport=%d, cmdport=%d) Open Failed", n.ServerAddr, n.DataPort, n.CmdPort);
+    if (error) {
+      error->Format("TALON4(ip=%s, dataport=%d, cmdport=%d) Open Failed", n.ServerAddr, n.DataPort, n.CmdPort);
+      AppendReason(error, d.GetConnectError());
+    }
     return 0;
   }
   return 1;
@@ -448,9 +461,21 @@ int RadarDeviceKind_OpenAndConfigure(IRadarDevice* device, IRadarBoardSteps& ste
   return row->configure ? row->configure(device, steps, r, inCmdMode, keepCmdMode, error) : 1;
 }
 
-int RadarDeviceKind_OpenForRegisters(IRadarDevice* device, const tagRADARPARAMETER& record, int baud) {
+int RadarDeviceKind_OpenForRegisters(IRadarDevice* device, const tagRADARPARAMETER& record, int baud,
+                                     CBaseStringA* error) {
   const tagRADAR_DEVICE_KIND* row = RadarDeviceKind_Find(record.CHIPCONFIGINFO.SourceType);
-  if (!device || !row || !row->access || !row->open) return 0;
+  if (!device) {
+    SetError(error, "No Device");
+    return 0;
+  }
+  if (!row) {
+    SetError(error, "Device Type Invalid");
+    return 0;
+  }
+  if (!row->access || !row->open) {
+    SetError(error, "No Register Access");
+    return 0;
+  }
   const tagRADAR_REGISTER_ACCESS& access = *row->access;
   // The record can be large; the copy lives on the heap.
   auto r = std::make_unique<tagRADARPARAMETER>();
@@ -458,7 +483,7 @@ int RadarDeviceKind_OpenForRegisters(IRadarDevice* device, const tagRADARPARAMET
   r->PERIPHERALDEVICE.Baudrate = baud;
   r->CHIPCONFIGINFO.UARTBaudrate[0] = baud;
   if (access.adjust) access.adjust(r.get());
-  if (!row->open(device, *r, access.keepCmdMode, nullptr)) return 0;
+  if (!row->open(device, *r, access.keepCmdMode, error)) return 0;
   if (access.setUp) access.setUp(device, record, baud);
   return 1;
 }

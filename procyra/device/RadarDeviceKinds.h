@@ -66,7 +66,8 @@ struct tagRADAR_DEVICE_KIND {
   int (*cmdModeForConfigure)(const tagRADARPARAMETER& record, int keepCmdMode);
   // Opens device (one of this kind; 0 for any other) with the record's
   // settings; keepCmdMode: the board stays in command mode after the
-  // handshake. 1 when open; otherwise error (if given) gets the reason.
+  // handshake. 1 when open; otherwise error (if given) gets the reason:
+  // the failed step and, where there is one, the system's reason.
   // Null for a kind with nothing to open before its Start.
   int (*open)(IRadarDevice* device, const tagRADARPARAMETER& record, int keepCmdMode, CBaseStringA* error);
   // The configuration after a successful open: inCmdMode as
@@ -112,8 +113,10 @@ int RadarDeviceKind_OpenAndConfigure(IRadarDevice* device, IRadarBoardSteps& ste
 // Register access: opens device (of the record's SourceType) for single
 // register reads and writes as the row's access says, with the record's
 // settings and baud as the peripheral and UART rate. 1 when open; 0 for a
-// failed open or a kind without register access.
-int RadarDeviceKind_OpenForRegisters(IRadarDevice* device, const tagRADARPARAMETER& record, int baud);
+// failed open or a kind without register access, with the reason in error
+// (may be null).
+int RadarDeviceKind_OpenForRegisters(IRadarDevice* device, const tagRADARPARAMETER& record, int baud,
+                                     CBaseStringA* error);
 // Closes a device the access opened, leaving command mode first when its
 // row keeps it; nothing for a device that is not connected.
 void RadarDeviceKind_CloseForRegisters(IRadarDevice* device);

@@ -41,6 +41,7 @@ int CRadarDevice_Talon4::Open(const char* address, int dataPort, int cmdPort, vo
 
 int CRadarDevice_Talon4::ConnectServer(void* connectArg) {
   Close();
+  m_connectError = 0;
   const char* address = m_address.GetString();
   if (m_dataPort > 0) {
     CAutoBaseLock guard(m_dataLock);
@@ -51,6 +52,7 @@ int CRadarDevice_Talon4::ConnectServer(void* connectArg) {
     int fd = AsyncConnect(address, m_dataPort, kConnectTimeoutMs, kSocketReceiveBuffer, connectArg, &error);
     if (fd < 0) {
       DbgOutputA(2, "Connect To Data Server(%s:%d) Failed\r\n", address, m_dataPort);
+      m_connectError = error;
       return 0;
     }
     m_dataFd = fd;
@@ -63,6 +65,7 @@ int CRadarDevice_Talon4::ConnectServer(void* connectArg) {
     int fd = AsyncConnect(address, m_cmdPort, kConnectTimeoutMs, 0, connectArg, &error);
     if (fd < 0) {
       DbgOutputA(2, "Connect To Command Server(%s:%d) Failed\r\n", address, m_cmdPort);
+      m_connectError = error;
       return 0;
     }
     m_cmdFd = fd;

@@ -56,6 +56,9 @@ public:
   const char* GetServerAddress() const { return m_address.GetString(); }
   int GetDataPort() const { return m_dataPort; }
   int GetCmdPort() const { return m_cmdPort; }
+  // The system error of the last connect that failed; 0 after one that
+  // succeeded.
+  int GetConnectError() const { return m_connectError; }
 
   unsigned int ThreadProc(uint64_t parameter) override;
 
@@ -95,6 +98,7 @@ private:
   std::atomic<int> m_cmdFd{-1};       // set and closed under m_cmdLock
   int m_cmdError = 0;                 // guarded by m_cmdLock
   std::atomic<int> m_abort{0};
+  std::atomic<int> m_connectError{0};
 
   CRadarReceiveRing m_ring{kRecvSlotCount, kRecvSlotSize};  // the slots, the wake eventfd, "receiving"
 
