@@ -45,7 +45,7 @@ QString CDataConfigContext::LoadText(int stringId) { return UiLoadString(static_
 
 void CDataConfigContext::Enable(int id, bool enable) { m_view->EnableControl(id, enable && !m_readOnly); }
 
-bool CDataConfigContext::IsUserChange(int id) const { return m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
+bool CDataConfigContext::IsUserChange(int id) const { return m_view->IsPaneVisible() && m_view->IsUserInputIn(id); }
 
 void CDataConfigContext::RunEditHandler(int id, int corrections, const QString& text) {
   m_handling.push_back({id, corrections});

@@ -8,7 +8,6 @@
 
 #include "ui/UiNotify.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 
@@ -260,12 +259,7 @@ void CDataConfigDlg::ShowBalloon(int id, const QString& title, const QString& te
 
 bool CDataConfigDlg::IsPaneVisible() const { return isVisible(); }
 
-bool CDataConfigDlg::HasFocusIn(int id) const {
-  const QWidget* control = GetDlgItem(id);
-  for (const QWidget* w = QApplication::focusWidget(); w && control; w = w->parentWidget())
-    if (w == control) return true;
-  return false;
-}
+bool CDataConfigDlg::IsUserInputIn(int id) const { return m_userInput.IsUserInputIn(GetDlgItem(id)); }
 
 void CDataConfigDlg::SendToWindow(const tagREGSET_NOTE& note) {
   if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->SendNote(note);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "dialvex/regconfig/DataConfigController.h"
+#include "dialvex/regconfig/PaneUserInput.h"
 #include "dialvex/regconfig/RegSettingPane.h"
 
 #include "ui/UiDialog.h"
@@ -49,7 +50,7 @@ public:
   int ValidateEdit(int id) override;
   void ShowBalloon(int id, const QString& title, const QString& text, int iconKind, int messageId) override;
   bool IsPaneVisible() const override;
-  bool HasFocusIn(int id) const override;
+  bool IsUserInputIn(int id) const override;
   void SendToWindow(const tagREGSET_NOTE& note) override;
   void PostToWindow(const tagREGSET_NOTE& note) override;
   long long RunAdvancedDialog(int chipType, int chip, int wave) override;
@@ -72,4 +73,5 @@ private:
   // Above 0 while the controller sets controls: what they report then is
   // the controller's own doing.
   int m_updating = 0;
+  CPaneUserInput m_userInput{this};
 };

@@ -173,7 +173,7 @@ public:
     balloons.push_back({id, title, text, iconKind, messageId});
   }
   bool IsPaneVisible() const override { return visible; }
-  bool HasFocusIn(int id) const override { return focus == id; }
+  bool IsUserInputIn(int id) const override { return focus == id; }
   void SendToWindow(const tagREGSET_NOTE& note) override { messages.push_back({note, false}); }
   void PostToWindow(const tagREGSET_NOTE& note) override { messages.push_back({note, true}); }
   long long RunAdvancedDialog(int chipType, int chip, int wave) override {

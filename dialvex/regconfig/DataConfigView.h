@@ -69,10 +69,11 @@ public:
   // messageId keeps one message per id in the balloon.
   virtual void ShowBalloon(int id, const QString& title, const QString& text, int iconKind, int messageId) = 0;
 
-  // A change counts as the user's when the pane is visible and the
-  // keyboard focus is in that control (a combo box: anywhere inside it).
+  // A change counts as the user's when the pane is visible and the user
+  // works that control: the keyboard focus is in it (a combo box: anywhere
+  // inside it), or a wheel turns it.
   virtual bool IsPaneVisible() const = 0;
-  virtual bool HasFocusIn(int id) const = 0;
+  virtual bool IsUserInputIn(int id) const = 0;
 
   // To the register configuration window (IRegSettingNotes): at once, or
   // after the current event.

@@ -93,7 +93,7 @@ public:
 
 private:
   // A refresh runs the handlers too, wherever the focus is: never the user's.
-  bool IsUser(int id) const { return !m_refreshing && m_view->IsPaneVisible() && m_view->HasFocusIn(id); }
+  bool IsUser(int id) const { return !m_refreshing && m_view->IsPaneVisible() && m_view->IsUserInputIn(id); }
   void EnableControl(int id, bool enable) { m_view->EnableControl(id, enable && !m_readOnly); }
   void ShowSubPane(int templateId);
   void FixSampleStep();

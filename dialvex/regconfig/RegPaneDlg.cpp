@@ -7,7 +7,6 @@
 #include "ui/UiMessages.h"
 #include "ui/UiNotify.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -174,12 +173,7 @@ void CRegPaneDlg::SetSuggestBounds(int id, double min, double max) {
 
 bool CRegPaneDlg::IsPaneVisible() const { return isVisible(); }
 
-bool CRegPaneDlg::HasFocusIn(int id) const {
-  const QWidget* control = Item(id);
-  for (const QWidget* w = QApplication::focusWidget(); w && control; w = w->parentWidget())
-    if (w == control) return true;
-  return false;
-}
+bool CRegPaneDlg::IsUserInputIn(int id) const { return m_userInput.IsUserInputIn(Item(id)); }
 
 void CRegPaneDlg::SendToWindow(const tagREGSET_NOTE& note) {
   if (auto* window = dynamic_cast<IRegSettingNotes*>(parentWidget())) window->SendNote(note);

@@ -12,6 +12,7 @@
 // GUI thread only.
 #pragma once
 
+#include "dialvex/regconfig/PaneUserInput.h"
 #include "dialvex/regconfig/RegPaneView.h"
 #include "dialvex/regconfig/RegSettingController.h"
 #include "dialvex/regconfig/RegSettingPane.h"
@@ -47,7 +48,7 @@ public:
   void ClearSuggestBounds(int id) override;
   void SetSuggestBounds(int id, double min, double max) override;
   bool IsPaneVisible() const override;
-  bool HasFocusIn(int id) const override;
+  bool IsUserInputIn(int id) const override;
   void SendToWindow(const tagREGSET_NOTE& note) override;
   void PostToWindow(const tagREGSET_NOTE& note) override;
 
@@ -76,4 +77,5 @@ protected:
 private:
   friend class CRegPaneUpdating;
   int m_updating = 0;
+  CPaneUserInput m_userInput{this};
 };

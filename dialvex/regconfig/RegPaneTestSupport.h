@@ -99,7 +99,7 @@ public:
   void SetSuggestBounds(int id, double min, double max) override { suggestBounds[id] = {min, max}; }
 
   bool IsPaneVisible() const override { return visible; }
-  bool HasFocusIn(int id) const override { return focus == id; }
+  bool IsUserInputIn(int id) const override { return focus == id; }
 
   void SendToWindow(const tagREGSET_NOTE& note) override { messages.push_back({false, note}); }
   void PostToWindow(const tagREGSET_NOTE& note) override { messages.push_back({true, note}); }

@@ -48,10 +48,11 @@ public:
   virtual void ClearSuggestBounds(int id) = 0;
   virtual void SetSuggestBounds(int id, double min, double max) = 0;
 
-  // A change counts as the user's when the pane is visible and the
-  // keyboard focus is in that control (a combo box: also in its open list).
+  // A change counts as the user's when the pane is visible and the user
+  // works that control: the keyboard focus is in it (a combo box: also in
+  // its open list), or a wheel turns it.
   virtual bool IsPaneVisible() const = 0;
-  virtual bool HasFocusIn(int id) const = 0;
+  virtual bool IsUserInputIn(int id) const = 0;
 
   // To the register configuration window (IRegSettingNotes): at once, or
   // after the current event.

@@ -147,12 +147,12 @@ int CSignalConfigController::UsedWaves() const { return RadarParameter_GetUsedWa
 
 // A refresh runs the handlers too, wherever the focus is: never the user's.
 bool CSignalConfigController::IsUser(int id) const {
-  return !m_refreshing && m_view->IsPaneVisible() && m_view->HasFocusIn(id);
+  return !m_refreshing && m_view->IsPaneVisible() && m_view->IsUserInputIn(id);
 }
 
 bool CSignalConfigController::IsUser(int id, int alsoA, int alsoB) const {
   return !m_refreshing && m_view->IsPaneVisible() &&
-         (m_view->HasFocusIn(id) || m_view->HasFocusIn(alsoA) || m_view->HasFocusIn(alsoB));
+         (m_view->IsUserInputIn(id) || m_view->IsUserInputIn(alsoA) || m_view->IsUserInputIn(alsoB));
 }
 
 void CSignalConfigController::EnableControl(int id, bool enable) {

@@ -7,8 +7,8 @@
 //
 // Every change is written into the record at once and announced to the
 // register configuration window (RegSettingNotes.h). A change counts as the
-// user's only when the pane is visible and the focus is on the control
-// (the view says so); only user changes are copied to every chip when the
+// user's only when the pane is visible and the user works the control,
+// focused or turned by the wheel (the view says so); only user changes are copied to every chip when the
 // chip index is -1 ("All"), and only they send or post notifications (the
 // frequency and UART edits excepted, whose changes are always the user's).
 //

@@ -1,0 +1,380 @@
+// One wheel notch over a control of the Signal, Data Output or Firmware
+// pane, the pointer resting on it and the keyboard focus elsewhere: the
+// move is the user's as a click is. The control shows it, the record holds
+// it (every chip and channel under "All"), the window follows and the
+// registers it shows are those of the record, the changed lines red.
+#include "dialvex/regconfig/RadarRegisterSettingDlg.h"
+
+#include "dialvex/controls/CheckComboBox.h"
+#include "dialvex/controls/XSliderCtrl.h"
+#include "dialvex/regconfig/DataConfigIds.h"
+#include "dialvex/regconfig/FirmwareConfigController.h"
+#include "dialvex/regconfig/RegPaneTestSupport.h"
+#include "dialvex/regconfig/RegSettingTestSupport.h"
+#include "dialvex/regconfig/SignalConfigController.h"
+
+#include "procyra/parameter/RadarGainTable.h"
+#include "procyra/parameter/RadarParameter.h"
+#include "ui/UiRichText.h"
+#include "ui/UiTestSupport.h"
+#include "ui/UiSysColors.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QWheelEvent>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+// What a case sees after the notch.
+struct tagWHEELED {
+  CRadarRegisterSettingDlg& window;
+  QWidget* control;
+  const tagRADARPARAMETER& Record() const { return window.Controller().Record(); }
+  const tagRADAR_CHIP_CONFIG_INFO& Chip() const { return Record().CHIPCONFIGINFO; }
+  QWidget* Item(eREGSET_PANE pane, int id) const {
+    return dynamic_cast<CUiDialog*>(window.Pane(pane))->GetDlgItem(id);
+  }
+  std::string Text(eREGSET_PANE pane, int id) const {
+    return UiGetDlgItemText(dynamic_cast<QWidget*>(window.Pane(pane)), id).toStdString();
+  }
+  std::string Shown() const {
+    auto* combo = qobject_cast<QComboBox*>(control);
+    return combo ? combo->currentText().toStdString() : std::string();
+  }
+};
+
+struct tagWHEEL_CASE {
+  const char* what;
+  eREGSET_PANE pane;
+  int id;
+  // The caller's record before the window opens.
+  std::function<void(tagRADARPARAMETER&)> setUp;
+  // The label, the record and the window after the notch.
+  std::function<void(const tagWHEELED&)> expect;
+  // False: the control takes no wheel and nothing may change.
+  bool moves = true;
+};
+
+// One notch towards the user with the pointer on the middle of control, as
+// the application hands it on: to the widget under the pointer first, then
+// to its parents while none takes it.
+void TurnWheelOnce(QWidget* control) {
+  const QPoint middle = control->rect().center();
+  QWidget* target = control->childAt(middle);
+  if (!target) target = control;
+  QPoint at = target->mapFrom(control, middle);
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    if (QApplication::sendEvent(w, &event) && event.isAccepted()) return;
+    if (w->isWindow()) return;
+    at += w->pos();
+  }
+}
+
+// The lines of the register view and which of them are red.
+struct tagSHOWN_LINES {
+  QStringList lines;
+  std::set<QString> red;
+};
+tagSHOWN_LINES ShownLines(CUiRichTextView* view) {
+  tagSHOWN_LINES shown;
+  shown.lines = view->GetText().split(QStringLiteral("\r\n"));
+  int pos = 0;
+  for (const QString& line : shown.lines) {
+    if (!line.isEmpty() && view->GetTextColor(pos) == RGB(255, 0, 0)) shown.red.insert(line);
+    pos += static_cast<int>(line.size()) + 1;
+  }
+  return shown;
+}
+
+double RxGain(const tagRADAR_CHIP_CONFIG_INFO& c, int row) {
+  return GetRxGainConfig(RadarChipType(c.ChipType), RadarPackageType(c.PackageType), row)->GaindB;
+}
+double TxPower(const tagRADAR_CHIP_CONFIG_INFO& c, int row) {
+  return GetTxGainConfig(RadarChipType(c.ChipType), RadarPackageType(c.PackageType), row)->POutdBm;
+}
+int RxRows(const tagRADAR_CHIP_CONFIG_INFO& c) {
+  return GetRxGainConfigCount(RadarChipType(c.ChipType), RadarPackageType(c.PackageType));
+}
+int TxRows(const tagRADAR_CHIP_CONFIG_INFO& c) {
+  return GetTxGainConfigCount(RadarChipType(c.ChipType), RadarPackageType(c.PackageType));
+}
+
+// Every channel of every chip in use holds value.
+void ExpectEveryChannel(const double (&values)[RADAR_MAX_CHIP_COUNT][RADAR_MAX_CHANNEL_COUNT], int chips, double value,
+                        const char* what) {
+  int wrong = 0;
+  for (int k = 0; k < chips; ++k)
+    for (int ch = 0; ch < RADAR_MAX_CHANNEL_COUNT; ++ch)
+      if (values[k][ch] != value && wrong++ == 0)
+        ADD_FAILURE() << what << " of chip " << k << ", channel " << ch << " is " << values[k][ch] << ", not " << value;
+  EXPECT_EQ(wrong, 0) << what << ": channels that missed the change";
+}
+
+void QuartzBOverLVDS(tagRADARPARAMETER& r, int chipType) {
+  r.CHIPCONFIGINFO.ChipType = chipType;
+  r.CHIPCONFIGINFO.ChipCount = 2;
+  r.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_TALON4;
+  r.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+}
+
+const tagWHEEL_CASE kCases[] = {
+    {"Rx slider", REGSET_PANE_SIGNAL, IDC_SIG_RX_SLIDER, [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.ChipCount = 2; },
+     [](const tagWHEELED& w) {
+       const auto* slider = dynamic_cast<CXSliderCtrl*>(w.control);
+       const double gain = RxGain(w.Chip(), RxRows(w.Chip()) - 1 - slider->value());
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_RX_GAIN), QString::asprintf("%.1f dB", gain).toStdString());
+       ExpectEveryChannel(w.Chip().RxGaindB, 2, gain, "RxGaindB");
+     }},
+    {"Tx slider of a chip that keeps its power per wave", REGSET_PANE_SIGNAL, IDC_SIG_TX_SLIDER,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_C;
+       r.CHIPCONFIGINFO.ChipCount = 2;
+       for (int k = 0; k < 2; ++k)
+         for (int ch = 0; ch < RADAR_MAX_CHANNEL_COUNT; ++ch)
+           r.CHIPCONFIGINFO.TxPOutdBm[k][ch] = r.MULTI_WAVE_INFO.WaveInfo[0].TxPOutdBm[k][ch] =
+               TxPower(r.CHIPCONFIGINFO, 0);
+     },
+     [](const tagWHEELED& w) {
+       const auto* slider = dynamic_cast<CXSliderCtrl*>(w.control);
+       const double power = TxPower(w.Chip(), TxRows(w.Chip()) - 1 - slider->value());
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_TX_POWER), QString::asprintf("%.1f dBm", power).toStdString());
+       ExpectEveryChannel(w.Chip().TxPOutdBm, 2, power, "TxPOutdBm");
+       ExpectEveryChannel(w.Record().MULTI_WAVE_INFO.WaveInfo[0].TxPOutdBm, 2, power, "the wave's TxPOutdBm");
+     }},
+    {"Wave Type", REGSET_PANE_SIGNAL, IDC_SIG_WAVE_TYPE, nullptr,
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "CW+TRI");
+       EXPECT_EQ(w.Chip().WaveType, RADAR_WAVE_TRI_CW);
+       // The window refreshed the Data Output pane: a triangle has no down time of its own.
+       EXPECT_FALSE(w.Item(REGSET_PANE_DATA, IDC_DATA_T2)->isEnabled());
+     }},
+    {"SPI clock", REGSET_PANE_SIGNAL, IDC_SIG_SPI_CLOCK, [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.ChipCount = 2; },
+     [](const tagWHEELED& w) {
+       const double clock = std::stod(w.Shown());
+       EXPECT_NEAR(clock, 50.0 / 4, 0.001) << "the item after 16.667";
+       for (int k = 0; k < 2; ++k) EXPECT_NEAR(w.Chip().SPIClockMHz[k], clock, 0.0005) << "chip " << k;
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_SPI_SPEED),
+                 QString::asprintf("SPI speed:%.2fMb/s", w.Chip().SPIClockMHz[0] * 0.95367431640625).toStdString());
+     }},
+    {"SPI lanes", REGSET_PANE_SIGNAL, IDC_SIG_SPI_LANES,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipCount = 2;
+       for (int& lanes : r.CHIPCONFIGINFO.SPIChannels) lanes = 1;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "2 Chan");
+       for (int k = 0; k < 2; ++k) EXPECT_EQ(w.Chip().SPIChannels[k], 2) << "chip " << k;
+     }},
+    {"LVDS clock", REGSET_PANE_SIGNAL, IDC_SIG_LVDS_CLOCK,
+     [](tagRADARPARAMETER& r) {
+       QuartzBOverLVDS(r, RADAR_CHIP_QUARTZ_B);
+       for (double& clock : r.CHIPCONFIGINFO.LVDSClockMHz) clock = 600;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "500.00");
+       for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(w.Chip().LVDSClockMHz[k], 500.0) << "chip " << k;
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_LVDS_SPEED),
+                 QString::asprintf("LVDS speed:%.2fMb/s", 500 * 0.95367431640625).toStdString());
+     }},
+    {"LVDS lanes", REGSET_PANE_SIGNAL, IDC_SIG_LVDS_LANES,
+     [](tagRADARPARAMETER& r) {
+       QuartzBOverLVDS(r, RADAR_CHIP_QUARTZ_C);
+       for (int& lanes : r.CHIPCONFIGINFO.LVDSChannels) lanes = 1;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "2 Chan");
+       for (int k = 0; k < 2; ++k) EXPECT_EQ(w.Chip().LVDSChannels[k], 2) << "chip " << k;
+     }},
+    {"current wave", REGSET_PANE_SIGNAL, IDC_SIG_WAVE,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.MULTI_WAVE_INFO.WaveCount = 2;
+       r.MULTI_WAVE_INFO.WaveInfo[1] = r.MULTI_WAVE_INFO.WaveInfo[0];
+       r.MULTI_WAVE_INFO.WaveInfo[1].ChirpStartTimeUS = r.MULTI_WAVE_INFO.WaveInfo[0].ChirpStartTimeUS + 1.5;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "Wave_B");
+       // The window moved the Data Output pane to that wave.
+       EXPECT_DOUBLE_EQ(std::stod(w.Text(REGSET_PANE_DATA, IDC_DATA_T0)),
+                        w.Record().MULTI_WAVE_INFO.WaveInfo[1].ChirpStartTimeUS);
+     }},
+    {"Tx power selector", REGSET_PANE_SIGNAL, IDC_SIG_TX_SELECT,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.CHIPCONFIGINFO.TxChannelBit[0] = 0b10;
+       r.CHIPCONFIGINFO.TxPOutdBm[0][0] = TxPower(r.CHIPCONFIGINFO, 1);
+       r.CHIPCONFIGINFO.TxPOutdBm[0][1] = TxPower(r.CHIPCONFIGINFO, 2);
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "Tx1");
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_TX_POWER),
+                 QString::asprintf("%.1f dBm", TxPower(w.Chip(), 1)).toStdString());
+       EXPECT_DOUBLE_EQ(w.Chip().TxPOutdBm[0][1], TxPower(w.Chip(), 2)) << "Tx2 keeps its power";
+     }},
+    {"Rx gain selector", REGSET_PANE_SIGNAL, IDC_SIG_RX_SELECT,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.CHIPCONFIGINFO.RxChannelBit[0] = 0b0010;
+       r.CHIPCONFIGINFO.RxGaindB[0][0] = RxGain(r.CHIPCONFIGINFO, 1);
+       r.CHIPCONFIGINFO.RxGaindB[0][1] = RxGain(r.CHIPCONFIGINFO, 2);
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "Rx1");
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_RX_GAIN),
+                 QString::asprintf("%.1f dB", RxGain(w.Chip(), 1)).toStdString());
+       EXPECT_DOUBLE_EQ(w.Chip().RxGaindB[0][1], RxGain(w.Chip(), 2)) << "Rx2 keeps its gain";
+     }},
+    {"Tx channel list", REGSET_PANE_SIGNAL, IDC_SIG_TX,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.CHIPCONFIGINFO.TxChannelBit[0] = 0b01;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(dynamic_cast<CCheckComboBox*>(w.control)->GetWindowText().toStdString(), "Tx1");
+       EXPECT_EQ(w.Chip().TxChannelBit[0], 0b01);
+     },
+     false},
+    {"Rx channel list", REGSET_PANE_SIGNAL, IDC_SIG_RX,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.CHIPCONFIGINFO.RxChannelBit[0] = 0b0011;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(dynamic_cast<CCheckComboBox*>(w.control)->GetWindowText().toStdString(), "Rx1,Rx2");
+       EXPECT_EQ(w.Chip().RxChannelBit[0], 0b0011);
+     },
+     false},
+
+    {"DSP interface", REGSET_PANE_DATA, IDC_DATA_DSP_INTERFACE, nullptr,
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "dsp_uart");
+       EXPECT_EQ(w.Chip().DspOutputType, RADAR_DSP_OUTPUT_DSP_UART);
+       // The window refreshed the Signal pane: the SPI clock is idle, the UART rate in use.
+       EXPECT_FALSE(w.Item(REGSET_PANE_SIGNAL, IDC_SIG_SPI_CLOCK)->isEnabled());
+       EXPECT_TRUE(w.Item(REGSET_PANE_SIGNAL, IDC_SIG_UART)->isEnabled());
+     }},
+    {"data type", REGSET_PANE_DATA, IDC_DATA_TYPE, nullptr,
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "2dfft");
+       EXPECT_EQ(w.Chip().DataType, RADAR_DATA_2DFFT);
+     }},
+    {"raw sample size, over its edit part", REGSET_PANE_DATA, IDC_DATA_RAW_SIZE,
+     [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_DS_RAW; },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "512");
+       EXPECT_EQ(w.Record().MULTI_WAVE_INFO.WaveInfo[0].RawSampleSize, 512);
+     }},
+    {"FFT calc. size", REGSET_PANE_DATA, IDC_DATA_1DFFT_SIZE,
+     [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_DS_RAW; },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "512");
+       EXPECT_EQ(w.Record().MULTI_WAVE_INFO.WaveInfo[0]._1DFFTCalcSize, 512);
+     }},
+    {"DPL calc. size, over its edit part", REGSET_PANE_DATA, IDC_DATA_2DFFT_SIZE,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT;
+       tagRADAR_WAVE_INFO& wave = r.MULTI_WAVE_INFO.WaveInfo[0];
+       wave.ChirpsPerFrame = wave._1DFFTOutputRows = 64;
+       wave._2DFFTCalcSize = 16;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "32");
+       EXPECT_EQ(w.Record().MULTI_WAVE_INFO.WaveInfo[0]._2DFFTCalcSize, 32);
+     }},
+
+    {"configuration interface", REGSET_PANE_FIRMWARE, IDC_FW_INTERFACE,
+     [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.ConfigInterface = RADAR_CONFIG_SPI; },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "UART");
+       EXPECT_EQ(w.Chip().ConfigInterface, RADAR_CONFIG_UART);
+       // The window refreshed the Signal pane: the rate is there to set.
+       EXPECT_TRUE(w.Item(REGSET_PANE_SIGNAL, IDC_SIG_UART)->isEnabled());
+       EXPECT_EQ(w.Text(REGSET_PANE_SIGNAL, IDC_SIG_UART), "115200");
+     }},
+    {"data source", REGSET_PANE_FIRMWARE, IDC_FW_SOURCE,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.SourceType = RADAR_SOURCE_TALON2;
+       r.CHIPCONFIGINFO.DspOutputType = RADAR_DSP_OUTPUT_DSP_UART;
+     },
+     [](const tagWHEELED& w) {
+       EXPECT_EQ(w.Shown(), "Talon4");
+       EXPECT_EQ(w.Chip().SourceType, RADAR_SOURCE_TALON4);
+       EXPECT_EQ(w.Chip().DspOutputType, RADAR_DSP_OUTPUT_DSP_SPI) << "the board has no UART output";
+       // The window refreshed the Data Output pane for that board.
+       auto* dsp = qobject_cast<QComboBox*>(w.Item(REGSET_PANE_DATA, IDC_DATA_DSP_INTERFACE));
+       ASSERT_EQ(dsp->count(), 2);
+       EXPECT_EQ(dsp->itemText(0).toStdString(), "adc_io");
+       EXPECT_EQ(dsp->currentText().toStdString(), "dsp_spi");
+     }},
+};
+
+class RegPaneWheelTest : public CRegSettingFolderTest {
+protected:
+  CEnglishTexts english;
+};
+
+TEST_F(RegPaneWheelTest, ANotchOverAControlWithoutFocusIsTheUsersChange) {
+  for (const tagWHEEL_CASE& c : kCases) {
+    SCOPED_TRACE(c.what);
+    tagRADARPARAMETER caller;
+    VRX_Interface_RadarParameter_Init(&caller);
+    if (c.setUp) c.setUp(caller);
+    // The lists hold registers, as after an earlier change.
+    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
+    ASSERT_EQ(window.Create(), 1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &window; }));
+    QWidget* control = dynamic_cast<CUiDialog*>(window.Pane(c.pane))->GetDlgItem(c.id);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isEnabled());
+    // The user was last in the register view.
+    window.RegisterView()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window.RegisterView());
+
+    const auto* combo = qobject_cast<QComboBox*>(control);
+    const auto* slider = dynamic_cast<CXSliderCtrl*>(control);
+    const int before = combo ? combo->currentIndex() : slider ? slider->value() : 0;
+    const QString registersBefore = window.RegisterView()->GetText();
+    TurnWheelOnce(control);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::focusWidget(), window.RegisterView()) << "the wheel took the focus";
+    const int after = combo ? combo->currentIndex() : slider ? slider->value() : 0;
+    EXPECT_EQ(after != before, c.moves) << "moved from " << before << " to " << after;
+    c.expect({window, control});
+
+    const tagSHOWN_LINES shown = ShownLines(window.RegisterView());
+    if (!c.moves) {
+      EXPECT_EQ(window.RegisterView()->GetText(), registersBefore);
+      EXPECT_TRUE(shown.red.empty());
+      continue;
+    }
+    // The registers are those of the record as it is now.
+    tagRADARPARAMETER expected;
+    VRX_Interface_RadarParameter_Copy(&expected, &window.Controller().Record());
+    VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
+    EXPECT_TRUE(SameLists(window.Controller().Record().RegisterInfo, expected.RegisterInfo));
+    EXPECT_EQ(window.RegisterView()->GetText().toStdString(), "Addr(0x)=Value(0x)\r\n\r\n" +
+                                                                  window.Controller().RegisterText(0) +
+                                                                  window.Controller().FpgaText());
+    // What changed is red.
+    const QStringList old = registersBefore.split(QStringLiteral("\r\n"));
+    for (const QString& line : shown.lines) {
+      if (!line.isEmpty() && !line.startsWith('[') && !old.contains(line)) {
+        EXPECT_TRUE(shown.red.count(line)) << line.toStdString() << " changed but is not red";
+      }
+    }
+  }
+}
+
+}  // namespace
