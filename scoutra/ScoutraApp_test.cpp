@@ -403,6 +403,17 @@ private:
   bool m_ready = false;
 };
 
+// Starts the program without arguments on x's display, with its own
+// runtime and configuration folders.
+void StartOnDisplay(const CXServer& x, QProcess& process, const std::string& program, const std::string& runtime,
+                    const std::string& config) {
+  QProcessEnvironment environment = x.Environment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromStdString(program), QStringList{});
+}
+
 // The agreement of a first start is above the full-screen window and has
 // the keyboard focus, with a window manager and without one.
 TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
@@ -413,11 +424,7 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
     // A fresh configuration folder: the agreement was never accepted.
     std::filesystem::remove_all(m_root + "/config");
     QProcess program;
-    QProcessEnvironment environment = x.Environment();
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromStdString(m_program + "scoutra"), QStringList{});
+    StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
     ASSERT_TRUE(program.waitForStarted(30000));
 
     // What a user sees: the agreement's white text area is not covered by
@@ -453,11 +460,7 @@ TEST_F(ScoutraRunTest, TheAgreementStaysAboveTheMainWindowWhateverIsClicked) {
   CXServer x(true);
   if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and import";
   QProcess program;
-  QProcessEnvironment environment = x.Environment();
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
-  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
-  program.setProcessEnvironment(environment);
-  program.start(QString::fromStdString(m_program + "scoutra"), QStringList{});
+  StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
   ASSERT_TRUE(program.waitForStarted(30000));
   auto waitFor = [&](const std::function<bool()>& done) {
     QElapsedTimer clock;
