@@ -22,10 +22,13 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -336,11 +339,31 @@ public:
     if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return QString();
     return QString::fromUtf8(tool.readAllStandardOutput());
   }
-  // The first window of that title, 0 when none.
+  // The first shown window of that title, 0 when none (the program's
+  // group leader is an unmapped window of the program's title).
   unsigned long Window(const QString& title) const {
-    return Command("xdotool", {"search", "--name", "^" + title + "$"}).split('\n').value(0).toULong();
+    return Command("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).split('\n').value(0).toULong();
   }
   unsigned long Focus() const { return Command("xdotool", {"getwindowfocus"}).trimmed().toULong(); }
+  // The managed windows from the bottom of the stack to its top, as the
+  // window manager states them.
+  std::vector<unsigned long> Stacking() const {
+    std::vector<unsigned long> windows;
+    const QString list = Command("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
+    for (const QString& id : list.split(',', Qt::SkipEmptyParts)) windows.push_back(id.trimmed().toULong(nullptr, 16));
+    return windows;
+  }
+  // Whether window lies above other in the stack (false when either is
+  // not managed).
+  bool Above(unsigned long window, unsigned long other) const {
+    const std::vector<unsigned long> stack = Stacking();
+    const auto at = std::find(stack.begin(), stack.end(), window);
+    const auto below = std::find(stack.begin(), stack.end(), other);
+    return at != stack.end() && below != stack.end() && at > below;
+  }
+  void Click(QPoint at) const {
+    Command("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  }
   // The window's place on the screen.
   QRect Geometry(unsigned long window) const {
     const QString info = Command("xwininfo", {"-id", QString::number(window)});
@@ -358,6 +381,20 @@ public:
     grab.waitForFinished(30000);
     return QImage::fromData(grab.readAllStandardOutput(), "PNG");
   }
+  // The share of white on the screen in the agreement's text area (the
+  // upper part of the dialog, inside its margins): above 0.5 when nothing
+  // covers it.
+  double AgreementTextShown(unsigned long agreement) const {
+    const QRect frame = Geometry(agreement);
+    const QRect text(frame.left() + frame.width() / 10, frame.top() + frame.height() / 5, frame.width() * 8 / 10,
+                     frame.height() / 2);
+    const QImage screen = Screen();
+    int count = 0;
+    for (int y = text.top(); y <= text.bottom(); y += 4)
+      for (int x0 = text.left(); x0 <= text.right(); x0 += 4)
+        if (screen.valid(x0, y) && screen.pixel(x0, y) == qRgb(255, 255, 255)) ++count;
+    return double(count) / ((text.height() / 4 + 1) * (text.width() / 4 + 1));
+  }
 
 private:
   static bool Found(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
@@ -365,6 +402,17 @@ private:
   QString m_display;
   bool m_ready = false;
 };
+
+// Starts the program without arguments on x's display, with its own
+// runtime and configuration folders.
+void StartOnDisplay(const CXServer& x, QProcess& process, const std::string& program, const std::string& runtime,
+                    const std::string& config) {
+  QProcessEnvironment environment = x.Environment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromStdString(program), QStringList{});
+}
 
 // The agreement of a first start is above the full-screen window and has
 // the keyboard focus, with a window manager and without one.
@@ -376,17 +424,12 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
     // A fresh configuration folder: the agreement was never accepted.
     std::filesystem::remove_all(m_root + "/config");
     QProcess program;
-    QProcessEnvironment environment = x.Environment();
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(m_root + "/config"));
-    program.setProcessEnvironment(environment);
-    program.start(QString::fromStdString(m_program + "scoutra"), QStringList{});
+    StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
     ASSERT_TRUE(program.waitForStarted(30000));
 
     // What a user sees: the agreement's white text area is not covered by
     // the main window, and typing goes to the agreement.
     unsigned long agreement = 0, main = 0;
-    QRect text;
     double white = 0;
     unsigned long focus = 0;
     QElapsedTimer clock;
@@ -396,16 +439,7 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
       agreement = x.Window("End User License Agreement");
       main = x.Window("Scoutra");
       if (!agreement || !main) continue;
-      const QRect frame = x.Geometry(agreement);
-      // The text area: the upper part of the dialog, inside its margins.
-      text = QRect(frame.left() + frame.width() / 10, frame.top() + frame.height() / 5, frame.width() * 8 / 10,
-                   frame.height() / 2);
-      const QImage screen = x.Screen();
-      int count = 0;
-      for (int y = text.top(); y <= text.bottom(); y += 4)
-        for (int x0 = text.left(); x0 <= text.right(); x0 += 4)
-          if (screen.valid(x0, y) && screen.pixel(x0, y) == qRgb(255, 255, 255)) ++count;
-      white = double(count) / ((text.height() / 4 + 1) * (text.width() / 4 + 1));
+      white = x.AgreementTextShown(agreement);
       focus = x.Focus();
       if (white > 0.5 && focus == agreement) break;
     }
@@ -418,6 +452,50 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
     program.kill();
     program.waitForFinished(30000);
   }
+}
+
+// The agreement stays modeless above its main window: a click on the main
+// window's background, then Detect (its notice closed) leave it in front.
+TEST_F(ScoutraRunTest, TheAgreementStaysAboveTheMainWindowWhateverIsClicked) {
+  CXServer x(true);
+  if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and import";
+  QProcess program;
+  StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
+  ASSERT_TRUE(program.waitForStarted(30000));
+  auto waitFor = [&](const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000 && program.state() == QProcess::Running) QThread::msleep(200);
+    return done();
+  };
+  unsigned long agreement = 0, main = 0;
+  ASSERT_TRUE(waitFor([&] {
+    agreement = x.Window("End User License Agreement");
+    main = x.Window("Scoutra");
+    return agreement && main && x.Focus() == agreement && x.AgreementTextShown(agreement) > 0.5;
+  })) << "the first start shows the agreement in front: " << program.readAllStandardError().toStdString();
+  // Places in the template's dialog units (423 x 240), on the screen.
+  const QRect window = x.Geometry(main);
+  auto place = [&](double dx, double dy) {
+    return QPoint(window.left() + int(dx * window.width() / 423), window.top() + int(dy * window.height() / 240));
+  };
+
+  x.Click(place(10, 236));  // the background below the command buttons
+  QThread::msleep(1000);
+  EXPECT_TRUE(x.Above(agreement, main)) << "after a click on the background";
+  EXPECT_GT(x.AgreementTextShown(agreement), 0.5) << "after a click on the background";
+
+  x.Click(place(34, 30));  // Detect
+  unsigned long notice = 0;
+  ASSERT_TRUE(waitFor([&] { return (notice = x.Window("Prompt")) != 0; })) << "Detect finds the simulator";
+  x.Command("xdotool", {"windowactivate", "--sync", QString::number(notice), "key", "Return"});
+  ASSERT_TRUE(waitFor([&] { return x.Window("Prompt") == 0; })) << "the notice closes";
+  QThread::msleep(1000);
+  EXPECT_TRUE(x.Above(agreement, main)) << "after Detect";
+  EXPECT_GT(x.AgreementTextShown(agreement), 0.5) << "after Detect";
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.kill();
+  program.waitForFinished(30000);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ public:
   void ShowMessage(const QString& text, const QString& caption, UINT type) override;
   void EnableButton(int id, bool enable) override;
   void CheckButton(int id, int check) override;
-  bool ChooseFolder(const QString& start, QString* folder) override;
+  bool ChooseFolder(const QString& caption, const QString& start, QString* folder) override;
   void DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial, int& port) override;
   void ApplySectorSettings() override { m_areas.ApplySectorSettings(); }
   void RepaintSector() override;

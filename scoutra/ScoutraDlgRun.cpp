@@ -13,13 +13,6 @@
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
 
-namespace {
-
-// Qt's folder dialog is captioned "Find Directory" when given none.
-constexpr UINT IDS_FIND_FOLDER = 60701;
-
-}  // namespace
-
 void CScoutraDlg::OnRunCommand(int id) {
   switch (id) {
     case IDC_DETECT_DEVICE: m_run.Detect(); break;
@@ -51,8 +44,8 @@ void CScoutraDlg::EnableButton(int id, bool enable) { GetDlgItem(id)->setEnabled
 
 void CScoutraDlg::CheckButton(int id, int check) { Button(id)->SetCheck(check); }
 
-bool CScoutraDlg::ChooseFolder(const QString& start, QString* folder) {
-  return UiChooseFolder(this, Text(IDS_FIND_FOLDER), start, folder);
+bool CScoutraDlg::ChooseFolder(const QString& caption, const QString& start, QString* folder) {
+  return UiChooseFolder(this, caption, start, folder);
 }
 
 void CScoutraDlg::DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial, int& port) {

@@ -604,16 +604,18 @@ TEST_F(RunCommandsTest, TheAreaDialogShowsTheAppliedRangeAndNamesWhatEachDeleteR
   EXPECT_EQ(shot.height(), withDetection - rowStep);
 }
 
-// In Chinese the area dialog's balloon and the replay folder chooser's
-// caption are Chinese as well.
-TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionAreChinese) {
+// In Chinese the area dialog's balloon and the folder choosers' captions
+// are Chinese as well; each caption says what is chosen.
+TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionsAreChinese) {
   const struct {
     const char* locale;
     const char* title;
     const char* balloon;
-    const char* caption;
-  } cases[] = {{"zh-cn", "数据无效", "最小值 必须 <= 3", "查找目录"},
-               {"en-US", "Data Invalid", "MinValue Must <= 3", "Find Directory"}};
+    const char* replayCaption;
+    const char* saveCaption;
+  } cases[] = {{"zh-cn", "数据无效", "最小值 必须 <= 3", "选择要回放的记录文件夹", "选择保存记录数据的文件夹"},
+               {"en-US", "Data Invalid", "MinValue Must <= 3", "Choose Recording Folder to Replay",
+                "Choose Folder for Recorded Data"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
     UiSetPreferredLanguage(c.locale);
@@ -626,10 +628,13 @@ TEST_F(RunCommandsTest, InChineseTheGateBalloonAndTheFolderCaptionAreChinese) {
     dialog.hide();
 
     m_chooser.questions.clear();
-    QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);  // chooser cancelled
-    ASSERT_EQ(m_chooser.questions.size(), 1u);
+    QTest::mouseClick(Button(IDC_REPLAY), Qt::LeftButton);  // choosers cancelled
+    QTest::mouseClick(Button(IDC_SAVE_PATH), Qt::LeftButton);
+    ASSERT_EQ(m_chooser.questions.size(), 2u);
     EXPECT_EQ(m_chooser.questions[0].kind, CUiTestChooser::Question::FOLDER);
-    EXPECT_EQ(m_chooser.questions[0].caption.toStdString(), c.caption);
+    EXPECT_EQ(m_chooser.questions[0].caption.toStdString(), c.replayCaption);
+    EXPECT_EQ(m_chooser.questions[1].kind, CUiTestChooser::Question::FOLDER);
+    EXPECT_EQ(m_chooser.questions[1].caption.toStdString(), c.saveCaption);
     m_window.reset();
   }
 }

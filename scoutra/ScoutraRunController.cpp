@@ -4,6 +4,7 @@
 #include "procyra/control/RadarCtrlExports.h"
 #include "procyra/control/RadarDeviceExports.h"
 #include "procyra/control/RadarFilterExports.h"
+#include "procyra/device/FileRadarDataSource.h"
 #include "procyra/parameter/RadarConfigFile.h"
 #include "scoutra/AreaMonitorModel.h"
 #include "scoutra/ObjectSectorModel.h"
@@ -14,6 +15,8 @@
 #include "commora/BaseTime.h"
 #include "commora/DbgOutput.h"
 #include "commora/FileUtil.h"
+#include "commora/FolderUtil.h"
+#include "commora/PtrCtrl.h"
 #include "commora/SerialUtil.h"
 
 #include <QDir>
@@ -40,7 +43,12 @@ constexpr UINT IDS_SAVE_FOLDER_TOO_LONG = 60204;
 constexpr UINT IDS_REPLAY_FAILED = 60205;
 constexpr UINT IDS_PATH_TOO_LONG = 60206;
 constexpr UINT IDS_NO_CONFIGURATION = 60207;
+constexpr UINT IDS_NO_RECORDING = 60209;
+constexpr UINT IDS_OR = 60210;
 constexpr UINT IDS_START_FAILED_TEXT = 60700;
+// The folder choosers' captions: what is chosen.
+constexpr UINT IDS_CHOOSE_SAVE_FOLDER = 60701;
+constexpr UINT IDS_CHOOSE_REPLAY_FOLDER = 60702;
 constexpr UINT MB_ERROR_BOX = MB_ICONERROR | MB_TOPMOST;
 
 // The detection text of a source kind; 0 for none that runs a radar.
@@ -75,6 +83,15 @@ QString SerialPortsTried(const tagRADARPARAMETER& record) {
   for (wchar_t** name = names; name && *name; ++name) add(static_cast<int>(std::wcstol(*name + 3, nullptr, 10)));
   FreeSerialPortNameA(names);
   return ports.join(", ");
+}
+
+// Whether the replay device finds a recording to replay in folder (it
+// lists the folder by the same filter).
+bool HoldsRecording(const QString& folder) {
+  CPtrArrayCtrl listed;
+  const int count = GetLocalFolderFileListW(folder.toStdWString().c_str(), kReplayFileFilter, &listed);
+  FreeFileListW(&listed);
+  return count > 0;
 }
 
 // A folder as a record's data path. False, and nothing written, when it
@@ -329,7 +346,7 @@ void CScoutraRunController::Replay() {
   if (const char* last = m_document.GetSettingsNode().GetAttribute("DataFilePath"); last && IsDirExistA(last))
     start = QString::fromUtf8(last);
   QString folder;
-  if (!m_view->ChooseFolder(start, &folder)) {
+  if (!m_view->ChooseFolder(m_view->Text(IDS_CHOOSE_REPLAY_FOLDER), start, &folder)) {
     SetButtons(RUN_REPLAY_CANCELLED);
     return;
   }
@@ -345,6 +362,11 @@ void CScoutraRunController::Replay() {
     const QString why =
         read ? m_view->Text(IDS_NO_CONFIGURATION) : QString::fromLocal8Bit(GetReadFailureReasonA(path.c_str()).c_str());
     failure = m_view->Text(IDS_REPLAY_FAILED).arg(config, why);
+  } else if (!HoldsRecording(folder)) {
+    // Started, it would end at once with nothing shown.
+    QStringList kinds;
+    for (const QString& kind : QString::fromWCharArray(kReplayFileFilter).split(';')) kinds << '"' + kind + '"';
+    failure = m_view->Text(IDS_REPLAY_FAILED).arg(folder, m_view->Text(IDS_NO_RECORDING).arg(kinds.join(m_view->Text(IDS_OR))));
   }
   if (!failure.isEmpty()) {
     RestoreParameter();
@@ -365,7 +387,9 @@ void CScoutraRunController::Replay() {
 
 void CScoutraRunController::ChooseSaveFolder() {
   QString folder;
-  if (!m_view->ChooseFolder(QString::fromStdString(m_settings.saveFolder), &folder)) return;
+  if (!m_view->ChooseFolder(m_view->Text(IDS_CHOOSE_SAVE_FOLDER), QString::fromStdString(m_settings.saveFolder),
+                            &folder))
+    return;
   if (FolderTooLong(folder)) {
     DbgOutputA(3, "Run control: save folder too long, kept %s\r\n", m_settings.saveFolder.c_str());
     m_view->ShowMessage(m_view->Text(IDS_SAVE_FOLDER_TOO_LONG)

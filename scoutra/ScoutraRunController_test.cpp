@@ -37,7 +37,8 @@
 namespace {
 
 // Records the calls as text, in order: "message <caption>: <text>",
-// "enable <id> <0|1>", "check <id> <n>", ... Texts are "#<id>".
+// "enable <id> <0|1>", "check <id> <n>", "choose <caption> <start>", ...
+// Texts are "#<id>".
 class CFakeRunView : public IScoutraRunView {
 public:
   QString Text(UINT id) const override { return realTexts ? UiLoadString(id) : "#" + QString::number(id); }
@@ -52,8 +53,8 @@ public:
     enabled[id] = enable;
   }
   void CheckButton(int id, int check) override { Note(QString("check %1 %2").arg(id).arg(check)); }
-  bool ChooseFolder(const QString& start, QString* folder) override {
-    Note("choose " + start);
+  bool ChooseFolder(const QString& caption, const QString& start, QString* folder) override {
+    Note("choose " + caption + " " + start);
     if (folders.empty()) return false;
     *folder = folders.front();
     folders.erase(folders.begin());
@@ -302,7 +303,7 @@ TEST_F(RunControllerTest, AReplayRunsToItsEndAndStopsByItself) {
   m_view.calls.clear();
   run.Replay();
   EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
-  EXPECT_EQ(m_view.Calls("choose"), std::vector<std::string>{"choose " + save.Path()});
+  EXPECT_EQ(m_view.Calls("choose"), std::vector<std::string>{"choose #60702 " + save.Path()});
   EXPECT_EQ(m_view.Calls("check"), std::vector<std::string>{"check 1101 0"});
 
   m_sector.ClearObjects();
@@ -376,6 +377,57 @@ TEST_F(RunControllerTest, AFolderThatCannotBeUsedIsShownWithTheReason) {
     EXPECT_EQ(m_view.Calls("message"), std::vector<std::string>{"message Error: Cannot replay\r\n" + c.says});
     EXPECT_EQ(m_view.Calls("check"), std::vector<std::string>{"check 1101 0"});
   }
+}
+
+// A folder with a configuration snapshot but no recording (only files of
+// other kinds, and a folder named like a recording) starts nothing, opens
+// no result log, and says so in the box: the folder and what was looked
+// for. A recording's name is taken in any case.
+TEST_F(RunControllerTest, AReplayFolderWithoutRecordedDataSaysSoAndStartsNothing) {
+  int count = 0;
+  const tagUI_STRING* strings = ScoutraStrings(&count);
+  UiInitModule("scoutra", strings, count);
+  m_view.realTexts = true;
+  const std::string folder = m_folder.Path() + "snapshot only";
+  std::filesystem::create_directories(folder + "/RadarData_1.dat");
+  std::filesystem::copy_file(m_folder.Path() + "Radar_Config.ini", folder + "/FILE_Radar_Config.ini");
+  WriteAll(folder + "/RadarData_1.txt", "notes, no recording");
+  WriteAll(folder + "/RadarData_1.dat.bak", "an old copy");
+  CScoutraRunController& run = Open();
+  run.Detect();
+  const struct {
+    const char* locale;
+    std::string says;
+  } cases[] = {
+      {"en-US", "message Error: Cannot replay\r\n" + folder + ":\r\nit holds no recorded data (no \".dat\" or \".gz\" file)"},
+      {"zh-cn", "message 错误: 无法回放\r\n" + folder + "：\r\n其中没有记录的数据（没有 \".dat\" 或 \".gz\" 文件）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiSetPreferredLanguage(c.locale);
+    m_view.calls.clear();
+    m_view.folders = {QString::fromStdString(folder)};
+    run.Replay();
+    EXPECT_FALSE(VRX_Interface_RadarCtrl_IsStarted());
+    EXPECT_EQ(gRadarParameter.ReplayFlag, 0) << "the record is restored";
+    EXPECT_EQ(m_view.Calls("message"), std::vector<std::string>{c.says});
+    EXPECT_EQ(m_view.messageTypes.back(), UINT(MB_ICONERROR | MB_TOPMOST));
+    EXPECT_TRUE(m_view.Calls("waiting").empty()) << "no device was opened";
+    EXPECT_EQ(m_view.Calls("check"), std::vector<std::string>{"check 1101 0"});
+    EXPECT_TRUE(m_view.Enabled(IDC_RUN_START)) << "the detected simulator can still start";
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "Log")) << "no result log";
+  }
+
+  // A recording named in capitals is a recording.
+  WriteAll(folder + "/RADARDATA_2.DAT", std::string(64, '\0'));
+  m_view.calls.clear();
+  m_view.folders = {QString::fromStdString(folder)};
+  run.Replay();
+  EXPECT_TRUE(VRX_Interface_RadarCtrl_IsStarted());
+  EXPECT_TRUE(m_view.Calls("message").empty()) << ::testing::PrintToString(m_view.Calls("message"));
+  run.Stop();
+  UiSetPreferredLanguage("en-US");
+  m_view.realTexts = false;
 }
 
 // Nothing found: the box says what was looked for, from the configuration's

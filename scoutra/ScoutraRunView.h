@@ -32,8 +32,9 @@ public:
   virtual void ShowMessage(const QString& text, const QString& caption, UINT type) = 0;
   virtual void EnableButton(int id, bool enable) = 0;
   virtual void CheckButton(int id, int check) = 0;
-  // The folder chooser starting at start; false when it was cancelled.
-  virtual bool ChooseFolder(const QString& start, QString* folder) = 0;
+  // The folder chooser under caption starting at start; false when it was
+  // cancelled.
+  virtual bool ChooseFolder(const QString& caption, const QString& start, QString* folder) = 0;
   // The device detection with its dialog: the source kind found (0: none),
   // its version and serial number, and the port of a serial board.
   virtual void DetectDevice(eRADAR_SOURCE_TYPE& source, CBaseStringA& version, CBaseStringA& serial,

@@ -5,7 +5,7 @@
 namespace {
 
 // Ordered by id.
-constexpr std::array<tagUI_STRING, 28> kStrings{{
+constexpr std::array<tagUI_STRING, 31> kStrings{{
     {101, "About(&A)...", "关于(&A)..."},
     {60000, "Error", "错误"},
     {60002, "Prompt", "提示"},
@@ -39,12 +39,15 @@ constexpr std::array<tagUI_STRING, 28> kStrings{{
     {60206, "its path is longer than %1 characters", "路径超过 %1 个字符"},
     {60207, "it holds no radar configuration (no [VERSION] section)", "其中没有雷达配置（缺少 [VERSION] 段）"},
     {60208, "Cannot write\r\n%1:\r\n%2\r\nNothing was saved.", "无法写入\r\n%1：\r\n%2\r\n未保存任何内容。"},
+    {60209, "it holds no recorded data (no %1 file)", "其中没有记录的数据（没有 %1 文件）"},
+    {60210, " or ", " 或 "},
     {60300, "Object%s Information\r\ndistance:%5.2f m\r\nangle:%+5.1f °\r\nvelocity:%+6.2f m/s",
      "目标%s信息\r\n距离:%5.2f m\r\n角度:%+5.1f °\r\n速度:%+6.2f m/s"},
     // The radar library's own text (%1) is English: the Chinese table names
     // what failed above it.
     {60700, "%1", "雷达设备未能打开并完成配置，雷达库报告：\r\n%1"},
-    {60701, "Find Directory", "查找目录"},
+    {60701, "Choose Folder for Recorded Data", "选择保存记录数据的文件夹"},
+    {60702, "Choose Recording Folder to Replay", "选择要回放的记录文件夹"},
 }};
 
 }  // namespace

@@ -165,7 +165,7 @@ constexpr std::array<tagUI_STRING, 146> kStrings{{
     {60627, "Radar Config Files (*.ini);;All Files (*)", "雷达配置文件 (*.ini);;所有文件 (*)"},
     {60628, "Radar Config and Register Files (*.ini *.txt);;Radar Config Files (*.ini);;Register Files (*.txt);;All Files (*)",
      "雷达配置和寄存器文件 (*.ini *.txt);;雷达配置文件 (*.ini);;寄存器文件 (*.txt);;所有文件 (*)"},
-    {60629, "Find Directory", "查找目录"},
+    {60629, "Choose Folder for Recorded Data", "选择保存记录数据的文件夹"},
     {60630, "Chan%1", "通道%1"},
     {60631, "RegAddr", "寄存器地址"},
     {60632, "Channel%1", "通道%1"},

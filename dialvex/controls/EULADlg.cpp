@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -76,10 +77,28 @@ void CEULADlg::BringToFront() {
 
 bool CEULADlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && parentWidget() && watched == parentWidget()->window() && isVisible()) {
-    // After the owner's own showing has gone to the window system.
-    QTimer::singleShot(0, this, [this] { BringToFront(); });
+    // After the owner's own showing has gone to the window system; a
+    // restored owner only lets it come to the front again.
+    if (event->spontaneous()) QTimer::singleShot(0, this, [this] { BringToFront(); });
+    else QTimer::singleShot(0, this, [this] { ShowAgainAboveOwner(); });
   }
   return CUiDialog::eventFilter(watched, event);
+}
+
+void CEULADlg::ShowAgainAboveOwner() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!isVisible() || !owner || !owner->isVisible()) return;
+  // Hidden, a modal agreement would end its loop.
+  if (IsModalLoop()) {
+    BringToFront();
+    return;
+  }
+  // A window manager learns the owner when the window is mapped; mapped
+  // before its owner, the agreement was taken for an unowned window, which
+  // a click on the owner buries. Shown again, it stays above the owner.
+  if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
+  hide();
+  show();
 }
 
 CEULADlg::~CEULADlg() = default;

@@ -16,7 +16,8 @@
 //
 // The window can grow, never shrink below its first size, and its
 // controls keep their proportions. Shown, it comes to the front with the
-// keyboard focus, also when its owner is shown after it.
+// keyboard focus, also when its owner is shown after it; it stays modeless
+// and above its owner (a click on the owner does not bury it).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -66,6 +67,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Shown while its owner was hidden: shown once more after the owner's
+  // showing, so that the window system keeps it above the owner.
+  void ShowAgainAboveOwner();
   void LoadText();
   void StoreAndEnd(int agree, int code);
 

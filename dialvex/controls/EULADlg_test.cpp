@@ -175,6 +175,36 @@ TEST_F(EULADlgTest, TheModalDialogAnswersAcceptOrReject) {
   }
 }
 
+// A host shows its window after the agreement (which is then shown once
+// more, so that the window system keeps it above its owner): the agreement
+// stays shown as the user left it, and a modal one keeps running until
+// answered.
+TEST_F(EULADlgTest, AnOwnerShownAfterTheAgreementLeavesItAsItWas) {
+  QWidget host;
+  host.setGeometry(0, 0, 320, 180);
+  VRX_DLG_HANDLE handle = VRX_EULADlg_Create(&host, L"OwnerLater", nullptr);
+  m_handles.push_back(handle);
+  CEULADlg* dlg = Dlg(handle);
+  ASSERT_EQ(VRX_EULADlg_CheckShowEULA(handle), 1);
+  Box(handle)->setChecked(false);
+  host.show();
+  QTest::qWait(200);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->windowHandle()->transientParent(), host.windowHandle());
+  EXPECT_FALSE(Box(handle)->isChecked());
+  Accept(handle);
+  EXPECT_EQ(State(L"OwnerLater"), std::make_pair(1, 0));
+  host.hide();
+
+  QTimer::singleShot(0, qApp, [&] { host.show(); });
+  QTimer::singleShot(200, qApp, [&] {
+    auto* modal = dynamic_cast<CEULADlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(modal, nullptr) << "still running";
+    modal->findChild<QPushButton*>("50202")->click();
+  });
+  EXPECT_EQ(VRX_EULADlg_DoModal(&host, L"OwnerLaterModal", nullptr), IDOK);
+}
+
 TEST_F(EULADlgTest, EscOnlyHidesAndStoresNothing) {
   VRX_DLG_HANDLE handle = Create(L"Escaping");
   ASSERT_EQ(VRX_EULADlg_CheckShowEULA(handle), 1);

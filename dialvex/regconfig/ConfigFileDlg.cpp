@@ -118,7 +118,7 @@ void CConfigFileDlg::OnCommand(int id) {
       break;
     case IDC_CFG_BROWSE: {
       QString folder;
-      if (!UiChooseFolder(this, UiLoadString(IDS_REGTEXT_FIND_FOLDER), QString::fromStdString(m_model.BrowseStart()),
+      if (!UiChooseFolder(this, UiLoadString(IDS_REGTEXT_DATA_FOLDER), QString::fromStdString(m_model.BrowseStart()),
                           &folder))
         break;
       if (m_model.SetChosenFolder(folder.toStdString())) SetDlgItemText(IDC_CFG_DATA_PATH, folder);

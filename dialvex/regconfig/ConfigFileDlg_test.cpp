@@ -124,6 +124,26 @@ TEST_F(ConfigFileDlgTest, BrowseStartsAtDataPathAndRefusesFoldersThatDoNotFit) {
   EXPECT_EQ(std::wcslen(record.DATASAVE.DataPath), 259u);
 }
 
+// The chooser's caption says what is chosen, in the interface's language.
+TEST_F(ConfigFileDlgTest, TheFolderChooserIsCaptionedWithTheFolderItChooses) {
+  const struct {
+    const char* locale;
+    const char* caption;
+  } cases[] = {{"zh-cn", "选择保存记录数据的文件夹"}, {"en-US", "Choose Folder for Recorded Data"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiSetPreferredLanguage(c.locale);
+    CUiTestChooser chooser;
+    CUiTestChooserScope scope(&chooser);
+    CConfigFileDlg d(nullptr, &record);
+    ShowActive(d);
+    Item<QAbstractButton>(d, IDC_CFG_BROWSE)->click();  // cancelled
+    ASSERT_EQ(chooser.questions.size(), 1u);
+    EXPECT_EQ(chooser.questions[0].kind, CUiTestChooser::Question::FOLDER);
+    EXPECT_EQ(chooser.questions[0].caption.toStdString(), c.caption);
+  }
+}
+
 TEST_F(ConfigFileDlgTest, OverlongTypedPathKeepsTheDialogOpen) {
   ShowActive(dlg);
   dlg.SetDlgItemText(IDC_CFG_DATA_PATH, QString(300, u'x'));

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+// The files the device replays from its folder when no client lists them:
+// names ending in one of these ';'-separated extensions, ASCII case
+// ignored (GetLocalFolderFileListW's filter).
+inline constexpr const wchar_t* kReplayFileFilter = L".dat;.gz";
+
 class VRX_EXPORT IFileRadarDataSource {
 public:
   IFileRadarDataSource();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const wchar_t* kReplayFilter = L".dat;.gz";
 constexpr const char* kVersion = "FILE_1.0.1";
 
 wchar_t* NewWideCopy(const wchar_t* text) {
@@ -155,7 +154,7 @@ void CRadarDevice_File::BuildFileList() {
     // Entries a declining source may have left are its own: forget them.
     listed.DeleteAll();
     if (!m_folder.IsEmpty()) {
-      if (GetLocalFolderFileListW(m_folder.GetString(), kReplayFilter, &listed) < 0)
+      if (GetLocalFolderFileListW(m_folder.GetString(), kReplayFileFilter, &listed) < 0)
         DbgOutputA(3, "replay folder %s cannot be read\r\n", Utf8(m_folder.GetString()).c_str());
       listed.QuickSort(-1, -1, CompareReplayFileName);
     }
