@@ -10,21 +10,21 @@
 namespace {
 
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_GROUPBOX, "Set visible range gate(unit: gate)", "设置可见距离门(单位: 门)", 2, 2, 157, 33},
+    {-1, UI_GROUPBOX, "Set visible range gate(unit: gate)", "设置可见距离门(单位: 门)", 2, 2, 167, 33},
     {IDC_AREA_GATE_MIN, UI_CUSTOM, nullptr, nullptr, 6, 16, 31, 14, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "-", "-", 42, 18, 8, 8},
     {IDC_AREA_GATE_MAX, UI_CUSTOM, nullptr, nullptr, 54, 16, 31, 14, 0, &CDigitalEdit::Create},
-    {IDC_AREA_APPLY, UI_PUSHBUTTON, "Apply", "应用", 109, 16, 40, 14},
+    {IDC_AREA_APPLY, UI_PUSHBUTTON, "Apply", "应用", 119, 16, 40, 14},
     {-1, UI_STATIC, "Target Abs. Color:", "无目标颜色:", 2, 41, 82, 8},
-    {IDC_AREA_INACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 109, 38, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {IDC_AREA_INACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 119, 38, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
     {-1, UI_STATIC, "Target Pres. Color:", "有目标颜色:", 2, 56, 82, 8},
-    {IDC_AREA_ACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 109, 54, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
+    {IDC_AREA_ACTIVE_COLOUR, UI_CUSTOM, nullptr, nullptr, 119, 54, 50, 13, UI_STYLE_BORDER, &CColorStatic::Create},
     {IDC_AREA_ADD_MONITOR, UI_PUSHBUTTON, "Add Monitor Area", "添加监控区域", 2, 69, 72, 17},
-    {IDC_AREA_DEL_MONITOR, UI_PUSHBUTTON, "Delete Monitor Areas", "删除监控区域", 78, 69, 81, 17},
+    {IDC_AREA_DEL_MONITOR, UI_PUSHBUTTON, "Delete Monitor Areas", "删除监控区域", 78, 69, 91, 17},
     {IDC_AREA_ADD_DETECT, UI_PUSHBUTTON, "Add Detect Area", "添加检测区域", 2, 88, 72, 17},
-    {IDC_AREA_DEL_DETECT, UI_PUSHBUTTON, "Delete Detect Areas", "删除检测区域", 78, 88, 81, 17},
+    {IDC_AREA_DEL_DETECT, UI_PUSHBUTTON, "Delete Detect Areas", "删除检测区域", 78, 88, 91, 17},
 };
-const tagUI_DLG_TEMPLATE kTemplate{2000, "Area Monitoring", "区域监控", 161, 109, "黑体", 9, 0, kItems,
+const tagUI_DLG_TEMPLATE kTemplate{2000, "Area Monitoring", "区域监控", 171, 109, "黑体", 9, 0, kItems,
                                    static_cast<int>(std::size(kItems))};
 
 }  // namespace

@@ -23,11 +23,12 @@ constexpr UINT IDS_CANNOT_WRITE = 60208;
 const tagUI_DLG_ITEM kItems[] = {
     // The label gives the combo box room for the Chinese items.
     {-1, UI_STATIC, "Algorithm:", "算法:", 4, 8, 44, 8},
-    {IDC_ALGORITHM, UI_COMBOBOX, nullptr, nullptr, 50, 6, 83, 30},
-    {IDC_REGISTER_CONFIG, UI_PUSHBUTTON, "Register Config", "寄存器配置", 4, 22, 63, 15},
-    {IDOK, UI_DEFPUSHBUTTON, "Save", "保存", 97, 22, 36, 15},
+    {IDC_ALGORITHM, UI_COMBOBOX, nullptr, nullptr, 50, 6, 97, 30},
+    {IDC_REGISTER_CONFIG, UI_PUSHBUTTON, "Register Config", "寄存器配置", 4, 22, 70, 15},
+    {IDOK, UI_DEFPUSHBUTTON, "Save", "保存", 111, 22, 36, 15},
 };
-const tagUI_DLG_TEMPLATE kTemplate{6500, "Parameter Setting", "参数设置", 137, 40, "黑体", 9, 0, kItems,
+// Wide enough for a window manager's title bar to show the whole title.
+const tagUI_DLG_TEMPLATE kTemplate{6500, "Parameter Setting", "参数设置", 151, 40, "黑体", 9, 0, kItems,
                                    static_cast<int>(std::size(kItems))};
 
 // The list's texts, in eCONFIG_ALGORITHM order.

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr UINT IDS_OBJECT_INFO = 60300;
+// The slot's number in the label: apart from the English words, set
+// against the Chinese characters on both sides ("目标1信息").
+const tagUI_STRING kObjectNumber{0, " %1", "%1"};
 // Waiting lines go to disk after this long, or once this many bytes wait.
 constexpr uint32_t kLogFlushMs = 1000;
 constexpr size_t kLogFlushBytes = 64 * 1024;
@@ -51,7 +54,7 @@ std::string FormatResultLogLine(const tagLOG_TIME& t, const tagRADAR_OBJECT_DISP
 }
 
 QString FormatObjectInfoText(const tagOBJECT_INFO_SLOT& slot, int index, int countMode) {
-  QByteArray suffix = countMode != 1 ? QByteArray(" ") + QByteArray::number(index + 1) : QByteArray();
+  const QByteArray suffix = countMode != 1 ? UiLoadString(kObjectNumber).arg(index + 1).toUtf8() : QByteArray();
   return QString::asprintf(UiLoadString(IDS_OBJECT_INFO).toUtf8().constData(), suffix.constData(), slot.range,
                            slot.angle, slot.velocity);
 }

@@ -81,7 +81,7 @@ tagLOG_TIME LocalLogTime();
 // The log line of one reported target.
 std::string FormatResultLogLine(const tagLOG_TIME& time, const tagRADAR_OBJECT_DISPLAY_INFO& entry);
 // The label text of slot index (string 60300): "Object 2 Information ..."
-// with the slot's number unless countMode is 1.
+// ("目标2信息 ...") with the slot's number unless countMode is 1.
 QString FormatObjectInfoText(const tagOBJECT_INFO_SLOT& slot, int index, int countMode);
 
 class CObjectResults {

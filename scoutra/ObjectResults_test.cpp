@@ -55,6 +55,21 @@ TEST_F(ObjectResultsTest, LabelTextsFollowTheCountMode) {
   for (const Case& c : cases) EXPECT_EQ(FormatObjectInfoText(*c.slot, c.index, c.mode).toStdString(), c.text);
 }
 
+// Chinese sets the number against its characters on both sides: "目标1信息",
+// never "目标 1信息"; without a number "目标信息".
+TEST_F(ObjectResultsTest, ChineseLabelsSetTheNumberWithoutSpaces) {
+  UiSetPreferredLanguage("zh-cn");
+  const tagOBJECT_INFO_SLOT target{5, 1.234, -12.5, 0.3, 0};
+  const QString three = FormatObjectInfoText(target, 0, 3);
+  const QString one = FormatObjectInfoText(target, 0, 1);
+  const QString ten = FormatObjectInfoText(target, 9, 7);
+  UiSetPreferredLanguage("en-US");
+  EXPECT_EQ(three.section("\r\n", 0, 0).toStdString(), "目标1信息");
+  EXPECT_EQ(ten.section("\r\n", 0, 0).toStdString(), "目标10信息");
+  EXPECT_EQ(one.section("\r\n", 0, 0).toStdString(), "目标信息");
+  EXPECT_EQ(three.section("\r\n", 1).toStdString(), "距离: 1.23 m\r\n角度:-12.5 °\r\n速度: +0.30 m/s");
+}
+
 TEST_F(ObjectResultsTest, ListsFillTheFirstTenSlotsAndLogEveryEntry) {
   ASSERT_EQ(m_results.OpenResultLog(m_folder.Path(), 1700000000), 1);
   m_results.ResetObjectInfo();

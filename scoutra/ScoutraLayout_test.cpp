@@ -51,7 +51,9 @@ TEST_F(ScoutraLayoutTest, EveryDialogFitsInBothLanguages) {
                            static_cast<CUiDialog*>(&config)}) {
       dlg->Create();
       dlg->show();
-      const QStringList faults = UiLayoutFaults(dlg, {}, &ColorStaticTextRoom);
+      QStringList faults = UiLayoutFaults(dlg, {}, &ColorStaticTextRoom);
+      if (dlg != m_window.get()) faults << UiTitleFault(dlg) << UiTextMarginFaults(dlg, 6);  // the main window has no frame
+      faults.removeAll(QString());
       EXPECT_TRUE(faults.isEmpty()) << dlg->objectName().toStdString() << " " << language << ":\n"
                                     << faults.join('\n').toStdString();
     }

@@ -129,8 +129,8 @@ QFont BalloonFont(int points) {
   const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
   font.setPixelSize(std::max(1, MulDiv(points, dpi, 72)));
   font.setWeight(QFont::Normal);
-  // Plain pixels in the message colours, as the window system's text.
-  font.setStyleStrategy(QFont::NoAntialias);
+  // Smoothed as the dialogs' text: at 9 pt plain pixels drop the thin
+  // strokes that tell Chinese look-alikes apart, and the underscore.
   return font;
 }
 

@@ -3,15 +3,19 @@
 #include "dialvex/controls/WndTools.h"
 
 #include "commora/DbgOutputTestSupport.h"
+#include "ui/UiDialogTemplate.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -398,8 +402,14 @@ TEST_F(BalloonWindowFixture, ShowsWithoutTakingTheFocusAndPaintsItsMessage) {
     return n;
   };
   EXPECT_GT(count(m.titleBox, QColor(0, 51, 153)), 20);
-  EXPECT_GT(count(m.textBox, QColor(Qt::black)), 20);
   EXPECT_EQ(count(m.textBox, QColor(0, 51, 153)), 0);
+  int black = 0;  // the text's ink: grey levels between black and the white body
+  for (int y = m.textBox.top; y < m.textBox.bottom; ++y)
+    for (int x = m.textBox.left; x < m.textBox.right; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      black += c.red() == c.green() && c.green() == c.blue() && c.red() < 96;
+    }
+  EXPECT_GT(black, 20);
 
   // The window is the bubble: the tail on top points at the anchor.
   const QRegion shape = balloon.mask();
@@ -408,6 +418,91 @@ TEST_F(BalloonWindowFixture, ShowsWithoutTakingTheFocusAndPaintsItsMessage) {
   EXPECT_FALSE(shape.contains(QPoint(0, 0)));
   EXPECT_FALSE(shape.contains(QPoint(35, 5)));
   EXPECT_FALSE(shape.contains(QPoint(picture.width() - 1, picture.height() - 1)));
+}
+
+// The ink of a picture: pixels at least half-way from the background's
+// lightness to black.
+std::vector<QPoint> Ink(const QImage& picture, const QRect& area) {
+  const int background = qGray(picture.pixel(area.topLeft()));
+  std::vector<QPoint> ink;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(picture.pixel(x, y)) * 2 < background) ink.push_back(QPoint(x, y));
+  return ink;
+}
+
+// A text's glyphs as grey levels from 0 (background) to 255 (black), cut
+// to the pixels they touch, so that texts drawn on different backgrounds
+// and at different places compare.
+QImage Glyphs(const QImage& picture, const QRect& area) {
+  const int background = qGray(picture.pixel(area.topLeft()));
+  QImage weights(area.size(), QImage::Format_Grayscale8);
+  QRect used;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) {
+      const int grey = qGray(picture.pixel(area.left() + x, area.top() + y));
+      const int weight = std::clamp((background - grey) * 255 / std::max(background, 1), 0, 255);
+      weights.setPixel(x, y, qRgb(weight, weight, weight));
+      if (weight > 0) used |= QRect(x, y, 1, 1);
+    }
+  return weights.copy(used);
+}
+
+// How far two glyph pictures are apart, laid on each other at their
+// top-left corners: the sum of their grey differences in units of one
+// wholly black pixel.
+double Distance(const QImage& a, const QImage& b) {
+  auto weight = [](const QImage& image, int x, int y) {
+    return image.rect().contains(x, y) ? qGray(image.pixel(x, y)) : 0;
+  };
+  double sum = 0;
+  for (int y = 0; y < std::max(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::max(a.width(), b.width()); ++x) sum += std::abs(weight(a, x, y) - weight(b, x, y));
+  return sum / 255;
+}
+
+// A text as a dialog's own 9-pt label shows it.
+QImage DialogText(const QString& text) {
+  const tagUI_DLG_TEMPLATE dialog{1, nullptr, nullptr, 100, 20, "黑体", 9, 0, nullptr, 0};
+  QLabel label(text);
+  label.setFont(UiTemplateFont(dialog));
+  label.adjustSize();
+  const QImage shot = label.grab().toImage();
+  return Glyphs(shot, shot.rect());
+}
+
+// Chinese look-alikes differ by one short stroke ("已" and "巳"); the
+// balloon's text must keep it, as a dialog's 9-pt text does.
+TEST_F(BalloonWindowFixture, TextReadsAsTheDialogsOwnNinePointText) {
+  const RECT anchor = Anchor();
+  const double lookAlikes = Distance(DialogText(QString::fromUtf8("已")), DialogText(QString::fromUtf8("巳")));
+  for (const char* glyph : {"已", "巳", "Min"}) {
+    SCOPED_TRACE(glyph);
+    const QString text = QString::fromUtf8(glyph);
+    balloon.ShowMessage("Data Invalid", text, TTI_WARNING, &target, &anchor, -1);
+    const RECT box = balloon.GetMessage(0).textBox;
+    const QImage drawn = Glyphs(balloon.GetPicture(), QRect(box.left, box.top, box.right - box.left,
+                                                            box.bottom - box.top));
+    EXPECT_LT(Distance(drawn, DialogText(text)), lookAlikes / 4) << "the balloon draws the glyphs as the dialogs do";
+    balloon.hide();
+  }
+}
+
+// "Min T_2PD" must not read "Min T 2PD": the underscore has ink between
+// the "T" and the "2", below the letters' baseline.
+TEST_F(BalloonWindowFixture, TheUnderscoreIsDrawn) {
+  const RECT anchor = Anchor();
+  for (const char* text : {"Min T_2PD", "Min T_2PD\r\nMax T_2PD"}) {
+    SCOPED_TRACE(text);
+    balloon.ShowMessage("Data Invalid", text, TTI_WARNING, &target, &anchor, -1);
+    const RECT box = balloon.GetMessage(0).textBox;
+    const QFontMetrics metrics(BalloonFont(9));
+    const int from = box.left + metrics.horizontalAdvance("Min T");
+    const QRect underscore(from, box.top + metrics.ascent(), metrics.horizontalAdvance("_"), metrics.descent() + 1);
+    EXPECT_FALSE(Ink(balloon.GetPicture(), underscore).empty())
+        << "nothing drawn under the first line between x " << from << " and " << underscore.right();
+    balloon.hide();
+  }
 }
 
 // Two edits of one window out of bounds at once: the newer balloon

@@ -40,7 +40,9 @@ TEST(ControlsLayoutTest, EveryDialogFitsInBothLanguages) {
       std::unique_ptr<CUiDialog> dlg = c.make();
       ASSERT_EQ(dlg->Create(), 1) << c.name;
       dlg->show();
-      const QStringList faults = UiLayoutFaults(dlg.get(), {}, &ColorStaticTextRoom);
+      QStringList faults = UiLayoutFaults(dlg.get(), {}, &ColorStaticTextRoom) + UiTextMarginFaults(dlg.get(), 6);
+      faults << UiTitleFault(dlg.get());
+      faults.removeAll(QString());
       EXPECT_TRUE(faults.isEmpty()) << c.name << " " << language << ":\n" << faults.join('\n').toStdString();
       dlg->hide();
     }

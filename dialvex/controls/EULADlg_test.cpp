@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
@@ -306,6 +307,26 @@ TEST_F(EULADlgTest, EachLanguageHasItsOwnAgreement) {
   ASSERT_TRUE(WaitFor([&] { return !text->toPlainText().isEmpty(); }));
   EXPECT_TRUE(text->toPlainText().contains(QString::fromUtf8("最终用户许可协议")));
   UiSetPreferredLanguage("en-US");
+}
+
+// Chinese sets no space after its full-width punctuation ("。", "：") nor
+// between its characters; a line break in the text must not show as one.
+TEST_F(EULADlgTest, TheChineseAgreementHasNoStraySpaces) {
+  UiSetPreferredLanguage("zh-cn");
+  VRX_DLG_HANDLE handle = Create(L"Scoutra");
+  auto* text = Dlg(handle)->findChild<QTextBrowser*>("50201");
+  ASSERT_TRUE(WaitFor([&] { return !text->toPlainText().isEmpty(); }));
+  UiSetPreferredLanguage("en-US");
+  const QString shown = text->toPlainText();
+  ASSERT_TRUE(shown.contains(QString::fromUtf8("。")));
+  static const QRegularExpression kStray(
+      QStringLiteral("[\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}] +|\\p{Han} +\\p{Han}"));
+  QStringList found;
+  for (auto it = kStray.globalMatch(shown); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    found << shown.mid(std::max<qsizetype>(0, m.capturedStart() - 4), m.capturedLength() + 8);
+  }
+  EXPECT_TRUE(found.isEmpty()) << found.join(" | ").toStdString();
 }
 
 TEST_F(EULADlgTest, DeadHandlesDoNothing) {

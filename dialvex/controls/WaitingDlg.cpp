@@ -24,7 +24,7 @@ const tagUI_DLG_TEMPLATE kWaitingTemplate{50300, "Please wait ...", "请稍候..
 
 const tagUI_DLG_ITEM kProgressItems[] = {
     {IDC_PROGRESS_TEXT, UI_CUSTOM, nullptr, nullptr, 1, 2, 205, 22, 0, &CColorStatic::Create},
-    {IDC_PROGRESS_BAR, UI_PROGRESS, nullptr, nullptr, 1, 29, 205, 14},
+    {IDC_PROGRESS_BAR, UI_PROGRESS, nullptr, nullptr, 7, 29, 194, 14},
 };
 const tagUI_DLG_TEMPLATE kProgressTemplate{50310, "Waiting...", "正在等待...", 208, 48, "黑体", 9, 0,
                                            kProgressItems, 2};

@@ -2,6 +2,7 @@
 #include "dialvex/controls/WaitingDlg.h"
 
 #include "commora/DbgOutputTestSupport.h"
+#include "ui/UiLayoutTestSupport.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -265,6 +267,33 @@ TEST(ProgressDlg, TheBarCarriesNoTextOverItsFill) {
     }
   }
   VRX_ProgressDlg_Destroy(handle);
+}
+
+// The bar stands clear of the dialog's left, right and bottom edges, as
+// the controls of a dialog do, instead of touching them.
+TEST(ProgressDlg, TheBarIsInsetFromTheDialogsEdges) {
+  for (int language : {1033, 2052}) {
+    CUiLanguageScope scope(language);
+    VRX_DLG_HANDLE handle = VRX_ProgressDlg_Create(nullptr);
+    auto* dlg = DialvexFindDlg<CProgressDlg>(handle);
+    ASSERT_NE(dlg, nullptr);
+    VRX_ProgressDlg_Show(handle, 1, 1);
+    VRX_ProgressDlg_SetPos(handle, 50);
+    const QImage image = dlg->grab().toImage();
+    const QRgb background = image.pixel(0, image.height() - 1);
+    const int row = dlg->findChild<QProgressBar*>("50312")->geometry().center().y();
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, row) != background) left = std::min(left, x), right = x;
+    int bottom = -1;
+    for (int y = image.height() - 1; y >= 0 && bottom < 0; --y)
+      if (image.pixel(image.width() / 2, y) != background) bottom = y;
+    ASSERT_GE(right, left) << "no bar drawn";
+    EXPECT_GE(left, 6) << language << ": left edge";
+    EXPECT_GE(image.width() - 1 - right, 6) << language << ": right edge";
+    EXPECT_GE(image.height() - 1 - bottom, 6) << language << ": bottom edge";
+    VRX_ProgressDlg_Destroy(handle);
+  }
 }
 
 TEST(ProgressDlg, ACancelByTheUserCallsTheListenerOnceWithItsValue) {

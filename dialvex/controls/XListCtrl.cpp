@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 IXListCtrlListener::~IXListCtrlListener() = default;
@@ -48,6 +50,32 @@ QString XListProgressText(const QString& format, double progress) {
   if (!kOneDouble.match(used).hasMatch()) return QString::asprintf("%.1f", progress);
   return QString::asprintf(used.toUtf8().constData(), progress);
 }
+
+namespace {
+
+// Relative luminance, as the contrast of text is judged.
+double Luminance(COLORREF c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
+
+double ContrastRatio(COLORREF a, COLORREF b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// colour where it reads on background (a contrast of 4.5 or more), else
+// black or white, whichever reads better there.
+COLORREF ReadableOn(COLORREF colour, COLORREF background) {
+  if (ContrastRatio(colour, background) >= 4.5) return colour;
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
+
+}  // namespace
 
 // Paints every cell through the list; sizes are the view's.
 class CXListCtrlDelegate : public QAbstractItemDelegate {
@@ -423,11 +451,25 @@ void CXListCtrl::DrawProgress(QPainter* painter, QRect rect, const tagXLISTCTRL_
   const int right = rect.left() + rect.width();
   // Not clamped: above 100 the bar runs on past the cell.
   const int barWidth = static_cast<int>((right - left - 2) * cell.fProgress * 0.01);
-  painter->fillRect(QRect(left, rect.top() + 2, barWidth, rect.height() - 4), UiColorOf(m_highlight));
-  QRect textRect = rect.adjusted(1, 2, -1, -1);
-  painter->setPen(UiColorOf(text));
-  UiDrawText(painter, XListProgressText(cell.strProgressFormat, cell.fProgress), &textRect,
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const QRect bar(left, rect.top() + 2, barWidth, rect.height() - 4);
+  painter->fillRect(bar, UiColorOf(m_highlight));
+  // The text crosses the bar's end: each part takes a colour that reads on
+  // what lies under it (row colours are chosen for the row, not the bar).
+  const QString shown = XListProgressText(cell.strProgressFormat, cell.fProgress);
+  const QRegion area(rect);
+  const struct {
+    QRegion clip;
+    COLORREF under;
+  } parts[] = {{area.intersected(bar), m_highlight}, {area.subtracted(bar), kProgressBk}};
+  for (const auto& part : parts) {
+    if (part.clip.isEmpty()) continue;
+    painter->save();
+    painter->setClipRegion(part.clip, Qt::IntersectClip);
+    painter->setPen(UiColorOf(ReadableOn(text, part.under)));
+    QRect textRect = rect.adjusted(1, 2, -1, -1);
+    UiDrawText(painter, shown, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    painter->restore();
+  }
 }
 
 void CXListCtrl::DrawCheckCell(QPainter* painter, QRect rect, int row, int col, const tagXLISTCTRL_CELL& cell,

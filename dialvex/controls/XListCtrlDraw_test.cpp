@@ -8,6 +8,9 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using XListCtrlDraw = XListCtrlFixture;
@@ -115,6 +118,70 @@ TEST_F(XListCtrlDraw, ProgressCellsDrawABarOfTheirPercentage) {
   // 150: on past the cell's right edge.
   const QRect over = Cell(2, 2);
   EXPECT_EQ(shot.pixel(over.left() + over.width() + 5, over.top() + 4), highlight);
+}
+
+// Contrast of two colours as readers perceive it: 1 (same lightness) to
+// 21 (black on white); text reads well from 4.5.
+double Contrast(QRgb a, QRgb b) {
+  auto luminance = [](QRgb c) {
+    auto linear = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The best contrast any pixel inside area has against background: the
+// text's ink where it is drawn over that background (0 when none is).
+double InkContrast(const QImage& shot, const QRect& area, QRgb background) {
+  double best = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (shot.pixel(x, y) != background) best = std::max(best, Contrast(shot.pixel(x, y), background));
+  return best;
+}
+
+// The percentage of a progress cell reads over the blue bar and over the
+// grey rest alike, whatever the row's text colour.
+TEST_F(XListCtrlDraw, ProgressTextReadsOverTheBarAndOverTheRest) {
+  const struct {
+    int row;  // even rows have cyan text, odd rows magenta
+    double progress;
+    const char* format;
+    bool onBar, onRest;  // where the text lies
+  } cases[] = {
+      {0, 50, "%.1f", true, true}, {1, 50, "%.1f", true, true}, {2, 100, "", true, false},
+      {3, 100, "", true, false},   {4, 0, "%.1f", false, true},  {5, 0, "%.1f", false, true},
+  };
+  for (const auto& c : cases) {
+    list->InsertItem(c.row, QString());
+    tagXLISTCTRL_CELL* cell = list->GetCell(c.row, 1);
+    cell->bProgress = 1;
+    cell->fProgress = c.progress;
+    cell->strProgressFormat = c.format;
+  }
+  const QImage shot = Shot();
+  const QRgb bar = Rgb(GetSysColor(COLOR_HIGHLIGHT));
+  const QRgb rest = qRgb(224, 224, 224);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " at " << c.progress);
+    // Inside the frame, at the bar's height: the bar from its left, the
+    // rest right of it.
+    const QRect inside = Cell(c.row, 1).adjusted(4, 4, -4, -4);
+    int barEnd = inside.left();
+    while (barEnd <= inside.right() && shot.pixel(barEnd, inside.top()) == bar) ++barEnd;
+    const QRect onBar(inside.left(), inside.top(), barEnd - inside.left(), inside.height());
+    const QRect onRest(barEnd, inside.top(), inside.right() - barEnd + 1, inside.height());
+    if (c.onBar) {
+      EXPECT_GE(InkContrast(shot, onBar, bar), 4.5) << "over the bar";
+    }
+    if (c.onRest) {
+      EXPECT_GE(InkContrast(shot, onRest, rest), 4.5) << "over the rest";
+    }
+  }
 }
 
 TEST_F(XListCtrlDraw, CheckBoxCellsFrameTheirBoxAndTickWhenChecked) {

@@ -32,7 +32,7 @@ namespace {
 QStringList Faults(CUiDialog& dlg) {
   if (!dlg.Create()) return {"not created"};
   dlg.show();
-  return UiLayoutFaults(&dlg, {}, &ColorStaticTextRoom) + XHeaderCutTitles(&dlg);
+  return UiLayoutFaults(&dlg, {}, &ColorStaticTextRoom) + XHeaderCutTitles(&dlg) + UiTextMarginFaults(&dlg, 6);
 }
 
 struct tagDIALOG_CASE {

@@ -12,6 +12,7 @@
 #include "ui/UiDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -274,5 +275,75 @@ inline QStringList UiLayoutFaults(const QWidget* root, const QStringList& exempt
                                   const UiTextRoomProbe& probe = nullptr) {
   QStringList faults;
   ui_layout_detail::CheckChildren(root, root->objectName(), exempt, probe, &faults);
+  return faults;
+}
+
+// The window's title as a window manager's title bar shows it: in the bold
+// application font, on a bar as wide as the window and as high as the
+// style's title bars, beside a square icon and three square buttons
+// (minimise, maximise, close: a window manager may add them all, whatever
+// the window asks for). Empty when the whole title fits, else a line that
+// says by how much it is cut.
+inline QString UiTitleFault(const QWidget* window) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle());
+  const int room = window->width() - 4 * window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  if (needed <= room) return QString();
+  return QStringLiteral("%1: title '%2' cut (needs %3, has %4 of %5)")
+      .arg(window->objectName(), window->windowTitle())
+      .arg(needed)
+      .arg(room)
+      .arg(window->width());
+}
+
+// Texts that touch an edge although they fit: the ink of a push button's
+// centred text nearer than margin pixels to the button's edge, and the ink
+// of a check box's or radio button's text nearer than margin pixels to the
+// frame of a group box around it. One line each.
+inline QStringList UiTextMarginFaults(const QWidget* root, int margin) {
+  QStringList faults;
+  const QString rootName = root->objectName();
+  std::vector<const QWidget*> controls;
+  std::vector<const QGroupBox*> groups;
+  for (const QObject* object : root->children()) {
+    auto* w = qobject_cast<const QWidget*>(object);
+    if (!w || w->isWindow() || w->isHidden()) continue;
+    controls.push_back(w);
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) groups.push_back(group);
+  }
+  for (const QWidget* w : controls) {
+    auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button) continue;
+    const QString text = ui_layout_detail::PlainText(button->text());
+    if (text.isEmpty()) continue;
+    const QFontMetrics fm(button->font());
+    const QRect ink = fm.tightBoundingRect(text);  // from the pen's start
+    const QString path = rootName + "/" + ui_layout_detail::Name(w, text);
+    if (qobject_cast<const QPushButton*>(w)) {
+      const int start = (button->width() - fm.horizontalAdvance(text)) / 2;
+      const int gap = std::min(start + ink.left(), button->width() - (start + ink.left() + ink.width()));
+      if (gap < margin)
+        faults.append(QStringLiteral("%1: text '%2' %3 pixels from the button's edge").arg(path, text).arg(gap));
+      continue;
+    }
+    const bool check = qobject_cast<const QCheckBox*>(w);
+    if (!check && !qobject_cast<const QRadioButton*>(w)) continue;
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.text = button->text();
+    const QRect contents = w->style()->subElementRect(
+        check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, button);
+    const int inkEnd = w->x() + contents.left() + ink.left() + ink.width();  // one past the ink
+    for (const QGroupBox* group : groups) {
+      if (!group->geometry().contains(w->geometry())) continue;
+      const int gap = group->x() + group->width() - 1 - inkEnd;
+      if (gap < margin)
+        faults.append(QStringLiteral("%1: text '%2' %3 pixels from the frame of %4")
+                          .arg(path, text)
+                          .arg(gap)
+                          .arg(ui_layout_detail::Name(group, group->title())));
+    }
+  }
   return faults;
 }
