@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -100,6 +102,15 @@ TEST(PtrCtrl, CopyIsItemForItemAndNeverFreesItems) {
   a.DeleteAll();
   EXPECT_EQ(*owned, 7);  // still ours
   delete owned;
+}
+
+TEST(PtrCtrl, ReserveNeverDropsItemsOrChangesTheirOrder) {
+  CPtrArrayCtrl list;
+  for (uint64_t v : {3, 1, 2}) list.AddU64(v);
+  for (int count : {64, 2, 0, -1}) list.Reserve(count);
+  EXPECT_EQ(Items(list), (std::vector<uint64_t>{3, 1, 2}));
+  list.AddU64(4, 0);
+  EXPECT_EQ(Items(list), (std::vector<uint64_t>{4, 3, 1, 2}));
 }
 
 TEST(BaseString, SetAppendFormatAndCompare) {
@@ -232,6 +243,34 @@ TEST(DbgOutput, HookSeesEveryLevelAndTheLimiterHoldsRepeats) {
   EXPECT_TRUE(fast.Allow(1));
   usleep(20000);
   EXPECT_TRUE(fast.Allow(1));
+}
+
+// Without a hook, the level alone decides: a message below it is dropped,
+// one at or above it reaches standard error ("\r\n" written as "\n").
+TEST(DbgOutput, WithoutAHookTheLevelDecidesWhatReachesStandardError) {
+  const int level = DbgGetOutputLevel();
+  const DbgOutputHook previous = DbgSetOutputHook(nullptr, nullptr);
+  DbgSetOutputLevel(3);
+  char path[] = "/tmp/dbgoutput_XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  DbgOutputA(2, "hidden %d\r\n", 2);
+  DbgOutputW(2, L"hidden %ls\r\n", L"wide");
+  DbgOutputA(3, "shown %d\r\n", 3);
+  DbgOutputW(4, L"shown %ls\r\n", L"wide");
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string written(256, '\0');
+  written.resize(static_cast<size_t>(std::max<ssize_t>(pread(file, written.data(), written.size(), 0), 0)));
+  close(file);
+  unlink(path);
+  DbgSetOutputLevel(level);
+  DbgSetOutputHook(previous, nullptr);
+  EXPECT_EQ(written, "shown 3\nshown wide\n");
 }
 
 // Read while this file's globals are constructed, which may come before

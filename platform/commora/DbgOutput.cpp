@@ -34,6 +34,11 @@ int CurrentLevel() {
 std::mutex g_hookLock;  // guards g_hook and g_hookContext, serialises output
 DbgOutputHook g_hook = nullptr;
 void* g_hookContext = nullptr;
+// Whether a hook is installed, read without the lock: a message nobody
+// takes is not even formatted (trace lines sit on the data path).
+std::atomic<bool> g_hookSet{false};
+
+bool Unwanted(int level) { return level < CurrentLevel() && !g_hookSet.load(std::memory_order_relaxed); }
 
 void Emit(int level, const std::string& text) {
   std::lock_guard<std::mutex> guard(g_hookLock);
@@ -49,7 +54,7 @@ void Emit(int level, const std::string& text) {
 }  // namespace
 
 void DbgOutputA(int level, const char* format, ...) {
-  if (!format) return;
+  if (!format || Unwanted(level)) return;
   va_list args;
   va_start(args, format);
   va_list copy;
@@ -67,7 +72,7 @@ void DbgOutputA(int level, const char* format, ...) {
 }
 
 void DbgOutputW(int level, const wchar_t* format, ...) {
-  if (!format) return;
+  if (!format || Unwanted(level)) return;
   va_list args;
   va_start(args, format);
   std::wstring text(256, L'\0');
@@ -98,6 +103,7 @@ DbgOutputHook DbgSetOutputHook(DbgOutputHook hook, void* context) {
   DbgOutputHook old = g_hook;
   g_hook = hook;
   g_hookContext = context;
+  g_hookSet.store(hook != nullptr);
   return old;
 }
 

@@ -6,7 +6,9 @@
 // "\r\n" line end is dropped there). The level starts at 3 and can be set
 // with the environment variable VRX_DEBUG_LEVEL or DbgSetOutputLevel.
 // A hook, when set, receives every message of every level as it was
-// formatted (tests use it to see the trace lines).
+// formatted (tests use it to see the trace lines). A message below the
+// level while no hook is set is dropped unformatted: it costs no memory,
+// whatever its arguments.
 //
 // All functions may be called from any thread.
 #pragma once

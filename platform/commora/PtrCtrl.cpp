@@ -47,6 +47,10 @@ int CPtrCtrl::CopyPtrCtrl(const CPtrCtrl* other) {
   return GetCount();
 }
 
+void CPtrCtrl::Reserve(int count) {
+  if (count > 0) m_items.reserve(static_cast<size_t>(count));
+}
+
 void* CPtrCtrl::GetAt(int index) const {
   return IsDataAvailable(index) ? m_items[static_cast<size_t>(index)] : nullptr;
 }

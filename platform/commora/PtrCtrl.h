@@ -57,7 +57,12 @@ public:
   void* DeleteAt(int index, int count = 1);
   void* DeleteHead() { return DeleteAt(0, 1); }
   void* DeleteTail() { return DeleteAt(GetCount() - 1, 1); }
+  // Empties the container; the room it had stays (see Reserve).
   void DeleteAll() { m_items.clear(); }
+  // Makes room for count items in all, so that adding up to that many
+  // takes no memory from the heap, also after DeleteAll; never drops room
+  // or items. A copy gets only the room its items need.
+  void Reserve(int count);
 
   // Moves count items starting at from so that they start at index to
   // (counted in the container without them). Returns 1 on success.

@@ -23,6 +23,15 @@ tagRADAR_ENERGY_AREA* AreaAt(CPtrCtrl* areas, int index) {
   return static_cast<tagRADAR_ENERGY_AREA*>(areas->GetAt(index));
 }
 
+// The line as a new one, keeping the room of its point history.
+void Renew(CObjectLine& line) {
+  std::vector<tagRADAR_TRACK_POINT> points;
+  points.swap(line.points);
+  points.clear();
+  line = CObjectLine();
+  line.points.swap(points);
+}
+
 }  // namespace
 
 void CObjectLine::AddPoint(uint64_t frame, double energy, double energyThreshold, double x, double y, double z,
@@ -84,11 +93,38 @@ void CLineManager::Setup(double frameTimeUS, int multiObjectTrack, double maxDis
   m_maxDistance = maxDistance;
   m_averageCount = 4;
   Clear();
+  const size_t lines = std::max(m_made, size_t{kTypicalLines});
+  m_spare.reserve(lines);
+  m_lines.reserve(lines);
+  for (; m_made < lines; ++m_made) m_spare.push_back(std::make_unique<CObjectLine>());
+  // A point is added before the oldest of a full history goes.
+  for (auto& line : m_spare) line->points.reserve(static_cast<size_t>(m_gapLimit) + 1);
+  m_emitted.reserve(kMaxTargets + 1);
 }
 
 void CLineManager::Clear() {
   m_nextId = 0;
+  for (auto& line : m_lines) m_spare.push_back(std::move(line));
   m_lines.clear();
+}
+
+std::unique_ptr<CObjectLine> CLineManager::NewLine() {
+  std::unique_ptr<CObjectLine> line;
+  if (!m_spare.empty()) {
+    line = std::move(m_spare.back());
+    m_spare.pop_back();
+    Renew(*line);
+  } else {
+    // More lines at once than ever before: the lines of the run grow for good.
+    line = std::make_unique<CObjectLine>();
+    ++m_made;
+    m_spare.reserve(m_made);
+    m_lines.reserve(m_made);
+  }
+  line->history = m_gapLimit;
+  line->expiry = m_expiry;
+  line->points.reserve(static_cast<size_t>(std::max(m_gapLimit, 0)) + 1);
+  return line;
 }
 
 bool CLineManager::HasLine(int64_t id) const {
@@ -147,10 +183,8 @@ void CLineManager::Births(uint64_t frame, CPtrCtrl* areas, double threshold) {
     tagRADAR_ENERGY_AREA* area = AreaAt(areas, a);
     const int count = area->points.GetCount();
     if (area->assigned || count < m_birthThreshold) continue;
-    auto line = std::make_unique<CObjectLine>();
+    std::unique_ptr<CObjectLine> line = NewLine();
     line->id = ++m_nextId;
-    line->history = m_gapLimit;
-    line->expiry = m_expiry;
     line->AddPoint(frame, area->energy, threshold, area->x, area->y, area->z, area->energy);
     m_lines.push_back(std::move(line));
     area->assigned = 1;
@@ -188,12 +222,13 @@ void CLineManager::RemoveDuplicates() {
         ++k;
         continue;
       }
-      if (m_lines[j]->weight <= m_lines[k]->weight) {
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(j));
+      const size_t gone = m_lines[j]->weight <= m_lines[k]->weight ? j : k;
+      m_spare.push_back(std::move(m_lines[gone]));
+      m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(gone));
+      if (gone == j) {
         removedJ = true;
         break;
       }
-      m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(k));
     }
     if (!removedJ) ++j;
   }
@@ -268,8 +303,14 @@ void CLineManager::Update(uint64_t frame, CPtrCtrl* areas, double energyThreshol
     for (size_t i = 1; i < m_lines.size(); ++i)
       for (size_t j = i; j > 0 && m_lines[j]->weight > m_lines[j - 1]->weight; --j) std::swap(m_lines[j], m_lines[j - 1]);
   }
-  m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), [](const auto& l) { return l->points.empty(); }),
-                m_lines.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (m_lines[i]->points.empty())
+      m_spare.push_back(std::move(m_lines[i]));
+    else if (kept++ != i)
+      m_lines[kept - 1] = std::move(m_lines[i]);
+  }
+  m_lines.resize(kept);
   RemoveDuplicates();
   if (out) Output(frame, out);
 }

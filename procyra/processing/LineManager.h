@@ -12,7 +12,10 @@
 // the range scale (metres).
 //
 // Used by one thread at a time (the detector's); no locks. Lines belong
-// to the manager.
+// to the manager. A line that ends is kept for a later birth, and Setup
+// makes kTypicalLines of them with room for their histories, so that a
+// frame allocates nothing unless more lines live at once than ever before
+// (and more than kTypicalLines).
 #pragma once
 
 #include "commora/PtrCtrl.h"
@@ -71,6 +74,8 @@ public:
 class CLineManager {
 public:
   static constexpr int kMaxTargets = 9;
+  // Lines made at Setup, ready for births.
+  static constexpr int kTypicalLines = 64;
 
   CLineManager() = default;
   virtual ~CLineManager() = default;
@@ -81,8 +86,8 @@ public:
   // round(500000 / F)) frames, expiry round(5000000 / F) frames, frame
   // time F / 1000 ms. A frame time of 0 or less keeps the values of a new
   // manager (16 frames, 100 frames, 32 ms). Also sets the track mode and
-  // the association distance (metres), and clears every line. The birth
-  // threshold is kept.
+  // the association distance (metres), clears every line and makes the
+  // lines of a run. The birth threshold is kept.
   void Setup(double frameTimeUS, int multiObjectTrack, double maxDistance);
   void SetRangeScale(double metresPerBin) { m_rangeScale = metresPerBin; }
 
@@ -108,9 +113,13 @@ private:
   void ExpireAndWeigh(uint64_t frame);
   void RemoveDuplicates();
   void Output(uint64_t frame, std::vector<tagRADAR_TRACK_TARGET>* out) const;
+  // A line as a new one (a kept one when there is one), with room for its history.
+  std::unique_ptr<CObjectLine> NewLine();
 
   int64_t m_nextId = 0;
   std::vector<std::unique_ptr<CObjectLine>> m_lines;
+  std::vector<std::unique_ptr<CObjectLine>> m_spare;  // ended lines, kept for births
+  size_t m_made = 0;  // lines in m_lines and m_spare; both have room for all
   mutable std::vector<const CObjectLine*> m_emitted;  // Output's, reused every frame
   int m_gapLimit = 16;
   double m_rangeScale = 1.0;

@@ -107,6 +107,11 @@ void CObjectDetect::Setup(const std::vector<tagMOD_ANGLE_PAIR>& horzPairs,
   if (m_rows > 0 && m_bins > 0) m_gateNoise.Setup(m_rows, m_bins, p.BGREMOVE.NoiseCoef);
   m_lines.Setup(m_refWave.FrameTimeUS, od.MultiObjectTrack, od.MOD_TrackMaxDistance);
   m_gesture.Setup(p.GESTURE.MoveWinLen, p.GESTURE.UD_SpeedMin);
+  // Room for a frame's report and a display id per line.
+  m_reportTargets.reserve(CLineManager::kMaxTargets + 1);
+  m_reportRecords.reserve(CLineManager::kMaxTargets + 1);
+  m_reportList.Reserve(CLineManager::kMaxTargets + 1);
+  m_displayIds.reserve(CLineManager::kTypicalLines);
 }
 
 void CObjectDetect::Reset() {

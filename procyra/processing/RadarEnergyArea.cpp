@@ -16,15 +16,6 @@ CRadarEnergyAreaInfo::~CRadarEnergyAreaInfo() { ClearAreas(); }
 
 void CRadarEnergyAreaInfo::ClearAreas() { m_areas.DeleteAll(); }
 
-tagRADAR_ENERGY_AREA* CRadarEnergyAreaInfo::NextArea() {
-  // Areas are made in pool order within a frame (the list is sorted after).
-  const size_t used = static_cast<size_t>(m_areas.GetCount());
-  if (used == m_pool.size()) m_pool.push_back(std::make_unique<tagRADAR_ENERGY_AREA>());
-  tagRADAR_ENERGY_AREA* area = m_pool[used].get();
-  area->points.DeleteAll();
-  return area;
-}
-
 void CRadarEnergyAreaInfo::Init(int rows, int bins, int firstBin, int lastBin, double radius) {
   ClearAreas();
   m_bins = std::max(bins, 0);
@@ -37,6 +28,8 @@ void CRadarEnergyAreaInfo::Init(int rows, int bins, int firstBin, int lastBin, d
   // Room for every point a frame may hold: the sorting never allocates.
   m_sorted.assign(m_points.size(), tagRADAR_ENERGY_POINT{});
   m_order.reserve(m_points.size());
+  m_areas.Reserve(static_cast<int>(m_pool.size()));
+  for (tagRADAR_ENERGY_AREA& area : m_pool) area.points.Reserve(kPointLimit);
 }
 
 void CRadarEnergyAreaInfo::Update(const CComplexMat& horz, const CComplexMat& profile, double threshold,
@@ -105,7 +98,9 @@ void CRadarEnergyAreaInfo::ClusterPoints(int count) {
     }
     if (!nearest) {
       if (m_areas.GetCount() > kAreaLimit) break;
-      nearest = NextArea();
+      // Areas are made in pool order within a frame (the list is sorted after).
+      nearest = &m_pool[static_cast<size_t>(m_areas.GetCount())];
+      nearest->points.DeleteAll();
       nearest->x = p->x;
       nearest->y = p->y;
       nearest->z = p->z;

@@ -15,8 +15,8 @@
 #include "commora/PtrCtrl.h"
 #include "procyra/dsp/ComplexMat.h"
 
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct tagRADAR_ENERGY_POINT {
@@ -54,7 +54,8 @@ public:
 
   // Per run: K range bins, the first and last bin used (each clamped into
   // 0 .. K-1) and the area radius in metres. Room for D x (bins used)
-  // points; the area list is emptied.
+  // points and for the most areas and points per area a frame may have,
+  // so that no frame allocates; the area list is emptied.
   void Init(int rows, int bins, int firstBin, int lastBin, double radius);
   // Metres per range bin (the processing filter's range resolution).
   void SetRangeScale(double metresPerBin) { m_rangeScale = metresPerBin; }
@@ -81,17 +82,16 @@ private:
   int ExtractPoints(const CComplexMat& horz, const CComplexMat& profile, double threshold, const CComplexMat& vert,
                     const uint8_t* horzMask, const uint8_t* vertMask);
   void ClusterPoints(int count);
-  // A blank area for this frame: areas are kept from frame to frame, so a
-  // frame allocates nothing once the extractor has seen its busiest one.
-  tagRADAR_ENERGY_AREA* NextArea();
 
   int m_bins = 32;
   int m_firstBin = 0;
   int m_lastBin = 31;
   double m_radius = 0.5;
   double m_rangeScale = 0.299;
-  CPtrArrayCtrl m_areas;                        // tagRADAR_ENERGY_AREA* of m_pool, this frame's
-  std::vector<std::unique_ptr<tagRADAR_ENERGY_AREA>> m_pool;
+  CPtrArrayCtrl m_areas;  // this frame's areas: the first of m_pool, then sorted
+  // Every area a frame may make (a new one is refused once more than
+  // kAreaLimit exist); reused from frame to frame.
+  std::array<tagRADAR_ENERGY_AREA, kAreaLimit + 1> m_pool;
   std::vector<tagRADAR_ENERGY_POINT> m_points;  // sized at Init, reused per frame
   std::vector<tagRADAR_ENERGY_POINT> m_sorted;  // m_points strongest first, then swapped in
   std::vector<int> m_order;                     // sort scratch

@@ -225,6 +225,8 @@ void CRadarProcessFilter_ZMR::OnStart() {
     m_accumGrid.Init(height, width, 1);
     m_accumCount = 1;
     m_tracker.Reset(width, height);
+    m_records.reserve(CZmrTracker::kTypicalRecords);
+    m_reportList.Reserve(static_cast<int>(CZmrTracker::kTypicalRecords));
     // The frame steps fill these up to their bounds and never allocate.
     const size_t hitBound = ZmrCfarHitBound(m_dopplerRows, m_cols), cells = size_t(height) * width;
     m_cfarHits.reserve(hitBound);

@@ -60,7 +60,14 @@ void CZmrTracker::Reset(int width, int height) {
   m_nextId = 0;
   m_tracks.clear();
   m_candidates.clear();
-  m_kalman.clear();
+  for (KalmanSlot& slot : m_kalman) slot.id = -1;
+  m_kalman.reserve(kTypicalRecords);
+  while (m_kalman.size() < kTypicalRecords) {
+    m_kalman.push_back(KalmanSlot{-1, std::make_unique<CKalmanPositionFilter>()});
+    // Sizes its matrices: a later Init reuses them.
+    m_kalman.back().filter->Init(0.0, 0.0);
+    m_kalman.back().filter->m_name.Str().reserve(24);
+  }
   m_currentIds.clear();
   m_previousIds.clear();
   // The cycles reuse these lists; a scene busier than any before grows them.
@@ -238,25 +245,44 @@ void CZmrTracker::UpdateKalman() {
     if (!Contains(m_currentIds, t.id)) newIds.push_back(t.id);
   }
   m_currentIds.assign(ids.begin(), ids.end());
-  if (!m_kalman.empty())
-    for (tagZMR_TRACK& t : m_tracks) {
-      if (!Contains(m_previousIds, t.id)) continue;
-      auto filter = m_kalman.find(t.id);
-      if (filter == m_kalman.end()) continue;
-      filter->second->Update(t.measRow, t.measCol);
-      const CComplexMat& state = filter->second->m_corrected;
-      double* fields[6] = {&t.row, &t.col, &t.rowVel, &t.colVel, &t.rowAcc, &t.colAcc};
-      for (int i = 0; i < 6; ++i) *fields[i] = i < state.Size() ? state.GetData()[i].re : 0.0;
-    }
+  for (tagZMR_TRACK& t : m_tracks) {
+    if (!Contains(m_previousIds, t.id)) continue;
+    CKalmanPositionFilter* filter = KalmanFor(t.id);
+    if (!filter) continue;
+    filter->Update(t.measRow, t.measCol);
+    const CComplexMat& state = filter->m_corrected;
+    double* fields[6] = {&t.row, &t.col, &t.rowVel, &t.colVel, &t.rowAcc, &t.colAcc};
+    for (int i = 0; i < 6; ++i) *fields[i] = i < state.Size() ? state.GetData()[i].re : 0.0;
+  }
   for (tagZMR_TRACK& t : m_tracks) {
     if (!Contains(newIds, t.id)) continue;
-    auto filter = std::make_unique<CKalmanPositionFilter>();
+    CKalmanPositionFilter* filter = KalmanFor(t.id);
+    if (!filter) filter = FreeKalman(t.id);
     filter->m_name.Format("kalman%d", t.id);
     filter->Init(t.measRow, t.measCol);
-    m_kalman[t.id] = std::move(filter);
     t.row = t.measRow;
     t.col = t.measCol;
     t.rowVel = t.colVel = t.rowAcc = t.colAcc = 0.0;
   }
   m_previousIds = m_currentIds;
+}
+
+CKalmanPositionFilter* CZmrTracker::KalmanFor(int id) {
+  for (KalmanSlot& slot : m_kalman)
+    if (slot.id == id) return slot.filter.get();
+  return nullptr;
+}
+
+CKalmanPositionFilter* CZmrTracker::FreeKalman(int id) {
+  const auto live = [this](int slotId) {
+    return std::any_of(m_tracks.begin(), m_tracks.end(), [slotId](const tagZMR_TRACK& t) { return t.id == slotId; });
+  };
+  for (KalmanSlot& slot : m_kalman)
+    if (slot.id < 0 || !live(slot.id)) {
+      slot.id = id;
+      return slot.filter.get();
+    }
+  // More tracks at once than ever before: the filters grow for good.
+  m_kalman.push_back(KalmanSlot{id, std::make_unique<CKalmanPositionFilter>()});
+  return m_kalman.back().filter.get();
 }

@@ -9,7 +9,8 @@
 // filtered position; a track without one coasts and dies at the field's
 // edges or after more than DisappearCount cycles. Candidates live one
 // cycle. Every track's position is smoothed by its own constant-
-// acceleration Kalman filter (one per id, kept for the run).
+// acceleration Kalman filter (one per id; a filter whose track has died
+// serves the next new track, since ids never come back).
 //
 // Coordinates are grid cells: row y forward (0 at the sensor, H rows),
 // column x lateral (W columns, W / 2 straight ahead). Some limits are
@@ -22,7 +23,6 @@
 #include "procyra/dsp/KalmanFilter.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,6 +42,10 @@ struct tagZMR_TRACK {
 
 class CZmrTracker {
 public:
+  // Records a cycle's lists have room for from Reset on (a scene busier
+  // than any before grows them).
+  static constexpr size_t kTypicalRecords = 64;
+
   // A new run on a grid of width x height cells: no tracks, ids from 0.
   void Reset(int width, int height);
   // One closed detection cycle; clusters are keys (column << 32 | row).
@@ -71,11 +75,19 @@ private:
   int m_nextId = 0;
   std::vector<tagZMR_TRACK> m_tracks;
   std::vector<tagZMR_TRACK> m_candidates;
-  std::map<int, std::unique_ptr<CKalmanPositionFilter>> m_kalman;  // by track id
+  // Id -1: free. Reset makes kTypicalRecords filters, sized, so that a
+  // new track allocates nothing unless more tracks live at once.
+  struct KalmanSlot {
+    int id;
+    std::unique_ptr<CKalmanPositionFilter> filter;
+  };
+  std::vector<KalmanSlot> m_kalman;
+  CKalmanPositionFilter* KalmanFor(int id);
+  // A filter for a new track id: a free one, or one whose track has died.
+  CKalmanPositionFilter* FreeKalman(int id);
   std::vector<int> m_currentIds;
   std::vector<int> m_previousIds;
   // Lists of one cycle, kept so that cycles do not allocate.
-  static constexpr size_t kTypicalRecords = 64;
   std::vector<tagZMR_TRACK> m_newCandidates, m_detections, m_next, m_unmatched, m_coasting;
   std::vector<uint8_t> m_detectionTaken, m_trackTaken;
   std::vector<int> m_ids, m_newIds;

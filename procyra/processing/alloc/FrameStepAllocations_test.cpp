@@ -1,11 +1,15 @@
-// The frame steps allocate nothing once a run is set up: their buffers
-// live in the filters and are reused every frame, and no FFT plan they run
-// takes scratch memory when executed. This program replaces malloc and its
-// kin (calloc, realloc, the aligned allocations) and the global operator
-// new, forwarding to the allocator beneath (the sanitizer's, where there is
-// one), and counts every call made on any thread while counting is on; FFTW
-// allocates through memalign, so its scratch buffers are counted too. A
-// program of its own, so no other test runs under the replacement.
+// The frame steps allocate nothing once a run is set up, however busy the
+// scene: their buffers live in the filters, sized for the most a frame may
+// hold, and are reused every frame; no FFT plan they run takes scratch
+// memory when executed; a trace line the output level hides is never
+// formatted. This program replaces malloc and its kin (calloc, realloc,
+// the aligned allocations) and the global operator new, forwarding to the
+// allocator beneath (the sanitizer's, where there is one), and counts every
+// call made while counting is on, on any thread or on one; FFTW allocates
+// through memalign, so its scratch buffers are counted too. A program of
+// its own, so no other test runs under the replacement.
+#include "commora/DbgOutputTestSupport.h"
+#include "commora/PtrCtrl.h"
 #include "procyra/dsp/SimdHelpers.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 #include "procyra/processing/RadarProcessFilter_ABD.h"
@@ -13,10 +17,12 @@
 #include "procyra/processing/RadarProcessFilter_VS0A.h"
 #include "procyra/processing/RadarProcessFilter_VS0B.h"
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
+#include "procyra/processing/alloc/SceneFrames.h"
 
 #include <dlfcn.h>
 #include <fftw3.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +38,8 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,9 +56,14 @@ namespace {
 
 bool gCounting = false;
 long gAllocations = 0;
+// While set, only the allocations of gCountedThread count.
+bool gOneThread = false;
+pthread_t gCountedThread;
 
 VRX_BENEATH_SANITIZERS void Note() {
-  if (__atomic_load_n(&gCounting, __ATOMIC_RELAXED)) __atomic_fetch_add(&gAllocations, 1, __ATOMIC_RELAXED);
+  if (!__atomic_load_n(&gCounting, __ATOMIC_RELAXED)) return;
+  if (__atomic_load_n(&gOneThread, __ATOMIC_RELAXED) && !pthread_equal(pthread_self(), gCountedThread)) return;
+  __atomic_fetch_add(&gAllocations, 1, __ATOMIC_RELAXED);
 }
 
 // The allocator beneath, found on first use. dlsym may allocate while it
@@ -211,15 +224,28 @@ VRX_REPLACEMENT void* pvalloc(size_t size) {
 
 namespace {
 
-// Allocations on any thread while the object lives.
+// Allocations while the object lives: on any thread, or on one thread only.
 class AllocationCount {
 public:
-  AllocationCount() {
+  AllocationCount() { Begin(); }
+  explicit AllocationCount(pthread_t thread) {
+    gCountedThread = thread;
+    __atomic_store_n(&gOneThread, true, __ATOMIC_SEQ_CST);
+    Begin();
+  }
+  ~AllocationCount() {
+    __atomic_store_n(&gCounting, false, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&gOneThread, false, __ATOMIC_SEQ_CST);
+  }
+  AllocationCount(const AllocationCount&) = delete;
+  AllocationCount& operator=(const AllocationCount&) = delete;
+  long Count() const { return __atomic_load_n(&gAllocations, __ATOMIC_SEQ_CST); }
+
+private:
+  static void Begin() {
     __atomic_store_n(&gAllocations, 0, __ATOMIC_SEQ_CST);
     __atomic_store_n(&gCounting, true, __ATOMIC_SEQ_CST);
   }
-  ~AllocationCount() { __atomic_store_n(&gCounting, false, __ATOMIC_SEQ_CST); }
-  long Count() const { return __atomic_load_n(&gAllocations, __ATOMIC_SEQ_CST); }
 };
 
 extern "C" void __lsan_disable() __attribute__((weak));
@@ -281,6 +307,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kDegree = kTwoPi / 360.0;
 
 // Waits (a few seconds at most) until every other thread of this process
 // sleeps: a filter's own thread, started with the filter, allocates as it
@@ -301,115 +328,6 @@ void WaitForIdleThreads() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
-
-class TargetCount : public IRadarObjectDetectListener {
-public:
-  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) override { targets += list->GetCount(); }
-  long targets = 0;
-};
-
-class QuietProcessListener : public IRadarDataProcessListener {};
-
-struct AllocationCase {
-  const char* name;
-  bool raw;           // raw samples (both transforms) or range spectra from the chip
-  int detectType;     // ObjectDetectType: 0 the strongest cell, 1 tracked targets
-  double amplitude;   // of the moving target; 0: noise only
-  bool dataListener;  // a data-process listener sees the matrices
-};
-
-class FrameStepAllocations : public ::testing::TestWithParam<AllocationCase> {
-protected:
-  void SetUp() override { sse_envinit(); }
-  void TearDown() override {
-    for (auto& frame : frames)
-      for (auto* item : frame) DataFollowBuffer_Release(item);
-  }
-
-  // Frames of one target walking slowly through range, plus a little noise.
-  void MakeFrames(const AllocationCase& c, int count) {
-    int tx, rx;
-    RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
-    const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-    const int n = w.SamplesPerChirp, chirps = w.ChirpsPerFrame;
-    std::vector<int16_t> data(size_t(n) * chirps);
-    uint32_t seed = 7;
-    for (int f = 0; f < count; ++f) {
-      std::vector<tagDATA_FOLLOW_BUFFER*> items;
-      for (int row = 0; row < tx; ++row)
-        for (int lane = 0; lane < 2 * rx; ++lane) {
-          for (int chirp = 0; chirp < chirps; ++chirp)
-            for (int s = 0; s < n; ++s) {
-              seed = seed * 1664525u + 1013904223u;
-              const double bin = 20.0 + 0.02 * f;
-              double phase = kTwoPi * 3 * chirp / chirps - 0.4 * (lane / 2);
-              std::complex<double> z;
-              if (c.raw)
-                z = std::polar(c.amplitude, phase + kTwoPi * bin * s / (2 * n));
-              else if (s == int(bin))
-                z = std::polar(c.amplitude, phase);
-              const double v = (lane % 2 ? z.imag() : z.real()) + double(seed >> 28);
-              data[size_t(chirp) * n + s] = int16_t(std::lround(v));
-            }
-          items.push_back(DataFollowBuffer_Create(uint64_t(f + 1), row, lane, data.data(), int(data.size() * 2)));
-        }
-      frames.push_back(items);
-    }
-  }
-
-  DefaultRecord record;
-  std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>> frames;
-};
-
-TEST_P(FrameStepAllocations, NoneInTheSteadyState) {
-  const AllocationCase& c = GetParam();
-  tagRADARPARAMETER& p = gRadarParameter;
-  tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
-  if (c.raw) {
-    p.CHIPCONFIGINFO.DataType = 1;
-    w.SamplesPerChirp = w.RawSampleSize;
-  }
-  p.OBJECTDETECT.ObjectDetectType = c.detectType;
-  VRX_Interface_RadarParameter_OnRadarParamChanged(&p);
-  MakeFrames(c, 36);
-
-  CRadarProcessFilter_MOD filter;
-  TargetCount sink;
-  QuietProcessListener process;
-  filter.SetName("RadarProcessFilter_MOD");
-  filter.Detector().ObjectDetectListeners().AddListener(&sink, 0);
-  if (c.dataListener) filter.DataProcessListeners().AddListener(&process, 0);
-  filter.Start();
-  // The first frames grow what a run keeps (a track reports from its 16th point on).
-  for (int f = 0; f < 24; ++f) ASSERT_TRUE(filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size())));
-  const long before = sink.targets;
-  WaitForIdleThreads();
-  long allocations;
-  {
-    AllocationCount count;
-    for (int f = 24; f < 36; ++f) filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size()));
-    allocations = count.Count();
-  }
-  filter.PrepareStop();
-  filter.FinishStop();
-  EXPECT_EQ(allocations, 0) << "over 12 frames";
-  if (c.amplitude > 0.0) {
-    EXPECT_GT(sink.targets, before) << "the frames have a target to report";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ModFilter, FrameStepAllocations,
-    ::testing::Values(AllocationCase{"RawNoTarget", true, 1, 0.0, false},
-                      AllocationCase{"RawTrackedTarget", true, 1, 800.0, false},
-                      AllocationCase{"RawStrongestCell", true, 0, 800.0, false},
-                      AllocationCase{"SpectraTrackedTarget", false, 1, 800.0, false},
-                      AllocationCase{"RawTrackedTargetWithDataListener", true, 1, 800.0, true}),
-    [](const ::testing::TestParamInfo<AllocationCase>& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
 
 // The counter sees every way a library may take heap memory, on any thread.
 void* volatile gKeep;
@@ -434,181 +352,34 @@ TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
     kind.run();
     EXPECT_EQ(count.Count(), 1) << kind.name;
   }
-  // A thread that is already running allocates while another counts.
-  std::atomic<int> stage{0};
-  std::thread other([&] {
-    stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
-    gKeep = malloc(24);
-    free(gKeep);
-    stage = 3;
-  });
-  while (stage.load() != 1) std::this_thread::yield();
-  long allocations;
-  {
-    AllocationCount count;
-    stage = 2;
-    while (stage.load() != 3) std::this_thread::yield();
-    allocations = count.Count();
-  }
-  other.join();
-  EXPECT_EQ(allocations, 1) << "malloc on another thread";
-}
-
-// Each filter on each board the benchmarks run, its own thread included.
-enum class Filter { kMod, kAbd, kVs0a, kVs0b, kZmr };
-
-struct Board {
-  const char* name;
-  Filter filter;
-  std::function<void()> configure;
-  int warmUp;   // frames before counting (detection and estimate cycles set up)
-  int counted;  // frames counted
-  bool dataListener = true;  // ZMR: a data-process listener too
-  bool zmrTone = false;      // the ZMR tests' target in place of the moving tone
-};
-
-void ModBoard(int dataType, bool large) {
-  VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  if (dataType == 1) {
-    gRadarParameter.CHIPCONFIGINFO.DataType = 1;
-    w.SamplesPerChirp = w.RawSampleSize;
-  }
-  if (large) {  // four receive channels, 128 chirps of 256 raw samples
-    gRadarParameter.CHIPCONFIGINFO.ChipType = 0x102;
-    gRadarParameter.CHIPCONFIGINFO.RxChannelBit[0] = 0xF;
-    w.ChirpsPerFrame = w._1DFFTOutputRows = w._2DFFTCalcSize = 128;
-    w.RawSampleSize = w._1DFFTCalcSize = w.SamplesPerChirp = 256;
-    w._1DFFTOutputCols = 128;
-  }
-  VRX_Interface_RadarParameter_OnRadarParamChanged(&gRadarParameter);
-}
-
-void VitalBoard() {
-  VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  gRadarParameter.CHIPCONFIGINFO.DataType = 1;
-  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  w.SamplesPerChirp = w.RawSampleSize;
-}
-
-// The ZMR filter's LVDS board (1024-point range transform, 256 bins, 32
-// Doppler rows) or the small board of its tests.
-void ZmrBoard(bool lvds) {
-  VRX_Interface_RadarParameter_Init(&gRadarParameter);
-  if (!lvds) return ZmrTestRecord();
-  tagRADARPARAMETER& p = gRadarParameter;
-  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
-  p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
-  p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
-  p.OBJECTDETECT.RangeGateMax = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols - 1;
-}
-
-// Frames of every lane the record has (at most `lanes`): a tone that moves
-// a little from frame to frame, plus a few counts of noise.
-std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>> BoardFrames(int count, int lanes) {
-  int tx, rx;
-  RadarProcess_GetChannelSlots(&gRadarParameter, &tx, &rx);
-  const tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
-  const int n = w.SamplesPerChirp, chirps = w.ChirpsPerFrame;
-  std::vector<int16_t> data(size_t(n) * chirps);
-  std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>> frames;
-  uint32_t seed = 11;
-  for (int f = 0; f < count; ++f) {
-    std::vector<tagDATA_FOLLOW_BUFFER*> items;
-    const double phase = VitalTestPhase(uint64_t(f + 1));
-    for (int row = 0; row < tx; ++row)
-      for (int lane = 0; lane < std::min(2 * rx, lanes); ++lane) {
-        for (int c = 0; c < chirps; ++c)
-          for (int s = 0; s < n; ++s) {
-            seed = seed * 1664525u + 1013904223u;
-            const double a = kTwoPi * (0.1 + 0.0005 * f) * s + 0.2 * c + phase + 0.3 * (lane / 2);
-            data[size_t(c) * n + s] = int16_t(std::lround(800 * (lane % 2 ? std::sin(a) : std::cos(a)))) + int16_t(seed >> 29);
-          }
-        items.push_back(DataFollowBuffer_Create(uint64_t(f + 1), row, lane, data.data(), int(data.size() * 2)));
-      }
-    frames.push_back(items);
-  }
-  return frames;
-}
-
-class Listeners : public IRadarObjectDetectListener,
-                  public IRadarDataProcessListener,
-                  public IRadarVitalSignListener,
-                  public IRadarABDResultListener {
-public:
-  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) override {
-    ++calls;
-    targets += list->GetCount();
-  }
-  void OnRadarVitalSignResultTargetInfo(double, double, double, uint64_t) override { ++calls; }
-  void OnRadarVitalSignResultUpdateValue(double, double, double, int, int, uint64_t) override { ++calls; }
-  void OnRadarVitalSignResultUpdateWave(int, void*, void*, uint64_t) override { ++calls; }
-  void OnRadarABDProcessResult_250M(uint64_t, uint32_t* const, uint32_t* const, eDETECTSTATUS_250M, int, int, int,
-                                    int, uint64_t) override {
-    ++calls;
-  }
-  long calls = 0, targets = 0;
-};
-
-template <class F>
-long CountSteps(F& filter, std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>>& frames, const Board& board) {
-  filter.Start();
-  for (int f = 0; f < board.warmUp; ++f) filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size()));
-  WaitForIdleThreads();
-  long allocations;
-  {
-    AllocationCount count;
-    for (int f = board.warmUp; f < board.warmUp + board.counted; ++f)
-      filter.RunFrameStep(frames[size_t(f)].data(), int(frames[size_t(f)].size()));
-    allocations = count.Count();
-  }
-  filter.PrepareStop();
-  filter.FinishStop();
-  return allocations;
-}
-
-// The allocations of the counted frames, in this process.
-long StepAllocations(const Board& board, std::vector<std::vector<tagDATA_FOLLOW_BUFFER*>>& frames) {
-  Listeners listeners;
-  switch (board.filter) {
-    case Filter::kMod: {
-      CRadarProcessFilter_MOD filter;
-      filter.SetName("RadarProcessFilter_MOD");
-      filter.Detector().ObjectDetectListeners().AddListener(&listeners, 0);
-      filter.DataProcessListeners().AddListener(&listeners, 0);
-      return CountSteps(filter, frames, board);
+  // A thread that is already running allocates while another counts: all
+  // threads see it, counting the main thread only does not.
+  for (bool mainOnly : {false, true}) {
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+      stage = 1;
+      while (stage.load() != 2) std::this_thread::yield();
+      gKeep = malloc(24);
+      free(gKeep);
+      stage = 3;
+    });
+    while (stage.load() != 1) std::this_thread::yield();
+    long allocations;
+    {
+      std::optional<AllocationCount> count;
+      if (mainOnly)
+        count.emplace(pthread_self());
+      else
+        count.emplace();
+      stage = 2;
+      while (stage.load() != 3) std::this_thread::yield();
+      gKeep = mainOnly ? malloc(24) : nullptr;
+      free(gKeep);
+      allocations = count->Count();
     }
-    case Filter::kAbd: {
-      CRadarProcessFilter_ABD filter;
-      filter.SetName("RadarProcessFilter_ABD");
-      filter.ABDListeners().AddListener(&listeners, 0);
-      return CountSteps(filter, frames, board);
-    }
-    case Filter::kVs0a: {
-      CRadarProcessFilter_VS0A filter;
-      filter.SetName("RadarProcessFilter_VS0A");
-      filter.AddVitalSignListener(&listeners, 0);
-      return CountSteps(filter, frames, board);
-    }
-    case Filter::kVs0b: {
-      CRadarProcessFilter_VS0B filter;
-      filter.SetName("RadarProcessFilter_VS0B");
-      filter.AddVitalSignListener(&listeners, 0);
-      return CountSteps(filter, frames, board);
-    }
-    case Filter::kZmr: {
-      CRadarProcessFilter_ZMR filter;
-      filter.SetName("RadarProcessFilter_ZMR");
-      filter.ObjectDetectListeners().AddListener(&listeners, 0);
-      if (board.dataListener) filter.DataProcessListeners().AddListener(&listeners, 0);
-      const long allocations = CountSteps(filter, frames, board);
-      // Detection cycles closed and reported targets (the tracker's path runs).
-      EXPECT_GT(listeners.targets, 0);
-      return allocations;
-    }
+    other.join();
+    EXPECT_EQ(allocations, 1) << (mainOnly ? "malloc on the counted thread only" : "malloc on another thread");
   }
-  return -1;
 }
 
 // The Doppler transform of the LVDS board (32 rows, 256 range bins, down
@@ -663,38 +434,407 @@ TEST(FftPlans, NoneAllocatesWhenExecutedEvenWhereFftwWouldPickOneThatDoes) {
   fftw_forget_wisdom();
 }
 
-class BoardSteps : public ::testing::TestWithParam<Board> {};
-
-TEST_P(BoardSteps, NoneInTheSteadyState) {
-  const Board& board = GetParam();
-  sse_envinit();
-  DefaultRecord record;
-  board.configure();
-  const int lanes = board.filter == Filter::kMod || board.filter == Filter::kZmr ? 64
-                    : board.filter == Filter::kVs0b                                ? 4
-                                                                                   : 2;
-  auto frames = BoardFrames(board.zmrTone ? 0 : board.warmUp + board.counted, lanes);
-  for (int f = 0; board.zmrTone && f < board.warmUp + board.counted; ++f) frames.push_back(ZmrTestFrame(uint64_t(f + 1)));
-  const long allocations = StepAllocations(board, frames);
-  for (auto& items : frames)
-    for (auto* item : items) DataFollowBuffer_Release(item);
-  EXPECT_EQ(allocations, 0) << "over " << board.counted << " frames";
+// A container given room up front keeps it: appends up to that room, also
+// after emptying, take nothing from the heap.
+TEST(PtrCtrlReserve, AppendsWithinTheRoomAllocateNothingAlsoAfterDeleteAll) {
+  CPtrArrayCtrl list;
+  list.AddU64(1);
+  list.Reserve(20);
+  long allocations;
+  {
+    AllocationCount count;
+    for (int round = 0; round < 3; ++round) {
+      list.DeleteAll();
+      for (uint64_t i = 0; i < 20; ++i) list.AddU64(i);
+    }
+    allocations = count.Count();
+  }
+  EXPECT_EQ(allocations, 0);
+  ASSERT_EQ(list.GetCount(), 20);
+  EXPECT_EQ(list.GetU64(19), 19u);
 }
 
+// A message the output level hides is not formatted (no heap, whatever its
+// arguments) unless a hook is there to receive it.
+TEST(DebugOutput, HiddenMessagesAllocateNothingUnlessAHookTakesThem) {
+  const int level = DbgGetOutputLevel();
+  DbgSetOutputLevel(3);
+  const std::string wide(4000, 'x');
+  long allocations;
+  {
+    AllocationCount count;
+    for (int i = 0; i < 3; ++i) {
+      DbgOutputA(2, "mDetectSeconds=%d, gate=%d, breath:%.2f, heart_lowhigh:%.2f %s\r\n", i, 12, 15.0, 70.0,
+                 wide.c_str());
+      DbgOutputW(2, L"trace %d %ls\r\n", i, L"wide");
+    }
+    allocations = count.Count();
+  }
+  EXPECT_EQ(allocations, 0);
+  {
+    CDbgLogCapture capture;
+    DbgOutputA(2, "mDetectSeconds=%d, gate=%d\r\n", 15, 12);
+    DbgOutputW(2, L"trace %ls\r\n", L"wide");
+    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"mDetectSeconds=15, gate=12\r\n", "trace wide\r\n"}));
+  }
+  DbgSetOutputLevel(level);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Boards, scenes and listeners of the frame-step tests ----
+
+enum class Filter { kMod, kAbd, kVs0a, kVs0b, kZmr };
+enum class Scene {
+  kBusy,     // grows to the energy-area limits after the warm-up
+  kQuiet,    // noise only
+  kVital,    // one breathing target
+  kZmrTone,  // the target of the ZMR tests
+};
+
+struct Board {
+  const char* name;
+  Filter filter;
+  std::function<void()> configure;
+  int warmUp;   // frames before counting (detection and estimate cycles set up)
+  int counted;  // frames counted
+  Scene scene = Scene::kBusy;
+  bool dataListener = true;  // a data-process listener sees the matrices and energy areas
+};
+
+void PrintTo(const Board& board, std::ostream* os) { *os << board.name; }
+
+// dataType 1 "ds_raw" (raw samples) or 2 "1dfft" (range spectra from the
+// chip, the default); detectType -1 keeps the default (the strongest cell).
+void ModBoard(int dataType, bool large, int detectType = -1) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  tagRADARPARAMETER& p = gRadarParameter;
+  tagRADAR_WAVE_INFO& w = p.MULTI_WAVE_INFO.WaveInfo[0];
+  if (dataType == 1) {
+    p.CHIPCONFIGINFO.DataType = 1;
+    w.SamplesPerChirp = w.RawSampleSize;
+  }
+  if (detectType >= 0) p.OBJECTDETECT.ObjectDetectType = detectType;
+  if (large) {  // four receive channels, 128 chirps of 256 raw samples
+    p.CHIPCONFIGINFO.ChipType = 0x102;
+    p.CHIPCONFIGINFO.RxChannelBit[0] = 0xF;
+    w.ChirpsPerFrame = w._1DFFTOutputRows = w._2DFFTCalcSize = 128;
+    w.RawSampleSize = w._1DFFTCalcSize = w.SamplesPerChirp = 256;
+    w._1DFFTOutputCols = 128;
+  }
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&p);
+  // Areas 13 range bins wide, as on the default board (the large board's
+  // bins are 0.77 m: the default radius would keep every area to one bin).
+  p.OBJECTDETECT.MOD_ObjectAreaRadius = 13 * RadarParameter_GetRangeResolution(&p, -1);
+}
+
+void VitalBoard() {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  gRadarParameter.CHIPCONFIGINFO.DataType = 1;
+  tagRADAR_WAVE_INFO& w = gRadarParameter.MULTI_WAVE_INFO.WaveInfo[0];
+  w.SamplesPerChirp = w.RawSampleSize;
+}
+
+// The ZMR filter's LVDS board (1024-point range transform, 256 bins, 32
+// Doppler rows) or the small board of its tests.
+void ZmrBoard(bool lvds) {
+  VRX_Interface_RadarParameter_Init(&gRadarParameter);
+  if (!lvds) return ZmrTestRecord();
+  tagRADARPARAMETER& p = gRadarParameter;
+  VRX_Interface_RadarParameter_SetDefaultProfile_QuartzB_TALON_LVDS(&p, 60000, 64000, 1);
+  p.CHIPCONFIGINFO.TxChannelBit[0] = 3;
+  p.CHIPCONFIGINFO.RxChannelBit[0] = 15;
+  p.OBJECTDETECT.RangeGateMax = p.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputCols - 1;
+}
+
+// One target moving slightly while the filter warms up. Then, every 200
+// frames: nine more targets far apart (over 13 range bins) appear one by
+// one, a target 21 bins deep grows from its middle, all of them stay a
+// while, and the scene empties to the first target again. The full scene
+// has as many energy areas as a frame may have (11), and the deep target
+// as many points as an area may take (20). Raw samples: a lone tone
+// loses half its height to the range window, the deep target's tones
+// (alternating in sign) add up.
+std::vector<tagSCENE_TONE> BusyScene(int frame, int warmUp, bool raw) {
+  const double lone = raw ? 900.0 : 450.0;
+  std::vector<tagSCENE_TONE> tones{{57.0 + 0.5 * std::sin(kTwoPi * frame / 80.0), 12 * kDegree, lone, 0.0}};
+  if (frame < warmUp) return tones;
+  const int t = (frame - warmUp) % 200;
+  if (t >= 170) return tones;
+  // {range bin, angle in degrees}: two rings around the deep target.
+  static const double kOthers[9][2] = {{48, -60}, {51, -36}, {54, -12}, {60, 36}, {63, 60},
+                                       {30, -60}, {33, -30}, {36, 30},  {39, 60}};
+  for (int i = 0; i < 9 && t >= 6 * i; ++i) tones.push_back({kOthers[i][0], kOthers[i][1] * kDegree, lone, 0.0});
+  for (int k = -std::min((t - 60) / 3, 10); t >= 60 && k <= std::min((t - 60) / 3, 10); ++k)
+    tones.push_back({18.0 + k, 0.0, 500.0 * (1.0 - 0.01 * std::abs(k)), kTwoPi / 2 * k});
+  return tones;
+}
+
+// The frames of a board, made one at a time into the same elements.
+class BoardFrames {
+public:
+  explicit BoardFrames(const Board& board)
+      : m_board(board),
+        m_raw(RadarDataKind_IsRaw(gRadarParameter.CHIPCONFIGINFO.DataType)),
+        // Every target at Doppler bin 4 of 32 (the ZMR tests' target: range
+        // bin 12, straight ahead, no noise).
+        m_scene(8, board.scene == Scene::kZmrTone ? 0 : 7,
+                board.filter == Filter::kVs0b                                 ? 4
+                : board.filter == Filter::kAbd || board.filter == Filter::kVs0a ? 2
+                                                                                 : 1 << 30) {}
+  std::vector<tagDATA_FOLLOW_BUFFER*>& Make(int frame) {
+    const uint64_t id = uint64_t(frame + 1);
+    switch (m_board.scene) {
+      case Scene::kZmrTone:
+        return m_scene.Make(id, {{12.0, 0.0, 1000.0, 0.0}});
+      case Scene::kVital:
+        return m_scene.Make(id, {{25.6 + 0.01 * frame, 5 * kDegree, 800.0, VitalTestPhase(id)}});
+      case Scene::kQuiet:
+        return m_scene.Make(id, {});
+      case Scene::kBusy:
+        break;
+    }
+    return m_scene.Make(id, BusyScene(frame, m_board.warmUp, m_raw));
+  }
+
+private:
+  const Board& m_board;
+  bool m_raw;
+  CSceneFrames m_scene;
+};
+
+// What the listeners saw while the filter warmed up and while it was counted.
+struct ListenerStage {
+  long calls = 0;
+  long targets = 0;
+  long estimates = 0;  // vital-sign values of a full estimate (progress 100)
+  int mostAreas = 0;   // energy areas of one frame
+  int mostPoints = 0;  // points of one area
+};
+
+class Listeners : public IRadarObjectDetectListener,
+                  public IRadarDataProcessListener,
+                  public IRadarVitalSignListener,
+                  public IRadarABDResultListener {
+public:
+  void OnRadarObjectDisplayInfoList(uint64_t, CPtrCtrl* list, uint64_t) override { Stage().targets += list->GetCount(); }
+  void OnRadarDataRawInfo(uint64_t, int, int, const CComplexMat*, uint64_t) override { Stage(); }
+  void OnRadarDataFFTInfo(uint64_t, int, int, const CComplexMat*, const CComplexMat*, const CComplexMat*,
+                          uint64_t) override {
+    Stage();
+  }
+  void OnRadarDataEnergyInfo(uint64_t, int, int, const CComplexMat*, CPtrCtrl* areas, uint64_t) override {
+    ListenerStage& s = Stage();
+    s.mostAreas = std::max(s.mostAreas, areas->GetCount());
+    for (int i = 0; i < areas->GetCount(); ++i)
+      s.mostPoints = std::max(s.mostPoints, static_cast<tagRADAR_ENERGY_AREA*>(areas->GetAt(i))->points.GetCount());
+  }
+  void OnRadarVitalSignResultTargetInfo(double, double, double, uint64_t) override { Stage(); }
+  void OnRadarVitalSignResultUpdateValue(double, double, double, int, int progress, uint64_t) override {
+    if (progress == 100) ++Stage().estimates;
+  }
+  void OnRadarVitalSignResultUpdateWave(int, void*, void*, uint64_t) override { Stage(); }
+  void OnRadarABDProcessResult_250M(uint64_t, uint32_t* const, uint32_t* const, eDETECTSTATUS_250M, int, int, int,
+                                    int, uint64_t) override {
+    Stage();
+  }
+
+  // The thread the frame steps call the listeners on.
+  bool KnowsStepThread() const { return m_knowsThread.load(); }
+  pthread_t StepThread() const { return m_thread.load(); }
+
+  std::atomic<bool> counting{false};
+  ListenerStage warmUp, counted;
+
+private:
+  ListenerStage& Stage() {
+    m_thread = pthread_self();
+    m_knowsThread = true;
+    ListenerStage& s = counting ? counted : warmUp;
+    ++s.calls;
+    return s;
+  }
+  std::atomic<pthread_t> m_thread{};
+  std::atomic<bool> m_knowsThread{false};
+};
+
+struct FrameAllocations {
+  int64_t frame;  // from 1 after the start
+  long count;
+};
+
+std::string Describe(const std::vector<FrameAllocations>& frames, int counted) {
+  std::string text = std::to_string(frames.size()) + " of " + std::to_string(counted) + " steady frames allocated:";
+  long total = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    total += frames[i].count;
+    if (i < 12) text += " frame " + std::to_string(frames[i].frame) + ": " + std::to_string(frames[i].count) + ";";
+  }
+  if (frames.size() > 12) text += " ...;";
+  return text + " " + std::to_string(total) + " allocations in all";
+}
+
+// Runs the board's frames through filter, counting the allocations of
+// every counted frame: of every thread while the frame step runs on this
+// one (direct), or of the process thread from the frame's hand-over to
+// ProcessData until its step has ended (queued; between steps the process
+// thread only releases the elements and waits, and the element records
+// ProcessData makes are the upstream thread's). The frames that
+// allocated, in order.
+template <class F>
+std::vector<FrameAllocations> RunFrames(F& filter, const Board& board, Listeners& listeners, bool queued) {
+  BoardFrames frames(board);
+  std::vector<FrameAllocations> allocating;
+  filter.Start();
+  for (int f = 0; f < board.warmUp + board.counted; ++f) {
+    std::vector<tagDATA_FOLLOW_BUFFER*>& items = frames.Make(f);
+    const bool counted = f >= board.warmUp;
+    if (f == board.warmUp) {
+      if (!queued) WaitForIdleThreads();
+      if (queued && !listeners.KnowsStepThread()) {
+        ADD_FAILURE() << "no listener call in the warm-up: the process thread is not known";
+        break;
+      }
+      listeners.counting = true;
+    }
+    long count = 0;
+    bool stepped;
+    if (!queued) {
+      std::optional<AllocationCount> allocations;
+      if (counted) allocations.emplace();
+      stepped = filter.RunFrameStep(items.data(), int(items.size())) == 1;
+      if (allocations) count = allocations->Count();
+    } else {
+      std::optional<AllocationCount> allocations;
+      if (counted) allocations.emplace(listeners.StepThread());
+      for (tagDATA_FOLLOW_BUFFER* item : items) filter.ProcessData(item, 0);
+      stepped = Eventually([&] { return filter.GetProcessedFrames() == f + 1 && filter.IsProcessing() == 0; });
+      if (allocations) count = allocations->Count();
+    }
+    if (!stepped) {
+      ADD_FAILURE() << "frame " << f + 1 << " was not stepped";
+      break;
+    }
+    if (count > 0) allocating.push_back({f + 1, count});
+  }
+  filter.PrepareStop();
+  filter.FinishStop();
+  return allocating;
+}
+
+std::vector<FrameAllocations> RunBoard(const Board& board, Listeners& listeners, bool queued) {
+  switch (board.filter) {
+    case Filter::kMod: {
+      CRadarProcessFilter_MOD filter;
+      filter.SetName("RadarProcessFilter_MOD");
+      filter.Detector().ObjectDetectListeners().AddListener(&listeners, 0);
+      if (board.dataListener) {
+        filter.DataProcessListeners().AddListener(&listeners, 0);
+        filter.Detector().DataProcessListeners().AddListener(&listeners, 0);
+      }
+      return RunFrames(filter, board, listeners, queued);
+    }
+    case Filter::kAbd: {
+      CRadarProcessFilter_ABD filter;
+      filter.SetName("RadarProcessFilter_ABD");
+      filter.ABDListeners().AddListener(&listeners, 0);
+      return RunFrames(filter, board, listeners, queued);
+    }
+    case Filter::kVs0a: {
+      CRadarProcessFilter_VS0A filter;
+      filter.SetName("RadarProcessFilter_VS0A");
+      filter.AddVitalSignListener(&listeners, 0);
+      return RunFrames(filter, board, listeners, queued);
+    }
+    case Filter::kVs0b: {
+      CRadarProcessFilter_VS0B filter;
+      filter.SetName("RadarProcessFilter_VS0B");
+      filter.AddVitalSignListener(&listeners, 0);
+      return RunFrames(filter, board, listeners, queued);
+    }
+    case Filter::kZmr: {
+      CRadarProcessFilter_ZMR filter;
+      filter.SetName("RadarProcessFilter_ZMR");
+      filter.ObjectDetectListeners().AddListener(&listeners, 0);
+      if (board.dataListener) filter.DataProcessListeners().AddListener(&listeners, 0);
+      return RunFrames(filter, board, listeners, queued);
+    }
+  }
+  return {};
+}
+
+// Each filter on each board the benchmarks run, and the MOD filter's modes
+// on the default board, for at least 400 steady frames: by direct frame
+// steps, and through the queue and the process thread.
+class FrameSteps : public ::testing::TestWithParam<Board> {
+protected:
+  void SetUp() override {
+    sse_envinit();
+    // Trace lines are hidden, as in a run without a debug level.
+    m_level = DbgGetOutputLevel();
+    DbgSetOutputLevel(3);
+    GetParam().configure();
+  }
+  void TearDown() override { DbgSetOutputLevel(m_level); }
+
+  void Check(bool queued) {
+    const Board& board = GetParam();
+    Listeners listeners;
+    const std::vector<FrameAllocations> allocating = RunBoard(board, listeners, queued);
+    EXPECT_TRUE(allocating.empty()) << Describe(allocating, board.counted);
+    EXPECT_GT(listeners.counted.calls, 0) << "the counted frames reached the listeners";
+    const bool energyAreas = board.dataListener && (board.filter == Filter::kMod || board.filter == Filter::kZmr);
+    if (board.scene == Scene::kBusy && energyAreas) {
+      // The limits were first reached while counting.
+      EXPECT_LT(listeners.warmUp.mostAreas, CRadarEnergyAreaInfo::kAreaLimit + 1);
+      EXPECT_LT(listeners.warmUp.mostPoints, CRadarEnergyAreaInfo::kPointLimit);
+      EXPECT_EQ(listeners.counted.mostAreas, CRadarEnergyAreaInfo::kAreaLimit + 1);
+      EXPECT_EQ(listeners.counted.mostPoints, CRadarEnergyAreaInfo::kPointLimit);
+    }
+    if (board.scene == Scene::kBusy || board.scene == Scene::kZmrTone) {
+      EXPECT_GT(listeners.counted.targets, 0) << "the frames have targets to report";
+    }
+    if (board.filter == Filter::kVs0b) {
+      EXPECT_GE(listeners.counted.estimates, 5) << "rate estimates while counting";
+    }
+  }
+
+private:
+  int m_level = 3;
+};
+
+TEST_P(FrameSteps, AllocateNothingWhenSteppedDirectly) { Check(false); }
+
+TEST_P(FrameSteps, AllocateNothingOnTheProcessThread) { Check(true); }
+
+// The MOD filter's modes on the default board: raw samples or range
+// spectra, tracked targets or the strongest cell.
 INSTANTIATE_TEST_SUITE_P(
-    Benchmarked, BoardSteps,
-    ::testing::Values(Board{"ModDefault", Filter::kMod, [] { ModBoard(0, false); }, 24, 6},
-                      Board{"ModDefaultRaw", Filter::kMod, [] { ModBoard(1, false); }, 24, 6},
-                      Board{"ModLarge", Filter::kMod, [] { ModBoard(1, true); }, 24, 6},
-                      Board{"Abd", Filter::kAbd, VitalBoard, 8, 8},
-                      Board{"Vs0a", Filter::kVs0a, VitalBoard, 40, 40},
-                      // Past the first rate estimate (the 15th period of 20 frames), the
-                      // frames up to the next one: an estimate's trace line is formatted
-                      // on the heap by the base library's debug output.
-                      Board{"Vs0b", Filter::kVs0b, VitalBoard, 320, 19},
-                      Board{"ZmrLvds", Filter::kZmr, [] { ZmrBoard(true); }, 12, 12},
-                      Board{"ZmrLvdsObjectListenerOnly", Filter::kZmr, [] { ZmrBoard(true); }, 12, 12, false},
-                      Board{"ZmrTest", Filter::kZmr, [] { ZmrBoard(false); }, 12, 12, true, true}),
+    ModModes, FrameSteps,
+    ::testing::Values(Board{"RawNoTarget", Filter::kMod, [] { ModBoard(1, false, 1); }, 24, 400, Scene::kQuiet, false},
+                      Board{"RawTrackedTarget", Filter::kMod, [] { ModBoard(1, false, 1); }, 24, 400, Scene::kBusy, false},
+                      Board{"RawStrongestCell", Filter::kMod, [] { ModBoard(1, false, 0); }, 24, 400, Scene::kBusy, false},
+                      Board{"SpectraTrackedTarget", Filter::kMod, [] { ModBoard(2, false, 1); }, 24, 400, Scene::kBusy,
+                            false},
+                      Board{"RawTrackedTargetWithDataListener", Filter::kMod, [] { ModBoard(1, false, 1); }, 24, 400}),
+    [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Benchmarked, FrameSteps,
+    ::testing::Values(Board{"ModDefault", Filter::kMod, [] { ModBoard(2, false); }, 24, 400},
+                      Board{"ModDefaultRaw", Filter::kMod, [] { ModBoard(1, false); }, 24, 400},
+                      Board{"ModLarge", Filter::kMod, [] { ModBoard(1, true); }, 24, 400},
+                      Board{"Abd", Filter::kAbd, VitalBoard, 8, 400, Scene::kVital},
+                      Board{"Vs0a", Filter::kVs0a, VitalBoard, 40, 400, Scene::kVital},
+                      // Estimates from the 15th period of 20 frames on; every
+                      // period ends with a trace line.
+                      Board{"Vs0b", Filter::kVs0b, VitalBoard, 24, 420, Scene::kVital},
+                      Board{"ZmrLvds", Filter::kZmr, [] { ZmrBoard(true); }, 12, 400},
+                      Board{"ZmrLvdsObjectListenerOnly", Filter::kZmr, [] { ZmrBoard(true); }, 12, 400, Scene::kBusy,
+                            false},
+                      Board{"ZmrTest", Filter::kZmr, [] { ZmrBoard(false); }, 12, 400, Scene::kZmrTone}),
     [](const ::testing::TestParamInfo<Board>& info) { return std::string(info.param.name); });
 
 }  // namespace
