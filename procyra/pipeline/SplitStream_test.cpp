@@ -107,6 +107,15 @@ std::string CaseName(const ::testing::TestParamInfo<FilterCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, SplitStreamTest, ::testing::ValuesIn(Cases()), CaseName);
 
+// The USB board's lanes, outside the fuzz target's table: garbage within
+// the lanes can still take other packets per pass in a whole item than in
+// small blocks.
+INSTANTIATE_TEST_SUITE_P(UsbBoard, SplitStreamTest,
+                         ::testing::Values(FilterCase{"Garnet chirps, USB board lanes",
+                                                      Make<CRadarDataFilter_Garnet_1DFFT>, UsbBoardRecordOf<2, 1>,
+                                                      UsbBoardFrame<2, 1>, 5, false, 4}),
+                         CaseName);
+
 // The Garnet chirp filter where a lost packet is hardest to place: a frame
 // that one packet per channel starts and ends (one chirp, or one output
 // row), and the last chirp of a channel, whose loss leaves the channel
