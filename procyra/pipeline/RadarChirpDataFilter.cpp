@@ -134,6 +134,11 @@ int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed,
   return more;
 }
 
+int CRadarChirpDataFilter::FindChannelPacket(int, int, int, int, int* consumed, CBaseBuffer* cache) {
+  if (!m_runnable || !cache || !consumed) return -1;
+  return FindChirpPacket(cache, consumed);
+}
+
 int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   if (!m_runnable) return 0;
   EndPass();

@@ -39,6 +39,10 @@ public:
   // End of a separator pass: emits the frame when it is complete; 1 then
   // (also when a listener skipped it).
   int OnChannelDataEnd(int reserved) final;
+  // Finds the derived filter's next packet in one lane's cache without
+  // taking it, where it can (the separator then takes interleaved lanes'
+  // packets in stream order).
+  int FindChannelPacket(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache) final;
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
@@ -105,7 +109,12 @@ protected:
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
   virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
-  // End of a separator pass (every lane had its turn), before the frame's
+  // The derived filter's search for its next whole packet, as the
+  // separator's FindChannelPacket; filters without one get their lanes in
+  // passes.
+  virtual int FindChirpPacket(CBaseBuffer* /*cache*/, int* /*consumed*/) { return PARALLEL_FIND_UNSUPPORTED; }
+  // End of a separator pass (every lane had its turn, or the interleaved
+  // lanes' packets carried side by side were taken), before the frame's
   // completeness is tested.
   virtual void EndPass() {}
   // The scan of a parser over one lane's cache, from *consumed while

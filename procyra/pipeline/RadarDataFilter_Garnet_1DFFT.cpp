@@ -55,25 +55,44 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   return true;
 }
 
+bool CRadarDataFilter_Garnet_1DFFT::Framed(const unsigned char* packet) {
+  const uint32_t header = RadarPacket_Be24(packet + 1);
+  const int count = static_cast<int>(header & 0x7FF) - 1;
+  const int compared = m_rawKind ? count : (count & 0x1FF);
+  if (compared != m_samples) {
+    if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
+    return false;
+  }
+  if (packet[m_packetLength - 1] != RADAR_PACKET_TAIL) {
+    if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+    return false;
+  }
+  return true;
+}
+
+int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
+  bool found = false;
+  int more = 0;
+  // A scan that finds no head stops at the last place a packet could
+  // start: that place is looked at too.
+  do {
+    ScanChirpPackets(cache, m_packetLength, consumed, &more, [&](const unsigned char* packet, bool* end) {
+      if (!Framed(packet)) return 1;
+      found = *end = true;
+      return 0;
+    });
+  } while (!found && more);
+  // Taking a packet needs no byte beyond its last.
+  return found ? *consumed + m_packetLength - 1 : -1;
+}
+
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
-  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
-  const int L = m_packetLength;
-  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
-    const uint32_t header = RadarPacket_Be24(packet + 1);
-    const int count = static_cast<int>(header & 0x7FF) - 1;
-    const int compared = m_rawKind ? count : (count & 0x1FF);
-    if (compared != m_samples) {
-      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
-      return 1;
-    }
-    if (packet[L - 1] != RADAR_PACKET_TAIL) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      return 1;
-    }
-    TakePacket(packet, header, chipHint);
-    *end = true;
-    return L;
-  });
+  if (FindChirpPacket(cache, consumed) >= 0) {
+    const unsigned char* packet = cache->GetBuffer() + *consumed;
+    TakePacket(packet, RadarPacket_Be24(packet + 1), m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1);
+    *consumed += m_packetLength;
+  }
+  *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
@@ -177,7 +196,7 @@ void CRadarDataFilter_Garnet_1DFFT::FollowFrame(int rx, int chirp) {
   int64_t& frame = m_channelFrame[static_cast<size_t>(rx)];
   if (frame < OpenFrame()) {
     // Its last frame went out or was dropped (or it had none): which frame
-    // it begins shows once every lane has taken its packet of this pass.
+    // it begins shows once every lane has had its turn in this pass.
     frame = kJoining;
     ++m_joining;
   } else if (frame == OpenFrame() && ChannelComplete(rx)) {

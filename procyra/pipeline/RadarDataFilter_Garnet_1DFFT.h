@@ -32,10 +32,11 @@
 // last frame went out or was dropped joins, at the end of the separator's
 // pass, the waiting frame or the next, whichever puts its chirp index
 // nearest the most advanced other channel (the waiting one on a tie). So a
-// lost or damaged packet costs its own frame only, also on the USB board,
-// whose lanes give up one packet each per pass: a lane that skips a damaged
-// packet takes the next one in the same pass and runs a packet ahead of the
-// others to the end of the item, one that lost a packet for good to the end
+// lost or damaged packet costs its own frame only, also on the USB board.
+// There the separator hands over the lanes' packets in the order in which
+// they end in the stream, a pass taking those the lanes carried side by
+// side, so the frames never depend on where the stream was cut; a lane
+// that lost a packet for good runs a packet ahead of the others to the end
 // of the run. Lanes that drift apart by more than half a frame's chirps
 // (many packets lost for good in one lane) cannot be told apart from lanes
 // a frame ahead or behind.
@@ -46,10 +47,10 @@
 // frame drops its own completion still waiting for the others, which pairs
 // the right frames only where an order between channels holds. Outside the
 // USB board all channels share one lane, in whatever order the board sends
-// them; the USB board's interleaved lanes give up one packet per lane and
-// pass, so after a loss a whole item pairs other packets than small blocks
-// do. There one lost packet can pair channels of neighbouring radar frames
-// in every later frame until the next start.
+// them; on the USB board a lane that lost a packet runs a packet, here a
+// whole frame, ahead of the others. There one lost packet can pair
+// channels of neighbouring radar frames in every later frame until the
+// next start.
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
@@ -78,6 +79,10 @@ private:
   bool StartRun(const tagRADARPARAMETER& p) override;
   // The chip hint is the lane's chip on the USB board (two lanes per chip).
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
+  int FindChirpPacket(CBaseBuffer* cache, int* consumed) override;
+  // Whether the bytes from a head byte on frame a packet (sample count,
+  // tail byte); logs what does not.
+  bool Framed(const unsigned char* packet);
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint);
   int MapChannelTag(int chip, int tag) const;
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);

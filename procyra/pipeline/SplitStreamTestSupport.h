@@ -535,6 +535,8 @@ inline const std::vector<FilterCase>& Cases() {
       {"Onyx IV raw", Make<CRadarDataFilter_OnyxIV>, OnyxIVRawRecord, OnyxIVRawFrame, 0},
       {"Onyx IV range FFT", Make<CRadarDataFilter_OnyxIV>, OnyxIVRangeRecord, OnyxIVRangeFrame, 0, true},
       {"Onyx IV range Doppler", Make<CRadarDataFilter_OnyxIV>, OnyxIVMapRecord, OnyxIVMapFrame, 0, true},
+      {"Garnet chirps, USB board lanes", Make<CRadarDataFilter_Garnet_1DFFT>, UsbBoardRecordOf<2, 1>,
+       UsbBoardFrame<2, 1>, 5, false, 4},
   };
   return cases;
 }

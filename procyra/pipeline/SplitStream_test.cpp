@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -107,15 +108,6 @@ std::string CaseName(const ::testing::TestParamInfo<FilterCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, SplitStreamTest, ::testing::ValuesIn(Cases()), CaseName);
 
-// The USB board's lanes, outside the fuzz target's table: garbage within
-// the lanes can still take other packets per pass in a whole item than in
-// small blocks.
-INSTANTIATE_TEST_SUITE_P(UsbBoard, SplitStreamTest,
-                         ::testing::Values(FilterCase{"Garnet chirps, USB board lanes",
-                                                      Make<CRadarDataFilter_Garnet_1DFFT>, UsbBoardRecordOf<2, 1>,
-                                                      UsbBoardFrame<2, 1>, 5, false, 4}),
-                         CaseName);
-
 // The Garnet chirp filter where a lost packet is hardest to place: a frame
 // that one packet per channel starts and ends (one chirp, or one output
 // row), and the last chirp of a channel, whose loss leaves the channel
@@ -205,11 +197,12 @@ int DamagedChirp(int lane, int chirps) {
   return chirp[lane];
 }
 
-// The board's bytes of frames 1..frames, the packets of the given chirps
-// of frame `frame` in lane `lane` damaged as damage says. Every lane
+// The board's bytes of frames 1..frames, packet (frame f, chirp c, lane l)
+// damaged as damageOf(f, c, l) says (nothing: sent whole). Every lane
 // carries as many bytes as whole frames do, so a lane that lost packets
 // ends with the first packets of the frame after.
-Bytes UsbBoardStream(int chirpsPerRow, int frames, Damage damage, int lane, int frame, const std::vector<int>& chirps) {
+template <class DamageOf>
+Bytes UsbBoardStream(int chirpsPerRow, int frames, DamageOf damageOf) {
   const int perFrame = 2 * chirpsPerRow;
   const size_t laneBytes = static_cast<size_t>(frames) * perFrame * (4 * kLaneSamples + 8);
   std::vector<Bytes> lanes(4);
@@ -217,8 +210,8 @@ Bytes UsbBoardStream(int chirpsPerRow, int frames, Damage damage, int lane, int 
     for (int f = 1; f <= frames + 1; ++f)
       for (int c = 0; c < perFrame; ++c) {
         Bytes packet = UsbBoardPacket(f, c, l, kLaneSamples);
-        if (f == frame && l == lane && std::find(chirps.begin(), chirps.end(), c) != chirps.end()) {
-          switch (damage) {
+        if (const std::optional<Damage> damage = damageOf(f, c, l)) {
+          switch (*damage) {
             case Damage::kTag0: packet[1] &= 0x0F; break;
             case Damage::kHead: packet[0] = 0xAB; break;
             case Damage::kZeros: std::fill(packet.begin(), packet.end(), 0); break;
@@ -230,6 +223,14 @@ Bytes UsbBoardStream(int chirpsPerRow, int frames, Damage damage, int lane, int 
     lanes[static_cast<size_t>(l)].resize(laneBytes);
   }
   return Interleave(std::move(lanes));
+}
+
+// The packets of the given chirps of frame `frame` in lane `lane` damaged.
+Bytes UsbBoardStream(int chirpsPerRow, int frames, Damage damage, int lane, int frame, const std::vector<int>& chirps) {
+  return UsbBoardStream(chirpsPerRow, frames, [&](int f, int c, int l) -> std::optional<Damage> {
+    if (f == frame && l == lane && std::find(chirps.begin(), chirps.end(), c) != chirps.end()) return damage;
+    return std::nullopt;
+  });
 }
 
 // What the filter must emit for frames 1..frames less frame lost: per frame
@@ -327,6 +328,37 @@ TEST_F(UsbBoardLanes, ALaneThatLostTheRunsFirstChirpsJoinsTheFrameItBegins) {
       EXPECT_EQ(FirstDifference(got, expected), "") << "lane " << lane << ", items of " << item << " bytes";
     }
   }
+}
+
+// A frame the board cut short after its first chirp, whose first chirp is
+// also damaged in some lanes: in one item a damaged lane's search reaches
+// the next frame's first packet in the pass in which the other lanes take
+// the short frame's, in small items only after them. Every lane set, in
+// the run's first frame and a later one: however the stream is cut, the
+// frames the board sent less the short one. (Damage that keeps the bytes:
+// a lane without any packet of the short frame reads as one a frame ahead.)
+TEST_F(UsbBoardLanes, AShortFrameDamagedInSomeLanesGivesTheSameFramesHoweverTheStreamIsCut) {
+  tagRADARPARAMETER param;
+  UsbBoardRecord(&param, 2, kLaneSamples);
+  const int frames = 5;
+  for (Damage damage : {Damage::kHead, Damage::kZeros})
+    for (int lanes = 1; lanes < 16; ++lanes)
+      for (int shortFrame : {1, 2}) {
+        const Bytes stream = UsbBoardStream(2, frames, [&](int f, int c, int l) -> std::optional<Damage> {
+          if (f != shortFrame) return std::nullopt;
+          if (c > 0) return Damage::kMissing;
+          if (lanes >> l & 1) return damage;
+          return std::nullopt;
+        });
+        const std::vector<Lane> expected = UsbBoardFrames(2, frames, shortFrame);
+        for (size_t item : {stream.size(), size_t{97}, size_t{24}, size_t{4}, size_t{1}}) {
+          CRadarDataFilter_Garnet_1DFFT filter;
+          const std::vector<Lane> got = split_test::Run(filter, param, stream, Blocks(stream.size(), item));
+          EXPECT_EQ(FirstDifference(got, expected), "")
+              << "damage " << static_cast<int>(damage) << " in lanes " << lanes << " (bits) of frame " << shortFrame
+              << ", items of " << item << " bytes";
+        }
+      }
 }
 
 }  // namespace
