@@ -1,5 +1,6 @@
 // Hands arbitrary bytes to one of the frame-building data filters (chirp,
-// map, peak-list and raw filters, picked by the first byte, each under its
+// map, peak-list and raw filters, the chirp filter also over the USB
+// board's interleaved lanes, picked by the first byte, each under its
 // small record) twice: whole, and cut into blocks whose sizes follow the
 // second byte, every delivery followed by a flush as the source does. Both
 // runs must give the same frames, byte for byte: where a stream is cut
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wholes[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
     cuts[which] = std::make_unique<StartedFilter>(cases[which].make(), &params[which]);
   }
-  // Two or three frames are enough: longer inputs only cost time.
-  const Bytes stream(data + 2, data + std::min<size_t>(size, 322));
+  // Two or three frames are enough: longer inputs only cost time (lanes
+  // share the bytes, so a stream of lanes may be longer).
+  const size_t limit = 320 * static_cast<size_t>(std::max(1, cases[which].lanes / 2));
+  const Bytes stream(data + 2, data + std::min(size, limit + 2));
 
   std::vector<size_t> ends;
   unsigned block = 1 + data[1] % 41;

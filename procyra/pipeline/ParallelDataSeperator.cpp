@@ -62,7 +62,7 @@ CBaseBuffer* CParalleChannelData::GetLaneCache(int lane) const {
 void CParalleChannelData::Append(const unsigned char* data, int length) {
   if (!data || length <= 0 || m_lanes == 0) return;
   if (m_lanes == 1) {
-    GetLaneCache(0)->AppendBuffer(data, length);
+    if (GetLaneCache(0)->AppendBuffer(data, length)) m_laneBytes += length;
     return;
   }
   if (!m_staging.AppendBuffer(data, length)) return;
@@ -81,6 +81,14 @@ void CParalleChannelData::Append(const unsigned char* data, int length) {
   }
   Split(m_staging.GetBuffer(), groups);
   ParallelData_RemoveFront(&m_staging, groups * groupBytes);
+  m_laneBytes += int64_t{groups} * m_unit;
+}
+
+int64_t CParalleChannelData::StreamPosition(int lane, int offset) const {
+  const CBaseBuffer* cache = GetLaneCache(lane);
+  if (!cache) return -1;
+  const int64_t at = m_laneBytes - cache->GetAvailSize() + offset;
+  return (at / m_unit * m_lanes + lane) * m_unit + at % m_unit;
 }
 
 void CParalleChannelData::Split(const unsigned char* src, int groups) {
@@ -176,6 +184,8 @@ int CParallelDataSeperator::SeparateData(const tagDATA_FOLLOW_BUFFER* item, int 
       stream->Append(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item));
 
   std::fill(consumed, consumed + PARALLEL_MAX_COUNTERS, 0);
+  const int ordered = SeparateInStreamOrder(consumed, callback);
+  if (ordered >= 0) return ordered;
   int frames = 0;
   for (;;) {
     bool progress = false;
@@ -193,6 +203,50 @@ int CParallelDataSeperator::SeparateData(const tagDATA_FOLLOW_BUFFER* item, int 
     if (callback->OnChannelDataEnd(0)) ++frames;
     if (!progress) return frames;
   }
+}
+
+int CParallelDataSeperator::SeparateInStreamOrder(int consumed[PARALLEL_MAX_COUNTERS],
+                                                  IParalleDataChannelDataCallback* callback) {
+  if (m_portCount != 1 || m_channels[0] != 1) return -1;
+  CParalleChannelData* stream = GetChannel(0, 0);
+  if (!stream || stream->GetLaneCount() < 2) return -1;
+  const int lanes = stream->GetLaneCount();
+  // Per lane: where the byte that decides its next packet lies in the
+  // stream, negative while it has none.
+  int64_t next[PARALLEL_MAX_LANES];
+  auto find = [&](int l) -> int64_t {
+    const int at = callback->FindChannelPacket(0, 0, l, l, &consumed[l], stream->GetLaneCache(l));
+    return at < 0 ? at : stream->StreamPosition(l, at);
+  };
+  for (int l = 0; l < lanes; ++l) {
+    next[l] = find(l);
+    if (next[l] == PARALLEL_FIND_UNSUPPORTED) return -1;
+  }
+  // A pass takes the packets that end in one group of the stream: those
+  // the lanes carried side by side.
+  const int64_t groupBytes = int64_t{lanes} * stream->GetUnitBytes();
+  int64_t passGroup = -1;  // -1: nothing taken since the last pass ended
+  bool took = false;
+  int frames = 0;
+  for (;;) {
+    int first = -1;
+    for (int l = 0; l < lanes; ++l)
+      if (next[l] >= 0 && (first < 0 || next[l] < next[first])) first = l;
+    const int64_t group = first < 0 ? -1 : next[first] / groupBytes;
+    if (passGroup >= 0 && group != passGroup) {
+      if (callback->OnChannelDataEnd(0)) ++frames;
+      passGroup = -1;
+    }
+    if (first < 0) break;
+    const int before = consumed[first];
+    callback->OnChannelData(0, 0, first, first, &consumed[first], stream->GetLaneCache(first), 0);
+    took = true;
+    passGroup = group;
+    // A parser that took nothing there would be asked forever.
+    next[first] = consumed[first] > before ? find(first) : -1;
+  }
+  if (!took && callback->OnChannelDataEnd(0)) ++frames;
+  return frames;
 }
 
 void CParallelDataSeperator::TrimCache(const int consumed[PARALLEL_MAX_COUNTERS]) {

@@ -13,6 +13,16 @@
 // counter arrays have that many entries); caches of further lanes only
 // fill up to the cache limit and are then emptied.
 //
+// When the separator holds one interleaved stream and the parser can find
+// a packet without taking it, the lanes' packets are taken one at a time
+// in the order in which they end in the stream, and a pass takes those
+// that end in one group (the packets the lanes carried side by side):
+// lanes are split from whole groups only, so every lane cache ends at the
+// same place of the stream, and a packet a lane cannot decide yet lies
+// beyond every packet taken and every group whose pass ended. What the
+// parser sees then depends on the bytes only, never on where the stream
+// was cut. Otherwise every lane gets one call per pass, in lane order.
+//
 // Threads: SetupChannels runs while the owning filter starts (OnStart);
 // SeparateData, TrimCache and every callback run on the one thread that
 // pushes into the filter. There is no lock: the owner guarantees the two
@@ -31,6 +41,9 @@ constexpr int PARALLEL_MAX_CHANNELS = 16;
 constexpr int PARALLEL_MAX_LANES = 16;
 constexpr int PARALLEL_MAX_COUNTERS = 64;
 
+// What FindChannelPacket answers for a parser that takes its packets in passes.
+constexpr int PARALLEL_FIND_UNSUPPORTED = -2;
+
 // The packet parser a separator drives.
 class IParalleDataChannelDataCallback {
 public:
@@ -43,6 +56,16 @@ public:
                             int reserved) = 0;
   // End of one pass over all lanes: 1 when a frame was completed.
   virtual int OnChannelDataEnd(int reserved) = 0;
+  // Finds the next whole packet in one lane's cache from *consumed on
+  // without taking it: moves *consumed past the bytes that start none and
+  // returns the cache offset of the byte that decides the packet (its
+  // last, when taking it needs no byte beyond it), -1 when the cache does
+  // not decide one yet. OnChannelData from *consumed then takes exactly
+  // that packet. Parsers that do not find packets get their lanes in passes.
+  virtual int FindChannelPacket(int /*port*/, int /*channel*/, int /*lane*/, int /*index*/, int* /*consumed*/,
+                                CBaseBuffer* /*cache*/) {
+    return PARALLEL_FIND_UNSUPPORTED;
+  }
 };
 
 // One stream: its lane caches and the interleaved bytes not yet split.
@@ -67,6 +90,9 @@ public:
   CBaseBuffer* GetLaneCache(int lane) const;
   // Bytes waiting for a complete group.
   int GetStagedBytes() const { return m_staging.GetAvailSize(); }
+  // Where byte `offset` of a lane's cache lies in the stream appended
+  // since the stream was made (the caches keep the ends of their lanes).
+  int64_t StreamPosition(int lane, int offset) const;
 
 private:
   void Split(const unsigned char* staged, int groups);
@@ -76,6 +102,7 @@ private:
   CPtrListCtrl m_caches;                 // CBaseBuffer*, one per lane, owned
   CBaseBuffer m_staging;                 // interleaved bytes not yet split
   std::vector<unsigned char*> m_write;   // scratch: lane write positions of one split
+  int64_t m_laneBytes = 0;               // bytes split into each lane so far
 };
 
 class CParallelDataSeperator {
@@ -97,11 +124,12 @@ public:
 
   // Routes item's bytes to its stream (a whole-stream item, channel -1,
   // to the first port that has channels), then runs parser passes until
-  // no lane reports progress; a null item only runs the passes over what
-  // the caches hold. consumed (PARALLEL_MAX_COUNTERS entries) is zeroed
-  // first and accumulates over the passes; caches are not shortened here.
-  // Returns the number of passes that completed a frame; 0 at once for a
-  // null callback.
+  // no lane reports progress (or takes the packets in stream order, see
+  // above); a null item only runs the passes over what the caches hold.
+  // consumed (PARALLEL_MAX_COUNTERS entries) is zeroed first and
+  // accumulates over the passes; caches are not shortened here. Returns
+  // the number of passes that completed a frame; 0 at once for a null
+  // callback.
   int SeparateData(const tagDATA_FOLLOW_BUFFER* item, int consumed[PARALLEL_MAX_COUNTERS],
                    IParalleDataChannelDataCallback* callback);
   // Removes what the parser consumed from the front of every cache, then
@@ -118,6 +146,9 @@ public:
 private:
   // The stream an item's channel number selects, null when none.
   CParalleChannelData* Route(int itemChannel) const;
+  // Takes the packets of the one interleaved stream in stream order (see
+  // above); -1 when there is no such stream or the parser cannot find packets.
+  int SeparateInStreamOrder(int consumed[PARALLEL_MAX_COUNTERS], IParalleDataChannelDataCallback* callback);
 
   int m_portCount = 0;                                // 0..4
   int m_channels[PARALLEL_MAX_PORTS] = {};            // 0..16 each

@@ -258,3 +258,69 @@ TEST(ParallelDataSeperator, TrimRemovesConsumedBytesAndEmptiesAnOverfullCacheLog
   EXPECT_EQ(sep.GetChannel(0, 0)->GetLaneCache(0)->GetAvailSize(), 0);
   EXPECT_EQ(log.Count("Cache Buffer["), 1);
 }
+
+namespace {
+
+// A parser of 3-byte packets (0xAA, an id, any byte) that finds them
+// without taking them; bytes before a head byte are skipped. Writes "T<lane>:<id>"
+// for a packet taken and "|" for the end of a pass.
+struct Finder : IParalleDataChannelDataCallback {
+  std::string events;
+  int FindChannelPacket(int, int, int, int, int* consumed, CBaseBuffer* cache) override {
+    const unsigned char* b = cache->GetBuffer();
+    const int length = cache->GetAvailSize();
+    while (*consumed < length && b[*consumed] != 0xAA) ++*consumed;
+    return *consumed + 3 <= length ? *consumed + 2 : -1;
+  }
+  int OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) override {
+    events += "T" + std::to_string(lane) + ":" + std::to_string(cache->GetBuffer()[*consumed + 1]) + " ";
+    *consumed += 3;
+    return 1;
+  }
+  int OnChannelDataEnd(int) override {
+    if (!events.empty() && events.back() != '|') events += "|";
+    return 0;
+  }
+};
+
+// Two byte-interleaved lanes fed as stream[0..ends[0]), [ends[0]..ends[1]),
+// .., each item followed by a null flush and trimmed as a data filter does.
+std::string SeparateInBlocks(const std::vector<unsigned char>& stream, const std::vector<size_t>& ends) {
+  CParallelDataSeperator sep;
+  int channels[4] = {1};
+  int lanes[4][16] = {{2}};
+  sep.SetupChannels(1, channels, lanes, 1, 1000);
+  Finder finder;
+  int consumed[64];
+  size_t from = 0;
+  for (size_t end : ends) {
+    tagDATA_FOLLOW_BUFFER* item = Item(-1, std::vector<unsigned char>(stream.begin() + from, stream.begin() + end));
+    for (tagDATA_FOLLOW_BUFFER* delivery : {item, static_cast<tagDATA_FOLLOW_BUFFER*>(nullptr)}) {
+      sep.SeparateData(delivery, consumed, &finder);
+      sep.TrimCache(consumed);
+    }
+    DataFollowBuffer_Release(item);
+    from = end;
+  }
+  return finder.events;
+}
+
+}  // namespace
+
+// Lane 1 runs a byte behind lane 0 (a stray byte before its first packet)
+// until lane 0 has one too: packets are taken in the order in which they
+// end in the stream, and a pass takes those ending side by side, whether
+// the stream comes whole, in two pieces cut anywhere or byte by byte.
+TEST(ParallelDataSeperator, InterleavedLanesGiveTheirPacketsInStreamOrderHoweverTheStreamIsCut) {
+  const std::vector<unsigned char> lane0 = {0xAA, 1, 0, 0xAA, 2, 0, 0x00, 0xAA, 3, 0};
+  const std::vector<unsigned char> lane1 = {0x00, 0xAA, 11, 0, 0xAA, 12, 0, 0xAA, 13, 0};
+  std::vector<unsigned char> stream;
+  for (size_t k = 0; k < lane0.size(); ++k) stream.insert(stream.end(), {lane0[k], lane1[k]});
+  const std::string expected = "T0:1 |T1:11 |T0:2 |T1:12 |T0:3 T1:13 |";
+  EXPECT_EQ(SeparateInBlocks(stream, {stream.size()}), expected);
+  for (size_t cut = 1; cut < stream.size(); ++cut)
+    EXPECT_EQ(SeparateInBlocks(stream, {cut, stream.size()}), expected) << "cut at " << cut;
+  std::vector<size_t> bytes;
+  for (size_t end = 1; end <= stream.size(); ++end) bytes.push_back(end);
+  EXPECT_EQ(SeparateInBlocks(stream, bytes), expected) << "byte by byte";
+}

@@ -134,7 +134,16 @@ int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed,
   return more;
 }
 
-int CRadarChirpDataFilter::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
+int CRadarChirpDataFilter::FindChannelPacket(int, int, int, int, int* consumed, CBaseBuffer* cache) {
+  if (!m_runnable || !cache || !consumed) return -1;
+  return FindChirpPacket(cache, consumed);
+}
+
+int CRadarChirpDataFilter::OnChannelDataEnd(int) {
+  if (!m_runnable) return 0;
+  EndPass();
+  return EmitFrame();
+}
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
   CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];

@@ -19,6 +19,7 @@
 #include "commora/DbgOutput.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
   // End of a separator pass: emits the frame when it is complete; 1 then
   // (also when a listener skipped it).
   int OnChannelDataEnd(int reserved) final;
+  // Finds the derived filter's next packet in one lane's cache without
+  // taking it, where it can (the separator then takes interleaved lanes'
+  // packets in stream order).
+  int FindChannelPacket(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache) final;
 
   // Frames completed since the last start (emitted or skipped).
   uint64_t GetFrameCounter() const { return m_frameCounter; }
@@ -96,12 +101,22 @@ protected:
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
   void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
+  // Drops every completion waiting for the frame (it cannot complete).
+  void DropWaitingFrame() { std::fill(m_complete.begin(), m_complete.end(), -1); }
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
   virtual void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) = 0;
+  // The derived filter's search for its next whole packet, as the
+  // separator's FindChannelPacket; filters without one get their lanes in
+  // passes.
+  virtual int FindChirpPacket(CBaseBuffer* /*cache*/, int* /*consumed*/) { return PARALLEL_FIND_UNSUPPORTED; }
+  // End of a separator pass (every lane had its turn, or the interleaved
+  // lanes' packets carried side by side were taken), before the frame's
+  // completeness is tested.
+  virtual void EndPass() {}
   // The scan of a parser over one lane's cache, from *consumed while
   // minLength bytes (the longest packet) are left: a byte other than the
   // head is logged and the scan moves on to the next head byte; at a head

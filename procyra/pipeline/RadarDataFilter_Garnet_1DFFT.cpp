@@ -12,6 +12,8 @@ CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() = default;
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   m_lastCounter.clear();
   m_lastChirp.clear();
+  m_channelChirp.clear();
+  m_channelFrame.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -32,6 +34,10 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_dsRate = std::max(chip.MCUDSRate, 1);
   m_groupSize = static_cast<int>(std::min<int64_t>(int64_t{m_dsRate} * m_txCount, INT_MAX / 4));
   m_newFormat = chip.NewDataFormat;
+  m_lastGroup = (m_startRow + m_rowCount) / m_groupSize - 1;
+  m_followFrames = m_newFormat == 0 && m_lastGroup >= 1;
+  m_droppedFrames = 0;
+  m_joining = 0;
 
   // Receive channels that must complete a frame, in every transmit row.
   int rxBits[RADAR_MAX_CHIP_COUNT];
@@ -42,30 +48,51 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
+  m_channelChirp.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_channelFrame.assign(static_cast<size_t>(m_rxTotal), -1);
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
   return true;
 }
 
+bool CRadarDataFilter_Garnet_1DFFT::Framed(const unsigned char* packet) {
+  const uint32_t header = RadarPacket_Be24(packet + 1);
+  const int count = static_cast<int>(header & 0x7FF) - 1;
+  const int compared = m_rawKind ? count : (count & 0x1FF);
+  if (compared != m_samples) {
+    if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
+    return false;
+  }
+  if (packet[m_packetLength - 1] != RADAR_PACKET_TAIL) {
+    if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+    return false;
+  }
+  return true;
+}
+
+int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
+  bool found = false;
+  int more = 0;
+  // A scan that finds no head stops at the last place a packet could
+  // start: that place is looked at too.
+  do {
+    ScanChirpPackets(cache, m_packetLength, consumed, &more, [&](const unsigned char* packet, bool* end) {
+      if (!Framed(packet)) return 1;
+      found = *end = true;
+      return 0;
+    });
+  } while (!found && more);
+  // Taking a packet needs no byte beyond its last.
+  return found ? *consumed + m_packetLength - 1 : -1;
+}
+
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
-  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
-  const int L = m_packetLength;
-  ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
-    const uint32_t header = RadarPacket_Be24(packet + 1);
-    const int count = static_cast<int>(header & 0x7FF) - 1;
-    const int compared = m_rawKind ? count : (count & 0x1FF);
-    if (compared != m_samples) {
-      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", compared, m_samples);
-      return 1;
-    }
-    if (packet[L - 1] != RADAR_PACKET_TAIL) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      return 1;
-    }
-    TakePacket(packet, header, chipHint);
-    *end = true;
-    return L;
-  });
+  if (FindChirpPacket(cache, consumed) >= 0) {
+    const unsigned char* packet = cache->GetBuffer() + *consumed;
+    TakePacket(packet, RadarPacket_Be24(packet + 1), m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1);
+    *consumed += m_packetLength;
+  }
+  *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
@@ -99,7 +126,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   const int period = (m_chirps + D - 1) / D * D;
   int& last = LastChirp(r, rx);
   int& lc = LastCounter(r, rx);
-  const int lastGroup = (m_startRow + m_rowCount) / D - 1;
+  const int lastGroup = m_lastGroup;
   auto logOutOfSequence = [&] {
     if (AllowLog(kGroupCounter))
       DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
@@ -107,11 +134,11 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   };
 
   if (m_newFormat == 0) {
-    // No frame counter to tell frames apart: a new frame makes a
-    // completion still waiting for the others stale.
+    // No frame counter to tell frames apart: where a channel cannot follow
+    // its frames, a new frame makes its completion still waiting stale.
     auto startOldFrame = [&] {
       last = chirp;
-      DropWaitingCompletion(r, rx);
+      if (!m_followFrames) DropWaitingCompletion(r, rx);
       return true;
     };
     if (last == -1) return chirp < D ? startOldFrame() : false;
@@ -147,6 +174,78 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   }
   logOutOfSequence();
   return false;
+}
+
+void CRadarDataFilter_Garnet_1DFFT::DropOpenFrame() {
+  DropWaitingFrame();
+  ++m_droppedFrames;
+}
+
+bool CRadarDataFilter_Garnet_1DFFT::ChannelComplete(int rx) {
+  for (int r = 0; r < m_txCount; ++r)
+    if (Complete(r, rx) == -1) return false;
+  return true;
+}
+
+void CRadarDataFilter_Garnet_1DFFT::FollowFrame(int rx, int chirp) {
+  if (!Required(0, rx)) return;
+  int& last = m_channelChirp[static_cast<size_t>(rx)];
+  const bool begins = last == -1 ? chirp < m_groupSize : chirp <= last;
+  last = chirp;
+  if (!begins) return;
+  int64_t& frame = m_channelFrame[static_cast<size_t>(rx)];
+  if (frame < OpenFrame()) {
+    // Its last frame went out or was dropped (or it had none): which frame
+    // it begins shows once every lane has had its turn in this pass.
+    frame = kJoining;
+    ++m_joining;
+  } else if (frame == OpenFrame() && ChannelComplete(rx)) {
+    // Ahead of the others: its completion waits for theirs.
+    ++frame;
+  } else {
+    // It leaves its frame incomplete, so that frame is lost, and so is
+    // the open one before it that the others never completed.
+    while (OpenFrame() <= frame) DropOpenFrame();
+    frame = OpenFrame();
+  }
+}
+
+void CRadarDataFilter_Garnet_1DFFT::EndPass() {
+  if (m_joining == 0) return;
+  m_joining = 0;
+  const int64_t open = OpenFrame();
+  // Where the most advanced channel in the open frame or the next one is,
+  // in chirps from the open frame's start.
+  int64_t reference = -1;
+  for (int x = 0; x < m_rxTotal; ++x) {
+    const int64_t frame = m_channelFrame[static_cast<size_t>(x)];
+    if (Required(0, x) && frame >= open)
+      reference = std::max(reference, (frame - open) * m_chirps + m_channelChirp[static_cast<size_t>(x)]);
+  }
+  // A joining channel takes the frame that puts it nearest the others: the
+  // open one (it is late) or the next (it is early; the open frame, which
+  // it never filled, is lost). On a tie the open one.
+  bool dropOpen = false;
+  for (int x = 0; x < m_rxTotal; ++x) {
+    int64_t& frame = m_channelFrame[static_cast<size_t>(x)];
+    if (frame != kJoining) continue;
+    const int64_t behind = reference - m_channelChirp[static_cast<size_t>(x)];
+    const bool early = reference >= 0 && 2 * behind > m_chirps;
+    frame = early ? open + 1 : open;
+    dropOpen |= early;
+  }
+  if (dropOpen) DropOpenFrame();
+}
+
+bool CRadarDataFilter_Garnet_1DFFT::KeepsCompletion(int rx) {
+  if (!m_followFrames || !Required(0, rx)) return true;
+  if (m_channelFrame[static_cast<size_t>(rx)] == kJoining) EndPass();
+  const int64_t frame = m_channelFrame[static_cast<size_t>(rx)];
+  // A frame already dropped (or never begun).
+  if (frame < OpenFrame()) return false;
+  // A whole frame ahead: the others will not complete the open one in time.
+  if (frame > OpenFrame()) DropOpenFrame();
+  return true;
 }
 
 void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint) {
@@ -193,6 +292,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_chirps);
     return;
   }
+  if (m_followFrames) FollowFrame(rx, chirpIndex);
   const int fc = tail >> 4;
   if (!CheckChirpCounter(r, rx, chirpIndex, fc)) {
     RestartChannel(rx);
@@ -219,8 +319,8 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirpIndex, tag, counter);
 
-  if (g >= (m_startRow + m_rowCount) / D - 1) {
-    CompleteChannel(r, rx, m_newFormat != 0 ? fc : 0);
+  if (g >= m_lastGroup) {
+    if (KeepsCompletion(rx)) CompleteChannel(r, rx, m_newFormat != 0 ? fc : 0);
     LastChirp(r, rx) = -1;
   }
 }

@@ -22,16 +22,35 @@
 // Without frame counters (NewDataFormat 0) only the chirp index shows where
 // a frame starts: a chirp of the first group (index below DS rate x TX
 // count) starts the next frame, also out of sequence (the frame before lost
-// its end), and a channel that starts a frame drops its completion still
-// waiting for the others, so a lost packet costs its own frame. That fails
-// where one packet per channel both starts and ends the frame (one chirp
-// group: one chirp, or one output row): only an order between channels
-// could tell the frames apart, and none holds. Outside the USB board all
-// channels share one lane, in whatever order the board sends them; the USB
-// board's interleaved lanes give up one packet per lane and pass, so after
-// a loss a whole item pairs other packets than small blocks do. There one
-// lost packet can pair channels of neighbouring radar frames in every
-// later frame until the next start.
+// its end). Each enabled receive channel follows its own frames: a packet
+// whose chirp index is not above the channel's last one begins its next
+// frame. A channel's completed frame waits until every enabled channel has
+// completed the same one; a channel that begins a later frame without
+// completing the waiting one drops that frame on every channel (so does a
+// channel that completes a frame a whole frame ahead of the others), and a
+// channel still filling a dropped frame keeps none of it. A channel whose
+// last frame went out or was dropped joins, at the end of the separator's
+// pass, the waiting frame or the next, whichever puts its chirp index
+// nearest the most advanced other channel (the waiting one on a tie). So a
+// lost or damaged packet costs its own frame only, also on the USB board.
+// There the separator hands over the lanes' packets in the order in which
+// they end in the stream, a pass taking those the lanes carried side by
+// side, so the frames never depend on where the stream was cut; a lane
+// that lost a packet for good runs a packet ahead of the others to the end
+// of the run. Lanes that drift apart by more than half a frame's chirps
+// (many packets lost for good in one lane) cannot be told apart from lanes
+// a frame ahead or behind.
+//
+// Where one packet per channel both starts and ends the frame (one chirp
+// group: one chirp, or one output row) a channel cannot tell a late start
+// of the waiting frame from the next frame's: there a channel that starts a
+// frame drops its own completion still waiting for the others, which pairs
+// the right frames only where an order between channels holds. Outside the
+// USB board all channels share one lane, in whatever order the board sends
+// them; on the USB board a lane that lost a packet runs a packet, here a
+// whole frame, ahead of the others. There one lost packet can pair
+// channels of neighbouring radar frames in every later frame until the
+// next start.
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
@@ -60,10 +79,26 @@ private:
   bool StartRun(const tagRADARPARAMETER& p) override;
   // The chip hint is the lane's chip on the USB board (two lanes per chip).
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
+  int FindChirpPacket(CBaseBuffer* cache, int* consumed) override;
+  // Whether the bytes from a head byte on frame a packet (sample count,
+  // tail byte); logs what does not.
+  bool Framed(const unsigned char* packet);
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint);
   int MapChannelTag(int chip, int tag) const;
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);
   void RestartChannel(int rx);
+  // Old layout, two chirp groups or more: tells which frame receive
+  // channel rx fills, from its packets' chirp indices; whether its
+  // completion now belongs to the frame the others wait for.
+  void FollowFrame(int rx, int chirp);
+  bool KeepsCompletion(int rx);
+  // The frame the channels wait for: those before it went out or were dropped.
+  int64_t OpenFrame() const { return static_cast<int64_t>(m_frameCounter + m_droppedFrames); }
+  void DropOpenFrame();
+  bool ChannelComplete(int rx);
+  // Places the channels that began a frame in this pass while their last
+  // one was gone.
+  void EndPass() override;
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
@@ -77,6 +112,16 @@ private:
   int m_groupSize = 1;  // D = DS rate x TX count
   int m_packetLength = 4 * 64 + 8;
   int m_newFormat = 0;
+  int m_lastGroup = 0;          // the chirp group that completes a channel
+  bool m_followFrames = false;  // old layout, two chirp groups or more
+  uint64_t m_droppedFrames = 0;
   std::vector<int> m_lastCounter;  // [TX][RX total]
   std::vector<int> m_lastChirp;    // [TX][RX total]
+  // Old layout, per receive channel: the chirp index of its last packet
+  // (-1: none) and the frame it fills (an OpenFrame value, -1: none,
+  // kJoining: placed at the end of the pass).
+  static constexpr int64_t kJoining = -2;
+  std::vector<int> m_channelChirp;
+  std::vector<int64_t> m_channelFrame;
+  int m_joining = 0;  // channels waiting to be placed
 };

@@ -1,10 +1,10 @@
 // Streams of the frame-building data filters (chirp, map, peak-list and
 // raw filters) for the tests and the fuzz target that hand one stream to a
 // filter in different cuts: each filter under a small record with two
-// receive channels where it has them, the packets of radar frame f in the
-// order the board sends them, and a run that delivers a stream as the
-// source does (items with channel -1, each followed by a null flush) and
-// collects the frames its output receives.
+// receive channels where it has them (four on the USB board's lanes), the
+// packets of radar frame f in the order the board sends them, and a run
+// that delivers a stream as the source does (items with channel -1, each
+// followed by a null flush) and collects the frames its output receives.
 #pragma once
 
 #include "procyra/flow/BaseDataFollowPushOutput.h"
@@ -22,6 +22,7 @@
 #include "procyra/pipeline/RadarDataFilter_QuartzC_1DFFT.h"
 #include "procyra/pipeline/RadarDataFilter_Raw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -84,19 +85,37 @@ struct FilterCase {
   // The stream's last packet ends only where a next one would begin, so
   // its frame stays held.
   bool lastHeld = false;
+  // Lanes interleaved byte by byte (the USB board): packet i of a frame
+  // travels in lane i mod lanes. 0: one plain stream.
+  int lanes = 0;
 };
 
 inline void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
-// A stream of frames 1..frames; lostIn > 0 leaves out packet lose of that frame.
-inline Bytes Stream(const FilterCase& c, int frames, int lostIn = 0) {
+// The lanes byte by byte, lane 0 first; a shorter lane is filled up with
+// zeros (bytes that start no packet).
+inline Bytes Interleave(std::vector<Bytes> lanes) {
+  if (lanes.size() == 1) return lanes[0];
+  size_t longest = 0;
+  for (const Bytes& l : lanes) longest = std::max(longest, l.size());
   Bytes out;
+  out.reserve(longest * lanes.size());
+  for (Bytes& l : lanes) l.resize(longest, 0);
+  for (size_t k = 0; k < longest; ++k)
+    for (const Bytes& l : lanes) out.push_back(l[k]);
+  return out;
+}
+
+// A stream of frames 1..frames; lostIn > 0 leaves out packet lose of that
+// frame (in lanes: its lane runs a packet ahead of the others from there on).
+inline Bytes Stream(const FilterCase& c, int frames, int lostIn = 0) {
+  std::vector<Bytes> lanes(static_cast<size_t>(std::max(c.lanes, 1)));
   for (int f = 1; f <= frames; ++f) {
     std::vector<Bytes> packets = c.frame(f);
     for (size_t i = 0; i < packets.size(); ++i)
-      if (f != lostIn || static_cast<int>(i) != c.lose) Append(out, packets[i]);
+      if (f != lostIn || static_cast<int>(i) != c.lose) Append(lanes[i % lanes.size()], packets[i]);
   }
-  return out;
+  return Interleave(std::move(lanes));
 }
 
 // Waits until every frame a started filter queued reached its output.
@@ -232,6 +251,26 @@ inline void QuartzCSecondChipRecord(tagRADARPARAMETER* p) {
   SecondChipOnly(p);
 }
 inline void QuartzARecord(tagRADARPARAMETER* p) { ChirpRecord(p, RADAR_CHIP_QUARTZ_A, RADAR_DATA_HAS_FFT); }
+// The USB board: Garnet D in the old layout on two chips with every
+// receive channel enabled, one lane per receive channel (chip 0's two,
+// then chip 1's); two transmit rows (chirp c is row c mod 2), chirpsPerRow
+// chirps each.
+inline void UsbBoardRecord(tagRADARPARAMETER* p, int chirpsPerRow, int samples) {
+  ChirpRecord(p, RADAR_CHIP_GARNET_D, RADAR_DATA_1DFFT);
+  tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+  c.SourceType = RADAR_SOURCE_TALON2;
+  c.ChipCount = 2;
+  c.TxChannelBit[1] = 1;
+  c.RxChannelBit[1] = 3;
+  for (tagRADAR_WAVE_INFO& w : p->MULTI_WAVE_INFO.WaveInfo) {
+    w.ChirpsPerFrame = w._1DFFTOutputRows = 2 * chirpsPerRow;
+    w.SamplesPerChirp = samples;
+  }
+}
+template <int ChirpsPerRow, int Samples>
+void UsbBoardRecordOf(tagRADARPARAMETER* p) {
+  UsbBoardRecord(p, ChirpsPerRow, Samples);
+}
 
 // Maps of 2 x 2 cells.
 inline void MapRecord(tagRADARPARAMETER* p, int chipType, int newFormat) {
@@ -343,6 +382,23 @@ inline std::vector<Bytes> QuartzAFrame(int f) {
     for (auto [i, q] : ChirpSamples(f, c, rx)) words.push_back({i, q});
     return chip_test::QuartzAPacket(rx, 0, c, f, words);
   });
+}
+
+// The USB board's packet of lane (receive channel) l, chirp c, frame f:
+// sample k is (f, c << 8 | l << 4 | k). No sample byte reads 0xAA (f below
+// 170), so a search from a damaged head finds no false one in the packet.
+inline Bytes UsbBoardPacket(int f, int c, int l, int samples) {
+  garnet_test::Samples s;
+  for (int k = 0; k < samples; ++k) s.push_back({static_cast<int16_t>(f), static_cast<int16_t>(c << 8 | l << 4 | k)});
+  return garnet_test::Packet(garnet_test::HeaderOld(l % 2 ? 6 : 2, c, samples), s, static_cast<unsigned char>(c & 0xF));
+}
+// Chirp by chirp, lanes 0 to 3 within a chirp (packet 4c + l is lane l's).
+template <int ChirpsPerRow, int Samples>
+std::vector<Bytes> UsbBoardFrame(int f) {
+  std::vector<Bytes> out;
+  for (int c = 0; c < 2 * ChirpsPerRow; ++c)
+    for (int l = 0; l < 4; ++l) out.push_back(UsbBoardPacket(f, c, l, Samples));
+  return out;
 }
 
 // Map packets: receive channel 0, then 1.
@@ -481,6 +537,8 @@ inline const std::vector<FilterCase>& Cases() {
       {"Onyx IV raw", Make<CRadarDataFilter_OnyxIV>, OnyxIVRawRecord, OnyxIVRawFrame, 0},
       {"Onyx IV range FFT", Make<CRadarDataFilter_OnyxIV>, OnyxIVRangeRecord, OnyxIVRangeFrame, 0, true},
       {"Onyx IV range Doppler", Make<CRadarDataFilter_OnyxIV>, OnyxIVMapRecord, OnyxIVMapFrame, 0, true},
+      {"Garnet chirps, USB board lanes", Make<CRadarDataFilter_Garnet_1DFFT>, UsbBoardRecordOf<2, 1>,
+       UsbBoardFrame<2, 1>, 5, false, 4},
   };
   return cases;
 }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -160,6 +163,14 @@ const FilterCase kGarnetLosses[] = {
     {"old layout, 32 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<0, 32, 32>, GarnetFrame<0, 32>, 63},
     {"new layout, 32 chirps, last of channel 0 lost", Make<Garnet>, GarnetRecord<1, 32, 32>, GarnetFrame<1, 32>, 62},
     {"new layout, 32 chirps, last of channel 1 lost", Make<Garnet>, GarnetRecord<1, 32, 32>, GarnetFrame<1, 32>, 63},
+    // The USB board's lanes: packet 4 x chirp + lane; the lane that lost
+    // one runs a packet ahead of the others to the end.
+    {"USB board, 2 chirps per row, lane 3 loses the last", Make<Garnet>, UsbBoardRecordOf<2, 2>, UsbBoardFrame<2, 2>,
+     15, false, 4},
+    {"USB board, 3 chirps per row, lane 0 loses the first", Make<Garnet>, UsbBoardRecordOf<3, 2>,
+     UsbBoardFrame<3, 2>, 0, false, 4},
+    {"USB board, 4 chirps per row, lane 2 loses a middle one", Make<Garnet>, UsbBoardRecordOf<4, 2>,
+     UsbBoardFrame<4, 2>, 18, false, 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Garnet, GarnetLostPacketTest, ::testing::ValuesIn(kGarnetLosses), CaseName);
@@ -263,6 +274,194 @@ TEST_F(OnyxIVRawStreamTest, LastPacketEndingLikeASyncIsHeldUntilAByteTells) {
     stream.push_back(0x00);
     ExpectFrames(stream, all);
   }
+}
+
+// The USB board's lanes over long streams in the item sizes a run sees:
+// the board's transfers (40,960 bytes, ending inside the stream), smaller
+// blocks and the whole stream at once. One packet of frame 2 in one lane is
+// damaged; a lane whose search skips a damaged packet takes the next one in
+// the same pass and runs a packet ahead of the others to the end of the
+// item, and one that lost a packet stays ahead to the end of the stream.
+enum class Damage { kTag0, kHead, kZeros, kMissing };
+
+struct LaneDamage {
+  Damage damage;
+  int lane;
+  int chirpsPerRow;
+};
+
+constexpr int kLaneSamples = 4;
+constexpr int kDamagedFrame = 2;
+
+// The lanes' chirp that is damaged: the first, the last, row 1's first
+// and a middle one.
+int DamagedChirp(int lane, int chirps) {
+  const int chirp[4] = {0, chirps - 1, 1, chirps / 2};
+  return chirp[lane];
+}
+
+// The board's bytes of frames 1..frames, packet (frame f, chirp c, lane l)
+// damaged as damageOf(f, c, l) says (nothing: sent whole). Every lane
+// carries as many bytes as whole frames do, so a lane that lost packets
+// ends with the first packets of the frame after.
+template <class DamageOf>
+Bytes UsbBoardStream(int chirpsPerRow, int frames, DamageOf damageOf) {
+  const int perFrame = 2 * chirpsPerRow;
+  const size_t laneBytes = static_cast<size_t>(frames) * perFrame * (4 * kLaneSamples + 8);
+  std::vector<Bytes> lanes(4);
+  for (int l = 0; l < 4; ++l) {
+    for (int f = 1; f <= frames + 1; ++f)
+      for (int c = 0; c < perFrame; ++c) {
+        Bytes packet = UsbBoardPacket(f, c, l, kLaneSamples);
+        if (const std::optional<Damage> damage = damageOf(f, c, l)) {
+          switch (*damage) {
+            case Damage::kTag0: packet[1] &= 0x0F; break;
+            case Damage::kHead: packet[0] = 0xAB; break;
+            case Damage::kZeros: std::fill(packet.begin(), packet.end(), 0); break;
+            case Damage::kMissing: continue;
+          }
+        }
+        Append(lanes[static_cast<size_t>(l)], packet);
+      }
+    lanes[static_cast<size_t>(l)].resize(laneBytes);
+  }
+  return Interleave(std::move(lanes));
+}
+
+// The packets of the given chirps of frame `frame` in lane `lane` damaged.
+Bytes UsbBoardStream(int chirpsPerRow, int frames, Damage damage, int lane, int frame, const std::vector<int>& chirps) {
+  return UsbBoardStream(chirpsPerRow, frames, [&](int f, int c, int l) -> std::optional<Damage> {
+    if (f == frame && l == lane && std::find(chirps.begin(), chirps.end(), c) != chirps.end()) return damage;
+    return std::nullopt;
+  });
+}
+
+// What the filter must emit for frames 1..frames less frame lost: per frame
+// both rows' eight lanes, chirp group g of row r (chirp 2g + r) at g x S.
+std::vector<Lane> UsbBoardFrames(int chirpsPerRow, int frames, int lost) {
+  const int chirps = 2 * chirpsPerRow;
+  std::vector<Lane> out;
+  uint64_t id = 0;
+  for (int f = 1; f <= frames; ++f) {
+    if (f == lost) continue;
+    ++id;
+    for (int row = 0; row < 2; ++row)
+      for (int channel = 0; channel < 8; ++channel) {
+        Lane lane{id, row, channel, std::vector<int16_t>(static_cast<size_t>(chirps * kLaneSamples))};
+        const int rx = channel / 2;
+        for (int g = 0; g < chirpsPerRow; ++g)
+          for (int k = 0; k < kLaneSamples; ++k)
+            lane.values[static_cast<size_t>(g * kLaneSamples + k)] =
+                static_cast<int16_t>(channel % 2 ? (2 * g + row) << 8 | rx << 4 | k : f);
+        out.push_back(std::move(lane));
+      }
+  }
+  return out;
+}
+
+// Where got first differs from expected, in a few words ("" when equal).
+std::string FirstDifference(const std::vector<Lane>& got, const std::vector<Lane>& expected) {
+  if (got == expected) return "";
+  std::ostringstream os;
+  os << got.size() << " items, expected " << expected.size();
+  for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+    if (!(got[i] == expected[i])) {
+      os << "; item " << i << " is frame " << got[i].id << " row " << got[i].row << " channel " << got[i].channel
+         << " starting " << got[i].values.at(0) << ", expected frame " << expected[i].id << " row " << expected[i].row
+         << " channel " << expected[i].channel << " starting " << expected[i].values.at(0);
+      break;
+    }
+  return os.str();
+}
+
+class UsbBoardLanes : public ::testing::Test {
+protected:
+  void SetUp() override { gRadarParameter.ReplayFlag = 1; }
+  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
+};
+
+class UsbBoardLanesTest : public UsbBoardLanes, public ::testing::WithParamInterface<LaneDamage> {};
+
+TEST_P(UsbBoardLanesTest, OneDamagedPacketCostsExactlyItsFrameInAnyItemSize) {
+  const LaneDamage& d = GetParam();
+  tagRADARPARAMETER param;
+  UsbBoardRecord(&param, d.chirpsPerRow, kLaneSamples);
+  // Long enough that a 40,960-byte item ends inside the stream.
+  const int frameBytes = 4 * 2 * d.chirpsPerRow * (4 * kLaneSamples + 8);
+  const int frames = std::max(80, 49152 / frameBytes + 1);
+  const Bytes stream =
+      UsbBoardStream(d.chirpsPerRow, frames, d.damage, d.lane, kDamagedFrame, {DamagedChirp(d.lane, 2 * d.chirpsPerRow)});
+  const std::vector<Lane> expected = UsbBoardFrames(d.chirpsPerRow, frames, kDamagedFrame);
+  for (size_t item : {stream.size(), size_t{40960}, size_t{2304}, size_t{64}, size_t{4}}) {
+    CRadarDataFilter_Garnet_1DFFT filter;
+    const std::vector<Lane> got = split_test::Run(filter, param, stream, Blocks(stream.size(), item));
+    EXPECT_EQ(FirstDifference(got, expected), "") << "items of " << item << " bytes";
+  }
+}
+
+std::vector<LaneDamage> LaneDamages() {
+  std::vector<LaneDamage> out;
+  for (Damage damage : {Damage::kTag0, Damage::kHead, Damage::kZeros, Damage::kMissing})
+    for (int lane = 0; lane < 4; ++lane)
+      for (int chirpsPerRow = 2; chirpsPerRow <= 4; ++chirpsPerRow) out.push_back({damage, lane, chirpsPerRow});
+  return out;
+}
+
+std::string LaneDamageName(const ::testing::TestParamInfo<LaneDamage>& info) {
+  const char* damage[] = {"Tag0", "HeadByte", "Zeros", "Missing"};
+  return std::string(damage[static_cast<int>(info.param.damage)]) + "InLane" + std::to_string(info.param.lane) + "Of" +
+         std::to_string(info.param.chirpsPerRow) + "ChirpsPerRow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, UsbBoardLanesTest, ::testing::ValuesIn(LaneDamages()), LaneDamageName);
+
+// A lane that lost the first chirp group of the run (both rows' first
+// chirps) begins in frame 2 and stays two packets ahead of the others: its
+// frames must not be paired with their frames one earlier.
+TEST_F(UsbBoardLanes, ALaneThatLostTheRunsFirstChirpsJoinsTheFrameItBegins) {
+  tagRADARPARAMETER param;
+  UsbBoardRecord(&param, 3, kLaneSamples);
+  const int frames = 12;
+  const std::vector<Lane> expected = UsbBoardFrames(3, frames, 1);
+  for (int lane : {0, 3}) {
+    const Bytes stream = UsbBoardStream(3, frames, Damage::kMissing, lane, 1, {0, 1});
+    for (size_t item : {stream.size(), size_t{64}}) {
+      CRadarDataFilter_Garnet_1DFFT filter;
+      const std::vector<Lane> got = split_test::Run(filter, param, stream, Blocks(stream.size(), item));
+      EXPECT_EQ(FirstDifference(got, expected), "") << "lane " << lane << ", items of " << item << " bytes";
+    }
+  }
+}
+
+// A frame the board cut short after its first chirp, whose first chirp is
+// also damaged in some lanes: in one item a damaged lane's search reaches
+// the next frame's first packet in the pass in which the other lanes take
+// the short frame's, in small items only after them. Every lane set, in
+// the run's first frame and a later one: however the stream is cut, the
+// frames the board sent less the short one. (Damage that keeps the bytes:
+// a lane without any packet of the short frame reads as one a frame ahead.)
+TEST_F(UsbBoardLanes, AShortFrameDamagedInSomeLanesGivesTheSameFramesHoweverTheStreamIsCut) {
+  tagRADARPARAMETER param;
+  UsbBoardRecord(&param, 2, kLaneSamples);
+  const int frames = 5;
+  for (Damage damage : {Damage::kHead, Damage::kZeros})
+    for (int lanes = 1; lanes < 16; ++lanes)
+      for (int shortFrame : {1, 2}) {
+        const Bytes stream = UsbBoardStream(2, frames, [&](int f, int c, int l) -> std::optional<Damage> {
+          if (f != shortFrame) return std::nullopt;
+          if (c > 0) return Damage::kMissing;
+          if (lanes >> l & 1) return damage;
+          return std::nullopt;
+        });
+        const std::vector<Lane> expected = UsbBoardFrames(2, frames, shortFrame);
+        for (size_t item : {stream.size(), size_t{97}, size_t{24}, size_t{4}, size_t{1}}) {
+          CRadarDataFilter_Garnet_1DFFT filter;
+          const std::vector<Lane> got = split_test::Run(filter, param, stream, Blocks(stream.size(), item));
+          EXPECT_EQ(FirstDifference(got, expected), "")
+              << "damage " << static_cast<int>(damage) << " in lanes " << lanes << " (bits) of frame " << shortFrame
+              << ", items of " << item << " bytes";
+        }
+      }
 }
 
 }  // namespace
