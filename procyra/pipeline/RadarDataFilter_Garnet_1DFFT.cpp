@@ -126,7 +126,6 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   const int period = (m_chirps + D - 1) / D * D;
   int& last = LastChirp(r, rx);
   int& lc = LastCounter(r, rx);
-  const int lastGroup = m_lastGroup;
   auto logOutOfSequence = [&] {
     if (AllowLog(kGroupCounter))
       DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
@@ -161,7 +160,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   if (fc != lc % 16) {
     if (fc != (lc + 1) % 16 && AllowLog(kGroupFrame))
       DbgOutputA(4, "Channel[T%d_R%d] Invalid: frame index jump[%d->%d]\r\n", r, rx, lc, fc);
-    if (last != -1 && last / D >= 0 && last / D < lastGroup && AllowLog(kGroupFrame))
+    if (last != -1 && last / D >= 0 && last / D < m_lastGroup && AllowLog(kGroupFrame))
       DbgOutputA(4, "Last Frame[%lld] Chirp NOT complete[%d]\r\n", static_cast<long long>(lc), last);
     return startFrame();
   }
