@@ -42,14 +42,19 @@ std::vector<uint64_t> Ids(const std::vector<Lane>& lanes) {
   return ids;
 }
 
-class SplitStreamTest : public ::testing::TestWithParam<FilterCase> {
+// A replaying queue waits for its output instead of dropping frames.
+class ReplayingRun : public ::testing::Test {
+protected:
+  void SetUp() override { gRadarParameter.ReplayFlag = 1; }
+  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
+};
+
+class SplitStreamTest : public ReplayingRun, public ::testing::WithParamInterface<FilterCase> {
 protected:
   void SetUp() override {
-    // A replaying queue waits for its output instead of dropping frames.
-    gRadarParameter.ReplayFlag = 1;
+    ReplayingRun::SetUp();
     GetParam().record(&param);
   }
-  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
 
   std::vector<Lane> RunOnce(const Bytes& stream, const std::vector<size_t>& ends, int flushes = 0) {
     std::unique_ptr<CRadarDataFilter> filter = GetParam().make();
@@ -186,13 +191,12 @@ void OnyxIVRaw3Record(tagRADARPARAMETER* p) {
   p->MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 3;
 }
 
-class OnyxIVRawStreamTest : public ::testing::Test {
+class OnyxIVRawStreamTest : public ReplayingRun {
 protected:
   void SetUp() override {
-    gRadarParameter.ReplayFlag = 1;
+    ReplayingRun::SetUp();
     OnyxIVRaw3Record(&param);
   }
-  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
   // Frames 1..frames, each packet passed through edit (frame, chirp, packet) first.
   template <class Edit>
   static Bytes Frames(int frames, Edit edit) {
@@ -374,11 +378,7 @@ std::string FirstDifference(const std::vector<Lane>& got, const std::vector<Lane
   return os.str();
 }
 
-class UsbBoardLanes : public ::testing::Test {
-protected:
-  void SetUp() override { gRadarParameter.ReplayFlag = 1; }
-  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
-};
+using UsbBoardLanes = ReplayingRun;
 
 class UsbBoardLanesTest : public UsbBoardLanes, public ::testing::WithParamInterface<LaneDamage> {};
 
