@@ -115,11 +115,16 @@ std::unique_ptr<CObjectLine> CLineManager::NewLine() {
     m_spare.pop_back();
     Renew(*line);
   } else {
-    // More lines at once than ever before: the lines of the run grow for good.
+    // More lines at once than ever before: the lines of the run grow for
+    // good. The lists' room doubles, so a burst of births moves them only
+    // O(log n) times.
     line = std::make_unique<CObjectLine>();
     ++m_made;
-    m_spare.reserve(m_made);
-    m_lines.reserve(m_made);
+    if (m_made > m_lines.capacity() || m_made > m_spare.capacity()) {
+      const size_t room = std::max(m_made, 2 * std::max(m_lines.capacity(), m_spare.capacity()));
+      m_spare.reserve(room);
+      m_lines.reserve(room);
+    }
   }
   line->history = m_gapLimit;
   line->expiry = m_expiry;

@@ -11,12 +11,14 @@
 #include "commora/DbgOutputTestSupport.h"
 #include "commora/PtrCtrl.h"
 #include "procyra/dsp/SimdHelpers.h"
+#include "procyra/processing/LineManager.h"
 #include "procyra/processing/ProcessingTestUtil.h"
 #include "procyra/processing/RadarProcessFilter_ABD.h"
 #include "procyra/processing/RadarProcessFilter_MOD.h"
 #include "procyra/processing/RadarProcessFilter_VS0A.h"
 #include "procyra/processing/RadarProcessFilter_VS0B.h"
 #include "procyra/processing/RadarProcessFilter_ZMR.h"
+#include "procyra/processing/RadarEnergyArea.h"
 #include "procyra/processing/alloc/SceneFrames.h"
 
 #include <dlfcn.h>
@@ -452,6 +454,86 @@ TEST(PtrCtrlReserve, AppendsWithinTheRoomAllocateNothingAlsoAfterDeleteAll) {
   EXPECT_EQ(allocations, 0);
   ASSERT_EQ(list.GetCount(), 20);
   EXPECT_EQ(list.GetU64(19), 19u);
+}
+
+// One frame's energy areas for the track lines: n areas of one point each,
+// on a grid two range bins apart (at one metre per bin no line reaches a
+// neighbour's area), made before counting starts.
+class TrackLineAreas {
+public:
+  explicit TrackLineAreas(int n) : m_areas(static_cast<size_t>(n)) {
+    for (int i = 0; i < n; ++i) {
+      tagRADAR_ENERGY_AREA& area = m_areas[static_cast<size_t>(i)];
+      area.x = 10.0 + 2.0 * (i % 32);
+      area.y = 2.0 * (i / 32);
+      area.z = 0.0;
+      area.energy = 40.0;
+      area.points.AddData(&m_point);
+      list.AddData(&area);
+    }
+  }
+  // The areas of a new frame: none used yet.
+  CPtrCtrl* Fresh() {
+    for (tagRADAR_ENERGY_AREA& area : m_areas) area.assigned = 0;
+    return &list;
+  }
+  CPtrCtrl list;
+
+private:
+  tagRADAR_ENERGY_POINT m_point{};
+  std::vector<tagRADAR_ENERGY_AREA> m_areas;
+};
+
+// Track lines kept for later births: a burst of births past the most lines
+// ever alive makes each new line (two blocks: the line and its point
+// history), while the two lists that hold the lines grow their room
+// geometrically, so that they move O(log N) times in a burst of N, not once
+// per birth. Every later frame of that size, the lines going on, ending
+// and being born again, in this run or the next, takes nothing from the
+// heap.
+TEST(TrackLines, ABurstPastTheMostLinesSeenMovesTheListsLogarithmicallyOftenAndLaterFramesAllocateNothing) {
+  constexpr int kBurst = 1024;
+  constexpr long kNewLines = kBurst - CLineManager::kTypicalLines;
+  CLineManager lines;
+  // One-second frames: a gap limit of 8 frames, an expiry of 5.
+  lines.Setup(1000000, 1, 0.5);
+  TrackLineAreas areas(kBurst);
+  std::vector<tagRADAR_TRACK_TARGET> out;
+  out.reserve(CLineManager::kMaxTargets);
+  uint64_t frame = 0;
+  long burst;
+  {
+    AllocationCount count;
+    lines.Update(++frame, areas.Fresh(), 25.0, &out);
+    burst = count.Count();
+  }
+  ASSERT_EQ(lines.GetLineCount(), kBurst);
+  const long listMoves = burst - 2 * kNewLines;
+  EXPECT_GE(listMoves, 0) << burst << " allocations for " << kNewLines << " new lines";
+  EXPECT_LE(listMoves, 2 * std::lround(std::log2(kBurst)) + 4)
+      << burst << " allocations for " << kNewLines << " new lines";
+
+  // The lines go on, then end (no areas for longer than the expiry), and
+  // a burst of the same size is born again; then a new run does the same.
+  long later;
+  {
+    AllocationCount count;
+    for (int f = 0; f < 3; ++f) lines.Update(++frame, areas.Fresh(), 25.0, &out);
+    for (int f = 0; f < 7; ++f) lines.Update(++frame, nullptr, 25.0, &out);
+    const int endedLines = lines.GetLineCount();
+    lines.Update(++frame, areas.Fresh(), 25.0, &out);
+    const int reborn = lines.GetLineCount();
+    lines.Setup(1000000, 1, 0.5);
+    lines.Update(++frame, areas.Fresh(), 25.0, &out);
+    later = count.Count();
+    EXPECT_EQ(endedLines, 0);
+    EXPECT_EQ(reborn, kBurst);
+  }
+  EXPECT_EQ(later, 0);
+  ASSERT_EQ(lines.GetLineCount(), kBurst);
+  EXPECT_TRUE(lines.HasLine(1));
+  EXPECT_TRUE(lines.HasLine(kBurst));
+  EXPECT_FALSE(lines.HasLine(kBurst + 1));  // ids restart with the run
 }
 
 // A message the output level hides is not formatted (no heap, whatever its
