@@ -290,26 +290,44 @@ TEST_F(TcpServerTest, ListenerRefusalClosesTheConnection) {
   EXPECT_EQ(m_listener.closes, 0);
 }
 
+// The server's end of the reader's connection is given a send buffer
+// that holds the whole block, so the reader's send never waits: no
+// time-out judges it, however late the reader's thread runs. The stalled
+// client's ends are small, so the same block overflows them and only the
+// time-out ends its send.
 TEST_F(TcpServerTest, StalledClientIsDroppedAfterItsTimeOutOthersGetEverything) {
   CreateServer(1);
   int stalled = Connect(4096);
   int reader = Connect();
+  int stalledRoom = 4096, readerRoom = 1024 * 1024;
+  m_server.LockClient();
+  ASSERT_EQ(m_server.GetClientCount(), 2);
+  const int stalledEnd = m_server.GetClient(0)->socket, readerEnd = m_server.GetClient(1)->socket;
+  m_server.UnlockClient();
+  socklen_t length = sizeof(int);
+  ASSERT_EQ(setsockopt(stalledEnd, SOL_SOCKET, SO_SNDBUF, &stalledRoom, sizeof(int)), 0);
+  ASSERT_EQ(setsockopt(readerEnd, SOL_SOCKET, SO_SNDBUF, &readerRoom, sizeof(int)), 0);
+  ASSERT_EQ(getsockopt(stalledEnd, SOL_SOCKET, SO_SNDBUF, &stalledRoom, &length), 0);
+  ASSERT_EQ(getsockopt(readerEnd, SOL_SOCKET, SO_SNDBUF, &readerRoom, &length), 0);
+  // The buffer counts the bookkeeping of its packets too: half is payload
+  // room to spare.
+  const int blockBytes = readerRoom / 2;
+  ASSERT_GE(blockBytes, 8 * stalledRoom) << "a send buffer of " << readerRoom << " bytes cannot tell them apart";
+
   ErrorLog log;
-  std::string block = Pattern(kStallBytes, 3);
-  std::string received;
-  std::thread drain([&] { received = ReadToEnd(reader); });
+  std::string block = Pattern(blockBytes, 3);
   std::vector<int> results = SendToAll(block, 1000);
   EXPECT_EQ(results[0], -1);
-  EXPECT_EQ(results[1], kStallBytes);
+  EXPECT_EQ(results[1], blockBytes);
   EXPECT_NE(log.Text().find("TestServer: Client 127.0.0.1:"), std::string::npos);
   EXPECT_NE(log.Text().find(" dropped: send timed out"), std::string::npos) << log.Text();
   EXPECT_TRUE(m_listener.WaitCloses(1));
   EXPECT_EQ(ClientCount(), 1);
-  // Further sends go to the reader only.
+  // Further sends go to the reader only. It reads only now.
   EXPECT_EQ(SendToAll("tail", 1000), (std::vector<int>{4}));
+  EXPECT_TRUE(SameBytes(ReadExactly(reader, block.size() + 4), block + "tail"));
   m_server.Close();
-  drain.join();
-  EXPECT_TRUE(SameBytes(received, block + "tail"));
+  EXPECT_EQ(ReadToEnd(reader), "");
   // The stalled client got a prefix of the block, then the end.
   std::string partial = ReadToEnd(stalled);
   EXPECT_LT(partial.size(), block.size());
