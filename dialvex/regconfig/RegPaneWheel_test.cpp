@@ -328,6 +328,14 @@ protected:
   CEnglishTexts english;
 };
 
+// The caller's record: the defaults changed by setUp, its lists holding
+// registers as after an earlier change.
+void InitCaller(tagRADARPARAMETER* caller, const std::function<void(tagRADARPARAMETER&)>& setUp) {
+  VRX_Interface_RadarParameter_Init(caller);
+  if (setUp) setUp(*caller);
+  VRX_Interface_RadarParameter_UpdateRegister(caller, nullptr, nullptr);
+}
+
 // The window over caller, made, shown and active.
 void OpenActive(CRadarRegisterSettingDlg& window) {
   ASSERT_EQ(window.Create(), 1);
@@ -358,10 +366,7 @@ TEST_F(RegPaneWheelTest, ANotchOverAControlWithoutFocusIsTheUsersChange) {
   for (const tagWHEEL_CASE& c : kCases) {
     SCOPED_TRACE(c.what);
     tagRADARPARAMETER caller;
-    VRX_Interface_RadarParameter_Init(&caller);
-    if (c.setUp) c.setUp(caller);
-    // The lists hold registers, as after an earlier change.
-    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    InitCaller(&caller, c.setUp);
     CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
     ASSERT_NO_FATAL_FAILURE(OpenActive(window));
     QWidget* control = dynamic_cast<CUiDialog*>(window.Pane(c.pane))->GetDlgItem(c.id);
@@ -497,9 +502,7 @@ TEST_F(RegPaneWheelTest, ANotchOrArrowKeyOverANumericComboStepsOneEntryFromTheVa
           SCOPED_TRACE(testing::Message() << c.what << (changed ? ", after a change" : ", on open") << ": "
                                           << kStepInputNames[input] << (step > 0 ? " down" : " up"));
           tagRADARPARAMETER caller;
-          VRX_Interface_RadarParameter_Init(&caller);
-          if (c.setUp) c.setUp(caller);
-          VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+          InitCaller(&caller, c.setUp);
           CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
           ASSERT_NO_FATAL_FAILURE(OpenActive(window));
           if (changed) c.change(window);
@@ -566,10 +569,11 @@ TEST_F(RegPaneWheelTest, TheDMAThresholdStepsOneEntryFromTheValueShown) {
         SCOPED_TRACE(testing::Message() << "data type " << c.dataType << ", threshold " << c.threshold << ": "
                                         << kStepInputNames[input] << (step > 0 ? " down" : " up"));
         tagRADARPARAMETER caller;
-        InitGarnetE(&caller, 1);
-        caller.CHIPCONFIGINFO.DataType = c.dataType;
-        caller.CHIPCONFIGINFO.DMAThreshold[0] = c.threshold;
-        VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+        InitCaller(&caller, [&](tagRADARPARAMETER& r) {
+          InitGarnetE(&r, 1);
+          r.CHIPCONFIGINFO.DataType = c.dataType;
+          r.CHIPCONFIGINFO.DMAThreshold[0] = c.threshold;
+        });
         CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
         ASSERT_NO_FATAL_FAILURE(OpenActive(window));
         auto* adv = qobject_cast<QAbstractButton*>(DataItem(window, IDC_DATA_ADVANCED));
