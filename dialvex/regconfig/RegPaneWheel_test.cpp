@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 
 namespace {
@@ -452,11 +453,17 @@ void TypeChirps(CRadarRegisterSettingDlg& window, const char* chirps) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-const tagCOMBO_STEP_CASE kComboSteps[] = {
+// Rows of DPL calc. size shown as text over no entry, as for the data
+// types without Doppler maps.
+const tagCOMBO_STEP_CASE kDopplerSizeAsText[] = {
     {"DPL calc. size, 1dfft (the shipped configuration): the size is text over no entry", IDC_DATA_2DFFT_SIZE,
      nullptr, DopplerSize, {"32", 64, 16},
      // Rows 48 leave 48, between two entries.
      [](CRadarRegisterSettingDlg& window) { TypeChirps(window, "48"); }, {"48", 64, 32}},
+};
+
+// Rows of DPL calc. size on an entry, and beyond the list.
+const tagCOMBO_STEP_CASE kDopplerSizeOnOrBeyondTheList[] = {
     {"DPL calc. size, 2dfft: an entry is selected", IDC_DATA_2DFFT_SIZE,
      [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT; }, DopplerSize, {"32", 64, 16},
      // Fewer rows than the size shrink it to 16.
@@ -467,6 +474,9 @@ const tagCOMBO_STEP_CASE kComboSteps[] = {
        w.ChirpsPerFrame = w._1DFFTOutputRows = w._2DFFTCalcSize = 128;
      },
      DopplerSize, {"128", 0, 64}, [](CRadarRegisterSettingDlg& window) { TypeChirps(window, "4"); }, {"4", 8, 0}},
+};
+
+const tagCOMBO_STEP_CASE kRawSize[] = {
     {"raw sample size with its edit writable: the size is text over no entry", IDC_DATA_RAW_SIZE,
      [](tagRADARPARAMETER& r) {
        r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
@@ -487,83 +497,83 @@ const tagCOMBO_STEP_CASE kComboSteps[] = {
      [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT; }, RawSize, {"256", 0, 0}, nullptr, {}},
 };
 
-// A notch over a numeric combo, with or without focus, or an arrow key in
-// it moves one entry from what it shows, also when that is no entry: the
-// combo shows the entry, the record holds it, the registers follow, and
-// the Doppler output rows shrink with the size, never growing back.
-TEST_F(RegPaneWheelTest, ANotchOrArrowKeyOverANumericComboStepsOneEntryFromTheValueShown) {
-  for (const tagCOMBO_STEP_CASE& c : kComboSteps) {
-    for (bool changed : {false, true}) {
-      if (changed && !c.change) continue;
-      const tagSTEP_FROM& from = changed ? c.afterChange : c.onOpen;
-      for (eSTEP_INPUT input : {STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY}) {
-        if (input != STEP_NOTCH && !c.change) continue;
-        for (int step : {1, -1}) {
-          SCOPED_TRACE(testing::Message() << c.what << (changed ? ", after a change" : ", on open") << ": "
-                                          << kStepInputNames[input] << (step > 0 ? " down" : " up"));
-          tagRADARPARAMETER caller;
-          InitCaller(&caller, c.setUp);
-          CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
-          ASSERT_NO_FATAL_FAILURE(OpenActive(window));
-          if (changed) c.change(window);
-          auto* combo = qobject_cast<QComboBox*>(DataItem(window, c.id));
-          ASSERT_EQ(combo->isEnabled(), c.change != nullptr);
-          const auto wave = [&]() -> const tagRADAR_WAVE_INFO& {
-            return window.Controller().Record().MULTI_WAVE_INFO.WaveInfo[window.Controller().WaveIndex()];
-          };
-          ASSERT_EQ(combo->currentText().toStdString(), from.shown);
-          ASSERT_EQ(std::to_string(c.field(wave())), from.shown);
-          const tagRADAR_WAVE_INFO before = wave();
-          const QString registersBefore = window.RegisterView()->GetText();
+// A DMA threshold the window starts from and the thresholds after one and
+// after two steps each way.
+struct tagDMA_STEP_CASE {
+  int dataType;
+  int threshold;
+  int down[2];
+  int up[2];
+};
 
-          ASSERT_NO_FATAL_FAILURE(StepOnce(combo, input, step, window.RegisterView()));
+class RegComboStepTest : public RegPaneWheelTest {
+protected:
+  // A notch over a numeric combo, with or without focus, or an arrow key
+  // in it moves one entry from what it shows, also when that is no entry:
+  // the combo shows the entry, the record holds it, the registers follow,
+  // and the Doppler output rows shrink with the size, never growing back.
+  void StepEach(std::span<const tagCOMBO_STEP_CASE> cases) {
+    for (const tagCOMBO_STEP_CASE& c : cases) {
+      for (bool changed : {false, true}) {
+        if (changed && !c.change) continue;
+        const tagSTEP_FROM& from = changed ? c.afterChange : c.onOpen;
+        for (eSTEP_INPUT input : {STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY}) {
+          if (input != STEP_NOTCH && !c.change) continue;
+          for (int step : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (changed ? ", after a change" : ", on open") << ": "
+                                            << kStepInputNames[input] << (step > 0 ? " down" : " up"));
+            tagRADARPARAMETER caller;
+            InitCaller(&caller, c.setUp);
+            CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
+            ASSERT_NO_FATAL_FAILURE(OpenActive(window));
+            if (changed) c.change(window);
+            auto* combo = qobject_cast<QComboBox*>(DataItem(window, c.id));
+            ASSERT_EQ(combo->isEnabled(), c.change != nullptr);
+            const auto wave = [&]() -> const tagRADAR_WAVE_INFO& {
+              return window.Controller().Record().MULTI_WAVE_INFO.WaveInfo[window.Controller().WaveIndex()];
+            };
+            ASSERT_EQ(combo->currentText().toStdString(), from.shown);
+            ASSERT_EQ(std::to_string(c.field(wave())), from.shown);
+            const tagRADAR_WAVE_INFO before = wave();
+            const QString registersBefore = window.RegisterView()->GetText();
 
-          const int expected = step > 0 ? from.down : from.up;
-          if (!expected) {
-            EXPECT_EQ(combo->currentText().toStdString(), from.shown) << "at the list's end, or disabled";
-            EXPECT_EQ(c.field(wave()), c.field(before));
-            EXPECT_EQ(window.RegisterView()->GetText(), registersBefore);
-            continue;
+            ASSERT_NO_FATAL_FAILURE(StepOnce(combo, input, step, window.RegisterView()));
+
+            const int expected = step > 0 ? from.down : from.up;
+            if (!expected) {
+              EXPECT_EQ(combo->currentText().toStdString(), from.shown) << "at the list's end, or disabled";
+              EXPECT_EQ(c.field(wave()), c.field(before));
+              EXPECT_EQ(window.RegisterView()->GetText(), registersBefore);
+              continue;
+            }
+            EXPECT_EQ(combo->currentText().toStdString(), std::to_string(expected));
+            EXPECT_EQ(c.field(wave()), expected);
+            if (c.id == IDC_DATA_2DFFT_SIZE) {
+              // The Doppler output rows: a 2DFFT kind takes them all anew,
+              // the others only cut what no longer fits.
+              const tagRADAR_WAVE_INFO& w = wave();
+              const bool fits = before._2DFFTOutputStartRow + before._2DFFTOutputRows <= expected;
+              const bool doppler = RadarDataKind_IsRangeDoppler(window.Controller().Record().CHIPCONFIGINFO.DataType);
+              EXPECT_EQ(w._2DFFTOutputStartRow, doppler || !fits ? 0 : before._2DFFTOutputStartRow);
+              EXPECT_EQ(w._2DFFTOutputRows, doppler || !fits ? expected : before._2DFFTOutputRows);
+              QWidget* pane = dynamic_cast<QWidget*>(window.Pane(REGSET_PANE_DATA));
+              EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROW_OFFSET).toInt(), w._2DFFTOutputStartRow);
+              EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROWS).toInt(), w._2DFFTOutputRows);
+            }
+            ExpectRegistersOfRecord(window, registersBefore);
           }
-          EXPECT_EQ(combo->currentText().toStdString(), std::to_string(expected));
-          EXPECT_EQ(c.field(wave()), expected);
-          if (c.id == IDC_DATA_2DFFT_SIZE) {
-            // The Doppler output rows: a 2DFFT kind takes them all anew,
-            // the others only cut what no longer fits.
-            const tagRADAR_WAVE_INFO& w = wave();
-            const bool fits = before._2DFFTOutputStartRow + before._2DFFTOutputRows <= expected;
-            const bool doppler = RadarDataKind_IsRangeDoppler(window.Controller().Record().CHIPCONFIGINFO.DataType);
-            EXPECT_EQ(w._2DFFTOutputStartRow, doppler || !fits ? 0 : before._2DFFTOutputStartRow);
-            EXPECT_EQ(w._2DFFTOutputRows, doppler || !fits ? expected : before._2DFFTOutputRows);
-            QWidget* pane = dynamic_cast<QWidget*>(window.Pane(REGSET_PANE_DATA));
-            EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROW_OFFSET).toInt(), w._2DFFTOutputStartRow);
-            EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROWS).toInt(), w._2DFFTOutputRows);
-          }
-          ExpectRegistersOfRecord(window, registersBefore);
         }
       }
     }
   }
-}
 
-// The Garnet E advanced dialog, opened with "Adv." of the window: a notch
-// or an arrow key over its DMA threshold moves one entry from what the
-// combo shows, "Default" or a threshold written as text; OK stores it for
-// every chip and the registers follow. Opened again, the dialog shows the
-// stored value as text and the next step starts there.
-TEST_F(RegPaneWheelTest, TheDMAThresholdStepsOneEntryFromTheValueShown) {
-  const struct {
-    int dataType;
-    int threshold;
-    int down[2];  // the thresholds after one and after two steps
-    int up[2];
-  } cases[] = {
-      {RADAR_DATA_1DFFT, 0, {16, 32}, {0, 0}},
-      {RADAR_DATA_1DFFT, 300, {512, 1024}, {256, 64}},
-      {RADAR_DATA_2DFFT, 64, {256, 512}, {32, 16}},
-  };
-  const auto text = [](int threshold) { return threshold ? std::to_string(threshold) : std::string("Default"); };
-  for (const auto& c : cases) {
+  // The Garnet E advanced dialog, opened with "Adv." of the window: a notch
+  // or an arrow key over its DMA threshold moves one entry from what the
+  // combo shows, "Default" or a threshold written as text; OK stores it
+  // for every chip and the registers follow. Opened again, the dialog
+  // shows the stored value as text and the next step starts there.
+  void StepDMAThreshold(const tagDMA_STEP_CASE& c) {
+    const auto text = [](int threshold) { return threshold ? std::to_string(threshold) : std::string("Default"); };
     for (eSTEP_INPUT input : {STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY}) {
       for (int step : {1, -1}) {
         SCOPED_TRACE(testing::Message() << "data type " << c.dataType << ", threshold " << c.threshold << ": "
@@ -605,6 +615,26 @@ TEST_F(RegPaneWheelTest, TheDMAThresholdStepsOneEntryFromTheValueShown) {
       }
     }
   }
+};
+
+TEST_F(RegComboStepTest, DPLCalcSizeShownAsTextStepsOneEntryFromItsValue) { StepEach(kDopplerSizeAsText); }
+
+TEST_F(RegComboStepTest, DPLCalcSizeOnAnEntryOrBeyondTheListStepsOneEntryOrStays) {
+  StepEach(kDopplerSizeOnOrBeyondTheList);
+}
+
+TEST_F(RegComboStepTest, RawSampleSizeStepsOneEntryFromItsTextAndDisabledLetsTheWheelPass) { StepEach(kRawSize); }
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromDefault) {
+  StepDMAThreshold({RADAR_DATA_1DFFT, 0, {16, 32}, {0, 0}});
+}
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromAValueBetweenEntries) {
+  StepDMAThreshold({RADAR_DATA_1DFFT, 300, {512, 1024}, {256, 64}});
+}
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromAnEntryShownAsText) {
+  StepDMAThreshold({RADAR_DATA_2DFFT, 64, {256, 512}, {32, 16}});
 }
 
 }  // namespace
