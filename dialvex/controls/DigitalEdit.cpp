@@ -11,6 +11,10 @@
 #include "commora/NumberText.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWheelEvent>
 
 namespace {
 
@@ -141,6 +145,71 @@ void CDigitalEditComboBox::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::PopupFocusReason) return;
   m_edit->CommitInput();
   UiSendNotify(this, CBN_KILLFOCUS);
+}
+
+int CDigitalEditComboBox::StepTarget(int step) const {
+  const int n = count();
+  if (n == 0 || step == 0) return -1;
+  const QString shown = currentText();
+  int at = currentIndex();
+  if (at < 0 || itemText(at) != shown) at = findText(shown);
+  const double value = DigitalTextToDouble(shown);
+  for (int i = 0; at < 0 && i < n; ++i)
+    if (DigitalTextToDouble(itemText(i)) == value) at = i;
+  if (at >= 0) return at + step >= 0 && at + step < n ? at + step : -1;
+  // Between entries (or beyond the list): the nearest on the step's side.
+  int to = -1;
+  double nearest = 0;
+  for (int i = 0; i < n; ++i) {
+    const double distance = (DigitalTextToDouble(itemText(i)) - value) * step;
+    if (distance > 0 && (to < 0 || distance < nearest)) {
+      to = i;
+      nearest = distance;
+    }
+  }
+  return to;
+}
+
+bool CDigitalEditComboBox::Step(int step) {
+  const int to = StepTarget(step);
+  if (to < 0) return false;
+  setCurrentIndex(to);
+  // Typed text over the same selection stays until the entry's is written.
+  if (currentText() != itemText(to)) setEditText(itemText(to));
+  emit activated(to);
+  emit textActivated(itemText(to));
+  return true;
+}
+
+void CDigitalEditComboBox::wheelEvent(QWheelEvent* event) {
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || !style()->styleHint(QStyle::SH_ComboBox_AllowWheelScrolling, &option, this)) {
+    QComboBox::wheelEvent(event);
+    return;
+  }
+  // Away from the user: towards the first entry, as Qt's lists turn.
+  if (Step(delta > 0 ? -1 : 1)) event->accept();
+  else event->ignore();
+}
+
+void CDigitalEditComboBox::keyPressEvent(QKeyEvent* event) {
+  int step = 0;
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_PageUp: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown: step = 1; break;
+    default: break;
+  }
+  // Alt opens the list, Ctrl completes in the edit: Qt's own.
+  if (step == 0 || (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    QComboBox::keyPressEvent(event);
+    return;
+  }
+  Step(step);
+  event->accept();
 }
 
 // ---------------------------------------------------------------------------

@@ -107,6 +107,15 @@ private:
 // loses the focus its edit commits (once), and the parent still gets
 // CBN_KILLFOCUS on the combo box's notifier. The edit's own notifications
 // (EN_CHANGE of the commit) come from the edit's notifier.
+//
+// A wheel notch or an Up/Down (PageUp/PageDown) key steps one entry from the
+// value shown, which is often no entry (text written, or typed, over no
+// selection): a shown value that equals an entry's is that entry, one
+// between two entries goes to the nearer one on the step's side. The
+// entries are taken to rise from the first to the last (an entry that is no
+// number, "Default", reads as 0). A step picks the entry as a click does
+// (activated); at the list's end nothing changes and the wheel is left to
+// the parent.
 class CDigitalEditComboBox : public QComboBox {
 public:
   explicit CDigitalEditComboBox(QWidget* parent = nullptr);
@@ -114,10 +123,19 @@ public:
   static QWidget* Create(QWidget* parent, const tagUI_DLG_ITEM& item);
   CDigitalEdit* GetEdit() const { return m_edit; }
 
+  // The entry a step (-1 towards the first, +1 towards the last) from the
+  // value shown reaches; -1 when there is none.
+  int StepTarget(int step) const;
+
 protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // Picks StepTarget(step) as the user; false when there is none.
+  bool Step(int step);
+
   CDigitalEdit* m_edit;  // owned by the combo box (its line edit)
 };
 

@@ -3,6 +3,7 @@
 #include "dialvex/controls/EditTestSupport.h"
 
 #include "commora/DelayPostMsg.h"
+#include "ui/UiWheelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +435,64 @@ TEST_F(DigitalEditTest, TheComboBoxCommitsItsEditOnceWhenLeftAndStillTellsThePar
   EXPECT_EQ(combo->currentText(), "2");
   EXPECT_EQ(listener.Count(-1, EN_CHANGE), 1);
   EXPECT_EQ(listener.Count(202, CBN_KILLFOCUS), 1);
+}
+
+// One notch or arrow key moves one entry from what the combo box shows:
+// an entry selected, an entry's value written over no selection, a value
+// between entries, typed or written. At an end nothing moves, and the
+// wheel is left to the parent.
+TEST_F(DigitalEditTest, TheComboBoxStepsOneEntryFromTheValueShown) {
+  auto* combo = dlg.Item<CDigitalEditComboBox>(202);
+  ASSERT_NE(combo, nullptr);
+  combo->addItems({"Default", "16", "32", "64", "256"});
+  std::vector<int> picked;
+  QObject::connect(combo, &QComboBox::activated, [&](int index) { picked.push_back(index); });
+  int parentWheels = 0;
+  CEventCounter counter(QEvent::Wheel, &parentWheels);
+  dlg.installEventFilter(&counter);
+
+  enum eSHOWN { SELECTED, WRITTEN, TYPED };
+  const struct {
+    const char* shown;
+    eSHOWN how;
+    int step;  // +1 down the list (a notch towards the user), -1 up
+    const char* after;
+  } cases[] = {
+      {"32", SELECTED, 1, "64"},      {"32", SELECTED, -1, "16"},        {"32", WRITTEN, 1, "64"},
+      {"32", WRITTEN, -1, "16"},      {"100", WRITTEN, 1, "256"},        {"100", WRITTEN, -1, "64"},
+      {"100", TYPED, 1, "256"},       {"100", TYPED, -1, "64"},          {"0", WRITTEN, 1, "16"},
+      {"5", WRITTEN, -1, "Default"},  {"Default", SELECTED, -1, nullptr}, {"256", WRITTEN, 1, nullptr},
+      {"300", TYPED, 1, nullptr},     {"300", WRITTEN, -1, "256"},       {"", WRITTEN, 1, "16"},
+  };
+  enum eINPUT { NOTCH, NOTCH_IN_FOCUS, ARROW_KEY, PAGE_KEY };
+  for (const auto& c : cases) {
+    for (eINPUT input : {NOTCH, NOTCH_IN_FOCUS, ARROW_KEY, PAGE_KEY}) {
+      SCOPED_TRACE(testing::Message() << c.shown << " (" << c.how << "), step " << c.step << ", input " << input);
+      Leave();
+      combo->setCurrentIndex(c.how == SELECTED ? combo->findText(c.shown) : -1);
+      if (c.how == WRITTEN) combo->setEditText(c.shown);
+      if (c.how == TYPED || input != NOTCH) combo->setFocus();
+      if (c.how == TYPED) {
+        combo->GetEdit()->selectAll();
+        QTest::keyClicks(combo->GetEdit(), c.shown);
+      }
+      ASSERT_EQ(combo->currentText().toStdString(), c.shown);
+      const int before = combo->currentIndex();
+      picked.clear();
+      parentWheels = 0;
+      if (input == ARROW_KEY) QTest::keyClick(combo->GetEdit(), c.step > 0 ? Qt::Key_Down : Qt::Key_Up);
+      else if (input == PAGE_KEY) QTest::keyClick(combo->GetEdit(), c.step > 0 ? Qt::Key_PageDown : Qt::Key_PageUp);
+      else UiTurnWheel(combo, c.step > 0 ? -120 : 120);
+
+      const QString after = c.after ? c.after : c.shown;
+      EXPECT_EQ(combo->currentText().toStdString(), after.toStdString());
+      EXPECT_EQ(combo->currentIndex(), c.after ? combo->findText(after) : before);
+      EXPECT_EQ(picked, c.after ? std::vector<int>{combo->findText(after)} : std::vector<int>{});
+      if (input == NOTCH || input == NOTCH_IN_FOCUS) {
+        EXPECT_EQ(parentWheels, c.after ? 0 : 1) << "the parent's share of the wheel";
+      }
+    }
+  }
 }
 
 TEST_F(DigitalEditTest, DialogItemsAsHexAndDoubleNumbers) {

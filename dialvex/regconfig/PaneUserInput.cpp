@@ -25,10 +25,12 @@ bool CPaneUserInput::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (!m_pane->isAncestorOf(widget)) return false;
   // Delivered from here, so that the widget's handlers run while it is
-  // marked; whether the widget took the wheel stays on the event, for the
-  // application to pass it on to the parent or not.
+  // marked. The application hands a wheel on to the parent while it is not
+  // both delivered and accepted; "delivered" it is now, so a refusal must
+  // show on the event: a disabled widget refuses by not handling it at all
+  // and leaves it accepted.
   const QScopedValueRollback<const QWidget*> wheeled(m_wheeled, widget);
   const QScopedValueRollback<const QEvent*> wheel(m_wheel, event);
-  QCoreApplication::sendEvent(widget, event);
+  if (!QCoreApplication::sendEvent(widget, event)) event->ignore();
   return true;
 }

@@ -7,26 +7,34 @@
 
 #include "dialvex/controls/CheckComboBox.h"
 #include "dialvex/controls/XSliderCtrl.h"
+#include "dialvex/regconfig/ChipAdvSettingModel.h"
 #include "dialvex/regconfig/DataConfigIds.h"
 #include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
 #include "dialvex/regconfig/SignalConfigController.h"
 
+#include "procyra/parameter/RadarChipTraits.h"
 #include "procyra/parameter/RadarGainTable.h"
 #include "procyra/parameter/RadarParameter.h"
 #include "ui/UiRichText.h"
 #include "ui/UiTestSupport.h"
 #include "ui/UiSysColors.h"
+#include "ui/UiWheelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 
 namespace {
@@ -321,19 +329,47 @@ protected:
   CEnglishTexts english;
 };
 
+// The caller's record: the defaults changed by setUp, its lists holding
+// registers as after an earlier change.
+void InitCaller(tagRADARPARAMETER* caller, const std::function<void(tagRADARPARAMETER&)>& setUp) {
+  VRX_Interface_RadarParameter_Init(caller);
+  if (setUp) setUp(*caller);
+  VRX_Interface_RadarParameter_UpdateRegister(caller, nullptr, nullptr);
+}
+
+// The window over caller, made, shown and active.
+void OpenActive(CRadarRegisterSettingDlg& window) {
+  ASSERT_EQ(window.Create(), 1);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &window; }));
+}
+
+// The register view shows the registers of the record as it is now, and
+// what changed since registersBefore is red.
+void ExpectRegistersOfRecord(CRadarRegisterSettingDlg& window, const QString& registersBefore) {
+  tagRADARPARAMETER expected;
+  VRX_Interface_RadarParameter_Copy(&expected, &window.Controller().Record());
+  VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
+  EXPECT_TRUE(SameLists(window.Controller().Record().RegisterInfo, expected.RegisterInfo));
+  EXPECT_EQ(window.RegisterView()->GetText().toStdString(),
+            "Addr(0x)=Value(0x)\r\n\r\n" + window.Controller().RegisterText(0) + window.Controller().FpgaText());
+  const tagSHOWN_LINES shown = ShownLines(window.RegisterView());
+  const QStringList old = registersBefore.split(QStringLiteral("\r\n"));
+  for (const QString& line : shown.lines) {
+    if (!line.isEmpty() && !line.startsWith('[') && !old.contains(line)) {
+      EXPECT_TRUE(shown.red.count(line)) << line.toStdString() << " changed but is not red";
+    }
+  }
+}
+
 TEST_F(RegPaneWheelTest, ANotchOverAControlWithoutFocusIsTheUsersChange) {
   for (const tagWHEEL_CASE& c : kCases) {
     SCOPED_TRACE(c.what);
     tagRADARPARAMETER caller;
-    VRX_Interface_RadarParameter_Init(&caller);
-    if (c.setUp) c.setUp(caller);
-    // The lists hold registers, as after an earlier change.
-    VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
+    InitCaller(&caller, c.setUp);
     CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
-    ASSERT_EQ(window.Create(), 1);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &window; }));
+    ASSERT_NO_FATAL_FAILURE(OpenActive(window));
     QWidget* control = dynamic_cast<CUiDialog*>(window.Pane(c.pane))->GetDlgItem(c.id);
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isEnabled());
@@ -353,28 +389,252 @@ TEST_F(RegPaneWheelTest, ANotchOverAControlWithoutFocusIsTheUsersChange) {
     EXPECT_EQ(after != before, c.moves) << "moved from " << before << " to " << after;
     c.expect({window, control});
 
-    const tagSHOWN_LINES shown = ShownLines(window.RegisterView());
     if (!c.moves) {
       EXPECT_EQ(window.RegisterView()->GetText(), registersBefore);
-      EXPECT_TRUE(shown.red.empty());
+      EXPECT_TRUE(ShownLines(window.RegisterView()).red.empty());
       continue;
     }
-    // The registers are those of the record as it is now.
-    tagRADARPARAMETER expected;
-    VRX_Interface_RadarParameter_Copy(&expected, &window.Controller().Record());
-    VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
-    EXPECT_TRUE(SameLists(window.Controller().Record().RegisterInfo, expected.RegisterInfo));
-    EXPECT_EQ(window.RegisterView()->GetText().toStdString(), "Addr(0x)=Value(0x)\r\n\r\n" +
-                                                                  window.Controller().RegisterText(0) +
-                                                                  window.Controller().FpgaText());
-    // What changed is red.
-    const QStringList old = registersBefore.split(QStringLiteral("\r\n"));
-    for (const QString& line : shown.lines) {
-      if (!line.isEmpty() && !line.startsWith('[') && !old.contains(line)) {
-        EXPECT_TRUE(shown.red.count(line)) << line.toStdString() << " changed but is not red";
+    ExpectRegistersOfRecord(window, registersBefore);
+  }
+}
+
+// ---- The numeric combos: one entry per notch or arrow key ------------------
+
+enum eSTEP_INPUT { STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY };
+const char* const kStepInputNames[] = {"a notch without focus", "a notch in focus", "an arrow key"};
+
+// One step of the user's over combo: +1 a notch towards the user or Down,
+// -1 the other way. Without focus the user was last in elsewhere.
+void StepOnce(QWidget* combo, eSTEP_INPUT input, int step, QWidget* elsewhere) {
+  QApplication::setActiveWindow(combo->window());
+  QWidget* focus = input == STEP_NOTCH ? elsewhere : combo;
+  focus->setFocus();
+  ASSERT_TRUE(focus->hasFocus());
+  if (input == STEP_KEY) QTest::keyClick(QApplication::focusWidget(), step > 0 ? Qt::Key_Down : Qt::Key_Up);
+  else UiTurnWheel(combo, step > 0 ? -120 : 120);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// What a combo shows and the entries one step down and up (0: nothing
+// moves).
+struct tagSTEP_FROM {
+  const char* shown;
+  int down;
+  int up;
+};
+
+struct tagCOMBO_STEP_CASE {
+  const char* what;
+  int id;
+  std::function<void(tagRADARPARAMETER&)> setUp;
+  // The record's value behind the combo.
+  int (*field)(const tagRADAR_WAVE_INFO&);
+  tagSTEP_FROM onOpen;
+  // The user changes another control, and the controller writes the combo
+  // (none: the combo is disabled, and the wheel passes it by).
+  std::function<void(CRadarRegisterSettingDlg&)> change;
+  tagSTEP_FROM afterChange;
+};
+
+int DopplerSize(const tagRADAR_WAVE_INFO& w) { return w._2DFFTCalcSize; }
+int RawSize(const tagRADAR_WAVE_INFO& w) { return w.RawSampleSize; }
+
+QWidget* DataItem(CRadarRegisterSettingDlg& window, int id) {
+  return dynamic_cast<CUiDialog*>(window.Pane(REGSET_PANE_DATA))->GetDlgItem(id);
+}
+
+// The user types chirps per frame and leaves the field.
+void TypeChirps(CRadarRegisterSettingDlg& window, const char* chirps) {
+  auto* edit = qobject_cast<QLineEdit*>(DataItem(window, IDC_DATA_CHIRPS));
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, chirps);
+  QTest::keyClick(edit, Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Rows of DPL calc. size shown as text over no entry, as for the data
+// types without Doppler maps.
+const tagCOMBO_STEP_CASE kDopplerSizeAsText[] = {
+    {"DPL calc. size, 1dfft (the shipped configuration): the size is text over no entry", IDC_DATA_2DFFT_SIZE,
+     nullptr, DopplerSize, {"32", 64, 16},
+     // Rows 48 leave 48, between two entries.
+     [](CRadarRegisterSettingDlg& window) { TypeChirps(window, "48"); }, {"48", 64, 32}},
+};
+
+// Rows of DPL calc. size on an entry, and beyond the list.
+const tagCOMBO_STEP_CASE kDopplerSizeOnOrBeyondTheList[] = {
+    {"DPL calc. size, 2dfft: an entry is selected", IDC_DATA_2DFFT_SIZE,
+     [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT; }, DopplerSize, {"32", 64, 16},
+     // Fewer rows than the size shrink it to 16.
+     [](CRadarRegisterSettingDlg& window) { TypeChirps(window, "16"); }, {"16", 32, 8}},
+    {"DPL calc. size, 1dfft at the list's end", IDC_DATA_2DFFT_SIZE,
+     [](tagRADARPARAMETER& r) {
+       tagRADAR_WAVE_INFO& w = r.MULTI_WAVE_INFO.WaveInfo[0];
+       w.ChirpsPerFrame = w._1DFFTOutputRows = w._2DFFTCalcSize = 128;
+     },
+     DopplerSize, {"128", 0, 64}, [](CRadarRegisterSettingDlg& window) { TypeChirps(window, "4"); }, {"4", 8, 0}},
+};
+
+const tagCOMBO_STEP_CASE kRawSize[] = {
+    {"raw sample size with its edit writable: the size is text over no entry", IDC_DATA_RAW_SIZE,
+     [](tagRADARPARAMETER& r) {
+       r.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_B;
+       r.CHIPCONFIGINFO.DataType = RADAR_DATA_DS_RAW;
+       r.MULTI_WAVE_INFO.WaveCount = 2;
+       r.MULTI_WAVE_INFO.WaveInfo[1] = r.MULTI_WAVE_INFO.WaveInfo[0];
+       r.MULTI_WAVE_INFO.WaveInfo[1].RawSampleSize = 100;
+     },
+     RawSize, {"256", 512, 128},
+     // Wave B shows its own size, between two entries.
+     [](CRadarRegisterSettingDlg& window) {
+       UiTurnWheel(dynamic_cast<CUiDialog*>(window.Pane(REGSET_PANE_SIGNAL))->GetDlgItem(IDC_SIG_WAVE), -120);
+       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+     },
+     {"100", 128, 64}},
+    {"raw sample size, 1dfft: disabled", IDC_DATA_RAW_SIZE, nullptr, RawSize, {"256", 0, 0}, nullptr, {}},
+    {"raw sample size, 2dfft: disabled", IDC_DATA_RAW_SIZE,
+     [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.DataType = RADAR_DATA_2DFFT; }, RawSize, {"256", 0, 0}, nullptr, {}},
+};
+
+// A DMA threshold the window starts from and the thresholds after one and
+// after two steps each way.
+struct tagDMA_STEP_CASE {
+  int dataType;
+  int threshold;
+  int down[2];
+  int up[2];
+};
+
+class RegComboStepTest : public RegPaneWheelTest {
+protected:
+  // A notch over a numeric combo, with or without focus, or an arrow key
+  // in it moves one entry from what it shows, also when that is no entry:
+  // the combo shows the entry, the record holds it, the registers follow,
+  // and the Doppler output rows shrink with the size, never growing back.
+  void StepEach(std::span<const tagCOMBO_STEP_CASE> cases) {
+    for (const tagCOMBO_STEP_CASE& c : cases) {
+      for (bool changed : {false, true}) {
+        if (changed && !c.change) continue;
+        const tagSTEP_FROM& from = changed ? c.afterChange : c.onOpen;
+        for (eSTEP_INPUT input : {STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY}) {
+          if (input != STEP_NOTCH && !c.change) continue;
+          for (int step : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (changed ? ", after a change" : ", on open") << ": "
+                                            << kStepInputNames[input] << (step > 0 ? " down" : " up"));
+            tagRADARPARAMETER caller;
+            InitCaller(&caller, c.setUp);
+            CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
+            ASSERT_NO_FATAL_FAILURE(OpenActive(window));
+            if (changed) c.change(window);
+            auto* combo = qobject_cast<QComboBox*>(DataItem(window, c.id));
+            ASSERT_EQ(combo->isEnabled(), c.change != nullptr);
+            const auto wave = [&]() -> const tagRADAR_WAVE_INFO& {
+              return window.Controller().Record().MULTI_WAVE_INFO.WaveInfo[window.Controller().WaveIndex()];
+            };
+            ASSERT_EQ(combo->currentText().toStdString(), from.shown);
+            ASSERT_EQ(std::to_string(c.field(wave())), from.shown);
+            const tagRADAR_WAVE_INFO before = wave();
+            const QString registersBefore = window.RegisterView()->GetText();
+
+            ASSERT_NO_FATAL_FAILURE(StepOnce(combo, input, step, window.RegisterView()));
+
+            const int expected = step > 0 ? from.down : from.up;
+            if (!expected) {
+              EXPECT_EQ(combo->currentText().toStdString(), from.shown) << "at the list's end, or disabled";
+              EXPECT_EQ(c.field(wave()), c.field(before));
+              EXPECT_EQ(window.RegisterView()->GetText(), registersBefore);
+              continue;
+            }
+            EXPECT_EQ(combo->currentText().toStdString(), std::to_string(expected));
+            EXPECT_EQ(c.field(wave()), expected);
+            if (c.id == IDC_DATA_2DFFT_SIZE) {
+              // The Doppler output rows: a 2DFFT kind takes them all anew,
+              // the others only cut what no longer fits.
+              const tagRADAR_WAVE_INFO& w = wave();
+              const bool fits = before._2DFFTOutputStartRow + before._2DFFTOutputRows <= expected;
+              const bool doppler = RadarDataKind_IsRangeDoppler(window.Controller().Record().CHIPCONFIGINFO.DataType);
+              EXPECT_EQ(w._2DFFTOutputStartRow, doppler || !fits ? 0 : before._2DFFTOutputStartRow);
+              EXPECT_EQ(w._2DFFTOutputRows, doppler || !fits ? expected : before._2DFFTOutputRows);
+              QWidget* pane = dynamic_cast<QWidget*>(window.Pane(REGSET_PANE_DATA));
+              EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROW_OFFSET).toInt(), w._2DFFTOutputStartRow);
+              EXPECT_EQ(UiGetDlgItemText(pane, IDC_DATA_2DFFT_ROWS).toInt(), w._2DFFTOutputRows);
+            }
+            ExpectRegistersOfRecord(window, registersBefore);
+          }
+        }
       }
     }
   }
+
+  // The Garnet E advanced dialog, opened with "Adv." of the window: a notch
+  // or an arrow key over its DMA threshold moves one entry from what the
+  // combo shows, "Default" or a threshold written as text; OK stores it
+  // for every chip and the registers follow. Opened again, the dialog
+  // shows the stored value as text and the next step starts there.
+  void StepDMAThreshold(const tagDMA_STEP_CASE& c) {
+    const auto text = [](int threshold) { return threshold ? std::to_string(threshold) : std::string("Default"); };
+    for (eSTEP_INPUT input : {STEP_NOTCH, STEP_NOTCH_IN_FOCUS, STEP_KEY}) {
+      for (int step : {1, -1}) {
+        SCOPED_TRACE(testing::Message() << "data type " << c.dataType << ", threshold " << c.threshold << ": "
+                                        << kStepInputNames[input] << (step > 0 ? " down" : " up"));
+        tagRADARPARAMETER caller;
+        InitCaller(&caller, [&](tagRADARPARAMETER& r) {
+          InitGarnetE(&r, 1);
+          r.CHIPCONFIGINFO.DataType = c.dataType;
+          r.CHIPCONFIGINFO.DMAThreshold[0] = c.threshold;
+        });
+        CRadarRegisterSettingDlg window(0, 0, &caller, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenActive(window));
+        auto* adv = qobject_cast<QAbstractButton*>(DataItem(window, IDC_DATA_ADVANCED));
+        ASSERT_TRUE(adv && adv->isVisible());
+        int shown = c.threshold;
+        for (int round = 0; round < 2; ++round) {
+          const int expected = step > 0 ? c.down[round] : c.up[round];
+          std::string opened;
+          std::string stepped;
+          QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* combo = qobject_cast<QComboBox*>(UiGetDlgItem(dialog, IDC_GE_DMA_THRESHOLD));
+            opened = combo->currentText().toStdString();
+            StepOnce(combo, input, step, UiGetDlgItem(dialog, IDC_GE_CFAR_FAR));
+            stepped = combo->currentText().toStdString();
+            qobject_cast<QAbstractButton*>(UiGetDlgItem(dialog, IDOK))->click();
+          });
+          const QString registersBefore = window.RegisterView()->GetText();
+          adv->click();
+          for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+
+          EXPECT_EQ(opened, text(shown)) << "round " << round;
+          EXPECT_EQ(stepped, text(expected)) << "round " << round;
+          EXPECT_EQ(window.Controller().Record().CHIPCONFIGINFO.DMAThreshold[0], expected) << "round " << round;
+          ExpectRegistersOfRecord(window, registersBefore);
+          shown = expected;
+        }
+      }
+    }
+  }
+};
+
+TEST_F(RegComboStepTest, DPLCalcSizeShownAsTextStepsOneEntryFromItsValue) { StepEach(kDopplerSizeAsText); }
+
+TEST_F(RegComboStepTest, DPLCalcSizeOnAnEntryOrBeyondTheListStepsOneEntryOrStays) {
+  StepEach(kDopplerSizeOnOrBeyondTheList);
+}
+
+TEST_F(RegComboStepTest, RawSampleSizeStepsOneEntryFromItsTextAndDisabledLetsTheWheelPass) { StepEach(kRawSize); }
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromDefault) {
+  StepDMAThreshold({RADAR_DATA_1DFFT, 0, {16, 32}, {0, 0}});
+}
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromAValueBetweenEntries) {
+  StepDMAThreshold({RADAR_DATA_1DFFT, 300, {512, 1024}, {256, 64}});
+}
+
+TEST_F(RegComboStepTest, TheDMAThresholdStepsFromAnEntryShownAsText) {
+  StepDMAThreshold({RADAR_DATA_2DFFT, 64, {256, 512}, {32, 16}});
 }
 
 }  // namespace

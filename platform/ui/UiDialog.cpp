@@ -2,7 +2,6 @@
 
 #include "ui/UiHandles.h"
 #include "ui/UiModule.h"
-#include "ui/UiNotify.h"
 
 #include "commora/DelayPostMsg.h"
 
@@ -28,9 +27,10 @@ CUiDialog::CUiDialog(const tagUI_DLG_TEMPLATE* tpl, QWidget* parent) : QDialog(p
 }
 
 CUiDialog::~CUiDialog() {
-  // The controls lose the focus while the window goes; the handlers of the
-  // derived dialog are gone by now, so nobody is told.
-  for (CUiNotifier* notifier : findChildren<CUiNotifier*>()) notifier->blockSignals(true);
+  // The controls lose the focus while the window goes (an editable list
+  // then picks the entry its text names); the handlers of the derived
+  // dialog are gone by now, so nobody is told.
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
   UiSetPreTranslateHook(this, nullptr);
   m_timers.KillAll(this);
   gDelayPostMsgEngine.RemoveDelayPostMsg(this);

@@ -100,6 +100,27 @@ TEST(UiDialog, DoModalReturnsTheEndCode) {
   EXPECT_FALSE(dlg.IsModalLoop());
 }
 
+// The window goes while the focus is in an editable list whose text names
+// an entry over no selection: losing the focus, the list picks that entry,
+// and nobody may hear of it, the derived dialog's handlers being gone.
+TEST(UiDialog, AControlLosingTheFocusAsTheDialogGoesTellsNobody) {
+  int told = 0;
+  auto* dlg = new CTestDlg;
+  dlg->Create();
+  auto* list = new QComboBox(dlg);
+  list->setEditable(true);
+  list->addItems({"8", "16"});
+  list->setCurrentIndex(-1);
+  list->setEditText("16");
+  QObject::connect(list, &QComboBox::activated, dlg, [&told] { ++told; });
+  dlg->show();
+  QApplication::setActiveWindow(dlg);
+  list->setFocus();
+  ASSERT_TRUE(UiProcessUntil([&] { return list->hasFocus(); }));
+  delete dlg;
+  EXPECT_EQ(told, 0);
+}
+
 TEST(UiHandles, DeadAndDestroyedHandlesAreHarmless) {
   EXPECT_EQ(UiHandleWindow(nullptr), nullptr);
   EXPECT_EQ(UiShowHandle(nullptr, SW_SHOW), 0);
