@@ -241,6 +241,10 @@ void CRadarRegisterSettingDlg::FillChipNumbers(const std::vector<QString>& items
   combo->setEnabled(enable);
 }
 
+void CRadarRegisterSettingDlg::SelectChipNumber(int index) {
+  if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_NUMBER))) combo->setCurrentIndex(index);
+}
+
 void CRadarRegisterSettingDlg::ShowRegisterText(const std::string& text) {
   if (!m_registerView) return;
   // Lines that differ from what the view showed before turn red; the caret
