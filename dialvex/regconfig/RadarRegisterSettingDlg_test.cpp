@@ -43,6 +43,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -126,9 +127,27 @@ protected:
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
   }
 
+  // A window over the defaults with their registers generated (the
+  // caller's record is the fixture's); null when it was not made.
+  std::unique_ptr<CRadarRegisterSettingDlg> MakeOnDefaults() {
+    VRX_Interface_RadarParameter_Init(&m_defaults);
+    VRX_Interface_RadarParameter_UpdateRegister(&m_defaults, nullptr, nullptr);
+    auto dlg = std::make_unique<CRadarRegisterSettingDlg>(0, 0, &m_defaults, nullptr);
+    if (dlg->Create() != 1) return nullptr;
+    return dlg;
+  }
+
   CUiTestChooser chooser;
   CUiTestChooserScope chooserScope{&chooser};
+  tagRADARPARAMETER m_defaults;
 };
+
+// Shows window and makes it the active one, which keys and the wheel reach.
+bool ShowActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  return UiProcessUntil([&] { return QApplication::activeWindow() == window; });
+}
 
 // The modal window once it is up and active (null when none came).
 CRadarRegisterSettingDlg* ActiveWindow() {
@@ -161,11 +180,9 @@ bool TypeAndPressEnter(CRadarRegisterSettingDlg* window) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  ASSERT_EQ(dlg.Create(), 1);
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
   QRegularExpression title(R"(^VRX mmWave Sensor- Register Configuration Version:\d+\.\d+\.\d+\.\d+)"
                            R"(\(\d{4}/\d{2}/\d{2}_\d{2}:\d{2}:\d{2}\)$)");
   EXPECT_TRUE(title.match(dlg.windowTitle()).hasMatch()) << dlg.windowTitle().toStdString();
@@ -204,11 +221,9 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheSignalPane) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  ASSERT_EQ(dlg.Create(), 1);
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
   auto* diagram = dynamic_cast<CColorStatic*>(dlg.GetDlgItem(IDC_REGSET_WAVE_DIAGRAM));
   auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
   ASSERT_NE(diagram, nullptr);
@@ -233,9 +248,7 @@ TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheS
     int item, picture;
   } cases[] = {{2, 50141}, {0, 50140}, {1, 50142}};
   // The pane takes only the user's choice: the list must hold the focus.
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &dlg; }));
+  ASSERT_TRUE(ShowActive(&dlg));
   waveType->setFocus();
   for (const auto& c : cases) {
     waveType->setCurrentIndex(c.item);
@@ -264,14 +277,10 @@ TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheS
 // and record back and keeps the text and the edit mode; Yes shows the
 // registers of the new power and leaves the edit mode.
 TEST_F(RadarRegisterSettingDlgTest, AWheelNotchOverASliderAsksBeforeTheTypedRegistersGo) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  ASSERT_EQ(dlg.Create(), 1);
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &dlg; }));
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
+  ASSERT_TRUE(ShowActive(&dlg));
   auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
   auto* slider = dynamic_cast<CXSliderCtrl*>(signal->GetDlgItem(IDC_SIG_TX_SLIDER));
   ASSERT_NE(slider, nullptr);
