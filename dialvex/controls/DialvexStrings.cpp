@@ -5,7 +5,7 @@
 namespace {
 
 // Each dialog adds its texts here, ordered by id.
-constexpr std::array<tagUI_STRING, 146> kStrings{{
+constexpr std::array<tagUI_STRING, 147> kStrings{{
     {60000, "Error", "错误"},
     {60001, "Prompt", "提示"},
     {60051, "Sample freq.:%.2fMHz\r\nCW freq.:%.2fG\r\nSpeed:%.2fm/s, Res.:%.2fm/s\r\n",
@@ -28,6 +28,11 @@ constexpr std::array<tagUI_STRING, 146> kStrings{{
     {60066, "The configuration file did not load:\n%1\n%2\nThe window keeps its settings.",
      "配置文件未能加载：\n%1\n%2\n窗口保留当前设置。"},
     {60067, "[%1 did not load]", "[%1 未能加载]"},
+    {60068,
+     "The registers typed into the view are not applied (Apply Reg.).\n"
+     "Replace them with the registers of the new settings?\n\n"
+     "No keeps the typed registers and the settings as they were.",
+     "视图中输入的寄存器尚未应用（应用寄存器）。\n是否用新设置的寄存器替换它们？\n\n选择“否”将保留输入的寄存器和原有设置。"},
     {60069, "The file is empty.", "文件为空。"},
     {60070, "It has no [VERSION] block, so it is no parameter file.", "文件中没有[VERSION]块，不是参数文件。"},
     {60071, "It is not a regular file.", "不是普通文件。"},

@@ -16,15 +16,15 @@ namespace {
 // Rows of label and field pairs; fields 11 units high on a
 // 13-unit pitch.
 const tagUI_DLG_ITEM kItems[] = {
-    {-1, UI_GROUPBOX, "PatGen Setting", "PatGen设置", 2, 0, 232, 24},
+    {-1, UI_GROUPBOX, "PatGen Setting", "PatGen设置", 2, 0, 242, 24},
     {-1, UI_STATIC, "DSP Intf.", "DSP接口", 6, 12, 36, 8},
     {IDC_DATA_DSP_INTERFACE, UI_COMBOBOX, nullptr, nullptr, 42, 10, 48, 80},
     {-1, UI_STATIC, "Data type", "数据类型", 93, 12, 36, 8},
-    {IDC_DATA_TYPE, UI_COMBOBOX, nullptr, nullptr, 129, 10, 46, 80},
-    {IDC_DATA_BIST, UI_CHECKBOX, "Bist", "Bist", 178, 10, 28, 11},
-    {IDC_DATA_ADVANCED, UI_PUSHBUTTON, "Adv.", "高级", 208, 9, 24, 13},
+    {IDC_DATA_TYPE, UI_COMBOBOX, nullptr, nullptr, 129, 10, 56, 80},
+    {IDC_DATA_BIST, UI_CHECKBOX, "Bist", "Bist", 188, 10, 28, 11},
+    {IDC_DATA_ADVANCED, UI_PUSHBUTTON, "Adv.", "高级", 218, 9, 24, 13},
 
-    {-1, UI_GROUPBOX, "Chirp period(us)", "Chirp周期(us)", 2, 25, 232, 49},
+    {-1, UI_GROUPBOX, "Chirp period(us)", "Chirp周期(us)", 2, 25, 242, 49},
     {-1, UI_STATIC, "T0", "T0", 6, 37, 10, 8},
     {IDC_DATA_T0, UI_CUSTOM, nullptr, nullptr, 16, 35, 38, 11, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "T1", "T1", 58, 37, 10, 8},
@@ -42,7 +42,7 @@ const tagUI_DLG_ITEM kItems[] = {
     {-1, UI_STATIC, "T_2PD(us)", "T_2PD(us)", 110, 63, 40, 8},
     {IDC_DATA_T_2PD, UI_CUSTOM, nullptr, nullptr, 150, 61, 40, 11, 0, &CDigitalEdit::Create},
 
-    {-1, UI_GROUPBOX, "Data output setting", "数据输出设置", 2, 75, 232, 119},
+    {-1, UI_GROUPBOX, "Data output setting", "数据输出设置", 2, 75, 242, 119},
     {-1, UI_STATIC, "Raw spl.: offset", "原始采样:偏移", 6, 87, 64, 8},
     {IDC_DATA_RAW_OFFSET, UI_CUSTOM, nullptr, nullptr, 72, 85, 36, 11, 0, &CDigitalEdit::Create},
     {-1, UI_STATIC, "Spl. rate", "采样率", 114, 87, 36, 8},
@@ -74,7 +74,7 @@ const tagUI_DLG_ITEM kItems[] = {
 const tagUI_DLG_TEMPLATE kTemplate{IDD_DATA_CONFIG,
                                    nullptr,
                                    nullptr,
-                                   236,
+                                   246,
                                    196,
                                    "黑体",
                                    9,

@@ -30,31 +30,33 @@ namespace {
 // (11 units) and inside its border (2 units a side).
 const tagUI_DLG_ITEM kItems[] = {
     {IDC_REGSET_SIGNAL_FRAME, UI_GROUPBOX, "Signal Setting", "信号设置", 4, 2, 244, 236},
-    {IDC_REGSET_DATA_FRAME, UI_GROUPBOX, "Data Output Setting", "数据输出设置", 252, 2, 240, 209},
+    {IDC_REGSET_DATA_FRAME, UI_GROUPBOX, "Data Output Setting", "数据输出设置", 252, 2, 250, 209},
     {IDC_REGSET_FIRMWARE_FRAME, UI_GROUPBOX, "Firmware Setting", "固件设置", 4, 240, 244, 174},
-    {IDC_REGSET_WAVE_INFO, UI_GROUPBOX, "Wave Information", "波形信息", 252, 213, 240, 201},
-    {IDC_REGSET_STATISTICS, UI_CUSTOM, "Statistics Information", "统计信息", 256, 225, 142, 185, 0,
+    {IDC_REGSET_WAVE_INFO, UI_GROUPBOX, "Wave Information", "波形信息", 252, 213, 250, 201},
+    {IDC_REGSET_STATISTICS, UI_CUSTOM, "Statistics Information", "统计信息", 256, 225, 152, 185, 0,
      &CColorStatic::Create},
-    {IDC_REGSET_WAVE_DIAGRAM, UI_CUSTOM, "Wave Diagram", "波形图", 402, 225, 86, 185, 0, &CColorStatic::Create},
-    {IDC_REGSET_CHIP_LABEL, UI_STATIC, "Chip Information", "芯片信息", 496, 4, 218, 10},
-    {-1, UI_STATIC, "Chip cnt.", "芯片数", 496, 20, 38, 8},
-    {IDC_REGSET_CHIP_COUNT, UI_COMBOBOX, nullptr, nullptr, 536, 18, 28, 12},
-    {-1, UI_STATIC, "Num.", "编号", 570, 20, 20, 8},
-    {IDC_REGSET_CHIP_NUMBER, UI_COMBOBOX, nullptr, nullptr, 592, 18, 34, 12},
-    {IDC_REGSET_EDIT_MODE, UI_PUSHBUTTON, "Modify Reg.", "修改寄存器", 496, 34, 56, 14},
-    {IDC_REGSET_EDIT_REGISTER, UI_PUSHBUTTON, "Edit Register...", "编辑寄存器...", 556, 34, 72, 14},
-    {IDC_REGSET_REGISTER_VIEW, UI_CUSTOM, nullptr, nullptr, 496, 52, 218, 342, UI_STYLE_READONLY,
+    {IDC_REGSET_WAVE_DIAGRAM, UI_CUSTOM, "Wave Diagram", "波形图", 412, 225, 86, 185, 0, &CColorStatic::Create},
+    {IDC_REGSET_CHIP_LABEL, UI_STATIC, "Chip Information", "芯片信息", 506, 4, 218, 10},
+    {-1, UI_STATIC, "Chip cnt.", "芯片数", 506, 20, 38, 8},
+    {IDC_REGSET_CHIP_COUNT, UI_COMBOBOX, nullptr, nullptr, 546, 18, 28, 12},
+    {-1, UI_STATIC, "Num.", "编号", 580, 20, 20, 8},
+    {IDC_REGSET_CHIP_NUMBER, UI_COMBOBOX, nullptr, nullptr, 602, 18, 34, 12},
+    {IDC_REGSET_EDIT_MODE, UI_PUSHBUTTON, "Modify Reg.", "修改寄存器", 506, 34, 56, 14},
+    {IDC_REGSET_EDIT_REGISTER, UI_PUSHBUTTON, "Edit Register...", "编辑寄存器...", 566, 34, 72, 14},
+    {IDC_REGSET_REGISTER_VIEW, UI_CUSTOM, nullptr, nullptr, 506, 52, 218, 342, UI_STYLE_READONLY,
      &CUiRichTextView::Create},
-    {IDC_REGSET_SAVE, UI_PUSHBUTTON, "Gen. App ini", "生成配置", 496, 398, 52, 15},
-    {IDC_REGSET_DEFAULT_PROFILE, UI_PUSHBUTTON, "Def. Profile", "默认配置", 551, 398, 52, 15},
-    {IDC_REGSET_LOAD, UI_PUSHBUTTON, "Load App ini", "加载配置", 606, 398, 52, 15},
-    {IDC_REGSET_FIRMWARE_TEXT, UI_PUSHBUTTON, "Gen. FW txt", "生成固件文本", 661, 398, 53, 15},
+    {IDC_REGSET_SAVE, UI_PUSHBUTTON, "Gen. App ini", "生成配置", 506, 398, 52, 15},
+    {IDC_REGSET_DEFAULT_PROFILE, UI_PUSHBUTTON, "Def. Profile", "默认配置", 561, 398, 52, 15},
+    {IDC_REGSET_LOAD, UI_PUSHBUTTON, "Load App ini", "加载配置", 616, 398, 52, 15},
+    {IDC_REGSET_FIRMWARE_TEXT, UI_PUSHBUTTON, "Gen. FW txt", "生成固件文本", 671, 398, 53, 15},
 };
-// Taller than the 288 units first planned: the panes fit their frames.
+// Taller than the 288 units first planned: the panes fit their frames; and
+// wider than the 718 planned: the Data Output pane's lists show their
+// longest entries whole.
 const tagUI_DLG_TEMPLATE kTemplate{IDD_RADAR_REGISTER_SETTING,
                                    "VRX mmWave Sensor- Register Configuration",
                                    "VRX 毫米波传感器- 寄存器配置",
-                                   718,
+                                   728,
                                    416,
                                    "黑体",
                                    9,
@@ -237,6 +239,10 @@ void CRadarRegisterSettingDlg::FillChipNumbers(const std::vector<QString>& items
   for (const QString& item : items) combo->addItem(item);
   combo->setCurrentIndex(0);
   combo->setEnabled(enable);
+}
+
+void CRadarRegisterSettingDlg::SelectChipNumber(int index) {
+  if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_REGSET_CHIP_NUMBER))) combo->setCurrentIndex(index);
 }
 
 void CRadarRegisterSettingDlg::ShowRegisterText(const std::string& text) {

@@ -96,6 +96,7 @@ public:
   bool ChooseSaveFile(const QString& start, const QString& filter, const QString& defaultExt, QString* path) override;
   void SelectChipCount(int index) override;
   void FillChipNumbers(const std::vector<QString>& items, int enable) override;
+  void SelectChipNumber(int index) override;
   void ShowRegisterText(const std::string& text) override;
   void ClearRegisterText() override;
   std::string GetRegisterText() override;

@@ -3,6 +3,7 @@
 #include "dialvex/controls/CheckComboBox.h"
 #include "dialvex/controls/ColorStatic.h"
 #include "dialvex/controls/DigitalEdit.h"
+#include "dialvex/controls/XSliderCtrl.h"
 #include "dialvex/regconfig/ConfigFileModel.h"
 #include "dialvex/regconfig/DataConfigController.h"
 #include "dialvex/regconfig/DefProfileModel.h"
@@ -38,9 +39,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -124,9 +127,27 @@ protected:
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
   }
 
+  // A window over the defaults with their registers generated (the
+  // caller's record is the fixture's); null when it was not made.
+  std::unique_ptr<CRadarRegisterSettingDlg> MakeOnDefaults() {
+    VRX_Interface_RadarParameter_Init(&m_defaults);
+    VRX_Interface_RadarParameter_UpdateRegister(&m_defaults, nullptr, nullptr);
+    auto dlg = std::make_unique<CRadarRegisterSettingDlg>(0, 0, &m_defaults, nullptr);
+    if (dlg->Create() != 1) return nullptr;
+    return dlg;
+  }
+
   CUiTestChooser chooser;
   CUiTestChooserScope chooserScope{&chooser};
+  tagRADARPARAMETER m_defaults;
 };
+
+// Shows window and makes it the active one, which keys and the wheel reach.
+bool ShowActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  return UiProcessUntil([&] { return QApplication::activeWindow() == window; });
+}
 
 // The modal window once it is up and active (null when none came).
 CRadarRegisterSettingDlg* ActiveWindow() {
@@ -159,11 +180,9 @@ bool TypeAndPressEnter(CRadarRegisterSettingDlg* window) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  ASSERT_EQ(dlg.Create(), 1);
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
   QRegularExpression title(R"(^VRX mmWave Sensor- Register Configuration Version:\d+\.\d+\.\d+\.\d+)"
                            R"(\(\d{4}/\d{2}/\d{2}_\d{2}:\d{2}:\d{2}\)$)");
   EXPECT_TRUE(title.match(dlg.windowTitle()).hasMatch()) << dlg.windowTitle().toStdString();
@@ -202,11 +221,9 @@ TEST_F(RadarRegisterSettingDlgTest, TitlePanesAndRegisterViewAfterOpening) {
 }
 
 TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheSignalPane) {
-  tagRADARPARAMETER caller;
-  VRX_Interface_RadarParameter_Init(&caller);
-  VRX_Interface_RadarParameter_UpdateRegister(&caller, nullptr, nullptr);
-  CRadarRegisterSettingDlg dlg(0, 0, &caller, nullptr);
-  ASSERT_EQ(dlg.Create(), 1);
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
   auto* diagram = dynamic_cast<CColorStatic*>(dlg.GetDlgItem(IDC_REGSET_WAVE_DIAGRAM));
   auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
   ASSERT_NE(diagram, nullptr);
@@ -231,9 +248,7 @@ TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheS
     int item, picture;
   } cases[] = {{2, 50141}, {0, 50140}, {1, 50142}};
   // The pane takes only the user's choice: the list must hold the focus.
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &dlg; }));
+  ASSERT_TRUE(ShowActive(&dlg));
   waveType->setFocus();
   for (const auto& c : cases) {
     waveType->setCurrentIndex(c.item);
@@ -255,6 +270,65 @@ TEST_F(RadarRegisterSettingDlgTest, TheWaveDiagramFollowsTheWaveTypeChosenInTheS
   dlg.Controller().Record().CHIPCONFIGINFO.WaveType = 7;
   dlg.UpdateWaveDiagram();
   EXPECT_EQ(shown(), png(50142)) << "an unknown wave type shows the general diagram";
+}
+
+// "Modify Reg.", a line typed into the view, then one wheel notch over the
+// Tx slider, the focus in the view: the window asks. No puts slider, label
+// and record back and keeps the text and the edit mode; Yes shows the
+// registers of the new power and leaves the edit mode.
+TEST_F(RadarRegisterSettingDlgTest, AWheelNotchOverASliderAsksBeforeTheTypedRegistersGo) {
+  auto window = MakeOnDefaults();
+  ASSERT_NE(window, nullptr);
+  CRadarRegisterSettingDlg& dlg = *window;
+  ASSERT_TRUE(ShowActive(&dlg));
+  auto* signal = dynamic_cast<CUiDialog*>(dlg.Pane(REGSET_PANE_SIGNAL));
+  auto* slider = dynamic_cast<CXSliderCtrl*>(signal->GetDlgItem(IDC_SIG_TX_SLIDER));
+  ASSERT_NE(slider, nullptr);
+  CUiRichTextView* view = dlg.RegisterView();
+  const tagRADAR_CHIP_CONFIG_INFO& chip = dlg.Controller().Record().CHIPCONFIGINFO;
+
+  QTest::mouseClick(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_REGSET_EDIT_MODE)), Qt::LeftButton);
+  ASSERT_FALSE(view->isReadOnly());
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(view, "40=4209");
+  const QString typed = view->GetText();
+  ASSERT_TRUE(typed.endsWith("40=4209"));
+
+  // One notch towards the user on the middle of the slider.
+  auto notch = [&] {
+    const QPoint middle = slider->rect().center();
+    QWheelEvent event(middle, slider->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &event);
+  };
+  const int position = slider->value();
+  const double power = chip.TxPOutdBm[0][0];
+  const QString label = signal->GetDlgItemText(IDC_SIG_TX_POWER);
+  chooser.boxAnswers = {IDNO};
+  notch();
+  ASSERT_NE(slider->value(), position) << "the notch moved the slider";
+  EXPECT_NE(chip.TxPOutdBm[0][0], power) << "and the pane wrote the record";
+  ASSERT_TRUE(UiProcessUntil([&] { return chooser.questions.size() == 1; }));
+  EXPECT_EQ(chooser.questions[0].type, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(chooser.questions[0].caption, "Prompt");
+  EXPECT_TRUE(chooser.questions[0].text.startsWith("The registers typed into the view are not applied"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slider->value(), position);
+  EXPECT_EQ(signal->GetDlgItemText(IDC_SIG_TX_POWER), label);
+  EXPECT_EQ(chip.TxPOutdBm[0][0], power);
+  EXPECT_EQ(view->GetText(), typed);
+  EXPECT_FALSE(view->isReadOnly());
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_REGSET_EDIT_MODE), "Apply Reg.");
+
+  chooser.boxAnswers = {IDYES};
+  notch();
+  ASSERT_TRUE(UiProcessUntil([&] { return chooser.questions.size() == 2 && view->isReadOnly(); }));
+  EXPECT_NE(slider->value(), position);
+  EXPECT_NE(chip.TxPOutdBm[0][0], power);
+  EXPECT_EQ(view->GetText().toStdString(),
+            "Addr(0x)=Value(0x)\r\n\r\n" + dlg.Controller().RegisterText(0) + dlg.Controller().FpgaText());
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_REGSET_EDIT_MODE), "Modify Reg.");
 }
 
 TEST_F(RadarRegisterSettingDlgTest, ReadOnlyDisablesTheCommandsThatChangeOrWrite) {

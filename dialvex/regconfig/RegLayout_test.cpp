@@ -6,6 +6,7 @@
 #include "dialvex/regconfig/ConfigFileDlg.h"
 #include "dialvex/regconfig/DFFTPeakSettingDlg.h"
 #include "dialvex/regconfig/DefProfileDlg.h"
+#include "dialvex/regconfig/DefProfileModel.h"
 #include "dialvex/regconfig/DeveloperSettingDlg.h"
 #include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/MultiWaveSettingDlg.h"
@@ -87,30 +88,58 @@ TEST(RegLayoutTest, EveryDialogFitsInBothLanguages) {
   RecordProperty("faults", total);
 }
 
-TEST(RegLayoutTest, TheWindowFitsWithEveryChipTypeAndHardwarePane) {
+// One chip and two: some lists offer entries for one chip only (the
+// Garnet chips' "2dfft" and "2dfft_peak").
+TEST(RegLayoutTest, TheWindowFitsWithEveryChipTypeChipCountAndHardwarePane) {
   constexpr int kChips[] = {RADAR_CHIP_GARNET_D, RADAR_CHIP_GARNET_E, RADAR_CHIP_QUARTZ_B, RADAR_CHIP_ONYX_V,
                             RADAR_CHIP_PERIDOT};
   constexpr int kHardwarePanes[] = {IDD_FW_ETH, IDD_FW_TTY, IDD_FW_USB};
   int total = 0;
   for (int language : kLanguages) {
     CUiLanguageScope scope(language);
-    for (int chip : kChips) {
-      auto record = std::make_unique<tagRADARPARAMETER>();
-      VRX_Interface_RadarParameter_Init(record.get());
-      record->CHIPCONFIGINFO.ChipType = chip;
-      record->CHIPCONFIGINFO.ChipCount = 2;
-      VRX_Interface_RadarParameter_UpdateRegister(record.get(), nullptr, nullptr);
+    for (int chip : kChips)
+      for (int chips : {1, 2}) {
+        auto record = std::make_unique<tagRADARPARAMETER>();
+        VRX_Interface_RadarParameter_Init(record.get());
+        record->CHIPCONFIGINFO.ChipType = chip;
+        record->CHIPCONFIGINFO.ChipCount = chips;
+        VRX_Interface_RadarParameter_UpdateRegister(record.get(), nullptr, nullptr);
+        CRadarRegisterSettingDlg window(0, 0, record.get(), nullptr);
+        ASSERT_EQ(window.Create(), 1);
+        window.show();
+        for (int pane : kHardwarePanes) {
+          for (int other : kHardwarePanes)
+            window.findChild<QWidget*>(QString::number(other))->setVisible(other == pane);
+          const QStringList faults = UiLayoutFaults(&window, {}, &ColorStaticTextRoom);
+          total += faults.size();
+          EXPECT_TRUE(faults.isEmpty()) << "chip " << chip << " x" << chips << " pane " << pane << " " << language
+                                        << ":\n" << faults.join('\n').toStdString();
+        }
+      }
+  }
+  RecordProperty("faults", total);
+}
+
+// The window after "Def. Profile" on each board of the table, the hidden
+// rows included, each with the chip count the table offers.
+TEST(RegLayoutTest, TheWindowFitsAfterEveryDefaultProfile) {
+  int total = 0;
+  for (int language : kLanguages) {
+    CUiLanguageScope scope(language);
+    auto record = std::make_unique<tagRADARPARAMETER>();
+    VRX_Interface_RadarParameter_Init(record.get());
+    CDefProfileModel profiles(record.get());
+    profiles.OnHeaderDoubleClick(PROFILE_COL_GENERATE);
+    ASSERT_EQ(profiles.RowCount(), CDefProfileModel::kAllRowCount);
+    for (int row = 0; row < profiles.RowCount(); ++row) {
+      profiles.Generate(row);
       CRadarRegisterSettingDlg window(0, 0, record.get(), nullptr);
       ASSERT_EQ(window.Create(), 1);
       window.show();
-      for (int pane : kHardwarePanes) {
-        for (int other : kHardwarePanes)
-          window.findChild<QWidget*>(QString::number(other))->setVisible(other == pane);
-        const QStringList faults = UiLayoutFaults(&window, {}, &ColorStaticTextRoom);
-        total += faults.size();
-        EXPECT_TRUE(faults.isEmpty()) << "chip " << chip << " pane " << pane << " " << language << ":\n"
-                                      << faults.join('\n').toStdString();
-      }
+      const QStringList faults = UiLayoutFaults(&window, {}, &ColorStaticTextRoom);
+      total += faults.size();
+      EXPECT_TRUE(faults.isEmpty()) << profiles.Descriptor(row).boardName << " " << language << ":\n"
+                                    << faults.join('\n').toStdString();
     }
   }
   RecordProperty("faults", total);

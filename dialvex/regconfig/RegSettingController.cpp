@@ -213,24 +213,30 @@ void CRegSettingController::SetWaveIndex(int wave) {
 }
 
 void CRegSettingController::OnNote(const tagREGSET_NOTE& note) {
+  if (m_keepingTypedText) return;
   std::visit([this](const auto& n) { Handle(n); }, note);
 }
 
-void CRegSettingController::Handle(const RegSetNote::ParamChanged& note) { OnParamChanged(note.regenerate); }
+void CRegSettingController::Handle(const RegSetNote::ParamChanged& note) {
+  if (PaneChangeTaken()) OnParamChanged(note.regenerate);
+}
 
 void CRegSettingController::Handle(const RegSetNote::WaveSelected& note) {
+  if (!PaneChangeTaken()) return;
   SetWaveIndex(note.wave);
   RefreshPane(REGSET_PANE_DATA, 1);
   OnParamChanged(true);
 }
 
 void CRegSettingController::Handle(const RegSetNote::WaveTypeChanged&) {
+  if (!PaneChangeTaken()) return;
   if (m_view) m_view->UpdateWaveDiagram();
   RefreshPane(REGSET_PANE_DATA, 1);
   OnParamChanged(true);
 }
 
 void CRegSettingController::Handle(const RegSetNote::FreqChanged&) {
+  if (!PaneChangeTaken()) return;
   RefreshPane(REGSET_PANE_DATA, 1);
   OnParamChanged(true);
 }
@@ -242,6 +248,7 @@ void CRegSettingController::Handle(const RegSetNote::InterfaceChanged&) { Refres
 void CRegSettingController::Handle(const RegSetNote::DspInterfaceChanged&) { RefreshPane(REGSET_PANE_SIGNAL, 1); }
 
 void CRegSettingController::Handle(const RegSetNote::FreqFix&) {
+  if (!PaneChangeTaken()) return;
   tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
   VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
   RefreshPane(REGSET_PANE_SIGNAL, 1);
@@ -269,8 +276,62 @@ void CRegSettingController::OnParamChanged(bool regenerate) {
   ShowSelectedChipText();
 }
 
+bool CRegSettingController::HasTypedText() const {
+  return m_registerEditMode && m_view && m_view->GetRegisterText() != m_shownText;
+}
+
+bool CRegSettingController::MayReplaceTypedText() {
+  if (!HasTypedText()) return true;
+  ++m_keepingTypedText;
+  const int answer = m_view->MessageBox(UiLoadString(IDS_REGSET_REPLACE_TYPED), UiLoadString(IDS_REGSET_PROMPT),
+                                        MB_YESNO | MB_ICONQUESTION);
+  --m_keepingTypedText;
+  return answer == IDYES;
+}
+
+bool CRegSettingController::PaneChangeTaken() {
+  if (MayReplaceTypedText()) return true;
+  PutBack(*m_shownRecord, m_shownWave);
+  return false;
+}
+
+void CRegSettingController::PutBack(const tagRADARPARAMETER& before, int wave) {
+  ++m_keepingTypedText;
+  VRX_Interface_RadarParameter_Copy(&m_record, &before);
+  SetWaveIndex(wave);
+  // The firmware pane's own fields keep what it shows (they are stored
+  // at the next regeneration or save anyway).
+  StoreFirmwareControls();
+  RefreshPane(REGSET_PANE_SIGNAL, 0);
+  RefreshPane(REGSET_PANE_DATA, 0);
+  RefreshPane(REGSET_PANE_FIRMWARE, 0);
+  if (m_view) {
+    m_view->SelectChipCount(m_record.CHIPCONFIGINFO.ChipCount - 1);
+    m_view->SelectChipNumber(m_chip + 1);
+    m_view->UpdateChipLabel();
+    m_view->UpdateStatistics();
+    m_view->UpdateWaveDiagram();
+  }
+  --m_keepingTypedText;
+}
+
+void CRegSettingController::RememberShownView() {
+  m_shownText = m_view ? m_view->GetRegisterText() : std::string();
+  if (m_registerEditMode) SettleRecord();
+}
+
+void CRegSettingController::SettleRecord() {
+  if (!m_shownRecord) m_shownRecord = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(m_shownRecord.get(), &m_record);
+  m_shownWave = m_wave;
+}
+
 void CRegSettingController::OnChipCountSelected(int selection) {
   if (selection < 0) return;
+  if (!MayReplaceTypedText()) {
+    if (m_view) m_view->SelectChipCount(m_record.CHIPCONFIGINFO.ChipCount - 1);
+    return;
+  }
   tagRADAR_CHIP_CONFIG_INFO& c = m_record.CHIPCONFIGINFO;
   c.ChipCount = std::min(selection + 1, RADAR_MAX_CHIP_COUNT);
   // Every further chip starts as chip 0 (its DMA threshold and slave mode
@@ -314,6 +375,10 @@ void CRegSettingController::OnChipCountSelected(int selection) {
 }
 
 void CRegSettingController::OnChipNumberSelected(int selection) {
+  if (!MayReplaceTypedText()) {
+    if (m_view) m_view->SelectChipNumber(m_chip + 1);
+    return;
+  }
   m_chip = std::clamp(selection - 1, -1, RADAR_MAX_CHIP_COUNT - 1);
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
@@ -357,6 +422,13 @@ bool CRegSettingController::TextsMatchLists() const {
 }
 
 bool CRegSettingController::Save() {
+  const bool saved = SaveRecord();
+  // What the save put into the record stays, whatever the user declines later.
+  if (m_registerEditMode) SettleRecord();
+  return saved;
+}
+
+bool CRegSettingController::SaveRecord() {
   StoreFirmwareControls();
   if (!m_view || m_view->RunApplicationSetting() != IDOK) return false;
   ClampRangeGates();
@@ -397,6 +469,7 @@ bool CRegSettingController::LoadFile(const std::wstring& path) {
                  .arg(QString::fromStdString(RegResolvedPath(path)), RegLoadFailureReason(path)));
     return false;
   }
+  if (!MayReplaceTypedText()) return false;
   VRX_Interface_RadarParameter_Copy(&m_record, &loaded);
   m_loadPath = path;
   AfterLoad();
@@ -431,7 +504,11 @@ void CRegSettingController::OnDrop(const QStringList& files) {
 }
 
 void CRegSettingController::OnDefaultProfile() {
-  if (!m_view || m_view->RunDefaultProfile() != IDOK) return;
+  if (!m_view) return;
+  auto before = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
+  if (m_view->RunDefaultProfile() != IDOK) return;
+  if (!MayReplaceTypedText()) return PutBack(*before, m_wave);
   m_view->ClearRegisterText();
   RefreshAll();
 }
@@ -441,7 +518,7 @@ void CRegSettingController::OnEditRegister() {
   if (!m_view) return;
   // Without registers of its own the record hands over what the view shows.
   std::unique_ptr<tagRADARPARAMETER> generated;
-  if (m_view->RunRegisterEdit(&Shown(m_record, generated), &edited) != IDOK) return;
+  if (m_view->RunRegisterEdit(&Shown(m_record, generated), &edited) != IDOK || !MayReplaceTypedText()) return;
   RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
   // The edited lists stay as they are: texts from them, no regeneration.
   GenerateRegisterTexts();
@@ -450,6 +527,8 @@ void CRegSettingController::OnEditRegister() {
   RefreshPane(REGSET_PANE_SIGNAL, 1);
   RefreshPane(REGSET_PANE_DATA, 1);
   RefreshPane(REGSET_PANE_FIRMWARE, 1);
+  // The edit mode goes on over the lists taken, decoded as they are now.
+  RememberShownView();
 }
 
 void CRegSettingController::OnRegisterEditModeClicked() {
@@ -457,6 +536,7 @@ void CRegSettingController::OnRegisterEditModeClicked() {
   if (!m_registerEditMode) {
     m_registerEditMode = 1;
     m_view->SetRegisterEditMode(1);
+    RememberShownView();
     return;
   }
   LeaveRegisterEditMode();
@@ -508,7 +588,11 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
   if (m_hiddenClicks < REGSET_HIDDEN_CLICK_COUNT) return;
   m_lastHiddenClick = 0;
   m_hiddenClicks = 0;
-  if (!m_view || m_view->RunDeveloperSetting() != IDOK) return;
+  if (!m_view) return;
+  auto before = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
+  if (m_view->RunDeveloperSetting() != IDOK) return;
+  if (!MayReplaceTypedText()) return PutBack(*before, m_wave);
   RefreshPane(REGSET_PANE_DATA, 1);
   OnParamChanged(true);
 }
@@ -540,6 +624,7 @@ void CRegSettingController::RememberTextItems() {
 
 void CRegSettingController::ShowSelectedChipText() {
   if (m_view) m_view->ShowRegisterText(m_chipTexts[SelectedChip()] + m_fpgaText);
+  RememberShownView();
 }
 
 void CRegSettingController::DecodeChipRegisters(int chip) {

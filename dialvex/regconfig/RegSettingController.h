@@ -17,6 +17,16 @@
 // writes the lists as they are; a text set otherwise (SetRegisterText) is
 // parsed into the lists by the save.
 //
+// Registers typed into the view are never lost without a word: while the
+// view holds text the user typed in the register edit mode (it differs
+// from what the view showed), whatever would show the view afresh (a
+// pane's change, the chip count or chip shown, a profile, a loaded or
+// dropped file, Register Edit, Developer Setting) first asks whether to
+// replace the typed registers with those of the new settings. "No" puts
+// the record back as it was before the change, shows every control from
+// it again and leaves the typed text and the edit mode alone. A reload
+// the caller asks for (Reload) is not the user's choice and asks nothing.
+//
 // Failures lose nothing: a file that does not load leaves the copy as it
 // was and says why (the window opened on a missing file starts from the
 // defaults); a save that does not write keeps the window open and says
@@ -39,17 +49,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // Strings of the window (the dialog library's table).
 constexpr UINT IDS_REGSET_ERROR = 60000;        // "Error"
+constexpr UINT IDS_REGSET_PROMPT = 60001;       // "Prompt"
 constexpr UINT IDS_REGSET_MODIFY_REG = 60062;   // "Modify Reg."
 constexpr UINT IDS_REGSET_APPLY_REG = 60063;    // "Apply Reg."
 constexpr UINT IDS_REGSET_SAVE_FAILED = 60064;  // "Save Failed"; the path and the reason follow
 constexpr UINT IDS_REGSET_OPEN_FAILED = 60065;  // the window's own file did not load: %1 path, %2 reason
 constexpr UINT IDS_REGSET_LOAD_FAILED = 60066;  // a file chosen or dropped did not load: %1, %2
 constexpr UINT IDS_REGSET_NOT_LOADED = 60067;   // the title's note: %1 the file name
+constexpr UINT IDS_REGSET_REPLACE_TYPED = 60068;  // replace the typed registers? (Yes/No)
 
 enum eREGSET_PANE { REGSET_PANE_SIGNAL = 0, REGSET_PANE_DATA = 1, REGSET_PANE_FIRMWARE = 2, REGSET_PANE_COUNT = 3 };
 
@@ -83,6 +96,8 @@ public:
   virtual void SelectChipCount(int index) { (void)index; }
   // "Num." list: these items, the first selected; enabled or not.
   virtual void FillChipNumbers(const std::vector<QString>& items, int enable) { (void)items, (void)enable; }
+  // "Num." list: select item index (chip index + 1).
+  virtual void SelectChipNumber(int index) { (void)index; }
   // Shows one chip's register text followed by the FPGA text.
   virtual void ShowRegisterText(const std::string& text) { (void)text; }
   // Empties the register view (the next display marks nothing changed).
@@ -173,8 +188,9 @@ public:
   bool Save();
   // "Load App ini": asks for a file and loads it.
   void LoadWithChooser();
-  // Loads a file into the copy; on failure the copy stays as it was. True
-  // when it loaded.
+  // Loads a file into the copy; on failure, or when the user keeps the
+  // registers typed into the view, the copy stays as it was. True when the
+  // copy took the file.
   bool LoadFile(const std::wstring& path);
   // Dropped files: taken when any has the extension "ini" (any case); a
   // drop loads its first file.
@@ -206,6 +222,9 @@ public:
   void DecodeChipRegisters(int chip);
   // Leaves the register edit mode without applying the view's text.
   void LeaveRegisterEditMode();
+  // In the register edit mode, the view holds text the user typed (it
+  // differs from what the view showed).
+  bool HasTypedText() const;
 
   // The save's clamp of the range gates against the current wave's
   // 1DFFTOutputCols.
@@ -236,6 +255,20 @@ private:
   void Handle(const RegSetNote::ClockChanged&);
   void Handle(const RegSetNote::RefreshPanes&);
   void OnParamChanged(bool regenerate);
+  // True when the view may be shown afresh: nothing typed into it, or the
+  // user lets the typed text go.
+  bool MayReplaceTypedText();
+  // A pane already wrote its change into the record: false when the user
+  // keeps the typed text, the change then undone.
+  bool PaneChangeTaken();
+  // The record back to before (the wave shown too), every control shown
+  // from it again; the view's text and the edit mode stay.
+  void PutBack(const tagRADARPARAMETER& before, int wave);
+  // What the view shows now is what the record stands for.
+  void RememberShownView();
+  // The record as it is now is what a change the user declines goes back to.
+  void SettleRecord();
+  bool SaveRecord();
   // The lists as they are now are what the texts stand for.
   void RememberTextItems();
   void AfterLoad();
@@ -262,6 +295,14 @@ private:
   int m_chip = -1;
   int m_wave = 0;
   int m_registerEditMode = 0;
+  // The view's text as shown; and, in the edit mode, the record (and wave)
+  // it stood for, which a change the user declines brings back.
+  std::string m_shownText;
+  std::unique_ptr<tagRADARPARAMETER> m_shownRecord;
+  int m_shownWave = 0;
+  // Above 0 while the user is asked or the record is put back: what the
+  // panes say then is no user's change.
+  int m_keepingTypedText = 0;
   std::string m_chipTexts[RADAR_MAX_CHIP_COUNT];
   std::string m_fpgaText;
   // The items the texts stand for, list by list, and the chips they cover

@@ -1001,6 +1001,254 @@ TEST_F(RegSettingControllerTest, ApplyingTheEditedViewParsesItIntoTheListsWithou
   EXPECT_EQ(signal.refreshes.back().validate, 1);
 }
 
+// ---- Registers typed into the view ---------------------------------------
+
+// Equal in everything the window edits, register lists included.
+bool SameRecord(const tagRADARPARAMETER& a, const tagRADARPARAMETER& b) {
+  if (!(a.CHIPCONFIGINFO == b.CHIPCONFIGINFO) || !(a.PERIPHERALDEVICE == b.PERIPHERALDEVICE) ||
+      !(a.OBJECTDETECT == b.OBJECTDETECT) || a.MULTI_WAVE_INFO.WaveCount != b.MULTI_WAVE_INFO.WaveCount)
+    return false;
+  for (int w = 0; w < RADAR_MAX_WAVE_COUNT; ++w)
+    if (!(a.MULTI_WAVE_INFO.WaveInfo[w] == b.MULTI_WAVE_INFO.WaveInfo[w])) return false;
+  return SameLists(a.RegisterInfo, b.RegisterInfo);
+}
+
+class RegSettingTypedTextTest : public RegSettingControllerTest {
+protected:
+  // Two Garnet E chips and two waves, registers generated; the window in
+  // the register edit mode, typed is whether the user typed into the view.
+  std::unique_ptr<CRegSettingController> OpenEditing(bool typed,
+                                                     const std::function<void(tagRADARPARAMETER&)>& setUp = nullptr) {
+    InitGarnetE(&m_caller, 2);
+    m_caller.MULTI_WAVE_INFO.WaveCount = 2;
+    if (setUp) setUp(m_caller);
+    VRX_Interface_RadarParameter_UpdateRegister(&m_caller, nullptr, nullptr);
+    auto window = OpenRecord(&m_caller);
+    window->OnRegisterEditModeClicked();
+    // A line added to a block: what the view showed differs.
+    const std::string block = "[CHIPSTOPREGISTER0]\r\n";
+    if (typed) view.registerText.insert(view.registerText.find(block) + block.size(), "40=4209\r\n");
+    return window;
+  }
+  // The message boxes asked, with their captions and buttons.
+  std::vector<CUiTestChooser::Question> Boxes() const {
+    std::vector<CUiTestChooser::Question> boxes;
+    for (const auto& q : chooser.questions)
+      if (q.kind == CUiTestChooser::Question::MESSAGE_BOX) boxes.push_back(q);
+    return boxes;
+  }
+  void ClearRefreshes() {
+    for (CRecordingPane* pane : {&signal, &data, &firmware}) pane->refreshes.clear();
+  }
+
+  tagRADARPARAMETER m_caller;
+};
+
+// Every way the view would be shown afresh, as the user takes it: a pane
+// that wrote its change into the record and says so, a command of the
+// window, a dialog over the record that ends with OK.
+struct tagTYPED_CASE {
+  const char* what;
+  // The caller's record before the window opens (optional).
+  std::function<void(tagRADARPARAMETER&)> setUp;
+  // What the user does.
+  std::function<void(CRegSettingController&)> change;
+  // Whether the window took it.
+  std::function<bool(CRegSettingController&)> taken;
+  // After a "No": what shows it the control is as before; null: every pane
+  // refreshed from the record put back.
+  std::function<void()> putBack = nullptr;
+};
+
+TEST_F(RegSettingTypedTextTest, EveryWayToShowTheViewAfreshAsksFirstAndNoKeepsTextRecordAndControls) {
+  const std::wstring file = PathOf("other.ini");
+  WriteConfig(file, [](tagRADARPARAMETER& r) { r.PERIPHERALDEVICE.COMPort = 9; });
+  const uint64_t edited = RadarRegister_MakeItem(0x40, 0x4209);
+  uint32_t now = 0;
+  const tagTYPED_CASE cases[] = {
+      {"Tx power (a slider notch)", nullptr,
+       [](CRegSettingController& w) {
+         w.Record().CHIPCONFIGINFO.TxPOutdBm[0][0] = -1.5;
+         w.OnNote(RegSetNote::ParamChanged{true});
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.TxPOutdBm[0][0] == -1.5; }},
+      {"Rx channels (sent, then posted)", nullptr,
+       [](CRegSettingController& w) {
+         w.Record().CHIPCONFIGINFO.RxChannelBit[0] = 0x1;
+         w.OnNote(RegSetNote::TxChanged{});
+         w.OnNote(RegSetNote::ParamChanged{true});
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.RxChannelBit[0] == 0x1; }},
+      {"start delay (no regeneration)", nullptr,
+       [](CRegSettingController& w) {
+         w.Record().CHIPCONFIGINFO.StartDelayTimeMS = 1234;
+         w.OnNote(RegSetNote::ParamChanged{false});
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.StartDelayTimeMS == 1234; }},
+      {"wave picked", nullptr, [](CRegSettingController& w) { w.OnNote(RegSetNote::WaveSelected{1}); },
+       [](CRegSettingController& w) { return w.WaveIndex() == 1; }},
+      {"wave type", [](tagRADARPARAMETER& r) { r.CHIPCONFIGINFO.WaveType = RADAR_WAVE_SAW_CW; },
+       [](CRegSettingController& w) {
+         w.Record().CHIPCONFIGINFO.WaveType = RADAR_WAVE_TRI_CW;
+         w.OnNote(RegSetNote::WaveTypeChanged{});
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.WaveType == RADAR_WAVE_TRI_CW; }},
+      {"start frequency", nullptr,
+       [](CRegSettingController& w) {
+         w.Record().MULTI_WAVE_INFO.WaveInfo[0].IdleFreq = 24.1e9;
+         w.OnNote(RegSetNote::FreqChanged{});
+       },
+       [](CRegSettingController& w) { return w.Record().MULTI_WAVE_INFO.WaveInfo[0].IdleFreq == 24.1e9; }},
+      {"Fix", [](tagRADARPARAMETER& r) { r.MULTI_WAVE_INFO.WaveInfo[0].IdleFreq = 24.0001e9; },
+       [](CRegSettingController& w) { w.OnNote(RegSetNote::FreqFix{}); },
+       [](CRegSettingController& w) { return w.Record().MULTI_WAVE_INFO.WaveInfo[0].IdleFreq != 24.0001e9; }},
+      {"chip count", nullptr,
+       [&](CRegSettingController& w) {
+         view.chipCountSelection = 0;
+         w.OnChipCountSelected(0);
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.ChipCount == 1; },
+       [&] { EXPECT_EQ(view.chipCountSelection, 1) << "the list shows two chips again"; }},
+      {"chip shown", nullptr,
+       [&](CRegSettingController& w) {
+         view.chipNumberSelection = 2;
+         w.OnChipNumberSelected(2);
+       },
+       [](CRegSettingController& w) { return w.ChipIndex() == 1; },
+       [&] { EXPECT_EQ(view.chipNumberSelection, 0) << "the list shows \"All\" again"; }},
+      {"Def. Profile",
+       nullptr,
+       [&](CRegSettingController& w) {
+         view.defaultProfile = IDOK;
+         view.inDefaultProfile = [&] { w.Record().CHIPCONFIGINFO.ChipCount = 3; };
+         w.OnDefaultProfile();
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.ChipCount == 3; }},
+      {"Load App ini", nullptr,
+       [&](CRegSettingController& w) {
+         chooser.pathAnswers = {QString::fromStdWString(file)};
+         w.LoadWithChooser();
+       },
+       [](CRegSettingController& w) { return w.Record().PERIPHERALDEVICE.COMPort == 9; }, [] {}},
+      {"a dropped file", nullptr, [&](CRegSettingController& w) { w.OnDrop({QString::fromStdWString(file)}); },
+       [](CRegSettingController& w) { return w.Record().PERIPHERALDEVICE.COMPort == 9; }, [] {}},
+      {"Edit Register...", nullptr,
+       [&](CRegSettingController& w) {
+         view.registerEdit = IDOK;
+         view.inRegisterEdit = [&](tagRADAR_REGISTER_INFO* lists) {
+           lists->GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, 0)->DeleteAll();
+           lists->GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, 0)->AddU64(edited);
+         };
+         w.OnEditRegister();
+       },
+       [&](CRegSettingController& w) {
+         return Items(w.Record().RegisterInfo.GetList(RADAR_REGISTER_SEGMENT_CHIPSTOP, 0)) ==
+                std::vector<uint64_t>{edited};
+       },
+       [] {}},
+      {"Developer Setting", nullptr,
+       [&](CRegSettingController& w) {
+         view.developerSetting = IDOK;
+         view.inDeveloperSetting = [&] { w.Record().CHIPCONFIGINFO.LowPowerLevel = 3; };
+         w.SetClock([&] { return now += 10; });
+         for (int i = 0; i < REGSET_HIDDEN_CLICK_COUNT; ++i) w.OnChipLabelMouse(true, true, true);
+       },
+       [](CRegSettingController& w) { return w.Record().CHIPCONFIGINFO.LowPowerLevel == 3; }},
+  };
+  enum { UNTYPED, NO, YES };
+  for (const tagTYPED_CASE& c : cases)
+    for (int way : {UNTYPED, NO, YES}) {
+      SCOPED_TRACE(testing::Message() << c.what << (way == UNTYPED ? ", nothing typed" : way == NO ? ", No" : ", Yes"));
+      chooser.questions.clear();
+      view = CRecordingView();
+      view.chooser = &chooser;
+      auto window = OpenEditing(way != UNTYPED, c.setUp);
+      const std::string typed = view.registerText;
+      const size_t shown = view.shownTexts.size();
+      tagRADARPARAMETER before;
+      VRX_Interface_RadarParameter_Copy(&before, &window->Record());
+      ASSERT_FALSE(c.taken(*window)) << "the case changes nothing";
+      chooser.boxAnswers = {way == NO ? IDNO : IDYES};
+      ClearRefreshes();
+      c.change(*window);
+
+      const std::vector<CUiTestChooser::Question> boxes = Boxes();
+      if (way == UNTYPED) {
+        EXPECT_TRUE(boxes.empty()) << "unchanged text asks nothing";
+      } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, UiLoadString(IDS_REGSET_REPLACE_TYPED));
+        EXPECT_EQ(boxes[0].caption, "Prompt");
+        EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
+      }
+      if (way != NO) {
+        EXPECT_TRUE(c.taken(*window));
+        EXPECT_GT(view.shownTexts.size(), shown) << "shown afresh";
+        if (way == YES) {
+          EXPECT_NE(view.registerText, typed);
+        }
+        continue;
+      }
+      EXPECT_FALSE(c.taken(*window));
+      EXPECT_TRUE(SameRecord(window->Record(), before)) << "the record as it was";
+      EXPECT_EQ(window->WaveIndex(), 0);
+      EXPECT_EQ(window->ChipIndex(), -1);
+      EXPECT_EQ(view.shownTexts.size(), shown) << "the view is not shown afresh";
+      EXPECT_EQ(view.registerText, typed);
+      EXPECT_EQ(window->RegisterEditMode(), 1);
+      EXPECT_EQ(view.lastEditMode, 1);
+      if (c.putBack) {
+        c.putBack();
+        continue;
+      }
+      // Every control shown again from the record as it was, without
+      // checking values against their bounds.
+      for (CRecordingPane* pane : {&signal, &data, &firmware}) {
+        ASSERT_FALSE(pane->refreshes.empty());
+        EXPECT_EQ(pane->refreshes.back(), (CRecordingPane::Refresh{-1, 0, 0}));
+      }
+    }
+}
+
+// The record a declined change goes back to is the one the view stood
+// for, with what the user accepted since: a save, or a change taken after
+// the text was typed again.
+TEST_F(RegSettingTypedTextTest, NoGoesBackToWhatTheUserAcceptedLast) {
+  auto window = OpenEditing(true);
+  const std::string typed = view.registerText;
+  view.inApplicationSetting = [&] { window->Record().OBJECTDETECT.RangeGateCount = 7; };
+  firmware.onStore = [&] { window->Record().PERIPHERALDEVICE.COMPort = 5; };
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(view.closes, 1);
+  firmware.onStore = nullptr;
+
+  chooser.boxAnswers = {IDNO, IDYES, IDNO};
+  window->Record().CHIPCONFIGINFO.TxPOutdBm[0][0] = -1.5;
+  window->OnNote(RegSetNote::ParamChanged{true});
+  EXPECT_EQ(window->Record().OBJECTDETECT.RangeGateCount, 7) << "what the save took stays";
+  EXPECT_EQ(window->Record().PERIPHERALDEVICE.COMPort, 5);
+  EXPECT_NE(window->Record().CHIPCONFIGINFO.TxPOutdBm[0][0], -1.5);
+
+  window->Record().CHIPCONFIGINFO.RxChannelBit[0] = 0x1;
+  window->OnNote(RegSetNote::ParamChanged{true});
+  EXPECT_EQ(window->RegisterEditMode(), 0) << "Yes: the view shows the new registers";
+  window->OnRegisterEditModeClicked();
+  view.registerText = typed;
+  window->Record().CHIPCONFIGINFO.TxPOutdBm[0][0] = -1.5;
+  window->OnNote(RegSetNote::ParamChanged{true});
+  EXPECT_EQ(window->Record().CHIPCONFIGINFO.RxChannelBit[0], 0x1) << "taken before the text was typed again";
+  EXPECT_NE(window->Record().CHIPCONFIGINFO.TxPOutdBm[0][0], -1.5);
+  EXPECT_EQ(Boxes().size(), 3u);
+}
+
+// A reload is the caller's, not the user's: it asks nothing.
+TEST_F(RegSettingTypedTextTest, AReloadTheCallerAsksForAsksNothing) {
+  auto window = OpenEditing(true);
+  window->Reload();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(window->RegisterEditMode(), 0);
+}
+
 TEST_F(RegSettingControllerTest, FirmwareTextGoesToTheChosenFileOfTheSelectedChip) {
   auto window = OpenFile(kNoPath);
   tagRADAR_REGISTER_INFO& info = window->Record().RegisterInfo;

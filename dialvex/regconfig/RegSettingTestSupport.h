@@ -110,16 +110,19 @@ public:
   // the lists before it ends).
   std::function<void()> inApplicationSetting;
   std::function<void()> inDefaultProfile;
+  std::function<void()> inDeveloperSetting;
   std::function<void(tagRADAR_REGISTER_INFO*)> inRegisterEdit;
 
   // The register lists Register Edit last started from, list by list.
   std::vector<std::vector<uint64_t>> registerEditStart;
   std::vector<std::string> shownTexts;
-  // What the user left in the register view.
+  // The register view's text: what was shown last, or what the user left
+  // in it.
   std::string registerText;
   std::vector<QString> chipNumbers;
   int chipNumbersEnabled = -1;
   int chipCountSelection = -1;
+  int chipNumberSelection = -1;
   int clears = 0;
   int statistics = 0;
   int chipLabels = 0;
@@ -154,9 +157,17 @@ public:
   void FillChipNumbers(const std::vector<QString>& items, int enable) override {
     chipNumbers = items;
     chipNumbersEnabled = enable;
+    chipNumberSelection = 0;
   }
-  void ShowRegisterText(const std::string& text) override { shownTexts.push_back(text); }
-  void ClearRegisterText() override { ++clears; }
+  void SelectChipNumber(int index) override { chipNumberSelection = index; }
+  void ShowRegisterText(const std::string& text) override {
+    shownTexts.push_back(text);
+    registerText = text;
+  }
+  void ClearRegisterText() override {
+    ++clears;
+    registerText.clear();
+  }
   std::string GetRegisterText() override { return registerText; }
   void SetRegisterEditMode(int editMode) override {
     ++editModeSets;
@@ -176,6 +187,7 @@ public:
   }
   long long RunDeveloperSetting() override {
     ++developerSettingRuns;
+    if (inDeveloperSetting) inDeveloperSetting();
     return developerSetting;
   }
   long long RunRegisterEdit(const tagRADARPARAMETER* record, tagRADAR_REGISTER_INFO* lists) override {
