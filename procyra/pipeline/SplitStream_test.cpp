@@ -3,6 +3,7 @@
 // blocks, and with any number of flushes after it; the last frame comes
 // out (except where the last packet cannot show its own end); a lost
 // packet costs exactly the frame it belongs to.
+#include "procyra/pipeline/GarnetLossStream.h"
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
 #include "procyra/flow/PipelineTestSupport.h"
@@ -463,5 +464,209 @@ TEST_F(UsbBoardLanes, AShortFrameDamagedInSomeLanesGivesTheSameFramesHoweverTheS
         }
       }
 }
+
+// ------------------------------------------------- Garnet streams, judged
+
+using garnet_loss::Board;
+using garnet_loss::Harm;
+using GarnetLoss = ReplayingRun;
+
+// The frames the chirp filter makes of a board's stream in items of at
+// most item bytes (0: the whole stream as one item).
+std::vector<Lane> RunGarnet(const garnet_loss::Sent& sent, size_t item) {
+  tagRADARPARAMETER param;
+  garnet_loss::BoardRecord(sent.board, &param);
+  CRadarDataFilter_Garnet_1DFFT filter;
+  return split_test::Run(filter, param, sent.stream, Blocks(sent.stream.size(), item ? item : sent.stream.size()));
+}
+
+std::vector<int> FramesUpTo(int frames) {
+  std::vector<int> out;
+  for (int f = 1; f <= frames; ++f) out.push_back(f);
+  return out;
+}
+
+// The judge reads a value only where its I and Q words are tied: a word
+// with one byte of I changed, or with a run of its bytes zeroed, names no
+// other sample (names below 4 belong to no frame).
+TEST(GarnetLossWords, ADamagedOrZeroedWordNamesNoOtherSample) {
+  using namespace garnet_loss;
+  const auto tiedName = [](const unsigned char w[4]) {
+    const int name = ValueCode(static_cast<int16_t>(w[0] << 8 | w[1]));
+    const int code = ValueCode(static_cast<int16_t>(w[2] << 8 | w[3]));
+    for (int salt = 0; salt < kSalts && name >= 0 && code >= 0; ++salt)
+      if (QCode(name, salt) == code) return name;
+    return -1;
+  };
+  for (int name = 0; name < kNames; ++name)
+    for (int salt = 0; salt < kSalts; ++salt) {
+      const int16_t i = CodeValue(name);
+      const int16_t q = CodeValue(QCode(name, salt));
+      const unsigned char word[4] = {static_cast<unsigned char>(static_cast<uint16_t>(i) >> 8),
+                                     static_cast<unsigned char>(i), static_cast<unsigned char>(static_cast<uint16_t>(q) >> 8),
+                                     static_cast<unsigned char>(q)};
+      ASSERT_EQ(tiedName(word), name);
+      for (int from = 0; from < 4; ++from)
+        for (int to = from + 1; to <= 4; ++to) {
+          unsigned char zeroed[4] = {word[0], word[1], word[2], word[3]};
+          std::fill(zeroed + from, zeroed + to, 0);
+          const int got = tiedName(zeroed);
+          ASSERT_TRUE(got < 4 || got == name) << "name " << name << " salt " << salt << " bytes " << from << ".." << to;
+        }
+      if (name % 97 == 0)
+        for (int at = 0; at < 2; ++at)
+          for (int v = 0; v < 256; ++v) {
+            unsigned char changed[4] = {word[0], word[1], word[2], word[3]};
+            if (changed[at] == v) continue;
+            changed[at] = static_cast<unsigned char>(v);
+            ASSERT_EQ(tiedName(changed), -1) << "name " << name << " salt " << salt << " byte " << at << " = " << v;
+          }
+    }
+}
+
+// Every board the lost-packet fuzz target builds, undamaged: every frame
+// exactly, whole and in small items. On the USB board the lanes are two
+// per chip whatever the receive channels, so every mask can be read.
+class GarnetBoardShapeTest : public GarnetLoss, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(GarnetBoardShapeTest, EveryBoardGivesEveryFrameUndamaged) {
+  const auto [newFormat, usb] = GetParam();
+  for (int chips : {1, 2})
+    for (int masks = 1; masks < (chips == 1 ? 4 : 16); ++masks)
+      for (int chirpsPerRow = 1; chirpsPerRow <= 4; ++chirpsPerRow) {
+        Board b;
+        b.newFormat = newFormat;
+        b.usb = usb;
+        b.chips = chips;
+        b.rxBits[0] = masks & 3;
+        b.rxBits[1] = masks >> 2;
+        b.chirpsPerRow = chirpsPerRow;
+        b.samples = 2 + (masks + chirpsPerRow) % 3;
+        b.frames = 5;
+        b.firstCounter = 14;
+        const garnet_loss::Sent sent = garnet_loss::Send(b, {});
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), FramesUpTo(b.frames)), "")
+              << garnet_loss::Describe(b) << ", items of " << item;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GarnetBoardShapeTest, ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::string(std::get<0>(info.param) ? "New" : "Old") +
+                                  (std::get<1>(info.param) ? "UsbLanes" : "Serial");
+                         });
+
+// One chip, one transmit row, chirps chirps per frame of 2 samples, the
+// receive channels of rxBits, in the old layout: frames enough that the
+// stream runs past a 40,960-byte item.
+Board OldBoard(int chirps, int rxBits, bool usb) {
+  Board b;
+  b.usb = usb;
+  b.rxBits[0] = rxBits;
+  b.chirpsPerRow = chirps;
+  const int channels = usb ? 2 : (rxBits & 1) + (rxBits >> 1);
+  b.frames = 45000 / (channels * chirps * b.PacketLength()) + 1;
+  return b;
+}
+
+// A damaged stream of the old layout and what must come out of it.
+struct GarnetLossCase {
+  std::string name;
+  Board board;
+  garnet_loss::Damage damage;
+  std::vector<int> lost;  // radar frames that may not come out; every other one exactly
+  int exactFrom = 0;      // > 0: only radar frames from this one on must come out exactly
+  std::vector<size_t> items = {0, 1, 10, 64, 40960};
+};
+
+void PrintTo(const GarnetLossCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<GarnetLossCase> GarnetLossCases() {
+  std::vector<GarnetLossCase> out;
+  const std::vector<size_t> items = {0, 1, 2, 10, 64, 40960};
+  // Two chirps per frame, both receive channels: a channel one packet
+  // behind the other is exactly half a frame off.
+  for (bool usb : {false, true}) {
+    const Board b = OldBoard(2, 3, usb);
+    const std::string source = usb ? "Lane" : "Channel";
+    out.push_back({usb ? "UsbLanesUndamaged" : "SerialUndamaged", b, {}, {}, 0, items});
+    for (int x = 0; x < 2; ++x) {
+      const std::string first = source + std::to_string(x) + "First";
+      const auto firstPacket = [&](Harm harm, int arg) { return garnet_loss::Damage::Packets(b, x, 1, 0, 1, harm, arg); };
+      out.push_back({first + "PacketRemoved", b, firstPacket(Harm::kRemove, 0), {1}, 0, items});
+      out.push_back({first + "HeadByteAB", b, firstPacket(Harm::kHead, 0xAB), {1}, 0, items});
+      out.push_back({first + "PacketShortBy1", b, firstPacket(Harm::kShort, 0), {1}, 0, items});
+      if (usb) {
+        out.push_back({first + "PacketTag0", b, firstPacket(Harm::kTag, 0), {1}, 0, items});
+        out.push_back({first + "PacketZeroed", b, firstPacket(Harm::kZero, 0), {1}, 0, items});
+        out.push_back({first + "PacketShortBy15", b, firstPacket(Harm::kShort, 14), {1}, 0, items});
+      } else {
+        // 1 to 4 bytes among the first 4 of the packet lost.
+        const size_t at = garnet_loss::PacketOffset(b, 1, 0, x);
+        for (size_t from = 0; from < 4; ++from)
+          for (size_t length = 1; from + length <= 4; ++length)
+            out.push_back({first + "Bytes" + std::to_string(from) + "To" + std::to_string(from + length) + "Lost", b,
+                           garnet_loss::Damage::Range(-1, at + from, length, Harm::kRemove), {1}, 0, items});
+      }
+      // Frame 4's chirp 1 and frame 5's chirp 0 (removed on the USB board
+      // is a lane a frame ahead: not kept apart).
+      for (Harm harm : {Harm::kZero, Harm::kRemove})
+        if (!usb || harm == Harm::kZero)
+          out.push_back({source + std::to_string(x) + "Frame4Chirp1AndFrame5Chirp0" +
+                             (harm == Harm::kZero ? "Zeroed" : "Removed"),
+                         b, garnet_loss::Damage::Packets(b, x, 4, 1, 2, harm), {4, 5}});
+    }
+  }
+  // Inside frame 2 of 3: channel 0's and 1's chirp 0 and the first 9 bytes
+  // of channel 0's chirp 1.
+  Board three = OldBoard(2, 3, false);
+  three.frames = 3;
+  out.push_back({"Frame2Loses41Bytes", three,
+                 garnet_loss::Damage::Range(-1, garnet_loss::PacketOffset(three, 2, 0, 0), 41, Harm::kRemove), {2}, 0,
+                 {0, 2}});
+  // One channel loses a frame's worth, frame 4's chirp 1 to frame 5's chirp
+  // 0: where the other channel is enabled it shows where frame 5 begins;
+  // alone its frames cannot be told apart until the next whole one.
+  for (int chirps = 2; chirps <= 4; ++chirps) {
+    const std::string perFrame = std::to_string(chirps) + "ChirpsPerFrame";
+    for (int x = 0; x < 2; ++x)
+      for (Harm harm : {Harm::kRemove, Harm::kZero}) {
+        const Board both = OldBoard(chirps, 3, false);
+        out.push_back({"Channel" + std::to_string(x) + "LosesAFrameOf" + perFrame +
+                           (harm == Harm::kZero ? "Zeroed" : "Removed"),
+                       both, garnet_loss::Damage::Packets(both, x, 4, 1, chirps, harm), {4, 5}});
+        for (bool usb : {false, true}) {
+          if (!usb && harm == Harm::kZero) continue;
+          const Board alone = OldBoard(chirps, 1 << x, usb);
+          out.push_back({(usb ? "OnlyLane" : "OnlyChannel") + std::to_string(x) + "LosesAFrameOf" + perFrame +
+                             (harm == Harm::kZero ? "Zeroed" : "Removed"),
+                         alone, garnet_loss::Damage::Packets(alone, x, 4, 1, chirps, harm), {4, 5}, 6});
+        }
+      }
+  }
+  return out;
+}
+
+class GarnetLossTest : public GarnetLoss, public ::testing::WithParamInterface<GarnetLossCase> {};
+
+TEST_P(GarnetLossTest, EveryIntactFrameComesOutExactly) {
+  const GarnetLossCase& c = GetParam();
+  const garnet_loss::Sent sent = garnet_loss::Send(c.board, c.damage);
+  ASSERT_EQ(garnet_loss::Limit(sent) != nullptr, c.exactFrom > 0) << "the documented limit";
+  std::vector<int> expected;
+  for (int f = 1; f <= c.board.frames; ++f)
+    if (std::find(c.lost.begin(), c.lost.end(), f) == c.lost.end()) expected.push_back(f);
+  ASSERT_EQ(sent.IntactFrames(), expected);
+  for (size_t item : c.items) {
+    const std::vector<Lane> got = RunGarnet(sent, item);
+    EXPECT_EQ(c.exactFrom ? garnet_loss::ExactFrom(sent, got, c.exactFrom) : garnet_loss::Exactly(sent, got, expected),
+              "")
+        << (item ? "items of " + std::to_string(item) + " bytes" : "whole");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OldLayout, GarnetLossTest, ::testing::ValuesIn(GarnetLossCases()),
+                         [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
 
 }  // namespace
