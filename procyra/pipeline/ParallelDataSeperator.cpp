@@ -84,10 +84,14 @@ void CParalleChannelData::Append(const unsigned char* data, int length) {
   m_laneBytes += int64_t{groups} * m_unit;
 }
 
-int64_t CParalleChannelData::StreamPosition(int lane, int offset) const {
+int64_t CParalleChannelData::LanePosition(int lane, int offset) const {
   const CBaseBuffer* cache = GetLaneCache(lane);
-  if (!cache) return -1;
-  const int64_t at = m_laneBytes - cache->GetAvailSize() + offset;
+  return cache ? m_laneBytes - cache->GetAvailSize() + offset : -1;
+}
+
+int64_t CParalleChannelData::StreamPosition(int lane, int offset) const {
+  const int64_t at = LanePosition(lane, offset);
+  if (at < 0) return -1;
   return (at / m_unit * m_lanes + lane) * m_unit + at % m_unit;
 }
 

@@ -93,6 +93,9 @@ public:
   // Where byte `offset` of a lane's cache lies in the stream appended
   // since the stream was made (the caches keep the ends of their lanes).
   int64_t StreamPosition(int lane, int offset) const;
+  // Where byte `offset` of a lane's cache lies among the bytes of that
+  // lane since the stream was made (every lane has as many).
+  int64_t LanePosition(int lane, int offset) const;
 
 private:
   void Split(const unsigned char* staged, int groups);

@@ -73,6 +73,7 @@ void CRadarChirpDataFilter::OnStart() {
   for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
+  m_markRange = kFrameCounterRange;
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else
@@ -127,8 +128,11 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   return true;
 }
 
-int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
+int CRadarChirpDataFilter::OnChannelData(int port, int channel, int lane, int, int* consumed, CBaseBuffer* cache,
+                                         int) {
   if (!m_runnable || !cache || !consumed) return 0;
+  m_parsePort = port;
+  m_parseChannel = channel;
   int more = 0;
   ParseChirpPacket(lane, cache, consumed, &more);
   return more;
@@ -143,6 +147,11 @@ int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   if (!m_runnable) return 0;
   EndPass();
   return EmitFrame();
+}
+
+int64_t CRadarChirpDataFilter::LanePosition(int lane, int offset) const {
+  const CParalleChannelData* stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
+  return stream ? stream->LanePosition(lane, offset) : -1;
 }
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
@@ -160,7 +169,7 @@ void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
-  if (!RadarFrame_IsComplete(m_complete, kFrameCounterRange, [&](size_t i) { return m_required[i] != 0; })) return 0;
+  if (!RadarFrame_IsComplete(m_complete, m_markRange, [&](size_t i) { return m_required[i] != 0; })) return 0;
   std::fill(m_complete.begin(), m_complete.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;

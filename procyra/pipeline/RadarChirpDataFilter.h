@@ -88,6 +88,10 @@ protected:
   // names one beyond the receive channels.
   int RemapRx(int rx) { return RemapChannel(rx, 0, m_rxTotal, m_log[kGroupIndex]); }
 
+  // Where byte `offset` of the lane ParseChirpPacket is parsing lies among
+  // the bytes of that lane since the start.
+  int64_t LanePosition(int lane, int offset) const;
+
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
   // The running background of a row and lane (with background removal).
@@ -141,10 +145,15 @@ protected:
   bool m_bgEnable = false;
   int m_bgCount = 16;
   uint64_t m_frameCounter = 0;
+  // Where completion marks wrap (the frame counter's range unless the
+  // derived filter counts frames itself).
+  int m_markRange = kFrameCounterRange;
 
 private:
   int EmitFrame();
 
+  int m_parsePort = 0;                // the stream OnChannelData is parsing
+  int m_parseChannel = 0;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
