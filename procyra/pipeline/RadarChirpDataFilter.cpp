@@ -56,6 +56,7 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
 
 void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
+  m_stream = nullptr;
   m_background.clear();
   m_complete.clear();
   m_required.clear();
@@ -149,9 +150,10 @@ int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   return EmitFrame();
 }
 
-int64_t CRadarChirpDataFilter::LanePosition(int lane, int offset) const {
-  const CParalleChannelData* stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
-  return stream ? stream->LanePosition(lane, offset) : -1;
+void CRadarChirpDataFilter::FindParsedStream() {
+  m_stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
+  m_streamPort = m_parsePort;
+  m_streamChannel = m_parseChannel;
 }
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {

@@ -88,9 +88,12 @@ protected:
   // names one beyond the receive channels.
   int RemapRx(int rx) { return RemapChannel(rx, 0, m_rxTotal, m_log[kGroupIndex]); }
 
-  // Where byte `offset` of the lane ParseChirpPacket is parsing lies among
-  // the bytes of that lane since the start.
-  int64_t LanePosition(int lane, int offset) const;
+  // Where byte `offset` of the lane cache ParseChirpPacket is parsing lies
+  // among the bytes of that lane since the start.
+  int64_t LanePosition(const CBaseBuffer* cache, int offset) {
+    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
+    return m_stream ? m_stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
+  }
 
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
@@ -152,8 +155,14 @@ protected:
 private:
   int EmitFrame();
 
-  int m_parsePort = 0;                // the stream OnChannelData is parsing
+  void FindParsedStream();
+
+  int m_parsePort = 0;  // the stream OnChannelData is parsing
   int m_parseChannel = 0;
+  // The stream LanePosition looked up last, and where.
+  const CParalleChannelData* m_stream = nullptr;
+  int m_streamPort = 0;
+  int m_streamChannel = 0;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished

@@ -70,7 +70,17 @@ bool CRadarDataFilter_Garnet_1DFFT::Framed(const unsigned char* packet) {
   return true;
 }
 
+bool CRadarDataFilter_Garnet_1DFFT::PacketAt(const CBaseBuffer* cache, int pos) const {
+  if (pos < 0 || pos + m_packetLength > cache->GetAvailSize()) return false;
+  const unsigned char* packet = cache->GetBuffer() + pos;
+  if (packet[0] != RADAR_PACKET_HEAD || packet[m_packetLength - 1] != RADAR_PACKET_TAIL) return false;
+  const int count = static_cast<int>(RadarPacket_Be24(packet + 1) & 0x7FF) - 1;
+  return (m_rawKind ? count : (count & 0x1FF)) == m_samples;
+}
+
 int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
+  // Most often the cache starts with a whole packet.
+  if (PacketAt(cache, *consumed)) return *consumed + m_packetLength - 1;
   bool found = false;
   int more = 0;
   // A scan that finds no head stops at the last place a packet could
@@ -87,13 +97,27 @@ int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* cons
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
-  if (FindChirpPacket(cache, consumed) >= 0) {
-    const unsigned char* packet = cache->GetBuffer() + *consumed;
-    TakePacket(packet, RadarPacket_Be24(packet + 1), m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1,
-               m_followFrames ? LanePosition(lane, *consumed) : 0);
+  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
+  auto take = [&](const unsigned char* packet) {
+    const int64_t position = m_followFrames ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer())) : 0;
+    TakePacket(packet, RadarPacket_Be24(packet + 1), chipHint, position);
+  };
+  if (PacketAt(cache, *consumed)) {
+    take(cache->GetBuffer() + *consumed);
     *consumed += m_packetLength;
+    *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
+    return;
   }
-  *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
+  bool taken = false;
+  // As FindChirpPacket, taking the packet it finds.
+  do {
+    ScanChirpPackets(cache, m_packetLength, consumed, more, [&](const unsigned char* packet, bool* end) {
+      if (!Framed(packet)) return 1;
+      take(packet);
+      taken = *end = true;
+      return m_packetLength;
+    });
+  } while (!taken && *more);
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {

@@ -74,6 +74,8 @@ private:
   // Whether the bytes from a head byte on frame a packet (sample count,
   // tail byte); logs what does not.
   bool Framed(const unsigned char* packet);
+  // Whether a whole packet starts at byte pos of the cache (no message).
+  bool PacketAt(const CBaseBuffer* cache, int pos) const;
   // position: where the packet's head lies in its lane (old layout).
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint, int64_t position);
   int MapChannelTag(int chip, int tag) const;

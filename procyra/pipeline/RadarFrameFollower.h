@@ -53,9 +53,13 @@ public:
 
 private:
   struct Channel {
-    int lastChirp = -1;      // one stream: its last chirp in the current frame
-    int64_t lost = 0;        // lanes: bytes the lane lost before the last packet
-    int64_t proposed = -1;   // lanes: the count its last packet asked for, -1: none
+    int lastChirp = -1;     // one stream: its last chirp in the current frame
+    int64_t lost = 0;       // lanes: bytes the lane lost before the last packet
+    int64_t proposed = -1;  // lanes: the count its last packet asked for, -1: none
+    // Lanes: the packet that follows the last one back to back.
+    int64_t nextPosition = -1;
+    int nextChirp = -1;
+    int64_t nextFrame = 0;
   };
 
   int64_t PlaceInStream(Channel& c, int chirp);
@@ -70,6 +74,7 @@ private:
   int m_packetBytes = 1;
   int m_packetsPerFrame = 1;
   std::vector<Channel> m_channels;
+  std::vector<int> m_followingChirp;  // lanes: per chirp the chirp of the next slot, -1 after the last
   // One stream: the current frame and the last packet's chirp index.
   int64_t m_frame = 0;
   int m_lastChirp = -1;
