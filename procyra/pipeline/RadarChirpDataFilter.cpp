@@ -146,7 +146,6 @@ int CRadarChirpDataFilter::FindChannelPacket(int, int, int, int, int* consumed, 
 
 int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   if (!m_runnable) return 0;
-  EndPass();
   return EmitFrame();
 }
 

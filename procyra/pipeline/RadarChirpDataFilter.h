@@ -102,14 +102,12 @@ protected:
     return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
   }
   // Moves both lanes of receive channel rx of a row to the ready set and
-  // marks it complete with mark (the frame counter, 0..15).
+  // marks it complete with mark (the frame counter, 0 .. m_markRange - 1).
   void CompleteChannel(int row, int rx, int mark);
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
   void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
-  // Drops every completion waiting for the frame (it cannot complete).
-  void DropWaitingFrame() { std::fill(m_complete.begin(), m_complete.end(), -1); }
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
@@ -120,10 +118,6 @@ protected:
   // separator's FindChannelPacket; filters without one get their lanes in
   // passes.
   virtual int FindChirpPacket(CBaseBuffer* /*cache*/, int* /*consumed*/) { return PARALLEL_FIND_UNSUPPORTED; }
-  // End of a separator pass (every lane had its turn, or the interleaved
-  // lanes' packets carried side by side were taken), before the frame's
-  // completeness is tested.
-  virtual void EndPass() {}
   // The scan of a parser over one lane's cache, from *consumed while
   // minLength bytes (the longest packet) are left: a byte other than the
   // head is logged and the scan moves on to the next head byte; at a head
