@@ -19,6 +19,7 @@
 #include "procyra/pipeline/ParallelDataSeperator.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -107,26 +108,47 @@ inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
 // The completion rule of the filters that collect a frame from several
 // channels: marks[i] is -1 or the frame counter (wrapping at range) with
 // which entry i completed; required(i) says whether the frame waits for
-// entry i. A completion older than the newest required one belongs to a
-// frame that some channel lost a packet of: it is dropped, so a frame
-// never mixes two radar frames and a lost packet costs only its frame.
+// entry i. The frame under way is the newest counter that two required
+// entries completed with (with one required entry, its counter): a
+// completion older than that belongs to a frame that some channel lost a
+// packet of and is dropped, so a frame never mixes two radar frames and a
+// lost packet costs only its frame. A newer completion of one entry alone
+// waits without dropping anything: its counter may be a damaged one.
 // Returns whether every required entry completed (with one counter);
 // always true when nothing is required.
 template <class Required>
 bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
-  bool any = false;
+  int requiredCount = 0;
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (required(i)) ++requiredCount;
+  if (requiredCount == 0) return true;
+  // The newest counter held by enough required entries: newer ones held
+  // by one entry are passed over, newest first.
   int newest = -1;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    if (!required(i)) continue;
-    any = true;
-    if (marks[i] != -1 && (newest == -1 || RadarFrameCounter_IsNewer(marks[i], newest, range))) newest = marks[i];
+  int passedOver = -1;  // counters above this one were passed over
+  // Each round passes over one counter (counters that wrap can go round).
+  for (int round = 0; round < requiredCount && newest == -1; ++round) {
+    int candidate = -1;
+    for (size_t i = 0; i < marks.size(); ++i) {
+      const int m = marks[i];
+      if (m == -1 || !required(i)) continue;
+      if (passedOver != -1 && !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
+      if (candidate == -1 || RadarFrameCounter_IsNewer(m, candidate, range)) candidate = m;
+    }
+    if (candidate == -1) return false;
+    int holders = 0;
+    for (size_t i = 0; i < marks.size(); ++i)
+      if (marks[i] == candidate && required(i)) ++holders;
+    if (holders >= std::min(requiredCount, 2))
+      newest = candidate;
+    else
+      passedOver = candidate;
   }
-  if (!any) return true;
   if (newest == -1) return false;
   bool complete = true;
   for (size_t i = 0; i < marks.size(); ++i) {
-    if (marks[i] != -1 && marks[i] != newest) marks[i] = -1;
-    if (marks[i] == -1 && required(i)) complete = false;
+    if (marks[i] != -1 && RadarFrameCounter_IsNewer(newest, marks[i], range)) marks[i] = -1;
+    if (marks[i] != newest && required(i)) complete = false;
   }
   return complete;
 }
