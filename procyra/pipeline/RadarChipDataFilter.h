@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The most the frame buffers or maps of one run may take.
@@ -108,37 +109,42 @@ inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
 // The completion rule of the filters that collect a frame from several
 // channels: marks[i] is -1 or the frame counter (wrapping at range) with
 // which entry i completed; required(i) says whether the frame waits for
-// entry i. The frame under way is the newest counter that two required
-// entries completed with (with one required entry, its counter): a
-// completion older than that belongs to a frame that some channel lost a
-// packet of and is dropped, so a frame never mixes two radar frames and a
-// lost packet costs only its frame. A newer completion of one entry alone
-// waits without dropping anything: its counter may be a damaged one.
+// entry i; held[i] (when given) is -1 or the counter of a later frame
+// entry i completed while marks[i] still waits. The frame under way is
+// the newest counter that two required entries completed or hold (with
+// one required entry, its counter): a completion older than that belongs
+// to a frame that some channel lost a packet of and is dropped, so a
+// frame never mixes two radar frames and a lost packet costs only its
+// frame. A newer completion of one entry alone waits without dropping
+// anything: its counter may be a damaged one.
 // Returns whether every required entry completed (with one counter);
 // always true when nothing is required.
 template <class Required>
-bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
+bool RadarFrame_IsComplete(std::vector<int>& marks, const std::vector<int>& held, int range, Required&& required) {
   int requiredCount = 0;
   for (size_t i = 0; i < marks.size(); ++i)
     if (required(i)) ++requiredCount;
   if (requiredCount == 0) return true;
-  // The newest counter held by enough required entries: newer ones held
-  // by one entry are passed over, newest first.
+  const auto heldAt = [&](size_t i) { return i < held.size() ? held[i] : -1; };
+  // The newest counter enough required entries have: newer ones of one
+  // entry are passed over, newest first.
   int newest = -1;
   int passedOver = -1;  // counters above this one were passed over
   // Each round passes over one counter (counters that wrap can go round).
-  for (int round = 0; round < requiredCount && newest == -1; ++round) {
+  for (int round = 0; round < 2 * requiredCount && newest == -1; ++round) {
     int candidate = -1;
     for (size_t i = 0; i < marks.size(); ++i) {
-      const int m = marks[i];
-      if (m == -1 || !required(i)) continue;
-      if (passedOver != -1 && !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
-      if (candidate == -1 || RadarFrameCounter_IsNewer(m, candidate, range)) candidate = m;
+      if (!required(i)) continue;
+      for (const int m : {marks[i], heldAt(i)}) {
+        if (m == -1) continue;
+        if (passedOver != -1 && !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
+        if (candidate == -1 || RadarFrameCounter_IsNewer(m, candidate, range)) candidate = m;
+      }
     }
     if (candidate == -1) return false;
     int holders = 0;
     for (size_t i = 0; i < marks.size(); ++i)
-      if (marks[i] == candidate && required(i)) ++holders;
+      if (required(i) && (marks[i] == candidate || heldAt(i) == candidate)) ++holders;
     if (holders >= std::min(requiredCount, 2))
       newest = candidate;
     else
@@ -151,6 +157,12 @@ bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& requir
     if (marks[i] != newest && required(i)) complete = false;
   }
   return complete;
+}
+
+template <class Required>
+bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
+  static const std::vector<int> none;
+  return RadarFrame_IsComplete(marks, none, range, std::forward<Required>(required));
 }
 
 // Separator layouts. Every stream gets one lane unless said otherwise.

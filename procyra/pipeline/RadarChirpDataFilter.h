@@ -102,12 +102,18 @@ protected:
     return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
   }
   // Moves both lanes of receive channel rx of a row to the ready set and
-  // marks it complete with mark (the frame counter, 0 .. m_markRange - 1).
+  // marks it complete with mark (the frame counter, 0 .. m_markRange - 1);
+  // while its completion of another frame still waits, the new one is held
+  // in the fill set until that frame goes out or is dropped (or the
+  // channel's next packet needs the fill set: then the waiting one is
+  // given up).
   void CompleteChannel(int row, int rx, int mark);
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
   void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
+  // Drops every completion of the frame with this mark (it cannot complete).
+  void DropCompletions(int mark) { std::replace(m_complete.begin(), m_complete.end(), mark, -1); }
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
@@ -147,7 +153,12 @@ protected:
   int m_markRange = kFrameCounterRange;
 
 private:
+  // Emits the frame when it is complete, then lets held completions take
+  // their place (emitting again when they complete the next one).
   int EmitFrame();
+  void SwapIntoReady(size_t entry);
+  // Moves a held completion into the ready set.
+  void Release(size_t entry);
 
   void FindParsedStream();
 
@@ -160,6 +171,8 @@ private:
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
+  std::vector<int> m_held;            // [TX][RX total], a completion held in the fill set, -1 = none
+  int m_heldCount = 0;                // entries of m_held that are not -1
   std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned

@@ -160,6 +160,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   if (m_newFormat == 0) {
     // A packet of another frame: what the channel holds of the last one is lost.
     if (m_followFrames && fc != lc) {
+      DropLeftBehind(r, rx, fc);
       lc = fc;
       last = -1;
     }
@@ -188,6 +189,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
     return true;
   };
   if (fc != lc % 16) {
+    DropLeftBehind(r, rx, fc);
     if (fc != (lc + 1) % 16 && AllowLog(kGroupFrame))
       DbgOutputA(4, "Channel[T%d_R%d] Invalid: frame index jump[%d->%d]\r\n", r, rx, lc, fc);
     if (last != -1 && last / D >= 0 && last / D < m_lastGroup && AllowLog(kGroupFrame))
@@ -203,6 +205,14 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   }
   logOutOfSequence();
   return false;
+}
+
+void CRadarDataFilter_Garnet_1DFFT::DropLeftBehind(int r, int rx, int fc) {
+  const int waiting = Complete(r, rx);
+  if (waiting == -1 || fc == waiting || fc == (waiting + 1) % m_markRange) return;
+  // Another channel could still complete the frame it waits in only while
+  // this one is less than a frame ahead of it.
+  DropCompletions(waiting);
 }
 
 void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint,

@@ -81,6 +81,10 @@ private:
   int MapChannelTag(int chip, int tag) const;
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);
   void RestartChannel(int rx);
+  // A channel of a row begins frame fc two or more frames past the
+  // completion it still waits with: that frame is dropped on every channel
+  // (with 4-bit counters an old completion could read as newer).
+  void DropLeftBehind(int r, int rx, int fc);
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
