@@ -86,9 +86,7 @@ void CParalleChannelData::Append(const unsigned char* data, int length) {
 
 int64_t CParalleChannelData::StreamPosition(int lane, int offset) const {
   const CBaseBuffer* cache = GetLaneCache(lane);
-  if (!cache) return -1;
-  const int64_t at = m_laneBytes - cache->GetAvailSize() + offset;
-  return (at / m_unit * m_lanes + lane) * m_unit + at % m_unit;
+  return cache ? StreamPosition(lane, cache, offset) : -1;
 }
 
 void CParalleChannelData::Split(const unsigned char* src, int groups) {
@@ -214,9 +212,11 @@ int CParallelDataSeperator::SeparateInStreamOrder(int consumed[PARALLEL_MAX_COUN
   // Per lane: where the byte that decides its next packet lies in the
   // stream, negative while it has none.
   int64_t next[PARALLEL_MAX_LANES];
+  CBaseBuffer* caches[PARALLEL_MAX_LANES];
+  for (int l = 0; l < lanes; ++l) caches[l] = stream->GetLaneCache(l);
   auto find = [&](int l) -> int64_t {
-    const int at = callback->FindChannelPacket(0, 0, l, l, &consumed[l], stream->GetLaneCache(l));
-    return at < 0 ? at : stream->StreamPosition(l, at);
+    const int at = callback->FindChannelPacket(0, 0, l, l, &consumed[l], caches[l]);
+    return at < 0 ? at : stream->StreamPosition(l, caches[l], at);
   };
   for (int l = 0; l < lanes; ++l) {
     next[l] = find(l);
@@ -225,23 +225,23 @@ int CParallelDataSeperator::SeparateInStreamOrder(int consumed[PARALLEL_MAX_COUN
   // A pass takes the packets that end in one group of the stream: those
   // the lanes carried side by side.
   const int64_t groupBytes = int64_t{lanes} * stream->GetUnitBytes();
-  int64_t passGroup = -1;  // -1: nothing taken since the last pass ended
+  int64_t passEnd = -1;  // where the group of the pass ends, -1: nothing taken since the last pass ended
   bool took = false;
   int frames = 0;
   for (;;) {
     int first = -1;
     for (int l = 0; l < lanes; ++l)
       if (next[l] >= 0 && (first < 0 || next[l] < next[first])) first = l;
-    const int64_t group = first < 0 ? -1 : next[first] / groupBytes;
-    if (passGroup >= 0 && group != passGroup) {
+    // Packets are taken in stream order, so a later group starts at or after passEnd.
+    if (passEnd >= 0 && (first < 0 || next[first] >= passEnd)) {
       if (callback->OnChannelDataEnd(0)) ++frames;
-      passGroup = -1;
+      passEnd = -1;
     }
     if (first < 0) break;
     const int before = consumed[first];
-    callback->OnChannelData(0, 0, first, first, &consumed[first], stream->GetLaneCache(first), 0);
+    callback->OnChannelData(0, 0, first, first, &consumed[first], caches[first], 0);
     took = true;
-    passGroup = group;
+    if (passEnd < 0) passEnd = (next[first] / groupBytes + 1) * groupBytes;
     // A parser that took nothing there would be asked forever.
     next[first] = consumed[first] > before ? find(first) : -1;
   }

@@ -93,6 +93,16 @@ public:
   // Where byte `offset` of a lane's cache lies in the stream appended
   // since the stream was made (the caches keep the ends of their lanes).
   int64_t StreamPosition(int lane, int offset) const;
+  // The same for a cache known to be the lane's.
+  int64_t StreamPosition(int lane, const CBaseBuffer* cache, int offset) const {
+    const int64_t at = m_laneBytes - cache->GetAvailSize() + offset;
+    if (m_unit == 1) return at * m_lanes + lane;
+    return (at / m_unit * m_lanes + lane) * m_unit + at % m_unit;
+  }
+  // Bytes split into each lane since the stream was made (every lane has
+  // as many): a lane cache's byte k lies at GetLaneBytes() - cache size + k
+  // of its lane.
+  int64_t GetLaneBytes() const { return m_laneBytes; }
 
 private:
   void Split(const unsigned char* staged, int groups);

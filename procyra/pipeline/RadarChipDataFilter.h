@@ -19,9 +19,11 @@
 #include "procyra/pipeline/ParallelDataSeperator.h"
 #include "procyra/pipeline/RadarDataFilter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The most the frame buffers or maps of one run may take.
@@ -107,28 +109,60 @@ inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
 // The completion rule of the filters that collect a frame from several
 // channels: marks[i] is -1 or the frame counter (wrapping at range) with
 // which entry i completed; required(i) says whether the frame waits for
-// entry i. A completion older than the newest required one belongs to a
-// frame that some channel lost a packet of: it is dropped, so a frame
-// never mixes two radar frames and a lost packet costs only its frame.
+// entry i; held[i] (when given) is -1 or the counter of a later frame
+// entry i completed while marks[i] still waits. The frame under way is
+// the newest counter that two required entries completed or hold (with
+// one required entry, its counter): a completion older than that belongs
+// to a frame that some channel lost a packet of and is dropped, so a
+// frame never mixes two radar frames and a lost packet costs only its
+// frame. A newer completion of one entry alone waits without dropping
+// anything: its counter may be a damaged one.
 // Returns whether every required entry completed (with one counter);
 // always true when nothing is required.
 template <class Required>
-bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
-  bool any = false;
+bool RadarFrame_IsComplete(std::vector<int>& marks, const std::vector<int>& held, int range, Required&& required) {
+  int requiredCount = 0;
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (required(i)) ++requiredCount;
+  if (requiredCount == 0) return true;
+  const auto heldAt = [&](size_t i) { return i < held.size() ? held[i] : -1; };
+  // The newest counter enough required entries have: newer ones of one
+  // entry are passed over, newest first.
   int newest = -1;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    if (!required(i)) continue;
-    any = true;
-    if (marks[i] != -1 && (newest == -1 || RadarFrameCounter_IsNewer(marks[i], newest, range))) newest = marks[i];
+  int passedOver = -1;  // counters above this one were passed over
+  // Each round passes over one counter (counters that wrap can go round).
+  for (int round = 0; round < 2 * requiredCount && newest == -1; ++round) {
+    int candidate = -1;
+    for (size_t i = 0; i < marks.size(); ++i) {
+      if (!required(i)) continue;
+      for (const int m : {marks[i], heldAt(i)}) {
+        if (m == -1) continue;
+        if (passedOver != -1 && !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
+        if (candidate == -1 || RadarFrameCounter_IsNewer(m, candidate, range)) candidate = m;
+      }
+    }
+    if (candidate == -1) return false;
+    int holders = 0;
+    for (size_t i = 0; i < marks.size(); ++i)
+      if (required(i) && (marks[i] == candidate || heldAt(i) == candidate)) ++holders;
+    if (holders >= std::min(requiredCount, 2))
+      newest = candidate;
+    else
+      passedOver = candidate;
   }
-  if (!any) return true;
   if (newest == -1) return false;
   bool complete = true;
   for (size_t i = 0; i < marks.size(); ++i) {
-    if (marks[i] != -1 && marks[i] != newest) marks[i] = -1;
-    if (marks[i] == -1 && required(i)) complete = false;
+    if (marks[i] != -1 && RadarFrameCounter_IsNewer(newest, marks[i], range)) marks[i] = -1;
+    if (marks[i] != newest && required(i)) complete = false;
   }
   return complete;
+}
+
+template <class Required>
+bool RadarFrame_IsComplete(std::vector<int>& marks, int range, Required&& required) {
+  static const std::vector<int> none;
+  return RadarFrame_IsComplete(marks, none, range, std::forward<Required>(required));
 }
 
 // Separator layouts. Every stream gets one lane unless said otherwise.

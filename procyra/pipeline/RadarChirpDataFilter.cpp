@@ -56,8 +56,11 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
 
 void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
+  m_stream = nullptr;
   m_background.clear();
   m_complete.clear();
+  m_held.clear();
+  m_heldCount = 0;
   m_required.clear();
   for (CBaseBuffer* b : m_fill) delete b;
   for (CBaseBuffer* b : m_ready) delete b;
@@ -73,6 +76,7 @@ void CRadarChirpDataFilter::OnStart() {
   for (CRadarLogGate& gate : m_log) gate.Reset();
   m_busy = 0;
   m_frameCounter = 0;
+  m_markRange = kFrameCounterRange;
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else
@@ -116,6 +120,8 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_complete.assign(cells, -1);
+  m_held.assign(cells, -1);
+  m_heldCount = 0;
   m_required.assign(cells, 0);
   m_backgroundValues = samples;
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
@@ -127,8 +133,11 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   return true;
 }
 
-int CRadarChirpDataFilter::OnChannelData(int, int, int lane, int, int* consumed, CBaseBuffer* cache, int) {
+int CRadarChirpDataFilter::OnChannelData(int port, int channel, int lane, int, int* consumed, CBaseBuffer* cache,
+                                         int) {
   if (!m_runnable || !cache || !consumed) return 0;
+  m_parsePort = port;
+  m_parseChannel = channel;
   int more = 0;
   ParseChirpPacket(lane, cache, consumed, &more);
   return more;
@@ -141,11 +150,20 @@ int CRadarChirpDataFilter::FindChannelPacket(int, int, int, int, int* consumed, 
 
 int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   if (!m_runnable) return 0;
-  EndPass();
   return EmitFrame();
 }
 
+void CRadarChirpDataFilter::FindParsedStream() {
+  m_stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
+  m_streamPort = m_parsePort;
+  m_streamChannel = m_parseChannel;
+}
+
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
+  const size_t entry = static_cast<size_t>(row * m_rxTotal + lane / 2);
+  // The channel's next frame begins while its held completion still
+  // waits: the completion it waits behind is given up.
+  if (m_heldCount > 0 && m_held[entry] != -1) Release(entry);
   CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
   // A replacement buffer whose allocation failed has no room.
   if (buffer->GetBufferSize() < m_frameValues * 2) return nullptr;
@@ -153,22 +171,58 @@ int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
 }
 
 void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
-  const size_t i = static_cast<size_t>(row * m_lanes + 2 * rx);
+  const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
+  const int waiting = m_complete[entry];
+  if (waiting != -1 && waiting != mark) {
+    // A channel ahead of the others (a lane that lost packets) completes
+    // its next frame while its last one still waits for theirs: the new
+    // one stays in the fill set until the frame it waits behind goes out
+    // or is dropped.
+    if (m_held[entry] == -1) ++m_heldCount;
+    m_held[entry] = mark;
+    return;
+  }
+  SwapIntoReady(entry);
+  m_complete[entry] = mark;
+}
+
+void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
+  const size_t i = entry / static_cast<size_t>(m_rxTotal) * static_cast<size_t>(m_lanes) +
+                   2 * (entry % static_cast<size_t>(m_rxTotal));
   std::swap(m_fill[i], m_ready[i]);
   std::swap(m_fill[i + 1], m_ready[i + 1]);
-  Complete(row, rx) = mark;
+}
+
+void CRadarChirpDataFilter::Release(size_t entry) {
+  SwapIntoReady(entry);
+  m_complete[entry] = m_held[entry];
+  m_held[entry] = -1;
+  --m_heldCount;
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
-  if (!RadarFrame_IsComplete(m_complete, kFrameCounterRange, [&](size_t i) { return m_required[i] != 0; })) return 0;
-  std::fill(m_complete.begin(), m_complete.end(), -1);
-  ++m_frameCounter;
-  if (NotifyFrameDataParseReady(m_frameCounter)) return 1;
-
-  CDataFollowBufferList frame;
-  RadarDataFilter_HandOverFrame(&m_ready, m_txCount, m_lanes, m_frameValues * 2, MS_GetTime(), m_frameCounter,
-                                &frame);
-  QueueFrame(m_frameCounter, &frame);
-  frame.Clear();
-  return 1;
+  int emitted = 0;
+  for (;;) {
+    if (RadarFrame_IsComplete(m_complete, m_held, m_markRange, [&](size_t i) { return m_required[i] != 0; })) {
+      std::fill(m_complete.begin(), m_complete.end(), -1);
+      ++m_frameCounter;
+      emitted = 1;
+      if (!NotifyFrameDataParseReady(m_frameCounter)) {
+        CDataFollowBufferList frame;
+        RadarDataFilter_HandOverFrame(&m_ready, m_txCount, m_lanes, m_frameValues * 2, MS_GetTime(),
+                                      m_frameCounter, &frame);
+        QueueFrame(m_frameCounter, &frame);
+        frame.Clear();
+      }
+    }
+    // Held completions whose frame went out or was dropped take their place,
+    // and may complete the next frame.
+    bool released = false;
+    for (size_t entry = 0; m_heldCount > 0 && entry < m_held.size(); ++entry)
+      if (m_held[entry] != -1 && m_complete[entry] == -1) {
+        Release(entry);
+        released = true;
+      }
+    if (!released) return emitted;
+  }
 }

@@ -88,6 +88,13 @@ protected:
   // names one beyond the receive channels.
   int RemapRx(int rx) { return RemapChannel(rx, 0, m_rxTotal, m_log[kGroupIndex]); }
 
+  // Where byte `offset` of the lane cache ParseChirpPacket is parsing lies
+  // among the bytes of that lane since the start.
+  int64_t LanePosition(const CBaseBuffer* cache, int offset) {
+    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
+    return m_stream ? m_stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
+  }
+
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
   // The running background of a row and lane (with background removal).
@@ -95,14 +102,18 @@ protected:
     return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
   }
   // Moves both lanes of receive channel rx of a row to the ready set and
-  // marks it complete with mark (the frame counter, 0..15).
+  // marks it complete with mark (the frame counter, 0 .. m_markRange - 1);
+  // while its completion of another frame still waits, the new one is held
+  // in the fill set until that frame goes out or is dropped (or the
+  // channel's next packet needs the fill set: then the waiting one is
+  // given up).
   void CompleteChannel(int row, int rx, int mark);
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
   void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
-  // Drops every completion waiting for the frame (it cannot complete).
-  void DropWaitingFrame() { std::fill(m_complete.begin(), m_complete.end(), -1); }
+  // Drops every completion of the frame with this mark (it cannot complete).
+  void DropCompletions(int mark) { std::replace(m_complete.begin(), m_complete.end(), mark, -1); }
   int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
@@ -113,10 +124,6 @@ protected:
   // separator's FindChannelPacket; filters without one get their lanes in
   // passes.
   virtual int FindChirpPacket(CBaseBuffer* /*cache*/, int* /*consumed*/) { return PARALLEL_FIND_UNSUPPORTED; }
-  // End of a separator pass (every lane had its turn, or the interleaved
-  // lanes' packets carried side by side were taken), before the frame's
-  // completeness is tested.
-  virtual void EndPass() {}
   // The scan of a parser over one lane's cache, from *consumed while
   // minLength bytes (the longest packet) are left: a byte other than the
   // head is logged and the scan moves on to the next head byte; at a head
@@ -141,13 +148,31 @@ protected:
   bool m_bgEnable = false;
   int m_bgCount = 16;
   uint64_t m_frameCounter = 0;
+  // Where completion marks wrap (the frame counter's range unless the
+  // derived filter counts frames itself).
+  int m_markRange = kFrameCounterRange;
 
 private:
+  // Emits the frame when it is complete, then lets held completions take
+  // their place (emitting again when they complete the next one).
   int EmitFrame();
+  void SwapIntoReady(size_t entry);
+  // Moves a held completion into the ready set.
+  void Release(size_t entry);
 
+  void FindParsedStream();
+
+  int m_parsePort = 0;  // the stream OnChannelData is parsing
+  int m_parseChannel = 0;
+  // The stream LanePosition looked up last, and where.
+  const CParalleChannelData* m_stream = nullptr;
+  int m_streamPort = 0;
+  int m_streamChannel = 0;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
+  std::vector<int> m_held;            // [TX][RX total], a completion held in the fill set, -1 = none
+  int m_heldCount = 0;                // entries of m_held that are not -1
   std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned

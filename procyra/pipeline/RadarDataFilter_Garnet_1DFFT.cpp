@@ -12,8 +12,6 @@ CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() = default;
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   m_lastCounter.clear();
   m_lastChirp.clear();
-  m_channelChirp.clear();
-  m_channelFrame.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -36,8 +34,6 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_newFormat = chip.NewDataFormat;
   m_lastGroup = (m_startRow + m_rowCount) / m_groupSize - 1;
   m_followFrames = m_newFormat == 0 && m_lastGroup >= 1;
-  m_droppedFrames = 0;
-  m_joining = 0;
 
   // Receive channels that must complete a frame, in every transmit row.
   int rxBits[RADAR_MAX_CHIP_COUNT];
@@ -48,10 +44,14 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_lastCounter.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
-  m_channelChirp.assign(static_cast<size_t>(m_rxTotal), -1);
-  m_channelFrame.assign(static_cast<size_t>(m_rxTotal), -1);
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
+  if (m_followFrames) {
+    const CParalleChannelData* stream = m_separator.GetChannel(0, 0);
+    m_follower.Start(m_rxTotal, m_chirps, m_txCount, m_groupSize, m_packetLength,
+                     stream && stream->GetLaneCount() > 1);
+    m_markRange = kFollowedFrameRange;
+  }
   return true;
 }
 
@@ -70,7 +70,17 @@ bool CRadarDataFilter_Garnet_1DFFT::Framed(const unsigned char* packet) {
   return true;
 }
 
+bool CRadarDataFilter_Garnet_1DFFT::PacketAt(const CBaseBuffer* cache, int pos) const {
+  if (pos < 0 || pos + m_packetLength > cache->GetAvailSize()) return false;
+  const unsigned char* packet = cache->GetBuffer() + pos;
+  if (packet[0] != RADAR_PACKET_HEAD || packet[m_packetLength - 1] != RADAR_PACKET_TAIL) return false;
+  const int count = static_cast<int>(RadarPacket_Be24(packet + 1) & 0x7FF) - 1;
+  return (m_rawKind ? count : (count & 0x1FF)) == m_samples;
+}
+
 int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
+  // Most often the cache starts with a whole packet.
+  if (PacketAt(cache, *consumed)) return *consumed + m_packetLength - 1;
   bool found = false;
   int more = 0;
   // A scan that finds no head stops at the last place a packet could
@@ -87,12 +97,27 @@ int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* cons
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
-  if (FindChirpPacket(cache, consumed) >= 0) {
-    const unsigned char* packet = cache->GetBuffer() + *consumed;
-    TakePacket(packet, RadarPacket_Be24(packet + 1), m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1);
+  const int chipHint = m_sourceType == RADAR_SOURCE_TALON2 ? lane / 2 : -1;
+  auto take = [&](const unsigned char* packet) {
+    const int64_t position = m_followFrames ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer())) : 0;
+    TakePacket(packet, RadarPacket_Be24(packet + 1), chipHint, position);
+  };
+  if (PacketAt(cache, *consumed)) {
+    take(cache->GetBuffer() + *consumed);
     *consumed += m_packetLength;
+    *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
+    return;
   }
-  *more = *consumed + m_packetLength <= cache->GetAvailSize() ? 1 : 0;
+  bool taken = false;
+  // As FindChirpPacket, taking the packet it finds.
+  do {
+    ScanChirpPackets(cache, m_packetLength, consumed, more, [&](const unsigned char* packet, bool* end) {
+      if (!Framed(packet)) return 1;
+      take(packet);
+      taken = *end = true;
+      return m_packetLength;
+    });
+  } while (!taken && *more);
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {
@@ -133,6 +158,12 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   };
 
   if (m_newFormat == 0) {
+    // A packet of another frame: what the channel holds of the last one is lost.
+    if (m_followFrames && fc != lc) {
+      DropLeftBehind(r, rx, fc);
+      lc = fc;
+      last = -1;
+    }
     // No frame counter to tell frames apart: where a channel cannot follow
     // its frames, a new frame makes its completion still waiting stale.
     auto startOldFrame = [&] {
@@ -158,6 +189,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
     return true;
   };
   if (fc != lc % 16) {
+    DropLeftBehind(r, rx, fc);
     if (fc != (lc + 1) % 16 && AllowLog(kGroupFrame))
       DbgOutputA(4, "Channel[T%d_R%d] Invalid: frame index jump[%d->%d]\r\n", r, rx, lc, fc);
     if (last != -1 && last / D >= 0 && last / D < m_lastGroup && AllowLog(kGroupFrame))
@@ -175,79 +207,16 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
   return false;
 }
 
-void CRadarDataFilter_Garnet_1DFFT::DropOpenFrame() {
-  DropWaitingFrame();
-  ++m_droppedFrames;
+void CRadarDataFilter_Garnet_1DFFT::DropLeftBehind(int r, int rx, int fc) {
+  const int waiting = Complete(r, rx);
+  if (waiting == -1 || fc == waiting || fc == (waiting + 1) % m_markRange) return;
+  // Another channel could still complete the frame it waits in only while
+  // this one is less than a frame ahead of it.
+  DropCompletions(waiting);
 }
 
-bool CRadarDataFilter_Garnet_1DFFT::ChannelComplete(int rx) {
-  for (int r = 0; r < m_txCount; ++r)
-    if (Complete(r, rx) == -1) return false;
-  return true;
-}
-
-void CRadarDataFilter_Garnet_1DFFT::FollowFrame(int rx, int chirp) {
-  if (!Required(0, rx)) return;
-  int& last = m_channelChirp[static_cast<size_t>(rx)];
-  const bool begins = last == -1 ? chirp < m_groupSize : chirp <= last;
-  last = chirp;
-  if (!begins) return;
-  int64_t& frame = m_channelFrame[static_cast<size_t>(rx)];
-  if (frame < OpenFrame()) {
-    // Its last frame went out or was dropped (or it had none): which frame
-    // it begins shows once every lane has had its turn in this pass.
-    frame = kJoining;
-    ++m_joining;
-  } else if (frame == OpenFrame() && ChannelComplete(rx)) {
-    // Ahead of the others: its completion waits for theirs.
-    ++frame;
-  } else {
-    // It leaves its frame incomplete, so that frame is lost, and so is
-    // the open one before it that the others never completed.
-    while (OpenFrame() <= frame) DropOpenFrame();
-    frame = OpenFrame();
-  }
-}
-
-void CRadarDataFilter_Garnet_1DFFT::EndPass() {
-  if (m_joining == 0) return;
-  m_joining = 0;
-  const int64_t open = OpenFrame();
-  // Where the most advanced channel in the open frame or the next one is,
-  // in chirps from the open frame's start.
-  int64_t reference = -1;
-  for (int x = 0; x < m_rxTotal; ++x) {
-    const int64_t frame = m_channelFrame[static_cast<size_t>(x)];
-    if (Required(0, x) && frame >= open)
-      reference = std::max(reference, (frame - open) * m_chirps + m_channelChirp[static_cast<size_t>(x)]);
-  }
-  // A joining channel takes the frame that puts it nearest the others: the
-  // open one (it is late) or the next (it is early; the open frame, which
-  // it never filled, is lost). On a tie the open one.
-  bool dropOpen = false;
-  for (int x = 0; x < m_rxTotal; ++x) {
-    int64_t& frame = m_channelFrame[static_cast<size_t>(x)];
-    if (frame != kJoining) continue;
-    const int64_t behind = reference - m_channelChirp[static_cast<size_t>(x)];
-    const bool early = reference >= 0 && 2 * behind > m_chirps;
-    frame = early ? open + 1 : open;
-    dropOpen |= early;
-  }
-  if (dropOpen) DropOpenFrame();
-}
-
-bool CRadarDataFilter_Garnet_1DFFT::KeepsCompletion(int rx) {
-  if (!m_followFrames || !Required(0, rx)) return true;
-  if (m_channelFrame[static_cast<size_t>(rx)] == kJoining) EndPass();
-  const int64_t frame = m_channelFrame[static_cast<size_t>(rx)];
-  // A frame already dropped (or never begun).
-  if (frame < OpenFrame()) return false;
-  // A whole frame ahead: the others will not complete the open one in time.
-  if (frame > OpenFrame()) DropOpenFrame();
-  return true;
-}
-
-void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint) {
+void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint,
+                                              int64_t position) {
   const int L = m_packetLength;
   const unsigned char tail = packet[L - 2];
   int tag;
@@ -291,8 +260,10 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     if (AllowLog(kGroupCounter)) DbgOutputA(4, "Chirp Index(%d) > nChirpsPerFrame(%d)\r\n", counter, m_chirps);
     return;
   }
-  if (m_followFrames) FollowFrame(rx, chirpIndex);
-  const int fc = tail >> 4;
+  // Without frame counters the follower's frame number stands in for one.
+  const int fc = m_followFrames ? static_cast<int>(m_follower.Place(rx, chirpIndex, position) %
+                                                   kFollowedFrameRange)
+                                : tail >> 4;
   if (!CheckChirpCounter(r, rx, chirpIndex, fc)) {
     RestartChannel(rx);
     return;
@@ -319,7 +290,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
                chirpIndex, tag, counter);
 
   if (g >= m_lastGroup) {
-    if (KeepsCompletion(rx)) CompleteChannel(r, rx, m_newFormat != 0 ? fc : 0);
+    CompleteChannel(r, rx, m_newFormat != 0 || m_followFrames ? fc : 0);
     LastChirp(r, rx) = -1;
   }
 }

@@ -19,27 +19,16 @@
 // counter, one frame is emitted in the data filter convention (one item
 // per row and lane).
 //
-// Without frame counters (NewDataFormat 0) only the chirp index shows where
-// a frame starts: a chirp of the first group (index below DS rate x TX
-// count) starts the next frame, also out of sequence (the frame before lost
-// its end). Each enabled receive channel follows its own frames: a packet
-// whose chirp index is not above the channel's last one begins its next
-// frame. A channel's completed frame waits until every enabled channel has
-// completed the same one; a channel that begins a later frame without
-// completing the waiting one drops that frame on every channel (so does a
-// channel that completes a frame a whole frame ahead of the others), and a
-// channel still filling a dropped frame keeps none of it. A channel whose
-// last frame went out or was dropped joins, at the end of the separator's
-// pass, the waiting frame or the next, whichever puts its chirp index
-// nearest the most advanced other channel (the waiting one on a tie). So a
-// lost or damaged packet costs its own frame only, also on the USB board.
-// There the separator hands over the lanes' packets in the order in which
-// they end in the stream, a pass taking those the lanes carried side by
-// side, so the frames never depend on where the stream was cut; a lane
-// that lost a packet for good runs a packet ahead of the others to the end
-// of the run. Lanes that drift apart by more than half a frame's chirps
-// (many packets lost for good in one lane) cannot be told apart from lanes
-// a frame ahead or behind.
+// Without frame counters (NewDataFormat 0) a frame follower
+// (RadarFrameFollower.h) numbers the frames from the packets' chirp
+// indices and their order in the stream (on the USB board: where they lie
+// in their lanes), and those numbers stand in for the frame counter: a
+// channel fills a frame from packets of one number only, and a frame goes
+// out when every enabled channel completed the same number. So a lost or
+// damaged packet costs its own frame only, also on the USB board, where
+// the separator hands over the lanes' packets in the order in which they
+// end in the stream, a pass taking those the lanes carried side by side,
+// so the frames never depend on where the stream was cut.
 //
 // Where one packet per channel both starts and ends the frame (one chirp
 // group: one chirp, or one output row) a channel cannot tell a late start
@@ -55,8 +44,9 @@
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
 // counter or index drops the packet, a counter out of sequence drops it
-// and restarts that channel (unless it starts the next frame, above), a
-// checksum error keeps the data. Each kind of message is written at most
+// and restarts that channel (in the old layout a chirp of the first group,
+// index below DS rate x TX count, starts the channel's frame again: the
+// frame before lost its end), a checksum error keeps the data. Each kind of message is written at most
 // once per 1000 ms.
 //
 // A record that cannot be run (ChipCount outside 1..4, TourmalineCount
@@ -68,6 +58,7 @@
 #pragma once
 
 #include "procyra/pipeline/RadarChirpDataFilter.h"
+#include "procyra/pipeline/RadarFrameFollower.h"
 
 class CRadarDataFilter_Garnet_1DFFT : public CRadarChirpDataFilter {
 public:
@@ -83,22 +74,17 @@ private:
   // Whether the bytes from a head byte on frame a packet (sample count,
   // tail byte); logs what does not.
   bool Framed(const unsigned char* packet);
-  void TakePacket(const unsigned char* packet, uint32_t header, int chipHint);
+  // Whether a whole packet starts at byte pos of the cache (no message).
+  bool PacketAt(const CBaseBuffer* cache, int pos) const;
+  // position: where the packet's head lies in its lane (old layout).
+  void TakePacket(const unsigned char* packet, uint32_t header, int chipHint, int64_t position);
   int MapChannelTag(int chip, int tag) const;
   bool CheckChirpCounter(int r, int rx, int chirp, int fc);
   void RestartChannel(int rx);
-  // Old layout, two chirp groups or more: tells which frame receive
-  // channel rx fills, from its packets' chirp indices; whether its
-  // completion now belongs to the frame the others wait for.
-  void FollowFrame(int rx, int chirp);
-  bool KeepsCompletion(int rx);
-  // The frame the channels wait for: those before it went out or were dropped.
-  int64_t OpenFrame() const { return static_cast<int64_t>(m_frameCounter + m_droppedFrames); }
-  void DropOpenFrame();
-  bool ChannelComplete(int rx);
-  // Places the channels that began a frame in this pass while their last
-  // one was gone.
-  void EndPass() override;
+  // A channel of a row begins frame fc two or more frames past the
+  // completion it still waits with: that frame is dropped on every channel
+  // (with 4-bit counters an old completion could read as newer).
+  void DropLeftBehind(int r, int rx, int fc);
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
@@ -113,15 +99,10 @@ private:
   int m_packetLength = 4 * 64 + 8;
   int m_newFormat = 0;
   int m_lastGroup = 0;          // the chirp group that completes a channel
+  // Frame numbers of the follower stand in for frame counters, wrapping here.
+  static constexpr int kFollowedFrameRange = 1 << 30;
   bool m_followFrames = false;  // old layout, two chirp groups or more
-  uint64_t m_droppedFrames = 0;
+  CRadarFrameFollower m_follower;
   std::vector<int> m_lastCounter;  // [TX][RX total]
   std::vector<int> m_lastChirp;    // [TX][RX total]
-  // Old layout, per receive channel: the chirp index of its last packet
-  // (-1: none) and the frame it fills (an OpenFrame value, -1: none,
-  // kJoining: placed at the end of the pass).
-  static constexpr int64_t kJoining = -2;
-  std::vector<int> m_channelChirp;
-  std::vector<int64_t> m_channelFrame;
-  int m_joining = 0;  // channels waiting to be placed
 };

@@ -590,11 +590,18 @@ TEST_F(GarnetFilterTest, NoEnabledReceiveChannelWaitsForTheDefaultPair) {
   param.CHIPCONFIGINFO.RxChannelBit[0] = 0;
   param.CHIPCONFIGINFO.SPIChannels[0] = 1;
   filter.Start();
-  Feed(Hex(kWorkedStream));  // receive channel 0 only
+  // Chirp by chirp as the board sends them; receive channel 1's last
+  // packet is held back.
+  const Bytes rx0 = Hex(kWorkedStream);
+  const size_t packet = rx0.size() / 2;
+  Bytes rx1[2];
+  for (int c = 0; c < 2; ++c) rx1[c] = Packet(HeaderOld(6, c, 4), {{9, 9}, {0, 0}, {0, 0}, {0, 0}}, c);
+  Bytes stream(rx0.begin(), rx0.begin() + packet);
+  Append(stream, rx1[0]);
+  stream.insert(stream.end(), rx0.begin() + packet, rx0.end());
+  Feed(stream);  // receive channel 0 complete
   EXPECT_EQ(filter.GetFrameCounter(), 0u);
-  Bytes rx1;
-  for (int c = 0; c < 2; ++c) Append(rx1, Packet(HeaderOld(6, c, 4), {{9, 9}, {0, 0}, {0, 0}, {0, 0}}, c));
-  Feed(rx1);
+  Feed(rx1[1]);
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 4));
   auto f = sink.Frames().at(1);
