@@ -24,7 +24,8 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
 int64_t CRadarFrameFollower::Place(int channel, int chirp, int64_t position, bool chirpInDoubt) {
   if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return -1;
   Channel& c = m_channels[static_cast<size_t>(channel)];
-  return m_lanes ? PlaceInLane(c, chirp, position, chirpInDoubt) : PlaceInStream(c, chirp);
+  if (m_lanes) return PlaceInLane(c, chirp, position, chirpInDoubt);
+  return chirpInDoubt ? m_frame : PlaceInStream(c, chirp);
 }
 
 int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {

@@ -48,7 +48,8 @@ public:
   // The frame of a packet of a channel with a chirp index whose head byte
   // is at `position` of its lane; -1 for a channel or chirp out of range.
   // A chirp index in doubt (the packet contradicts it) moves nothing: on
-  // lanes such a packet's place alone tells its frame.
+  // lanes such a packet's place alone tells its frame, on one stream it
+  // belongs to the frame under way.
   int64_t Place(int channel, int chirp, int64_t position, bool chirpInDoubt = false);
 
   // Packets of one channel in one frame.

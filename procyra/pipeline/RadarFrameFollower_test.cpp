@@ -52,6 +52,10 @@ const Case kCases[] = {
     {"one stream, a chirp index damaged", 2, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {0, 0, -1}, {1, 1, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
      {0, 0, 1, 1, 2, 2, 2, 2}},
+    // y's f0c1 reads chirp 0, which its tail contradicts: no new frame.
+    {"one stream, a chirp index in doubt", 2, 1, false,
+     {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 0, -1, true}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
+     {0, 0, 0, 0, 1, 1, 1, 1}},
     // Two transmit rows: chirps 0..3 are rows 0, 1, 0, 1.
     {"one stream, two rows", 4, 2, false,
      {{0, 0, -1}, {0, 1, -1}, {0, 2, -1}, {0, 3, -1}, {0, 1, -1}, {0, 2, -1}, {0, 0, -1}},
