@@ -240,8 +240,9 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     chip = (tag == 4 || tag == 5 || tag == 8 || tag == 9) ? 1 : 0;
   chip = std::clamp(chip, 0, m_chipCount - 1);
 
-  if (m_newFormat == 0 && m_chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF) &&
-      AllowLog(kGroupFraming))
+  // The old layout's tail repeats the counter's low nibble on Garnet D.
+  const bool counterInDoubt = m_newFormat == 0 && m_chipType == RADAR_CHIP_GARNET_D && (tail & 0xF) != (counter & 0xF);
+  if (counterInDoubt && AllowLog(kGroupFraming))
     DbgOutputA(4, "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", tag,
                counter, tail & 0xF);
 
@@ -261,7 +262,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     return;
   }
   // Without frame counters the follower's frame number stands in for one.
-  const int fc = m_followFrames ? static_cast<int>(m_follower.Place(rx, chirpIndex, position) %
+  const int fc = m_followFrames ? static_cast<int>(m_follower.Place(rx, chirpIndex, position, counterInDoubt) %
                                                    kFollowedFrameRange)
                                 : tail >> 4;
   if (!CheckChirpCounter(r, rx, chirpIndex, fc)) {

@@ -21,10 +21,11 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   m_lastChirp = -1;
 }
 
-int64_t CRadarFrameFollower::Place(int channel, int chirp, int64_t position) {
+int64_t CRadarFrameFollower::Place(int channel, int chirp, int64_t position, bool chirpInDoubt) {
   if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return -1;
   Channel& c = m_channels[static_cast<size_t>(channel)];
-  return m_lanes ? PlaceInLane(c, chirp, position) : PlaceInStream(c, chirp);
+  if (m_lanes) return PlaceInLane(c, chirp, position, chirpInDoubt);
+  return chirpInDoubt ? m_frame : PlaceInStream(c, chirp);
 }
 
 int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
@@ -37,7 +38,9 @@ int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
   return m_frame;
 }
 
-int64_t CRadarFrameFollower::PlaceInLane(Channel& c, int chirp, int64_t position) {
+int64_t CRadarFrameFollower::PlaceInLane(Channel& c, int chirp, int64_t position, bool chirpInDoubt) {
+  const int64_t frameBytes = int64_t{m_packetsPerFrame} * m_packetBytes;
+  if (chirpInDoubt) return std::max<int64_t>(position + c.lost, 0) / frameBytes;
   int64_t frame;
   if (position == c.nextPosition && chirp == c.nextChirp && c.proposed == -1) {
     // The packet after the last one: nothing lost between them.
@@ -45,7 +48,6 @@ int64_t CRadarFrameFollower::PlaceInLane(Channel& c, int chirp, int64_t position
   } else {
     // position + lost = frame x frame bytes + slot x packet bytes, with the
     // fewest bytes lost since the last packet (less than a frame's).
-    const int64_t frameBytes = int64_t{m_packetsPerFrame} * m_packetBytes;
     const int64_t at = Slot(chirp) * m_packetBytes;
     const int64_t lost = c.lost + (((at - position - c.lost) % frameBytes) + frameBytes) % frameBytes;
     if (lost == c.lost || lost == c.proposed) {

@@ -25,7 +25,8 @@
 // frame once the bytes the lane lost are known. Each lane keeps that
 // count; a packet that needs more (the lane lost packets since) gives its
 // frame by the new count at once, and the count is kept when the lane's
-// next packet agrees: a damaged chirp index moves nothing. A lane that
+// next packet agrees, so a damaged chirp index moves nothing (nor does one
+// the packet itself contradicts, however many come in a row). A lane that
 // loses a frame's worth of packets or more in one place runs a whole
 // frame ahead of the others and cannot be told from them.
 //
@@ -46,7 +47,10 @@ public:
 
   // The frame of a packet of a channel with a chirp index whose head byte
   // is at `position` of its lane; -1 for a channel or chirp out of range.
-  int64_t Place(int channel, int chirp, int64_t position);
+  // A chirp index in doubt (the packet contradicts it) moves nothing: on
+  // lanes such a packet's place alone tells its frame, on one stream it
+  // belongs to the frame under way.
+  int64_t Place(int channel, int chirp, int64_t position, bool chirpInDoubt = false);
 
   // Packets of one channel in one frame.
   int PacketsPerFrame() const { return m_packetsPerFrame; }
@@ -63,7 +67,7 @@ private:
   };
 
   int64_t PlaceInStream(Channel& c, int chirp);
-  int64_t PlaceInLane(Channel& c, int chirp, int64_t position);
+  int64_t PlaceInLane(Channel& c, int chirp, int64_t position, bool chirpInDoubt);
   // The packet's place among its channel's packets of one frame.
   int64_t Slot(int chirp) const { return int64_t{chirp / m_groupSize} * m_txRows + chirp % m_txRows; }
 

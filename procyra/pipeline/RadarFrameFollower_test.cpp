@@ -13,6 +13,7 @@ constexpr int L = 16;  // packet bytes
 // the packet's place in its lane in packets, -1 for the one stream.
 struct Event {
   int channel, chirp, packet;
+  bool doubt = false;  // the packet contradicts its chirp index
 };
 
 struct Case {
@@ -51,6 +52,10 @@ const Case kCases[] = {
     {"one stream, a chirp index damaged", 2, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {0, 0, -1}, {1, 1, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
      {0, 0, 1, 1, 2, 2, 2, 2}},
+    // y's f0c1 reads chirp 0, which its tail contradicts: no new frame.
+    {"one stream, a chirp index in doubt", 2, 1, false,
+     {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 0, -1, true}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
+     {0, 0, 0, 0, 1, 1, 1, 1}},
     // Two transmit rows: chirps 0..3 are rows 0, 1, 0, 1.
     {"one stream, two rows", 4, 2, false,
      {{0, 0, -1}, {0, 1, -1}, {0, 2, -1}, {0, 3, -1}, {0, 1, -1}, {0, 2, -1}, {0, 0, -1}},
@@ -79,6 +84,11 @@ const Case kCases[] = {
     // the next packet agrees with the old count, which stays.
     {"lanes, a chirp index damaged", 2, 1, true, {{0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 1, 5}, {0, 0, 6}},
      {1, 2, 2, 2, 3}},
+    // Two packets in a row whose chirp indices read one too high, as a lane
+    // that lost a packet would show them: their tails contradict them.
+    {"lanes, chirp indices in doubt in a row", 4, 1, true,
+     {{0, 0, 0}, {0, 1, 1}, {0, 3, 2, true}, {0, 1, 4, true}, {0, 1, 5}, {0, 2, 6}, {0, 3, 7}, {0, 0, 8}},
+     {0, 0, 0, 1, 1, 1, 1, 2}},
 };
 
 class RadarFrameFollowerTest : public ::testing::TestWithParam<Case> {};
@@ -88,7 +98,7 @@ TEST_P(RadarFrameFollowerTest, PlacesEveryPacketInItsRadarFrame) {
   CRadarFrameFollower follower;
   follower.Start(2, c.chirps, c.txRows, c.txRows, L, c.lanes);
   std::vector<int64_t> frames;
-  for (const Event& e : c.events) frames.push_back(follower.Place(e.channel, e.chirp, int64_t{e.packet} * L));
+  for (const Event& e : c.events) frames.push_back(follower.Place(e.channel, e.chirp, int64_t{e.packet} * L, e.doubt));
   EXPECT_EQ(frames, c.frames);
 }
 
