@@ -669,4 +669,51 @@ TEST_P(GarnetLossTest, EveryIntactFrameComesOutExactly) {
 INSTANTIATE_TEST_SUITE_P(OldLayout, GarnetLossTest, ::testing::ValuesIn(GarnetLossCases()),
                          [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
 
+// Two chips (a transmit row each): damage to a frame counter, a lane ahead
+// where a row's one chirp both starts and completes it, a loss of more
+// frames than half the 4-bit counter tells apart, a lane more than half a
+// frame ahead.
+std::vector<GarnetLossCase> TwoChipLossCases() {
+  std::vector<GarnetLossCase> out;
+  const auto board = [](int newFormat, bool usb, int rx0, int rx1, int chirpsPerRow, int frames, int firstCounter) {
+    Board b;
+    b.newFormat = newFormat;
+    b.usb = usb;
+    b.chips = 2;
+    b.rxBits[0] = rx0;
+    b.rxBits[1] = rx1;
+    b.chirpsPerRow = chirpsPerRow;
+    b.frames = frames;
+    b.firstCounter = firstCounter;
+    return b;
+  };
+  // Frame 3's chirp 1 of channel 1 reads frame counter 0.
+  const Board counter = board(1, false, 2, 1, 1, 8, 7);
+  out.push_back({"NewLayoutFrameCounterZeroed", counter,
+                 garnet_loss::Damage::Range(-1, garnet_loss::PacketOffset(counter, 3, 1, 1) + 14, 1, Harm::kZero),
+                 {3}});
+  // A lane that lost the run's first packet runs half a frame ahead.
+  const Board lanes = board(1, true, 3, 1, 1, 8, 2);
+  out.push_back({"NewLayoutLane0FirstPacketRemoved", lanes, garnet_loss::Damage::Packets(lanes, 0, 1, 0, 1, Harm::kRemove),
+                 {1}});
+  // From frame 1's last chirp to frame 9's: row 0 completed frame 1 with
+  // counter 10, frame 10 carries 3, which reads as older.
+  for (Harm harm : {Harm::kRemove, Harm::kZero}) {
+    const Board loss = board(1, false, 3, 1, 2, 14, 10);
+    const size_t from = garnet_loss::PacketOffset(loss, 1, 3, 0);
+    out.push_back({std::string("NewLayoutNineFrames") + (harm == Harm::kZero ? "Zeroed" : "Removed"), loss,
+                   garnet_loss::Damage::Range(-1, from, garnet_loss::PacketOffset(loss, 9, 3, 0) - from, harm),
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9}});
+  }
+  // Lane 0 loses three of its four packets of frame 2: it runs more than
+  // half a frame ahead.
+  const Board ahead = board(0, true, 1, 1, 2, 8, 1);
+  out.push_back({"OldLayoutLane0ThreeOfFourPacketsRemoved", ahead,
+                 garnet_loss::Damage::Packets(ahead, 0, 2, 1, 3, Harm::kRemove), {2}});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoChips, GarnetLossTest, ::testing::ValuesIn(TwoChipLossCases()),
+                         [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
+
 }  // namespace
