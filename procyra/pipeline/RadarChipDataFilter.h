@@ -121,39 +121,49 @@ inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
 // always true when nothing is required.
 template <class Required>
 bool RadarFrame_IsComplete(std::vector<int>& marks, const std::vector<int>& held, int range, Required&& required) {
-  int requiredCount = 0;
-  for (size_t i = 0; i < marks.size(); ++i)
-    if (required(i)) ++requiredCount;
-  if (requiredCount == 0) return true;
   const auto heldAt = [&](size_t i) { return i < held.size() ? held[i] : -1; };
-  // The newest counter enough required entries have: newer ones of one
-  // entry are passed over, newest first.
+  // The newest counter of the required entries and how many have it.
+  int requiredCount = 0;
   int newest = -1;
-  int passedOver = -1;  // counters above this one were passed over
-  // Each round passes over one counter (counters that wrap can go round).
-  for (int round = 0; round < 2 * requiredCount && newest == -1; ++round) {
-    int candidate = -1;
+  int holders = 0;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (!required(i)) continue;
+    ++requiredCount;
+    for (const int m : {marks[i], heldAt(i)}) {
+      if (m == -1) continue;
+      if (m == newest) {
+        ++holders;
+      } else if (newest == -1 || RadarFrameCounter_IsNewer(m, newest, range)) {
+        newest = m;
+        holders = 1;
+      }
+    }
+  }
+  if (requiredCount == 0) return true;
+  if (newest == -1) return false;
+  // A newer counter of one entry alone is passed over, newest first (each
+  // round passes over one; counters that wrap can go round).
+  for (int round = 0; holders < std::min(requiredCount, 2) && round < 2 * requiredCount; ++round) {
+    const int passedOver = newest;
+    newest = -1;
     for (size_t i = 0; i < marks.size(); ++i) {
       if (!required(i)) continue;
       for (const int m : {marks[i], heldAt(i)}) {
-        if (m == -1) continue;
-        if (passedOver != -1 && !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
-        if (candidate == -1 || RadarFrameCounter_IsNewer(m, candidate, range)) candidate = m;
+        if (m == -1 || !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
+        if (m == newest) {
+          ++holders;
+        } else if (newest == -1 || RadarFrameCounter_IsNewer(m, newest, range)) {
+          newest = m;
+          holders = 1;
+        }
       }
     }
-    if (candidate == -1) return false;
-    int holders = 0;
-    for (size_t i = 0; i < marks.size(); ++i)
-      if (required(i) && (marks[i] == candidate || heldAt(i) == candidate)) ++holders;
-    if (holders >= std::min(requiredCount, 2))
-      newest = candidate;
-    else
-      passedOver = candidate;
+    if (newest == -1) return false;
   }
-  if (newest == -1) return false;
+  if (holders < std::min(requiredCount, 2)) return false;
   bool complete = true;
   for (size_t i = 0; i < marks.size(); ++i) {
-    if (marks[i] != -1 && RadarFrameCounter_IsNewer(newest, marks[i], range)) marks[i] = -1;
+    if (marks[i] != -1 && marks[i] != newest && RadarFrameCounter_IsNewer(newest, marks[i], range)) marks[i] = -1;
     if (marks[i] != newest && required(i)) complete = false;
   }
   return complete;

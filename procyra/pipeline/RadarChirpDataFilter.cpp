@@ -122,6 +122,7 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   m_complete.assign(cells, -1);
   m_held.assign(cells, -1);
   m_heldCount = 0;
+  m_marksChanged = true;
   m_required.assign(cells, 0);
   m_backgroundValues = samples;
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
@@ -160,10 +161,7 @@ void CRadarChirpDataFilter::FindParsedStream() {
 }
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
-  const size_t entry = static_cast<size_t>(row * m_rxTotal + lane / 2);
-  // The channel's next frame begins while its held completion still
-  // waits: the completion it waits behind is given up.
-  if (m_heldCount > 0 && m_held[entry] != -1) Release(entry);
+  if (m_heldCount > 0) ReleaseBeforeFill(row, lane);
   CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
   // A replacement buffer whose allocation failed has no room.
   if (buffer->GetBufferSize() < m_frameValues * 2) return nullptr;
@@ -171,6 +169,7 @@ int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
 }
 
 void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
+  m_marksChanged = true;
   const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
   const int waiting = m_complete[entry];
   if (waiting != -1 && waiting != mark) {
@@ -193,7 +192,15 @@ void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
   std::swap(m_fill[i + 1], m_ready[i + 1]);
 }
 
+void CRadarChirpDataFilter::ReleaseBeforeFill(int row, int lane) {
+  // The channel's next frame begins while its held completion still
+  // waits: the completion it waits behind is given up.
+  const size_t entry = static_cast<size_t>(row * m_rxTotal + lane / 2);
+  if (m_held[entry] != -1) Release(entry);
+}
+
 void CRadarChirpDataFilter::Release(size_t entry) {
+  m_marksChanged = true;
   SwapIntoReady(entry);
   m_complete[entry] = m_held[entry];
   m_held[entry] = -1;
@@ -201,9 +208,14 @@ void CRadarChirpDataFilter::Release(size_t entry) {
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
+  // Nothing completed, dropped or released since the last test: the
+  // answer is the same.
+  if (!m_marksChanged) return 0;
   int emitted = 0;
   for (;;) {
-    if (RadarFrame_IsComplete(m_complete, m_held, m_markRange, [&](size_t i) { return m_required[i] != 0; })) {
+    static const std::vector<int> kNoneHeld;
+    if (RadarFrame_IsComplete(m_complete, m_heldCount > 0 ? m_held : kNoneHeld, m_markRange,
+                              [&](size_t i) { return m_required[i] != 0; })) {
       std::fill(m_complete.begin(), m_complete.end(), -1);
       ++m_frameCounter;
       emitted = 1;
@@ -223,6 +235,9 @@ int CRadarChirpDataFilter::EmitFrame() {
         Release(entry);
         released = true;
       }
-    if (!released) return emitted;
+    if (!released) {
+      m_marksChanged = false;
+      return emitted;
+    }
   }
 }

@@ -113,8 +113,17 @@ protected:
   // completion (another channel lost a packet of that frame).
   void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
   // Drops every completion of the frame with this mark (it cannot complete).
-  void DropCompletions(int mark) { std::replace(m_complete.begin(), m_complete.end(), mark, -1); }
-  int& Complete(int row, int rx) { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  void DropCompletions(int mark) {
+    m_marksChanged = true;
+    std::replace(m_complete.begin(), m_complete.end(), mark, -1);
+  }
+  // A channel's completion mark, -1 for none; writable (so the next
+  // pass end tests the frame again).
+  int& Complete(int row, int rx) {
+    m_marksChanged = true;
+    return m_complete[static_cast<size_t>(row * m_rxTotal + rx)];
+  }
+  int Complete(int row, int rx) const { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
   // The chirp packet parser of the derived filter: at most one packet
@@ -159,6 +168,8 @@ private:
   void SwapIntoReady(size_t entry);
   // Moves a held completion into the ready set.
   void Release(size_t entry);
+  // Out of the packet path: holds are rare.
+  [[gnu::noinline]] void ReleaseBeforeFill(int row, int lane);
 
   void FindParsedStream();
 
@@ -173,6 +184,7 @@ private:
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
   std::vector<int> m_held;            // [TX][RX total], a completion held in the fill set, -1 = none
   int m_heldCount = 0;                // entries of m_held that are not -1
+  bool m_marksChanged = true;         // since the frame was last tested
   std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
