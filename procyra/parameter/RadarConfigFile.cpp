@@ -600,6 +600,11 @@ void ReadDataPath(tagRADAR_DATASAVE_INFO& ds, const KeyLine& l) {
   CBaseStringA absolute;
   GetFileAbsolutePathA(&absolute, l.rawValue.c_str(), GetProgramFolder().c_str());
   std::wstring wide = Utf8ToWide(absolute.GetString());
+  // Cut to the field, then trimmed again: a blank left at the cut would be
+  // lost by the next load (where the cut falls depends on the program's
+  // folder).
+  wide.resize(std::min(wide.size(), static_cast<size_t>(RADAR_PATH_LENGTH - 1)));
+  wide.erase(wide.find_last_not_of(L" \t") + 1);
   std::wmemset(ds.DataPath, 0, RADAR_PATH_LENGTH);
   std::wcsncpy(ds.DataPath, wide.c_str(), RADAR_PATH_LENGTH - 1);
 }

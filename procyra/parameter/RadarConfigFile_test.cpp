@@ -421,6 +421,9 @@ TEST_F(RadarConfigFile, SaveLoadSaveGivesTheSameText) {
        L"/ = 1"},
       {"a folder name that begins with a blank", File("[DATASAVE]\r\nDataPath = C:\\ Radar Data\r\n\r\n"),
        L"/ Radar Data"},
+      // The program folder and 237 letters fill the field but its last place.
+      {"a path cut to the field at a blank", File("[DATASAVE]\r\nDataPath = " + std::string(237, 'd') + " tail\r\n\r\n"),
+       L"ddd"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
