@@ -122,34 +122,20 @@ inline bool RadarFrameCounter_IsNewer(int a, int b, int range) {
 template <class Required>
 bool RadarFrame_IsComplete(std::vector<int>& marks, const std::vector<int>& held, int range, Required&& required) {
   const auto heldAt = [&](size_t i) { return i < held.size() ? held[i] : -1; };
-  // The newest counter of the required entries and how many have it.
   int requiredCount = 0;
-  int newest = -1;
-  int holders = 0;
-  for (size_t i = 0; i < marks.size(); ++i) {
-    if (!required(i)) continue;
-    ++requiredCount;
-    for (const int m : {marks[i], heldAt(i)}) {
-      if (m == -1) continue;
-      if (m == newest) {
-        ++holders;
-      } else if (newest == -1 || RadarFrameCounter_IsNewer(m, newest, range)) {
-        newest = m;
-        holders = 1;
-      }
-    }
-  }
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (required(i)) ++requiredCount;
   if (requiredCount == 0) return true;
-  if (newest == -1) return false;
-  // A newer counter of one entry alone is passed over, newest first (each
-  // round passes over one; counters that wrap can go round).
-  for (int round = 0; holders < std::min(requiredCount, 2) && round < 2 * requiredCount; ++round) {
-    const int passedOver = newest;
-    newest = -1;
+  // The newest counter the required entries completed or hold, older than
+  // `below` (any when -1), and how many have it.
+  int holders = 0;
+  const auto newestBelow = [&](int below) {
+    int newest = -1;
+    holders = 0;
     for (size_t i = 0; i < marks.size(); ++i) {
       if (!required(i)) continue;
       for (const int m : {marks[i], heldAt(i)}) {
-        if (m == -1 || !RadarFrameCounter_IsNewer(passedOver, m, range)) continue;
+        if (m == -1 || (below != -1 && !RadarFrameCounter_IsNewer(below, m, range))) continue;
         if (m == newest) {
           ++holders;
         } else if (newest == -1 || RadarFrameCounter_IsNewer(m, newest, range)) {
@@ -158,9 +144,15 @@ bool RadarFrame_IsComplete(std::vector<int>& marks, const std::vector<int>& held
         }
       }
     }
-    if (newest == -1) return false;
-  }
-  if (holders < std::min(requiredCount, 2)) return false;
+    return newest;
+  };
+  const int needed = std::min(requiredCount, 2);
+  int newest = newestBelow(-1);
+  // A newer counter of one entry alone is passed over, newest first (each
+  // round passes over one; counters that wrap can go round).
+  for (int round = 0; newest != -1 && holders < needed && round < 2 * requiredCount; ++round)
+    newest = newestBelow(newest);
+  if (newest == -1 || holders < needed) return false;
   bool complete = true;
   for (size_t i = 0; i < marks.size(); ++i) {
     if (marks[i] != -1 && marks[i] != newest && RadarFrameCounter_IsNewer(newest, marks[i], range)) marks[i] = -1;
