@@ -111,19 +111,19 @@ protected:
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
-  void DropWaitingCompletion(int row, int rx) { Complete(row, rx) = -1; }
+  void DropWaitingCompletion(int row, int rx) { SetComplete(row, rx, -1); }
   // Drops every completion of the frame with this mark (it cannot complete).
   void DropCompletions(int mark) {
     m_marksChanged = true;
     std::replace(m_complete.begin(), m_complete.end(), mark, -1);
   }
-  // A channel's completion mark, -1 for none; writable (so the next
-  // pass end tests the frame again).
-  int& Complete(int row, int rx) {
-    m_marksChanged = true;
-    return m_complete[static_cast<size_t>(row * m_rxTotal + rx)];
-  }
+  // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  // Sets it without the hold of CompleteChannel; the frame is tested again.
+  void SetComplete(int row, int rx, int mark) {
+    m_marksChanged = true;
+    m_complete[static_cast<size_t>(row * m_rxTotal + rx)] = mark;
+  }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
   // The chirp packet parser of the derived filter: at most one packet

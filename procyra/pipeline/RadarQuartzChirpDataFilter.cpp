@@ -200,6 +200,6 @@ void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int co
   if (at.row >= at.rows - 1) {
     CompleteChannel(at.tx, rx, at.fc);
     if (m_mode == 2)
-      for (int k = 0; k < m_txCount; ++k) Complete(k, rx) = at.fc;
+      for (int k = 0; k < m_txCount; ++k) SetComplete(k, rx, at.fc);
   }
 }
