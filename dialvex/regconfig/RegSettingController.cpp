@@ -503,12 +503,18 @@ void CRegSettingController::OnDrop(const QStringList& files) {
   if (!files.isEmpty()) LoadFile(files.first().toStdWString());
 }
 
-void CRegSettingController::OnDefaultProfile() {
-  if (!m_view) return;
+bool CRegSettingController::RecordDialogTaken(long long (IRegSettingView::*run)()) {
+  if (!m_view) return false;
   auto before = std::make_unique<tagRADARPARAMETER>();
   VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
-  if (m_view->RunDefaultProfile() != IDOK) return;
-  if (!MayReplaceTypedText()) return PutBack(*before, m_wave);
+  if ((m_view->*run)() != IDOK) return false;
+  if (MayReplaceTypedText()) return true;
+  PutBack(*before, m_wave);
+  return false;
+}
+
+void CRegSettingController::OnDefaultProfile() {
+  if (!RecordDialogTaken(&IRegSettingView::RunDefaultProfile)) return;
   m_view->ClearRegisterText();
   RefreshAll();
 }
@@ -588,11 +594,7 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
   if (m_hiddenClicks < REGSET_HIDDEN_CLICK_COUNT) return;
   m_lastHiddenClick = 0;
   m_hiddenClicks = 0;
-  if (!m_view) return;
-  auto before = std::make_unique<tagRADARPARAMETER>();
-  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
-  if (m_view->RunDeveloperSetting() != IDOK) return;
-  if (!MayReplaceTypedText()) return PutBack(*before, m_wave);
+  if (!RecordDialogTaken(&IRegSettingView::RunDeveloperSetting)) return;
   RefreshPane(REGSET_PANE_DATA, 1);
   OnParamChanged(true);
 }

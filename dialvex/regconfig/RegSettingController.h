@@ -261,6 +261,10 @@ private:
   // A pane already wrote its change into the record: false when the user
   // keeps the typed text, the change then undone.
   bool PaneChangeTaken();
+  // Runs a dialog of the view that writes into the record: true when it
+  // ended with OK and the typed registers may go; else the record is as
+  // before it.
+  bool RecordDialogTaken(long long (IRegSettingView::*run)());
   // The record back to before (the wave shown too), every control shown
   // from it again; the view's text and the edit mode stay.
   void PutBack(const tagRADARPARAMETER& before, int wave);
