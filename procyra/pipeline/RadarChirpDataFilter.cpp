@@ -60,6 +60,8 @@ void CRadarChirpDataFilter::ReleaseRunState() {
   m_background.clear();
   m_complete.clear();
   m_held.clear();
+  m_completeOrder.clear();
+  m_heldOrder.clear();
   m_heldCount = 0;
   m_required.clear();
   for (CBaseBuffer* b : m_fill) delete b;
@@ -121,6 +123,8 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_complete.assign(cells, -1);
   m_held.assign(cells, -1);
+  m_completeOrder.assign(cells, -1);
+  m_heldOrder.assign(cells, -1);
   m_heldCount = 0;
   m_marksChanged = true;
   m_required.assign(cells, 0);
@@ -168,7 +172,7 @@ int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
   return reinterpret_cast<int16_t*>(buffer->GetBuffer());
 }
 
-void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
+void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {
   m_marksChanged = true;
   const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
   const int waiting = m_complete[entry];
@@ -179,10 +183,12 @@ void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark) {
     // or is dropped.
     if (m_held[entry] == -1) ++m_heldCount;
     m_held[entry] = mark;
+    m_heldOrder[entry] = order;
     return;
   }
   SwapIntoReady(entry);
   m_complete[entry] = mark;
+  m_completeOrder[entry] = order;
 }
 
 void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
@@ -203,6 +209,7 @@ void CRadarChirpDataFilter::Release(size_t entry) {
   m_marksChanged = true;
   SwapIntoReady(entry);
   m_complete[entry] = m_held[entry];
+  m_completeOrder[entry] = m_heldOrder[entry];
   m_held[entry] = -1;
   --m_heldCount;
 }

@@ -94,6 +94,13 @@ protected:
     if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
     return m_stream ? m_stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
   }
+  // The stream ParseChirpPacket is parsing, numbered across ports, when it
+  // has one lane (its packets are parsed in the order sent, a frame going
+  // out before the next is parsed); -1 when its lanes interleave.
+  int OneLaneStream() {
+    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
+    return m_stream && m_stream->GetLaneCount() == 1 ? m_parsePort * PARALLEL_MAX_CHANNELS + m_parseChannel : -1;
+  }
 
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
@@ -106,8 +113,9 @@ protected:
   // while its completion of another frame still waits, the new one is held
   // in the fill set until that frame goes out or is dropped (or the
   // channel's next packet needs the fill set: then the waiting one is
-  // given up).
-  void CompleteChannel(int row, int rx, int mark);
+  // given up). order: where the completing packet was sent, for
+  // DropCompletionsIf; -1 when unknown.
+  void CompleteChannel(int row, int rx, int mark, int64_t order = -1);
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
@@ -117,12 +125,18 @@ protected:
     m_marksChanged = true;
     std::replace(m_complete.begin(), m_complete.end(), mark, -1);
   }
+  // Drops the completions of the frame with this mark, waiting or held,
+  // whose order (as given to CompleteChannel) inDoubt(order) names.
+  template <class InDoubt>
+  void DropCompletionsIf(int mark, InDoubt&& inDoubt);
   // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
   // Sets it without the hold of CompleteChannel; the frame is tested again.
   void SetComplete(int row, int rx, int mark) {
     m_marksChanged = true;
-    m_complete[static_cast<size_t>(row * m_rxTotal + rx)] = mark;
+    const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
+    m_complete[entry] = mark;
+    m_completeOrder[entry] = -1;
   }
   char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
 
@@ -183,6 +197,9 @@ private:
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
   std::vector<int> m_held;            // [TX][RX total], a completion held in the fill set, -1 = none
+  // [TX][RX total]: the order CompleteChannel was given with each mark.
+  std::vector<int64_t> m_completeOrder;
+  std::vector<int64_t> m_heldOrder;
   int m_heldCount = 0;                // entries of m_held that are not -1
   bool m_marksChanged = true;         // since the frame was last tested
   std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
@@ -208,6 +225,22 @@ void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, 
   }
   *consumed = pos;
   *more = pos + minLength <= length ? 1 : 0;
+}
+
+template <class InDoubt>
+void CRadarChirpDataFilter::DropCompletionsIf(int mark, InDoubt&& inDoubt) {
+  for (size_t entry = 0; entry < m_complete.size(); ++entry) {
+    if (m_complete[entry] == mark && inDoubt(m_completeOrder[entry])) {
+      m_marksChanged = true;
+      m_complete[entry] = -1;
+    }
+    // A held completion left in the fill set is filled over.
+    if (m_held[entry] == mark && inDoubt(m_heldOrder[entry])) {
+      m_marksChanged = true;
+      m_held[entry] = -1;
+      --m_heldCount;
+    }
+  }
 }
 
 // Stores count samples of a packet's payload (big-endian 16-bit values):

@@ -146,7 +146,7 @@ void CRadarDataFilter_Garnet_1DFFT::RestartChannel(int rx) {
   }
 }
 
-bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, int fc) {
+bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, int fc, int64_t order) {
   const int D = m_groupSize;
   const int period = (m_chirps + D - 1) / D * D;
   int& last = LastChirp(r, rx);
@@ -186,6 +186,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckChirpCounter(int r, int rx, int chirp, 
     if (chirp >= m_startRow + D) return false;
     lc = fc;
     last = chirp;
+    if (order >= 0) DropSentLater(fc, order);
     return true;
   };
   if (fc != lc % 16) {
@@ -213,6 +214,10 @@ void CRadarDataFilter_Garnet_1DFFT::DropLeftBehind(int r, int rx, int fc) {
   // Another channel could still complete the frame it waits in only while
   // this one is less than a frame ahead of it.
   DropCompletions(waiting);
+}
+
+void CRadarDataFilter_Garnet_1DFFT::DropSentLater(int fc, int64_t order) {
+  DropCompletionsIf(fc, [order](int64_t sent) { return sent >> 32 == order >> 32 && sent > order; });
 }
 
 void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint,
@@ -255,6 +260,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
 
   const int chirpIndex = counter % m_chirps;
   const int r = chirpIndex % m_txCount;
+  const int sentRx = rx;
   rx = RemapRx(rx);
   if (rx < 0) return;
   if (counter >= m_chirps) {
@@ -265,7 +271,10 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   const int fc = m_followFrames ? static_cast<int>(m_follower.Place(rx, chirpIndex, position, counterInDoubt) %
                                                    kFollowedFrameRange)
                                 : tail >> 4;
-  if (!CheckChirpCounter(r, rx, chirpIndex, fc)) {
+  // Where the packet lies in its frame's send order, on its stream.
+  const int stream = m_newFormat != 0 ? OneLaneStream() : -1;
+  const int64_t order = stream < 0 ? -1 : int64_t{stream} << 32 | (int64_t{chirpIndex} * m_rxTotal + sentRx);
+  if (!CheckChirpCounter(r, rx, chirpIndex, fc, order)) {
     RestartChannel(rx);
     return;
   }
@@ -291,7 +300,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
                chirpIndex, tag, counter);
 
   if (g >= m_lastGroup) {
-    CompleteChannel(r, rx, m_newFormat != 0 || m_followFrames ? fc : 0);
+    CompleteChannel(r, rx, m_newFormat != 0 || m_followFrames ? fc : 0, order);
     LastChirp(r, rx) = -1;
   }
 }

@@ -716,4 +716,34 @@ std::vector<GarnetLossCase> TwoChipLossCases() {
 INSTANTIATE_TEST_SUITE_P(TwoChips, GarnetLossTest, ::testing::ValuesIn(TwoChipLossCases()),
                          [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
 
+// The new layout on one stream: the tail info byte of one channel's last
+// packet of frame k zeroed, so that its frame counter reads as frame
+// k + 1's. Where a row has one chirp that packet both starts and completes
+// the channel's frame, and only the order of the channels on the stream
+// shows it came too early.
+std::vector<GarnetLossCase> CounterReadsNextCases() {
+  std::vector<GarnetLossCase> out;
+  for (int chips = 1; chips <= 2; ++chips)
+    for (int chirpsPerRow = 1; chirpsPerRow <= 2; ++chirpsPerRow)
+      for (int k : {1, 3})
+        for (int x = 0; x < 2 * chips; ++x) {
+          Board b;
+          b.newFormat = 1;
+          b.chips = chips;
+          b.rxBits[0] = 3;
+          b.rxBits[1] = chips == 2 ? 3 : 0;
+          b.chirpsPerRow = chirpsPerRow;
+          b.frames = 8;
+          b.firstCounter = 16 - k;
+          const size_t tail = garnet_loss::PacketOffset(b, k, b.Chirps() - 1, x) + b.PacketLength() - 2;
+          out.push_back({std::to_string(chips) + "Chips" + std::to_string(chirpsPerRow) + "ChirpsPerRowChannel" +
+                             std::to_string(x) + "Frame" + std::to_string(k) + "ReadsAsNext",
+                         b, garnet_loss::Damage::Range(-1, tail, 1, Harm::kZero), {k}});
+        }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetLossTest, ::testing::ValuesIn(CounterReadsNextCases()),
+                         [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
+
 }  // namespace
