@@ -94,12 +94,13 @@ protected:
     if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
     return m_stream ? m_stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
   }
-  // The stream ParseChirpPacket is parsing, numbered across ports, when it
-  // has one lane (its packets are parsed in the order sent, a frame going
-  // out before the next is parsed); -1 when its lanes interleave.
-  int OneLaneStream() {
+  // Whether the stream ParseChirpPacket is parsing has one lane. Packets of
+  // such streams are parsed in the order they arrive (each item feeds one
+  // stream, parsed to its end), a frame going out before the next packet;
+  // interleaved lanes are parsed by where their packets end.
+  bool ParsingOneLane() {
     if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
-    return m_stream && m_stream->GetLaneCount() == 1 ? m_parsePort * PARALLEL_MAX_CHANNELS + m_parseChannel : -1;
+    return m_stream && m_stream->GetLaneCount() == 1;
   }
 
   // The values of a fill buffer; null when its allocation failed.

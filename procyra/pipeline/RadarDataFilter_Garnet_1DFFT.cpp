@@ -217,7 +217,7 @@ void CRadarDataFilter_Garnet_1DFFT::DropLeftBehind(int r, int rx, int fc) {
 }
 
 void CRadarDataFilter_Garnet_1DFFT::DropSentLater(int fc, int64_t order) {
-  DropCompletionsIf(fc, [order](int64_t sent) { return sent >> 32 == order >> 32 && sent > order; });
+  DropCompletionsIf(fc, [order](int64_t sent) { return sent > order; });
 }
 
 void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int chipHint,
@@ -271,9 +271,9 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   const int fc = m_followFrames ? static_cast<int>(m_follower.Place(rx, chirpIndex, position, counterInDoubt) %
                                                    kFollowedFrameRange)
                                 : tail >> 4;
-  // Where the packet lies in its frame's send order, on its stream.
-  const int stream = m_newFormat != 0 ? OneLaneStream() : -1;
-  const int64_t order = stream < 0 ? -1 : int64_t{stream} << 32 | (int64_t{chirpIndex} * m_rxTotal + sentRx);
+  // Where the packet lies in its frame's send order.
+  const int64_t order =
+      m_newFormat != 0 && ParsingOneLane() ? int64_t{chirpIndex} * m_rxTotal + sentRx : int64_t{-1};
   if (!CheckChirpCounter(r, rx, chirpIndex, fc, order)) {
     RestartChannel(rx);
     return;

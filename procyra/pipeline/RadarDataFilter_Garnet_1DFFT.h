@@ -41,12 +41,14 @@
 // channels of neighbouring radar frames in every later frame until the
 // next start.
 //
-// With frame counters, on one stream, a board sends a frame chirp by chirp
-// and each chirp's packets by receive channel (chip 0's, then chip 1's):
-// a frame's completion by a packet sent after one that begins that frame
-// on another channel cannot be that frame's, so where one packet per
-// channel makes a frame, a counter damaged to read as the next frame's
-// does not pair channels of two radar frames.
+// With frame counters a board sends a frame chirp by chirp and each
+// chirp's packets by receive channel (chip 0's, then chip 1's), on one
+// stream or wrapped into one stream per channel: a frame's completion by a
+// packet sent after one that begins that frame on another channel cannot
+// be that frame's, so where one packet per channel makes a frame, a
+// counter damaged to read as the next frame's does not pair channels of
+// two radar frames. (The USB board's interleaved lanes do not keep that
+// order.)
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
@@ -86,7 +88,8 @@ private:
   // position: where the packet's head lies in its lane (old layout).
   void TakePacket(const unsigned char* packet, uint32_t header, int chipHint, int64_t position);
   int MapChannelTag(int chip, int tag) const;
-  // order: where the packet was sent (new layout, one stream), else -1.
+  // order: where the packet lies in its frame's send order (new layout,
+  // one-lane streams), else -1.
   bool CheckChirpCounter(int r, int rx, int chirp, int fc, int64_t order);
   void RestartChannel(int rx);
   // A channel of a row begins frame fc two or more frames past the
@@ -94,8 +97,8 @@ private:
   // (with 4-bit counters an old completion could read as newer).
   void DropLeftBehind(int r, int rx, int fc);
   // A channel begins frame fc with a packet sent at order: a completion of
-  // fc by a packet sent later on the same stream came before its frame
-  // began, so its counter or this one is damaged; it is dropped.
+  // fc by a packet sent later came before its frame began, so its counter
+  // or this one is damaged; it is dropped.
   void DropSentLater(int fc, int64_t order);
 
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }

@@ -746,4 +746,46 @@ std::vector<GarnetLossCase> CounterReadsNextCases() {
 INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetLossTest, ::testing::ValuesIn(CounterReadsNextCases()),
                          [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
 
+// The same streams as the MCU unwrapper hands them over: each packet an
+// item of its receive channel, so that every channel has a stream of its
+// own.
+std::vector<Lane> RunGarnetWrapped(const garnet_loss::Sent& sent) {
+  tagRADARPARAMETER param;
+  garnet_loss::BoardRecord(sent.board, &param);
+  CRadarDataFilter_Garnet_1DFFT filter;
+  Capture out;
+  filter.SetName("SplitStreamFilter");
+  filter.SetParameterRecord(&param);
+  filter.AddOutput(&out);
+  filter.Start();
+  const size_t length = static_cast<size_t>(sent.board.PacketLength());
+  for (size_t i = 0; i < sent.packets.size(); ++i) {
+    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(i, 0, sent.packets[i].channel,
+                                                          sent.stream.data() + i * length, static_cast<int>(length));
+    filter.PushData(item, 0);
+    DataFollowBuffer_Release(item);
+  }
+  filter.PushData(nullptr, 0);
+  WaitDelivered(filter);
+  filter.PrepareStop();
+  filter.FinishStop();
+  filter.RemoveAllOutput();
+  return out.Take();
+}
+
+class GarnetWrappedLossTest : public GarnetLoss, public ::testing::WithParamInterface<GarnetLossCase> {};
+
+TEST_P(GarnetWrappedLossTest, EveryIntactFrameComesOutExactly) {
+  const GarnetLossCase& c = GetParam();
+  const garnet_loss::Sent sent = garnet_loss::Send(c.board, c.damage);
+  ASSERT_EQ(sent.stream.size(), sent.packets.size() * static_cast<size_t>(c.board.PacketLength()));
+  std::vector<int> expected;
+  for (int f = 1; f <= c.board.frames; ++f)
+    if (std::find(c.lost.begin(), c.lost.end(), f) == c.lost.end()) expected.push_back(f);
+  EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnetWrapped(sent), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetWrappedLossTest, ::testing::ValuesIn(CounterReadsNextCases()),
+                         [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
+
 }  // namespace
