@@ -91,16 +91,16 @@ protected:
   // Where byte `offset` of the lane cache ParseChirpPacket is parsing lies
   // among the bytes of that lane since the start.
   int64_t LanePosition(const CBaseBuffer* cache, int offset) {
-    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
-    return m_stream ? m_stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
+    const CParalleChannelData* stream = ParsedStream();
+    return stream ? stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
   }
   // Whether the stream ParseChirpPacket is parsing has one lane. Packets of
   // such streams are parsed in the order they arrive (each item feeds one
   // stream, parsed to its end), a frame going out before the next packet;
   // interleaved lanes are parsed by where their packets end.
   bool ParsingOneLane() {
-    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
-    return m_stream && m_stream->GetLaneCount() == 1;
+    const CParalleChannelData* stream = ParsedStream();
+    return stream && stream->GetLaneCount() == 1;
   }
 
   // The values of a fill buffer; null when its allocation failed.
@@ -186,6 +186,12 @@ private:
   // Out of the packet path: holds are rare.
   [[gnu::noinline]] void ReleaseBeforeFill(int row, int lane);
 
+  // The stream ParseChirpPacket is parsing (looked up again only when
+  // another one is parsed).
+  const CParalleChannelData* ParsedStream() {
+    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
+    return m_stream;
+  }
   void FindParsedStream();
 
   int m_parsePort = 0;  // the stream OnChannelData is parsing

@@ -124,13 +124,16 @@ inline void WaitDelivered(CRadarDataFilter& filter) {
 }
 
 // Hands a started filter stream[0..ends[0]), [ends[0]..ends[1]), .. each as
-// one whole-stream item followed by a null flush (the last end is the
-// stream's size), then flushes more null items.
-inline void Feed(CRadarDataFilter& filter, const Bytes& stream, const std::vector<size_t>& ends, int flushes) {
+// one item followed by a null flush (the last end is the stream's size),
+// then flushes more null items. Item i is of channel channels[i] (as the
+// MCU unwrapper's), of the whole stream where channels is empty.
+inline void Feed(CRadarDataFilter& filter, const Bytes& stream, const std::vector<size_t>& ends, int flushes,
+                 const std::vector<int>& channels = {}) {
   size_t from = 0;
-  for (size_t end : ends) {
-    tagDATA_FOLLOW_BUFFER* item =
-        DataFollowBuffer_Create(from, 0, -1, stream.data() + from, static_cast<int>(end - from));
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const size_t end = ends[i];
+    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(from, 0, channels.empty() ? -1 : channels[i],
+                                                          stream.data() + from, static_cast<int>(end - from));
     filter.PushData(item, 0);
     DataFollowBuffer_Release(item);
     filter.PushData(nullptr, 0);
@@ -142,13 +145,13 @@ inline void Feed(CRadarDataFilter& filter, const Bytes& stream, const std::vecto
 // Starts the filter on param, feeds the stream as Feed does and stops it
 // once the output has every frame. The frames the output received.
 inline std::vector<Lane> Run(CRadarDataFilter& filter, const tagRADARPARAMETER& param, const Bytes& stream,
-                             const std::vector<size_t>& ends, int flushes = 0) {
+                             const std::vector<size_t>& ends, int flushes = 0, const std::vector<int>& channels = {}) {
   Capture out;
   filter.SetName("SplitStreamFilter");
   filter.SetParameterRecord(&param);
   filter.AddOutput(&out);
   filter.Start();
-  Feed(filter, stream, ends, flushes);
+  Feed(filter, stream, ends, flushes, channels);
   WaitDelivered(filter);
   filter.PrepareStop();
   filter.FinishStop();

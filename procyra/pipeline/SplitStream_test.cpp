@@ -578,6 +578,14 @@ struct GarnetLossCase {
   std::vector<int> lost;  // radar frames that may not come out; every other one exactly
   int exactFrom = 0;      // > 0: only radar frames from this one on must come out exactly
   std::vector<size_t> items = {0, 1, 10, 64, 40960};
+
+  // The radar frames that must come out exactly.
+  std::vector<int> Expected() const {
+    std::vector<int> out;
+    for (int f = 1; f <= board.frames; ++f)
+      if (std::find(lost.begin(), lost.end(), f) == lost.end()) out.push_back(f);
+    return out;
+  }
 };
 
 void PrintTo(const GarnetLossCase& c, std::ostream* os) { *os << c.name; }
@@ -654,9 +662,7 @@ TEST_P(GarnetLossTest, EveryIntactFrameComesOutExactly) {
   const GarnetLossCase& c = GetParam();
   const garnet_loss::Sent sent = garnet_loss::Send(c.board, c.damage);
   ASSERT_EQ(garnet_loss::Limit(sent) != nullptr, c.exactFrom > 0) << "the documented limit";
-  std::vector<int> expected;
-  for (int f = 1; f <= c.board.frames; ++f)
-    if (std::find(c.lost.begin(), c.lost.end(), f) == c.lost.end()) expected.push_back(f);
+  const std::vector<int> expected = c.Expected();
   ASSERT_EQ(sent.IntactFrames(), expected);
   for (size_t item : c.items) {
     const std::vector<Lane> got = RunGarnet(sent, item);
@@ -752,25 +758,15 @@ INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetLossTest, ::testing::ValuesIn(CounterR
 std::vector<Lane> RunGarnetWrapped(const garnet_loss::Sent& sent) {
   tagRADARPARAMETER param;
   garnet_loss::BoardRecord(sent.board, &param);
-  CRadarDataFilter_Garnet_1DFFT filter;
-  Capture out;
-  filter.SetName("SplitStreamFilter");
-  filter.SetParameterRecord(&param);
-  filter.AddOutput(&out);
-  filter.Start();
   const size_t length = static_cast<size_t>(sent.board.PacketLength());
+  std::vector<size_t> ends;
+  std::vector<int> channels;
   for (size_t i = 0; i < sent.packets.size(); ++i) {
-    tagDATA_FOLLOW_BUFFER* item = DataFollowBuffer_Create(i, 0, sent.packets[i].channel,
-                                                          sent.stream.data() + i * length, static_cast<int>(length));
-    filter.PushData(item, 0);
-    DataFollowBuffer_Release(item);
+    ends.push_back((i + 1) * length);
+    channels.push_back(sent.packets[i].channel);
   }
-  filter.PushData(nullptr, 0);
-  WaitDelivered(filter);
-  filter.PrepareStop();
-  filter.FinishStop();
-  filter.RemoveAllOutput();
-  return out.Take();
+  CRadarDataFilter_Garnet_1DFFT filter;
+  return Run(filter, param, sent.stream, ends, 0, channels);
 }
 
 class GarnetWrappedLossTest : public GarnetLoss, public ::testing::WithParamInterface<GarnetLossCase> {};
@@ -779,10 +775,7 @@ TEST_P(GarnetWrappedLossTest, EveryIntactFrameComesOutExactly) {
   const GarnetLossCase& c = GetParam();
   const garnet_loss::Sent sent = garnet_loss::Send(c.board, c.damage);
   ASSERT_EQ(sent.stream.size(), sent.packets.size() * static_cast<size_t>(c.board.PacketLength()));
-  std::vector<int> expected;
-  for (int f = 1; f <= c.board.frames; ++f)
-    if (std::find(c.lost.begin(), c.lost.end(), f) == c.lost.end()) expected.push_back(f);
-  EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnetWrapped(sent), expected), "");
+  EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnetWrapped(sent), c.Expected()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetWrappedLossTest, ::testing::ValuesIn(CounterReadsNextCases()),
