@@ -42,6 +42,17 @@ void CRadarChipDataFilter::SaveChannelPacket(int rx, const unsigned char* packet
   if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, length);
 }
 
+void CRadarChipDataFilter::NoteDropCause(eDropCause cause) {
+  if (m_dropCauseNoted[cause]) return;
+  m_dropCauseNoted[cause] = true;
+  static const char* const kWhy[kDropCauses] = {
+      "packets arrive out of the board's send order (frame after frame, each chirp's packets in receive channel "
+      "order): frames in doubt are dropped",
+      "a lane runs ahead of the others: frames in doubt are dropped",
+  };
+  DbgOutputA(4, "%s: discontinuous stream data, %s\r\n", GetName(), kWhy[cause]);
+}
+
 int CRadarChipDataFilter::RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate) {
   if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return offset + rx;
   if (offset + m_remap[rx] < channels) return offset + m_remap[rx];

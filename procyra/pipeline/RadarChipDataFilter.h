@@ -64,6 +64,18 @@ protected:
   void ReadChannelOptions(const tagRADARPARAMETER& p);
   // Hands a whole packet of receive channel rx to the recorder unless replaying.
   void SaveChannelPacket(int rx, const unsigned char* packet, int length);
+
+  // Causes of dropped frames a user can act on.
+  enum eDropCause {
+    kDropSendOrder,  // packets not in the board's send order
+    kDropLaneAhead,  // a lane runs ahead of the others
+    kDropCauses
+  };
+  // Says once per run (level 4) why frames are dropped, so that a run that
+  // shows nothing says why.
+  void NoteDropCause(eDropCause cause);
+  // Forgets what was said: called by the filters' starts.
+  void ResetDropCauses() { std::fill(std::begin(m_dropCauseNoted), std::end(m_dropCauseNoted), false); }
   // The receive channel offset + rx, or offset + RemapRxIndex[rx] when
   // remapping is on and the entry is not negative; -1 when a remapped
   // channel reaches channels (logged through gate).
@@ -76,6 +88,9 @@ protected:
   bool m_replaying = false;
   int m_rxNeedRemap = 0;
   int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
+
+private:
+  bool m_dropCauseNoted[kDropCauses] = {};
 };
 
 // The refusal line of a filter named name (level 3); returns false.

@@ -76,6 +76,7 @@ void CRadarChirpDataFilter::OnStop() { ReleaseRunState(); }
 void CRadarChirpDataFilter::OnStart() {
   ReleaseRunState();
   for (CRadarLogGate& gate : m_log) gate.Reset();
+  ResetDropCauses();
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;

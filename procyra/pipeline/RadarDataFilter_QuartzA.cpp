@@ -47,6 +47,7 @@ bool CRadarDataFilter_QuartzA::ReadRunConfig(const tagRADARPARAMETER& p) {
 void CRadarDataFilter_QuartzA::OnStart() {
   ReleaseRunState();
   for (CRadarLogGate& gate : m_log) gate.Reset();
+  ResetDropCauses();
   m_busy = 0;
   m_frameCounter = 0;
   const tagRADARPARAMETER& p = *GetParameterRecord();

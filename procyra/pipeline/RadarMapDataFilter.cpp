@@ -22,6 +22,7 @@ void CRadarMapDataFilter::ReleaseRunState() {
 void CRadarMapDataFilter::BeginStart() {
   ReleaseRunState();
   m_log.Reset();
+  ResetDropCauses();
   m_busy = 0;
   m_frameCounter = 0;
 }
