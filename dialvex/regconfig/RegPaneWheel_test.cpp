@@ -12,6 +12,7 @@
 #include "dialvex/regconfig/FirmwareConfigController.h"
 #include "dialvex/regconfig/RegPaneTestSupport.h"
 #include "dialvex/regconfig/RegSettingTestSupport.h"
+#include "dialvex/regconfig/RegWindowTestSupport.h"
 #include "dialvex/regconfig/SignalConfigController.h"
 
 #include "procyra/parameter/RadarChipTraits.h"
@@ -33,7 +34,6 @@
 #include <QWheelEvent>
 
 #include <functional>
-#include <set>
 #include <span>
 #include <string>
 
@@ -84,22 +84,6 @@ void TurnWheelOnce(QWidget* control) {
     if (w->isWindow()) return;
     at += w->pos();
   }
-}
-
-// The lines of the register view and which of them are red.
-struct tagSHOWN_LINES {
-  QStringList lines;
-  std::set<QString> red;
-};
-tagSHOWN_LINES ShownLines(CUiRichTextView* view) {
-  tagSHOWN_LINES shown;
-  shown.lines = view->GetText().split(QStringLiteral("\r\n"));
-  int pos = 0;
-  for (const QString& line : shown.lines) {
-    if (!line.isEmpty() && view->GetTextColor(pos) == RGB(255, 0, 0)) shown.red.insert(line);
-    pos += static_cast<int>(line.size()) + 1;
-  }
-  return shown;
 }
 
 double RxGain(const tagRADAR_CHIP_CONFIG_INFO& c, int row) {
@@ -329,40 +313,6 @@ protected:
   CEnglishTexts english;
 };
 
-// The caller's record: the defaults changed by setUp, its lists holding
-// registers as after an earlier change.
-void InitCaller(tagRADARPARAMETER* caller, const std::function<void(tagRADARPARAMETER&)>& setUp) {
-  VRX_Interface_RadarParameter_Init(caller);
-  if (setUp) setUp(*caller);
-  VRX_Interface_RadarParameter_UpdateRegister(caller, nullptr, nullptr);
-}
-
-// The window over caller, made, shown and active.
-void OpenActive(CRadarRegisterSettingDlg& window) {
-  ASSERT_EQ(window.Create(), 1);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(UiProcessUntil([&] { return QApplication::activeWindow() == &window; }));
-}
-
-// The register view shows the registers of the record as it is now, and
-// what changed since registersBefore is red.
-void ExpectRegistersOfRecord(CRadarRegisterSettingDlg& window, const QString& registersBefore) {
-  tagRADARPARAMETER expected;
-  VRX_Interface_RadarParameter_Copy(&expected, &window.Controller().Record());
-  VRX_Interface_RadarParameter_UpdateRegister(&expected, nullptr, nullptr);
-  EXPECT_TRUE(SameLists(window.Controller().Record().RegisterInfo, expected.RegisterInfo));
-  EXPECT_EQ(window.RegisterView()->GetText().toStdString(),
-            "Addr(0x)=Value(0x)\r\n\r\n" + window.Controller().RegisterText(0) + window.Controller().FpgaText());
-  const tagSHOWN_LINES shown = ShownLines(window.RegisterView());
-  const QStringList old = registersBefore.split(QStringLiteral("\r\n"));
-  for (const QString& line : shown.lines) {
-    if (!line.isEmpty() && !line.startsWith('[') && !old.contains(line)) {
-      EXPECT_TRUE(shown.red.count(line)) << line.toStdString() << " changed but is not red";
-    }
-  }
-}
-
 TEST_F(RegPaneWheelTest, ANotchOverAControlWithoutFocusIsTheUsersChange) {
   for (const tagWHEEL_CASE& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -438,10 +388,6 @@ struct tagCOMBO_STEP_CASE {
 
 int DopplerSize(const tagRADAR_WAVE_INFO& w) { return w._2DFFTCalcSize; }
 int RawSize(const tagRADAR_WAVE_INFO& w) { return w.RawSampleSize; }
-
-QWidget* DataItem(CRadarRegisterSettingDlg& window, int id) {
-  return dynamic_cast<CUiDialog*>(window.Pane(REGSET_PANE_DATA))->GetDlgItem(id);
-}
 
 // The user types chirps per frame and leaves the field.
 void TypeChirps(CRadarRegisterSettingDlg& window, const char* chirps) {
