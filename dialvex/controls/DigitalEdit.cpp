@@ -2,6 +2,7 @@
 
 #include "dialvex/controls/ControlTexts.h"
 #include "ui/UiDialog.h"
+#include "ui/UiDialogTemplate.h"
 #include "ui/UiMessages.h"
 #include "ui/UiModule.h"
 #include "ui/UiNotify.h"
@@ -129,8 +130,7 @@ BOOL CDigitalEdit::FilterKeyUp(UINT* pKey, UINT, UINT) {
 CDigitalEditComboBox::CDigitalEditComboBox(QWidget* parent) : QComboBox(parent), m_edit(new CDigitalEdit) {
   setEditable(true);
   setLineEdit(m_edit);
-  // The list's entries are not typed by the user.
-  setInsertPolicy(QComboBox::NoInsert);
+  UiKeepTypedText(this);
 }
 
 QWidget* CDigitalEditComboBox::Create(QWidget* parent, const tagUI_DLG_ITEM& item) {

@@ -106,7 +106,8 @@ private:
 // A drop-down combo box with a CDigitalEdit as its edit. When the combo box
 // loses the focus its edit commits (once), and the parent still gets
 // CBN_KILLFOCUS on the combo box's notifier. The edit's own notifications
-// (EN_CHANGE of the commit) come from the edit's notifier.
+// (EN_CHANGE of the commit) come from the edit's notifier. A typed number
+// stays as typed: no entry that begins with it completes it.
 //
 // A wheel notch or an Up/Down (PageUp/PageDown) key steps one entry from the
 // value shown, which is often no entry (text written, or typed, over no

@@ -96,6 +96,7 @@ QWidget* MakeControl(QWidget* parent, const tagUI_DLG_ITEM& item, const QString&
     case UI_COMBOBOX: {
       auto* combo = new QComboBox(parent);
       combo->setEditable(item.style & UI_STYLE_EDITABLE);
+      if (combo->isEditable()) UiKeepTypedText(combo);
       return combo;
     }
     case UI_LISTBOX:
@@ -111,6 +112,13 @@ QWidget* MakeControl(QWidget* parent, const tagUI_DLG_ITEM& item, const QString&
 }
 
 }  // namespace
+
+void UiKeepTypedText(QComboBox* combo) {
+  // Qt completes inline from the list by default, so 10 followed by Tab
+  // would become 1024; the dialogs take a typed number as it is.
+  combo->setCompleter(nullptr);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+}
 
 QString UiDlgItemText(const tagUI_DLG_ITEM& item, int language) { return Text(item.text, item.textChinese, language); }
 

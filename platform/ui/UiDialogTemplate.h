@@ -21,6 +21,7 @@
 #include <QSize>
 #include <QString>
 
+class QComboBox;
 class QWidget;
 struct tagUI_DLG_ITEM;
 
@@ -100,3 +101,6 @@ QRect UiMapDialogRect(const QRect& dialogUnits, const QSize& baseUnits);
 // makes its controls, each in the language (1033 or 2052). Returns the
 // number of controls made.
 int UiCreateTemplateControls(QWidget* dialog, const tagUI_DLG_TEMPLATE& tpl, int language);
+// An editable combo box (made editable, its edit set) takes its text as
+// typed: no entry that begins with it completes it, and Enter adds none.
+void UiKeepTypedText(QComboBox* combo);

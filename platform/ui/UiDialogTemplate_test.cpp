@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -171,4 +173,43 @@ TEST(UiDialogTemplate, IndicatorsAndArrowsLeaveTheTextItsRoom) {
   EXPECT_EQ(arrow.right(), combo->width() - 3);
   EXPECT_EQ(field.left(), 3);
   EXPECT_EQ(field.right(), arrow.left() - 1);
+}
+
+// A drop-down with an edit takes a number as typed: no entry that begins
+// with it completes it or takes its place, and none is added, whether the
+// user leaves it with Tab, with Enter or by a click elsewhere.
+TEST(UiDialogTemplate, AnEditableDropDownKeepsTheTextAsTyped) {
+  const tagUI_DLG_ITEM items[] = {
+      {20, UI_COMBOBOX, nullptr, nullptr, 4, 4, 60, 80, UI_STYLE_EDITABLE},
+      {21, UI_EDIT, nullptr, nullptr, 4, 20, 60, 12},
+  };
+  const tagUI_DLG_TEMPLATE tpl{1, nullptr, nullptr, 100, 40, "黑体", 9, 0, items, 2};
+  enum { TAB, ENTER, CLICK };
+  for (int leave : {TAB, ENTER, CLICK}) {
+    SCOPED_TRACE(leave == TAB ? "Tab" : leave == ENTER ? "Enter" : "a click elsewhere");
+    QWidget dialog;
+    ASSERT_EQ(UiCreateTemplateControls(&dialog, tpl, 1033), 2);
+    auto* combo = dialog.findChild<QComboBox*>("20");
+    auto* other = dialog.findChild<QLineEdit*>("21");
+    ASSERT_TRUE(combo && combo->isEditable());
+    // As a dialog fills its list after the template made the control.
+    combo->addItems({"Default", "16", "1024"});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    combo->setFocus();
+    ASSERT_TRUE(combo->hasFocus());
+    combo->lineEdit()->selectAll();
+
+    QTest::keyClicks(combo, "10");
+    EXPECT_EQ(combo->currentText().toStdString(), "10") << "completed while typing";
+    if (leave == TAB) QTest::keyClick(combo, Qt::Key_Tab);
+    else if (leave == ENTER) QTest::keyClick(combo, Qt::Key_Return);
+    else QTest::mouseClick(other, Qt::LeftButton);
+    if (leave != ENTER) {
+      EXPECT_TRUE(other->hasFocus());
+    }
+
+    EXPECT_EQ(combo->currentText().toStdString(), "10");
+    EXPECT_EQ(combo->count(), 3) << "the typed text became an entry";
+  }
 }
