@@ -218,27 +218,30 @@ void CRegSettingController::OnNote(const tagREGSET_NOTE& note) {
 }
 
 void CRegSettingController::Handle(const RegSetNote::ParamChanged& note) {
-  if (PaneChangeTaken()) OnParamChanged(note.regenerate);
+  TakePaneChange([&] { OnParamChanged(note.regenerate); });
 }
 
 void CRegSettingController::Handle(const RegSetNote::WaveSelected& note) {
-  if (!PaneChangeTaken()) return;
-  SetWaveIndex(note.wave);
-  RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(true);
+  TakePaneChange([&] {
+    SetWaveIndex(note.wave);
+    RefreshPane(REGSET_PANE_DATA, 1);
+    OnParamChanged(true);
+  });
 }
 
 void CRegSettingController::Handle(const RegSetNote::WaveTypeChanged&) {
-  if (!PaneChangeTaken()) return;
-  if (m_view) m_view->UpdateWaveDiagram();
-  RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(true);
+  TakePaneChange([&] {
+    if (m_view) m_view->UpdateWaveDiagram();
+    RefreshPane(REGSET_PANE_DATA, 1);
+    OnParamChanged(true);
+  });
 }
 
 void CRegSettingController::Handle(const RegSetNote::FreqChanged&) {
-  if (!PaneChangeTaken()) return;
-  RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(true);
+  TakePaneChange([&] {
+    RefreshPane(REGSET_PANE_DATA, 1);
+    OnParamChanged(true);
+  });
 }
 
 void CRegSettingController::Handle(const RegSetNote::SourceChanged&) { RefreshPane(REGSET_PANE_DATA, 1); }
@@ -248,11 +251,12 @@ void CRegSettingController::Handle(const RegSetNote::InterfaceChanged&) { Refres
 void CRegSettingController::Handle(const RegSetNote::DspInterfaceChanged&) { RefreshPane(REGSET_PANE_SIGNAL, 1); }
 
 void CRegSettingController::Handle(const RegSetNote::FreqFix&) {
-  if (!PaneChangeTaken()) return;
-  tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
-  VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
-  RefreshPane(REGSET_PANE_SIGNAL, 1);
-  OnParamChanged(false);
+  TakePaneChange([&] {
+    tagRADAR_WAVE_INFO& wave = m_record.MULTI_WAVE_INFO.WaveInfo[m_wave];
+    VRX_Interface_RadarParameter_UpdateRegister(&m_record, &wave.IdleFreq, &wave.TopFreq);
+    RefreshPane(REGSET_PANE_SIGNAL, 1);
+    OnParamChanged(false);
+  });
 }
 
 void CRegSettingController::Handle(const RegSetNote::ChipsChanged&) {
@@ -280,23 +284,34 @@ bool CRegSettingController::HasTypedText() const {
   return m_registerEditMode && m_view && m_view->GetRegisterText() != m_shownText;
 }
 
-bool CRegSettingController::MayReplaceTypedText() {
-  if (!HasTypedText()) return true;
-  ++m_keepingTypedText;
-  const int answer = m_view->MessageBox(UiLoadString(IDS_REGSET_REPLACE_TYPED), UiLoadString(IDS_REGSET_PROMPT),
-                                        MB_YESNO | MB_ICONQUESTION);
-  --m_keepingTypedText;
-  return answer == IDYES;
+bool CRegSettingController::TakeChange(const std::function<void()>& apply, const std::function<void()>& undo) {
+  if (HasTypedText()) {
+    ++m_keepingTypedText;
+    const bool replace = m_view->MessageBox(UiLoadString(IDS_REGSET_REPLACE_TYPED), UiLoadString(IDS_REGSET_PROMPT),
+                                            MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!replace) undo();
+    --m_keepingTypedText;
+    if (!replace) return false;
+  }
+  apply();
+  return true;
 }
 
-bool CRegSettingController::PaneChangeTaken() {
-  if (MayReplaceTypedText()) return true;
-  PutBack(*m_shownRecord, m_shownWave);
-  return false;
+void CRegSettingController::NothingToUndo() {}
+
+bool CRegSettingController::TakePaneChange(const std::function<void()>& apply) {
+  return TakeChange(apply, [this] { PutBack(*m_shownRecord, m_shownWave); });
+}
+
+bool CRegSettingController::TakeRecordDialog(long long (IRegSettingView::*run)(), const std::function<void()>& apply) {
+  if (!m_view) return false;
+  auto before = std::make_unique<tagRADARPARAMETER>();
+  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
+  if ((m_view->*run)() != IDOK) return false;
+  return TakeChange(apply, [&] { PutBack(*before, m_wave); });
 }
 
 void CRegSettingController::PutBack(const tagRADARPARAMETER& before, int wave) {
-  ++m_keepingTypedText;
   VRX_Interface_RadarParameter_Copy(&m_record, &before);
   SetWaveIndex(wave);
   // The firmware pane's own fields keep what it shows (they are stored
@@ -312,7 +327,6 @@ void CRegSettingController::PutBack(const tagRADARPARAMETER& before, int wave) {
     m_view->UpdateStatistics();
     m_view->UpdateWaveDiagram();
   }
-  --m_keepingTypedText;
 }
 
 void CRegSettingController::RememberShownView() {
@@ -328,12 +342,15 @@ void CRegSettingController::SettleRecord() {
 
 void CRegSettingController::OnChipCountSelected(int selection) {
   if (selection < 0) return;
-  if (!MayReplaceTypedText()) {
-    if (m_view) m_view->SelectChipCount(m_record.CHIPCONFIGINFO.ChipCount - 1);
-    return;
-  }
+  TakeChange([&] { SetChipCount(selection + 1); },
+             [this] {
+               if (m_view) m_view->SelectChipCount(m_record.CHIPCONFIGINFO.ChipCount - 1);
+             });
+}
+
+void CRegSettingController::SetChipCount(int count) {
   tagRADAR_CHIP_CONFIG_INFO& c = m_record.CHIPCONFIGINFO;
-  c.ChipCount = std::min(selection + 1, RADAR_MAX_CHIP_COUNT);
+  c.ChipCount = std::min(count, RADAR_MAX_CHIP_COUNT);
   // Every further chip starts as chip 0 (its DMA threshold and slave mode
   // stay its own).
   for (int i = 1; i < c.ChipCount; ++i) {
@@ -375,14 +392,16 @@ void CRegSettingController::OnChipCountSelected(int selection) {
 }
 
 void CRegSettingController::OnChipNumberSelected(int selection) {
-  if (!MayReplaceTypedText()) {
-    if (m_view) m_view->SelectChipNumber(m_chip + 1);
-    return;
-  }
-  m_chip = std::clamp(selection - 1, -1, RADAR_MAX_CHIP_COUNT - 1);
-  RefreshPane(REGSET_PANE_SIGNAL, 1);
-  RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(false);
+  TakeChange(
+      [&] {
+        m_chip = std::clamp(selection - 1, -1, RADAR_MAX_CHIP_COUNT - 1);
+        RefreshPane(REGSET_PANE_SIGNAL, 1);
+        RefreshPane(REGSET_PANE_DATA, 1);
+        OnParamChanged(false);
+      },
+      [this] {
+        if (m_view) m_view->SelectChipNumber(m_chip + 1);
+      });
 }
 
 void CRegSettingController::ClampRangeGates() {
@@ -469,11 +488,13 @@ bool CRegSettingController::LoadFile(const std::wstring& path) {
                  .arg(QString::fromStdString(RegResolvedPath(path)), RegLoadFailureReason(path)));
     return false;
   }
-  if (!MayReplaceTypedText()) return false;
-  VRX_Interface_RadarParameter_Copy(&m_record, &loaded);
-  m_loadPath = path;
-  AfterLoad();
-  return true;
+  return TakeChange(
+      [&] {
+        VRX_Interface_RadarParameter_Copy(&m_record, &loaded);
+        m_loadPath = path;
+        AfterLoad();
+      },
+      NothingToUndo);
 }
 
 void CRegSettingController::AfterLoad() {
@@ -503,20 +524,11 @@ void CRegSettingController::OnDrop(const QStringList& files) {
   if (!files.isEmpty()) LoadFile(files.first().toStdWString());
 }
 
-bool CRegSettingController::RecordDialogTaken(long long (IRegSettingView::*run)()) {
-  if (!m_view) return false;
-  auto before = std::make_unique<tagRADARPARAMETER>();
-  VRX_Interface_RadarParameter_Copy(before.get(), &m_record);
-  if ((m_view->*run)() != IDOK) return false;
-  if (MayReplaceTypedText()) return true;
-  PutBack(*before, m_wave);
-  return false;
-}
-
 void CRegSettingController::OnDefaultProfile() {
-  if (!RecordDialogTaken(&IRegSettingView::RunDefaultProfile)) return;
-  m_view->ClearRegisterText();
-  RefreshAll();
+  TakeRecordDialog(&IRegSettingView::RunDefaultProfile, [this] {
+    m_view->ClearRegisterText();
+    RefreshAll();
+  });
 }
 
 void CRegSettingController::OnEditRegister() {
@@ -524,17 +536,21 @@ void CRegSettingController::OnEditRegister() {
   if (!m_view) return;
   // Without registers of its own the record hands over what the view shows.
   std::unique_ptr<tagRADARPARAMETER> generated;
-  if (m_view->RunRegisterEdit(&Shown(m_record, generated), &edited) != IDOK || !MayReplaceTypedText()) return;
-  RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
-  // The edited lists stay as they are: texts from them, no regeneration.
-  GenerateRegisterTexts();
-  ShowSelectedChipText();
-  DecodeChipRegisters(SelectedChip());
-  RefreshPane(REGSET_PANE_SIGNAL, 1);
-  RefreshPane(REGSET_PANE_DATA, 1);
-  RefreshPane(REGSET_PANE_FIRMWARE, 1);
-  // The edit mode goes on over the lists taken, decoded as they are now.
-  RememberShownView();
+  if (m_view->RunRegisterEdit(&Shown(m_record, generated), &edited) != IDOK) return;
+  TakeChange(
+      [&] {
+        RadarParameter_CopyRegisterInfo(&m_record.RegisterInfo, &edited);
+        // The edited lists stay as they are: texts from them, no regeneration.
+        GenerateRegisterTexts();
+        ShowSelectedChipText();
+        DecodeChipRegisters(SelectedChip());
+        RefreshPane(REGSET_PANE_SIGNAL, 1);
+        RefreshPane(REGSET_PANE_DATA, 1);
+        RefreshPane(REGSET_PANE_FIRMWARE, 1);
+        // The edit mode goes on over the lists taken, decoded as they are now.
+        RememberShownView();
+      },
+      NothingToUndo);
 }
 
 void CRegSettingController::OnRegisterEditModeClicked() {
@@ -594,9 +610,10 @@ void CRegSettingController::OnChipLabelMouse(bool release, bool insideLabel, boo
   if (m_hiddenClicks < REGSET_HIDDEN_CLICK_COUNT) return;
   m_lastHiddenClick = 0;
   m_hiddenClicks = 0;
-  if (!RecordDialogTaken(&IRegSettingView::RunDeveloperSetting)) return;
-  RefreshPane(REGSET_PANE_DATA, 1);
-  OnParamChanged(true);
+  TakeRecordDialog(&IRegSettingView::RunDeveloperSetting, [this] {
+    RefreshPane(REGSET_PANE_DATA, 1);
+    OnParamChanged(true);
+  });
 }
 
 void CRegSettingController::GenerateRegisterTexts() {

@@ -255,19 +255,26 @@ private:
   void Handle(const RegSetNote::ClockChanged&);
   void Handle(const RegSetNote::RefreshPanes&);
   void OnParamChanged(bool regenerate);
-  // True when the view may be shown afresh: nothing typed into it, or the
-  // user lets the typed text go.
-  bool MayReplaceTypedText();
-  // A pane already wrote its change into the record: false when the user
-  // keeps the typed text, the change then undone.
-  bool PaneChangeTaken();
-  // Runs a dialog of the view that writes into the record: true when it
-  // ended with OK and the typed registers may go; else the record is as
-  // before it.
-  bool RecordDialogTaken(long long (IRegSettingView::*run)());
+  // Every change that would show the view afresh goes through here: with
+  // nothing typed into the view, or the user letting the typed text go,
+  // apply runs and true is returned. When the user keeps the text, undo
+  // takes back what the change did before asking (what the panes say
+  // meanwhile is no change of the user's) and apply does not run.
+  bool TakeChange(const std::function<void()>& apply, const std::function<void()>& undo);
+  // The undo of a change that touches nothing before it is taken.
+  static void NothingToUndo();
+  // A pane already wrote its change into the record: undone to the record
+  // the view stands for.
+  bool TakePaneChange(const std::function<void()>& apply);
+  // Runs a dialog of the view that writes into the record; after OK the
+  // change is taken as above, undone to the record before the dialog.
+  // False too when it ended otherwise.
+  bool TakeRecordDialog(long long (IRegSettingView::*run)(), const std::function<void()>& apply);
   // The record back to before (the wave shown too), every control shown
   // from it again; the view's text and the edit mode stay.
   void PutBack(const tagRADARPARAMETER& before, int wave);
+  // The chip count the user picked, further chips set up as chip 0.
+  void SetChipCount(int count);
   // What the view shows now is what the record stands for.
   void RememberShownView();
   // The record as it is now is what a change the user declines goes back to.
