@@ -58,12 +58,7 @@ void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
   m_stream = nullptr;
   m_background.clear();
-  m_complete.clear();
-  m_held.clear();
-  m_completeOrder.clear();
-  m_heldOrder.clear();
-  m_heldCount = 0;
-  m_required.clear();
+  m_completion.Release();
   for (CBaseBuffer* b : m_fill) delete b;
   for (CBaseBuffer* b : m_ready) delete b;
   m_fill.clear();
@@ -80,8 +75,10 @@ void CRadarChirpDataFilter::OnStart() {
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
-  if (StartRun(*GetParameterRecord()))
+  if (StartRun(*GetParameterRecord())) {
+    m_completion.SetRange(m_markRange);
     m_runnable = true;
+  }
   else
     ReleaseRunState();
 }
@@ -122,13 +119,7 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   m_frameValues = rows * samples;
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
-  m_complete.assign(cells, -1);
-  m_held.assign(cells, -1);
-  m_completeOrder.assign(cells, -1);
-  m_heldOrder.assign(cells, -1);
-  m_heldCount = 0;
-  m_marksChanged = true;
-  m_required.assign(cells, 0);
+  m_completion.Start(cells, m_markRange);
   m_backgroundValues = samples;
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
   const int buffers = m_txCount * m_lanes;
@@ -166,7 +157,7 @@ void CRadarChirpDataFilter::FindParsedStream() {
 }
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
-  if (m_heldCount > 0) ReleaseBeforeFill(row, lane);
+  if (m_completion.AnyHeld()) ReleaseBeforeFill(row, lane);
   CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
   // A replacement buffer whose allocation failed has no room.
   if (buffer->GetBufferSize() < m_frameValues * 2) return nullptr;
@@ -174,22 +165,11 @@ int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
 }
 
 void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {
-  m_marksChanged = true;
-  const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
-  const int waiting = m_complete[entry];
-  if (waiting != -1 && waiting != mark) {
-    // A channel ahead of the others (a lane that lost packets) completes
-    // its next frame while its last one still waits for theirs: the new
-    // one stays in the fill set until the frame it waits behind goes out
-    // or is dropped.
-    if (m_held[entry] == -1) ++m_heldCount;
-    m_held[entry] = mark;
-    m_heldOrder[entry] = order;
-    return;
-  }
-  SwapIntoReady(entry);
-  m_complete[entry] = mark;
-  m_completeOrder[entry] = order;
+  // A channel ahead of the others (a lane that lost packets) completes its
+  // next frame while its last one still waits for theirs: the new one stays
+  // in the fill set until the frame it waits behind goes out or is dropped.
+  const size_t entry = Entry(row, rx);
+  if (m_completion.Complete(entry, mark, order) == CRadarFrameCompletion::kTaken) SwapIntoReady(entry);
 }
 
 void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
@@ -202,29 +182,15 @@ void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
 void CRadarChirpDataFilter::ReleaseBeforeFill(int row, int lane) {
   // The channel's next frame begins while its held completion still
   // waits: the completion it waits behind is given up.
-  const size_t entry = static_cast<size_t>(row * m_rxTotal + lane / 2);
-  if (m_held[entry] != -1) Release(entry);
-}
-
-void CRadarChirpDataFilter::Release(size_t entry) {
-  m_marksChanged = true;
-  SwapIntoReady(entry);
-  m_complete[entry] = m_held[entry];
-  m_completeOrder[entry] = m_heldOrder[entry];
-  m_held[entry] = -1;
-  --m_heldCount;
+  m_completion.TakeHeld(Entry(row, lane / 2), [&](size_t entry) { SwapIntoReady(entry); });
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
+  int emitted = 0;
   // Nothing completed, dropped or released since the last test: the
   // answer is the same.
-  if (!m_marksChanged) return 0;
-  int emitted = 0;
-  for (;;) {
-    static const std::vector<int> kNoneHeld;
-    if (RadarFrame_IsComplete(m_complete, m_heldCount > 0 ? m_held : kNoneHeld, m_markRange,
-                              [&](size_t i) { return m_required[i] != 0; })) {
-      std::fill(m_complete.begin(), m_complete.end(), -1);
+  while (m_completion.Changed()) {
+    if (m_completion.TakeFrame()) {
       ++m_frameCounter;
       emitted = 1;
       if (!NotifyFrameDataParseReady(m_frameCounter)) {
@@ -237,15 +203,7 @@ int CRadarChirpDataFilter::EmitFrame() {
     }
     // Held completions whose frame went out or was dropped take their place,
     // and may complete the next frame.
-    bool released = false;
-    for (size_t entry = 0; m_heldCount > 0 && entry < m_held.size(); ++entry)
-      if (m_held[entry] != -1 && m_complete[entry] == -1) {
-        Release(entry);
-        released = true;
-      }
-    if (!released) {
-      m_marksChanged = false;
-      return emitted;
-    }
+    m_completion.ReleaseHeld([&](size_t entry) { SwapIntoReady(entry); });
   }
+  return emitted;
 }

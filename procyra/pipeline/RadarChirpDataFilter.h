@@ -18,6 +18,7 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
+#include "procyra/pipeline/RadarFrameCompletion.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -120,26 +121,22 @@ protected:
   // For packets without a frame counter: a channel that starts a new
   // frame while its completed one still waits for the others drops that
   // completion (another channel lost a packet of that frame).
-  void DropWaitingCompletion(int row, int rx) { SetComplete(row, rx, -1); }
+  void DropWaitingCompletion(int row, int rx) { SetComplete(row, rx, CRadarFrameCompletion::kNone); }
   // Drops every completion of the frame with this mark (it cannot complete).
-  void DropCompletions(int mark) {
-    m_marksChanged = true;
-    std::replace(m_complete.begin(), m_complete.end(), mark, -1);
-  }
+  void DropCompletions(int mark) { m_completion.DropMark(mark); }
   // Drops the completions of the frame with this mark, waiting or held,
   // whose order (as given to CompleteChannel) inDoubt(order) names.
   template <class InDoubt>
-  void DropCompletionsIf(int mark, InDoubt&& inDoubt);
-  // A channel's completion mark, -1 for none.
-  int Complete(int row, int rx) const { return m_complete[static_cast<size_t>(row * m_rxTotal + rx)]; }
-  // Sets it without the hold of CompleteChannel; the frame is tested again.
-  void SetComplete(int row, int rx, int mark) {
-    m_marksChanged = true;
-    const size_t entry = static_cast<size_t>(row * m_rxTotal + rx);
-    m_complete[entry] = mark;
-    m_completeOrder[entry] = -1;
+  void DropCompletionsIf(int mark, InDoubt&& inDoubt) {
+    m_completion.DropMarkIf(mark, inDoubt);
   }
-  char& Required(int row, int rx) { return m_required[static_cast<size_t>(row * m_rxTotal + rx)]; }
+  // A channel's completion mark, -1 for none.
+  int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
+  // Sets it without the hold of CompleteChannel; the frame is tested again.
+  void SetComplete(int row, int rx, int mark) { m_completion.Set(Entry(row, rx), mark); }
+  // Whether the frame waits for a receive channel of a row.
+  void SetRequired(int row, int rx, bool required) { m_completion.SetRequired(Entry(row, rx), required); }
+  size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
 
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
@@ -181,8 +178,6 @@ private:
   // their place (emitting again when they complete the next one).
   int EmitFrame();
   void SwapIntoReady(size_t entry);
-  // Moves a held completion into the ready set.
-  void Release(size_t entry);
   // Out of the packet path: holds are rare.
   [[gnu::noinline]] void ReleaseBeforeFill(int row, int lane);
 
@@ -202,14 +197,7 @@ private:
   int m_streamChannel = 0;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
-  std::vector<int> m_complete;        // [TX][RX total], -1 = not finished
-  std::vector<int> m_held;            // [TX][RX total], a completion held in the fill set, -1 = none
-  // [TX][RX total]: the order CompleteChannel was given with each mark.
-  std::vector<int64_t> m_completeOrder;
-  std::vector<int64_t> m_heldOrder;
-  int m_heldCount = 0;                // entries of m_held that are not -1
-  bool m_marksChanged = true;         // since the frame was last tested
-  std::vector<char> m_required;       // [TX][RX total], 1 = the frame waits for it
+  CRadarFrameCompletion m_completion;  // [TX][RX total]; held completions stay in the fill set
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
   std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
 };
@@ -232,22 +220,6 @@ void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, 
   }
   *consumed = pos;
   *more = pos + minLength <= length ? 1 : 0;
-}
-
-template <class InDoubt>
-void CRadarChirpDataFilter::DropCompletionsIf(int mark, InDoubt&& inDoubt) {
-  for (size_t entry = 0; entry < m_complete.size(); ++entry) {
-    if (m_complete[entry] == mark && inDoubt(m_completeOrder[entry])) {
-      m_marksChanged = true;
-      m_complete[entry] = -1;
-    }
-    // A held completion left in the fill set is filled over.
-    if (m_held[entry] == mark && inDoubt(m_heldOrder[entry])) {
-      m_marksChanged = true;
-      m_held[entry] = -1;
-      --m_heldCount;
-    }
-  }
 }
 
 // Stores count samples of a packet's payload (big-endian 16-bit values):

@@ -64,7 +64,7 @@ CRadarDataFilter_2DFFT::CRadarDataFilter_2DFFT(eMember member) : m_member(member
 
 void CRadarDataFilter_2DFFT::ReleaseRunState() {
   CRadarMapDataFilter::ReleaseRunState();
-  std::vector<int>().swap(m_complete);
+  m_completion.Release();
 }
 
 bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
@@ -92,9 +92,6 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   m_chipCount = chip.ChipCount;
   m_chipType = chip.ChipType;
   m_newFormat = chip.NewDataFormat;
-  // The marks' own widths: 8 bits (Quartz B, Onyx V), 4 (Quartz C), the
-  // Garnet header counter's 9 bits or, in the old layout, 16.
-  m_markRange = m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536;
   m_txPerChip = RadarParameter_GetChipTypeTxChannels(m_chipType);
   m_txCount = tm.UseTourmaline ? tm.TourmalineCount * TOURMALINE_CHANNEL_COUNT : m_chipCount * m_txPerChip;
   m_rxPerChip = RadarParameter_GetChipTypeRxChannels(m_chipType);
@@ -128,8 +125,17 @@ void CRadarDataFilter_2DFFT::OnStart() {
   BeginStart();
   const tagRADARPARAMETER& p = *GetParameterRecord();
   if (!ReadRunConfig(p)) return;
-  const size_t entries = kMembers[m_member].perTransmitter ? size_t(m_txCount) * m_rxTotal : size_t(m_rxTotal);
-  m_complete.assign(entries, -1);
+  const bool perTransmitter = kMembers[m_member].perTransmitter;
+  const size_t entries = perTransmitter ? size_t(m_txCount) * m_rxTotal : size_t(m_rxTotal);
+  // The marks' own widths: 8 bits (Quartz B, Onyx V), 4 (Quartz C), the
+  // Garnet header counter's 9 bits or, in the old layout, 16.
+  m_completion.Start(entries, m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536);
+  for (size_t i = 0; i < entries; ++i) {
+    const int t = static_cast<int>(i) / m_rxTotal;
+    const int x = static_cast<int>(i) % m_rxTotal;
+    m_completion.SetRequired(i, (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
+                                    RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip));
+  }
   if (!SetupSeparator(p)) {
     ReleaseRunState();
     return;
@@ -244,7 +250,7 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
 
   PlaceWindow(packet + 4, x);
   const int entry = kMembers[m_member].perTransmitter ? t * m_rxTotal + x : x;
-  m_complete[static_cast<size_t>(entry)] = mark;
+  m_completion.Set(static_cast<size_t>(entry), mark);
 }
 
 void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
@@ -270,14 +276,7 @@ void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
 int CRadarDataFilter_2DFFT::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
 
 int CRadarDataFilter_2DFFT::EmitFrame() {
-  const bool perTransmitter = kMembers[m_member].perTransmitter;
-  const auto required = [&](size_t i) {
-    const int t = static_cast<int>(i) / m_rxTotal;
-    const int x = static_cast<int>(i) % m_rxTotal;
-    return (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
-           RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip);
-  };
-  if (!RadarFrame_IsComplete(m_complete, m_markRange, required)) return 0;
-  std::fill(m_complete.begin(), m_complete.end(), -1);
+  // Nothing delivered since the last test: the answer is the same.
+  if (!m_completion.Changed() || !m_completion.TakeFrame()) return 0;
   return EmitMaps(m_txCount);
 }

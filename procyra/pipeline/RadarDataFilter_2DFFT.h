@@ -43,6 +43,7 @@
 // Threads: as CRadarChipDataFilter.
 #pragma once
 
+#include "procyra/pipeline/RadarFrameCompletion.h"
 #include "procyra/pipeline/RadarMapDataFilter.h"
 
 #include <cstdint>
@@ -94,8 +95,8 @@ private:
   int m_rxTotal = 0;
   int m_txBits[RADAR_MAX_CHIP_COUNT] = {};
   int m_rxBits[RADAR_MAX_CHIP_COUNT] = {};
-  int m_markRange = 256;        // where the completion marks wrap
-  std::vector<int> m_complete;  // -1 = not delivered, else the mark; Garnet [RX total], else [TX][RX total]
+  // Garnet [RX total], else [TX][RX total].
+  CRadarFrameCompletion m_completion;
 };
 
 class CRadarDataFilter_Garnet_2DFFT final : public CRadarDataFilter_2DFFT {

@@ -39,7 +39,7 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   int rxBits[RADAR_MAX_CHIP_COUNT];
   RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
   for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) Required(r, x) = RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
+    for (int x = 0; x < m_rxTotal; ++x) SetRequired(r, x, RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_lastCounter.assign(cells, -1);

@@ -26,7 +26,7 @@ void CRadarDataFilter_QuartzA::ReleaseRunState() {
   m_counter.clear();
   m_laneValues.clear();
   m_background.clear();
-  m_complete.clear();
+  m_completion.Release();
   m_lastGroup.clear();
   m_output.clear();
   m_runnable = false;
@@ -68,7 +68,10 @@ void CRadarDataFilter_QuartzA::OnStart() {
   const size_t cells = static_cast<size_t>(m_run.txCount) * m_run.rxTotal;
   const size_t laneCount = static_cast<size_t>(m_run.txCount) * m_run.lanes;
   m_counter.assign(cells, tagRADAR_CHIRP_COUNTER{});
-  m_complete.assign(cells, -1);
+  // The frame counter byte of the packets wraps at 256.
+  m_completion.Start(cells, 256);
+  for (size_t cell = 0; cell < cells; ++cell)
+    m_completion.SetRequired(cell, m_run.IsRxEnabled(static_cast<int>(cell) % m_run.rxTotal));
   m_lastGroup.assign(cells, -1);
   m_laneValues.assign(laneCount * m_run.frameValues, 0);
   if (m_run.bgEnable) m_background.assign(laneCount * m_run.samples, 0);
@@ -186,7 +189,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
       copy->SetBuffer(LaneValues(r, lane), m_run.frameValues * 2);
       m_output[static_cast<size_t>(r * m_run.lanes + lane)] = CSmartPtr<CBaseBuffer>(copy);
     }
-    m_complete[cell] = fc;
+    m_completion.Set(cell, fc);
   }
 }
 
@@ -224,10 +227,8 @@ void CRadarDataFilter_QuartzA::PlaceSamples(const unsigned char* words, int r, i
 }
 
 int CRadarDataFilter_QuartzA::EmitFrame() {
-  // The frame counter byte of the packets wraps at 256.
-  const auto required = [&](size_t i) { return m_run.IsRxEnabled(static_cast<int>(i) % m_run.rxTotal); };
-  if (!RadarFrame_IsComplete(m_complete, 256, required)) return 0;
-  std::fill(m_complete.begin(), m_complete.end(), -1);
+  // Nothing completed since the last test: the answer is the same.
+  if (!m_completion.Changed() || !m_completion.TakeFrame()) return 0;
   std::fill(m_lastGroup.begin(), m_lastGroup.end(), -1);
   ++m_frameCounter;
   if (NotifyFrameDataParseReady(m_frameCounter)) return 1;

@@ -43,6 +43,7 @@
 #include "commora/SmartPtr.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
+#include "procyra/pipeline/RadarFrameCompletion.h"
 
 #include <cstdint>
 #include <vector>
@@ -90,7 +91,7 @@ private:
   std::vector<tagRADAR_CHIRP_COUNTER> m_counter;  // [TX][RX total]
   std::vector<int16_t> m_laneValues;     // [TX][lanes][chirps x S], the frame being collected
   std::vector<int16_t> m_background;     // [TX][lanes][S], only with background removal
-  std::vector<int> m_complete;           // [TX][RX total], -1 = not finished, else the frame counter byte
+  CRadarFrameCompletion m_completion;    // [TX][RX total], marks: the frame counter byte
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
   std::vector<CSmartPtr<CBaseBuffer>> m_output;  // [TX][lanes], the last completed data
   uint64_t m_frameCounter = 0;

@@ -43,7 +43,7 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
 
   for (int r = 0; r < m_txCount; ++r)
     for (int x = 0; x < m_rxTotal; ++x)
-      Required(r, x) = RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
+      SetRequired(r, x, RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
   return true;
