@@ -15,6 +15,7 @@ int CRadarChipDataFilter::IsProcessing() { return m_busy.load(); }
 void CRadarChipDataFilter::ProcessData(tagDATA_FOLLOW_BUFFER* item, int) {
   if (!m_runnable) return;
   m_busy = 1;
+  m_stream = nullptr;
   int consumed[PARALLEL_MAX_COUNTERS] = {};
   int frames = m_separator.SeparateData(item, consumed, this);
   if (item) NotifyRawDataParseResult(DataFollowBuffer_GetData(item), DataFollowBuffer_GetSize(item), frames);
@@ -53,9 +54,14 @@ void CRadarChipDataFilter::NoteDropCause(eDropCause cause) {
   DbgOutputA(4, "%s: discontinuous stream data, %s\r\n", GetName(), kWhy[cause]);
 }
 
-int CRadarChipDataFilter::RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate) {
+int CRadarChipDataFilter::RemappedChannel(int rx, int offset, int channels) const {
   if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return offset + rx;
-  if (offset + m_remap[rx] < channels) return offset + m_remap[rx];
+  return offset + m_remap[rx] < channels ? offset + m_remap[rx] : -1;
+}
+
+int CRadarChipDataFilter::RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate) {
+  const int mapped = RemappedChannel(rx, offset, channels);
+  if (mapped >= 0 || !m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT) return mapped;
   if (gate.Allow())
     DbgOutputA(4, "%s: RemapRxIndex[%d] = %d is beyond %d receive channels, packet dropped\r\n", GetName(), rx,
                m_remap[rx], channels - offset);

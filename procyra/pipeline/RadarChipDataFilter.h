@@ -65,6 +65,28 @@ protected:
   // Hands a whole packet of receive channel rx to the recorder unless replaying.
   void SaveChannelPacket(int rx, const unsigned char* packet, int length);
 
+  // The stream the separator hands the parser (OnChannelData's port and
+  // channel), looked up again only when another one is parsed (and at
+  // every item: a start sets the separator up anew).
+  void NoteParsedStream(int port, int channel) {
+    m_parsePort = port;
+    m_parseChannel = channel;
+  }
+  // Where byte `offset` of the lane cache being parsed lies among the bytes
+  // of that lane since the start.
+  int64_t LanePosition(const CBaseBuffer* cache, int offset) {
+    const CParalleChannelData* stream = ParsedStream();
+    return stream ? stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
+  }
+  // Whether the stream being parsed has one lane. Packets of such streams
+  // are parsed in the order they arrive (each item feeds one stream, parsed
+  // to its end), a frame going out before the next packet; interleaved
+  // lanes are parsed by where their packets end.
+  bool ParsingOneLane() {
+    const CParalleChannelData* stream = ParsedStream();
+    return stream && stream->GetLaneCount() == 1;
+  }
+
   // Causes of dropped frames a user can act on.
   enum eDropCause {
     kDropSendOrder,  // packets not in the board's send order
@@ -80,6 +102,8 @@ protected:
   // remapping is on and the entry is not negative; -1 when a remapped
   // channel reaches channels (logged through gate).
   int RemapChannel(int rx, int offset, int channels, CRadarLogGate& gate);
+  // The same without a line.
+  int RemappedChannel(int rx, int offset, int channels) const;
 
   CParallelDataSeperator m_separator;  // set up by OnStart, used by the pushing thread
   bool m_runnable = false;             // written by OnStart/OnStop only
@@ -90,7 +114,22 @@ protected:
   int m_remap[RADAR_MAX_VIRTUAL_CHANNEL_COUNT] = {};
 
 private:
+  const CParalleChannelData* ParsedStream() {
+    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) {
+      m_stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
+      m_streamPort = m_parsePort;
+      m_streamChannel = m_parseChannel;
+    }
+    return m_stream;
+  }
+
   bool m_dropCauseNoted[kDropCauses] = {};
+  int m_parsePort = 0;  // the stream OnChannelData is parsing
+  int m_parseChannel = 0;
+  // The stream looked up last, and where.
+  const CParalleChannelData* m_stream = nullptr;
+  int m_streamPort = 0;
+  int m_streamChannel = 0;
 };
 
 // The refusal line of a filter named name (level 3); returns false.

@@ -56,7 +56,6 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
 
 void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
-  m_stream = nullptr;
   m_background.clear();
   m_completion.Release();
   for (CBaseBuffer* b : m_fill) delete b;
@@ -133,8 +132,7 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
 int CRadarChirpDataFilter::OnChannelData(int port, int channel, int lane, int, int* consumed, CBaseBuffer* cache,
                                          int) {
   if (!m_runnable || !cache || !consumed) return 0;
-  m_parsePort = port;
-  m_parseChannel = channel;
+  NoteParsedStream(port, channel);
   int more = 0;
   ParseChirpPacket(lane, cache, consumed, &more);
   return more;
@@ -148,12 +146,6 @@ int CRadarChirpDataFilter::FindChannelPacket(int, int, int, int, int* consumed, 
 int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   if (!m_runnable) return 0;
   return EmitFrame();
-}
-
-void CRadarChirpDataFilter::FindParsedStream() {
-  m_stream = m_separator.GetChannel(m_parsePort, m_parseChannel);
-  m_streamPort = m_parsePort;
-  m_streamChannel = m_parseChannel;
 }
 
 int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {

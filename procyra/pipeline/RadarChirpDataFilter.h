@@ -88,21 +88,8 @@ protected:
   // The receive channel after remapping, or -1 (logged) when the record
   // names one beyond the receive channels.
   int RemapRx(int rx) { return RemapChannel(rx, 0, m_rxTotal, m_log[kGroupIndex]); }
-
-  // Where byte `offset` of the lane cache ParseChirpPacket is parsing lies
-  // among the bytes of that lane since the start.
-  int64_t LanePosition(const CBaseBuffer* cache, int offset) {
-    const CParalleChannelData* stream = ParsedStream();
-    return stream ? stream->GetLaneBytes() - cache->GetAvailSize() + offset : -1;
-  }
-  // Whether the stream ParseChirpPacket is parsing has one lane. Packets of
-  // such streams are parsed in the order they arrive (each item feeds one
-  // stream, parsed to its end), a frame going out before the next packet;
-  // interleaved lanes are parsed by where their packets end.
-  bool ParsingOneLane() {
-    const CParalleChannelData* stream = ParsedStream();
-    return stream && stream->GetLaneCount() == 1;
-  }
+  // The same without a line.
+  int MappedRx(int rx) const { return RemappedChannel(rx, 0, m_rxTotal); }
 
   // The values of a fill buffer; null when its allocation failed.
   int16_t* FillLane(int row, int lane);
@@ -130,12 +117,18 @@ protected:
   void DropCompletionsIf(int mark, InDoubt&& inDoubt) {
     m_completion.DropMarkIf(mark, inDoubt);
   }
+  // A channel of a row begins the frame of mark: its completion of a frame
+  // two or more before is dropped on every channel (see RadarFrameCompletion.h).
+  void DropFrameLeftBehind(int row, int rx, int mark) { m_completion.DropLeftBehind(Entry(row, rx), mark); }
+  // Drops a channel's completion of the frame of mark, held or waiting.
+  void DropEntryCompletion(int row, int rx, int mark) { m_completion.DropEntry(Entry(row, rx), mark); }
   // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
   // Sets it without the hold of CompleteChannel; the frame is tested again.
   void SetComplete(int row, int rx, int mark) { m_completion.Set(Entry(row, rx), mark); }
   // Whether the frame waits for a receive channel of a row.
   void SetRequired(int row, int rx, bool required) { m_completion.SetRequired(Entry(row, rx), required); }
+  bool IsRequired(int row, int rx) const { return m_completion.Required(Entry(row, rx)); }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
 
   // The chirp packet parser of the derived filter: at most one packet
@@ -181,20 +174,6 @@ private:
   // Out of the packet path: holds are rare.
   [[gnu::noinline]] void ReleaseBeforeFill(int row, int lane);
 
-  // The stream ParseChirpPacket is parsing (looked up again only when
-  // another one is parsed).
-  const CParalleChannelData* ParsedStream() {
-    if (!m_stream || m_streamPort != m_parsePort || m_streamChannel != m_parseChannel) FindParsedStream();
-    return m_stream;
-  }
-  void FindParsedStream();
-
-  int m_parsePort = 0;  // the stream OnChannelData is parsing
-  int m_parseChannel = 0;
-  // The stream LanePosition looked up last, and where.
-  const CParalleChannelData* m_stream = nullptr;
-  int m_streamPort = 0;
-  int m_streamChannel = 0;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   CRadarFrameCompletion m_completion;  // [TX][RX total]; held completions stay in the fill set

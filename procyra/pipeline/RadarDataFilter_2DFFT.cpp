@@ -65,6 +65,7 @@ CRadarDataFilter_2DFFT::CRadarDataFilter_2DFFT(eMember member) : m_member(member
 void CRadarDataFilter_2DFFT::ReleaseRunState() {
   CRadarMapDataFilter::ReleaseRunState();
   m_completion.Release();
+  m_order.Release();
 }
 
 bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
@@ -129,7 +130,9 @@ void CRadarDataFilter_2DFFT::OnStart() {
   const size_t entries = perTransmitter ? size_t(m_txCount) * m_rxTotal : size_t(m_rxTotal);
   // The marks' own widths: 8 bits (Quartz B, Onyx V), 4 (Quartz C), the
   // Garnet header counter's 9 bits or, in the old layout, 16.
-  m_completion.Start(entries, m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536);
+  const int markRange = m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536;
+  m_completion.Start(entries, markRange);
+  m_order.Start(perTransmitter ? m_txCount : 1, m_rxTotal, markRange);
   for (size_t i = 0; i < entries; ++i) {
     const int t = static_cast<int>(i) / m_rxTotal;
     const int x = static_cast<int>(i) % m_rxTotal;
@@ -155,8 +158,9 @@ bool CRadarDataFilter_2DFFT::TailMatches(const unsigned char* packet) const {
   return m_member != kGarnet || m_newFormat != 0 || packet[L - 2] == RADAR_PACKET_TAIL;
 }
 
-int CRadarDataFilter_2DFFT::OnChannelData(int, int, int, int, int* consumed, CBaseBuffer* cache, int) {
+int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* consumed, CBaseBuffer* cache, int) {
   if (!m_runnable || !cache || !consumed) return 0;
+  NoteParsedStream(port, channel);
   const unsigned char* buf = cache->GetBuffer();
   const int length = cache->GetAvailSize();
   const int L = m_packetLength;
@@ -248,9 +252,26 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
   x = Remap(x, 0, m_rxTotal);
   if (x < 0) return;
 
+  const int row = kMembers[m_member].perTransmitter ? t : 0;
+  if (ParsingOneLane()) {
+    const int doubt = m_order.Seen(mark);
+    if (doubt != CRadarSendOrder::kNone)
+      m_order.ForgetFrame(doubt, [&](int r, int y) { DropInDoubt(r, y, doubt); });
+    if (!m_order.Begin(row, x, mark, [&](int r, int y) { DropInDoubt(r, y, mark); })) {
+      // A second packet of the frame for this channel: one of the two is
+      // not what it says.
+      DropInDoubt(row, x, mark);
+      return;
+    }
+  }
   PlaceWindow(packet + 4, x);
-  const int entry = kMembers[m_member].perTransmitter ? t * m_rxTotal + x : x;
-  m_completion.Set(static_cast<size_t>(entry), mark);
+  m_completion.Set(static_cast<size_t>(row * m_rxTotal + x), mark);
+}
+
+void CRadarDataFilter_2DFFT::DropInDoubt(int r, int x, int mark) {
+  NoteDropCause(kDropSendOrder);
+  m_completion.DropEntry(static_cast<size_t>(r * m_rxTotal + x), mark);
+  ClearChannel(x);
 }
 
 void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {

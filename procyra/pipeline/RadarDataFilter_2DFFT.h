@@ -31,7 +31,12 @@
 // enabled receive channel); a delivery with an older mark than another's
 // is dropped, so a lost packet costs its frame and no frame mixes maps of
 // two. Both rows of two transmitters carry the maps of whichever packet
-// came last for each channel.
+// came last for each channel. A mark is not covered by the checksum: where
+// packets arrive in the board's send order (RadarSendOrder.h), a mark that
+// reads as another frame's, or a second packet of one frame for a channel
+// (a repeat or a damaged channel field), puts the deliveries in doubt: they
+// are dropped and their channels' maps zeroed, so a frame goes out once and
+// never with another frame's or channel's map.
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
@@ -45,6 +50,7 @@
 
 #include "procyra/pipeline/RadarFrameCompletion.h"
 #include "procyra/pipeline/RadarMapDataFilter.h"
+#include "procyra/pipeline/RadarSendOrder.h"
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +77,9 @@ private:
   bool CountMatches(const unsigned char* packet) const;
   bool TailMatches(const unsigned char* packet) const;
   void TakePacket(const unsigned char* packet);
+  // The delivery of transmitter row r (0 without transmitters) and receive
+  // channel x of the frame of mark is in doubt: dropped, its maps zeroed.
+  void DropInDoubt(int r, int x, int mark);
   // Receive channel of a Garnet packet (-1 for a bad tag) and its counter.
   int GarnetChannel(const unsigned char* packet, int* counter);
   void PlaceWindow(const unsigned char* cells, int x);
@@ -97,6 +106,7 @@ private:
   int m_rxBits[RADAR_MAX_CHIP_COUNT] = {};
   // Garnet [RX total], else [TX][RX total].
   CRadarFrameCompletion m_completion;
+  CRadarSendOrder m_order;  // Garnet one row, else one per transmitter
 };
 
 class CRadarDataFilter_Garnet_2DFFT final : public CRadarDataFilter_2DFFT {

@@ -383,13 +383,13 @@ TEST_F(MapFilterTest, GarnetDTailCounterMismatchIsLoggedAndThePacketStillCounts)
   filter->Start();
   Feed(Packet(GarnetHeaderNew(0, 1, 0x1A5, 1), {{4, 5}}, 0x50));  // counter nibble 5: fine
   EXPECT_EQ(log.Count("tailer nCounter invalid"), 0);
-  Feed(Packet(GarnetHeaderNew(0, 1, 0x1A5, 1), {{6, 7}}, 0x30));
+  Feed(Packet(GarnetHeaderNew(0, 1, 0x1A6, 1), {{6, 7}}, 0x30));
   EXPECT_EQ(filter->GetFrameCounter(), 2u);
   EXPECT_EQ(FrameOf(2, 4)[0].values, Values({6}));
   auto lines = log.Find("tailer nCounter invalid");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, 2);
-  EXPECT_EQ(lines[0].text, "tailer nCounter invalid, nChannel=3, Header nCounter = 421, Tailer nCounter = 3\r\n");
+  EXPECT_EQ(lines[0].text, "tailer nCounter invalid, nChannel=3, Header nCounter = 422, Tailer nCounter = 3\r\n");
 }
 
 TEST_F(MapFilterTest, TwoGarnetChipsGiveTwoIdenticalRows) {
@@ -503,15 +503,16 @@ TEST_F(MapFilterTest, GarbageIsLoggedAtMostOncePerSecond) {
 // keeps the map of its last packet.
 TEST_F(MapFilterTest, ChannelWithoutAPacketKeepsItsLastMap) {
   filter->Start();
-  Feed(Packet(QuartzBHeader(1, 0, 6), WorkedCells(500), QuartzBTail(0, 0)));  // channel 1, not needed
+  Feed(Packet(QuartzBHeader(0, 0x59, 6), WorkedCells(0), QuartzBTail(0, 0)));
+  Feed(Packet(QuartzBHeader(1, 0x59, 6), WorkedCells(500), QuartzBTail(0, 0)));  // channel 1, not needed
   Feed(Hex(kWorkedPacket));
-  Feed(Packet(QuartzBHeader(0, 0, 6), WorkedCells(7000), QuartzBTail(0, 0)));
-  EXPECT_EQ(filter->GetFrameCounter(), 2u);
-  for (uint64_t id : {1u, 2u}) {
+  Feed(Packet(QuartzBHeader(0, 0x5B, 6), WorkedCells(7000), QuartzBTail(0, 0)));
+  EXPECT_EQ(filter->GetFrameCounter(), 3u);
+  for (uint64_t id : {2u, 3u}) {
     Frame f = FrameOf(id, 16);
     EXPECT_EQ(f[2].values, Values({0, 0, 0, 0, 0, 0, 501, 502, 0, 0, 511, 512, 0, 0, 0, 0})) << id;
   }
-  EXPECT_EQ(FrameOf(2, 16)[0].values, Values({0, 0, 0, 0, 0, 0, 7001, 7002, 0, 0, 7011, 7012, 0, 0, 0, 0}));
+  EXPECT_EQ(FrameOf(3, 16)[0].values, Values({0, 0, 0, 0, 0, 0, 7001, 7002, 0, 0, 7011, 7012, 0, 0, 0, 0}));
 }
 
 TEST_F(MapFilterTest, WithoutEnabledChannelsTheFallbackBitsDecideCompletion) {
@@ -577,9 +578,9 @@ TEST_F(MapFilterTest, SkippedFrameResetsCompletionAndIsNeitherEmittedNorPaced) {
     Feed(packet(0, frame));
     Feed(packet(1, frame));
   }
-  Feed(packet(1, 3));  // transmitter 0 of frame 3 still missing
+  Feed(packet(0, 3));  // transmitter 1 of frame 3 still missing
   EXPECT_EQ(filter->GetFrameCounter(), 2u);
-  Feed(packet(0, 3));
+  Feed(packet(1, 3));
   EXPECT_EQ(filter->GetFrameCounter(), 3u);
   ASSERT_TRUE(sink->WaitForFrame(3, 16));
   auto frames = sink->Frames();

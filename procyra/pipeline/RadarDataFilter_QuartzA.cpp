@@ -28,6 +28,7 @@ void CRadarDataFilter_QuartzA::ReleaseRunState() {
   m_background.clear();
   m_completion.Release();
   m_lastGroup.clear();
+  m_order.Release();
   m_output.clear();
   m_runnable = false;
 }
@@ -73,6 +74,7 @@ void CRadarDataFilter_QuartzA::OnStart() {
   for (size_t cell = 0; cell < cells; ++cell)
     m_completion.SetRequired(cell, m_run.IsRxEnabled(static_cast<int>(cell) % m_run.rxTotal));
   m_lastGroup.assign(cells, -1);
+  m_order.Start(m_run.txCount, m_run.rxTotal, 256);
   m_laneValues.assign(laneCount * m_run.frameValues, 0);
   if (m_run.bgEnable) m_background.assign(laneCount * m_run.samples, 0);
   // Until a channel completes, its lanes carry zeros: one buffer serves all.
@@ -89,8 +91,10 @@ void CRadarDataFilter_QuartzA::ProcessData(tagDATA_FOLLOW_BUFFER* item, int rese
     CRadarChipDataFilter::ProcessData(item, reset);
 }
 
-int CRadarDataFilter_QuartzA::OnChannelData(int, int, int, int, int* consumed, CBaseBuffer* cache, int) {
+int CRadarDataFilter_QuartzA::OnChannelData(int port, int channel, int, int, int* consumed, CBaseBuffer* cache,
+                                            int) {
   if (!m_runnable || !cache || !consumed) return 0;
+  NoteParsedStream(port, channel);
   int more = 0;
   ParsePacket(cache, consumed, &more);
   return more;
@@ -145,6 +149,12 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     return;
   }
   rx = mapped;
+  const bool ordered = ParsingOneLane();
+  if (ordered) {
+    const int doubt = m_order.Seen(fc);
+    if (doubt != CRadarSendOrder::kNone)
+      m_order.ForgetFrame(doubt, [&](int row, int y) { RestartInDoubt(row, y, doubt); });
+  }
 
   const int D = m_run.groupSize;
   tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
@@ -159,6 +169,9 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     m_lastGroup[cell] = -1;
     return;
   }
+
+  if (check == RADAR_CHIRP_NEW_FRAME && ordered)
+    m_order.Begin(r, rx, fc, [&](int row, int y) { RestartInDoubt(row, y, fc); });
 
   const int64_t t = counter.chirp;
   if (t >= m_run.chirps) {
@@ -191,6 +204,17 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     }
     m_completion.Set(cell, fc);
   }
+}
+
+void CRadarDataFilter_QuartzA::RestartInDoubt(int r, int rx, int mark) {
+  NoteDropCause(kDropSendOrder);
+  tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
+  // Its next packet of that frame begins it again.
+  if ((counter.frame & 0xFF) == mark) --counter.frame;
+  counter.chirp = 0;
+  const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
+  m_lastGroup[cell] = -1;
+  m_completion.DropEntry(cell, mark);
 }
 
 template <bool kRawMode, bool kLittle>

@@ -44,6 +44,7 @@
 #include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
 #include "procyra/pipeline/RadarFrameCompletion.h"
+#include "procyra/pipeline/RadarSendOrder.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,9 @@ private:
   bool ReadRunConfig(const tagRADARPARAMETER& p);
   void ParsePacket(CBaseBuffer* cache, int* consumed, int* more);
   void TakePacket(const unsigned char* packet, uint32_t header);
+  // The frame of mark is in doubt on receive channel rx of row r: it starts
+  // that frame again and its completion of it is dropped.
+  void RestartInDoubt(int r, int rx, int mark);
   template <bool kRawMode, bool kLittle>
   void PlaceSamples(const unsigned char* words, int r, int rx, int g);
   int EmitFrame();
@@ -93,6 +97,7 @@ private:
   std::vector<int16_t> m_background;     // [TX][lanes][S], only with background removal
   CRadarFrameCompletion m_completion;    // [TX][RX total], marks: the frame counter byte
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
+  CRadarSendOrder m_order;               // [TX][RX total]
   std::vector<CSmartPtr<CBaseBuffer>> m_output;  // [TX][lanes], the last completed data
   uint64_t m_frameCounter = 0;
 };

@@ -50,6 +50,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   return true;
 }
 
+void CRadarDataFilter_QuartzB_1DFFT::RestartChannel(int rx) { m_position[static_cast<size_t>(rx)] = -1; }
+
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
   int startRow = 0;
@@ -83,13 +85,23 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   if (!CheckRxIndex(rx)) return true;
   SaveChannelPacket(rx, packet, m_packetLength);
 
+  SeenCounter(fc);
+
   int& position = m_position[static_cast<size_t>(rx)];
   int& seen = m_seenCounter[static_cast<size_t>(rx)];
-  if (fc != seen) position = -1;
+  if (fc != seen) {
+    NewCounter(rx);
+    position = -1;
+  }
   ++position;
   seen = fc;
   if (position >= m_chirps) {
-    if (!m_restartPositions) return true;
+    if (!m_restartPositions) {
+      // More packets under one counter than a frame has: one of them read
+      // a wrong counter, and the frame the channel completed is in doubt.
+      DropChannelFrame(rx, fc);
+      return true;
+    }
     position = 0;
   }
 

@@ -48,6 +48,8 @@ private:
   void ReleaseRunState() override;
   bool StartRun(const tagRADARPARAMETER& p) override;
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
+  // The channel's next packet of the frame counter it saw last counts from 0.
+  void RestartChannel(int rx) override;
   // Takes a framed packet; false when the packet was of another wave than
   // the selected one and the call goes on with the next packet.
   bool TakePacket(const unsigned char* packet, uint32_t header, int selectedWave, int startRow, int rowCount);

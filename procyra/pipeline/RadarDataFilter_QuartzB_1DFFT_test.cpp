@@ -321,12 +321,18 @@ TEST_F(QuartzBFilterTest, PositionsBeyondTheFrameAreDroppedUnlessLowPowerLevelFo
 
 // A new frame counter restarts the position: the packet passes as
 // position 0 and the interrupted frame is named.
+// With one receive channel nothing else shows whether the packet that
+// changed the counter was the lost end of the last frame, read as the next
+// one's: the frame it begins goes out once the channel's next packet shows
+// a new counter (one more under the same counter would drop it).
 TEST_F(QuartzBFilterTest, FrameCounterChangeMidFrameRestartsThePosition) {
   LogCapture log;
   filter.Start();
   Bytes stream = WorkedFrame(2, 0);
   Append(stream, WorkedFrame(4, 1));
   Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 0u);
+  Feed(WorkedFrame(1, 2));
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 16));
   EXPECT_EQ(sink.Frames().at(1)[0].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));

@@ -63,6 +63,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   const int chirp = static_cast<int>((header >> 12) & 0x3FF);
   if (!CheckRxIndex(rx)) return true;
   SaveChannelPacket(rx, packet, L);
+  SeenCounter(fc);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   if (chirp == 0) ++frames;

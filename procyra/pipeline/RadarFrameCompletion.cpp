@@ -53,6 +53,21 @@ void CRadarFrameCompletion::Set(size_t entry, int mark) {
   m_changed = true;
 }
 
+void CRadarFrameCompletion::DropEntry(size_t entry, int mark) {
+  Entry& e = m_entries[entry];
+  if (mark == kNone) return;
+  if (e.mark == mark) {
+    e.mark = kNone;
+    e.order = -1;
+    m_changed = true;
+  }
+  if (e.held == mark) {
+    e.held = kNone;
+    --m_heldCount;
+    m_changed = true;
+  }
+}
+
 void CRadarFrameCompletion::DropLeftBehind(size_t entry, int mark) {
   const int waiting = m_entries[entry].mark;
   if (waiting == kNone || mark == waiting || mark == (waiting + 1) % m_range) return;

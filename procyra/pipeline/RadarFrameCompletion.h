@@ -60,6 +60,8 @@ public:
   void DropMark(int mark) {
     DropMarkIf(mark, [](int64_t) { return true; });
   }
+  // Drops an entry's completion and hold of mark.
+  void DropEntry(size_t entry, int mark);
   // Drops the completions and holds of mark whose order inDoubt(order) names.
   template <class InDoubt>
   void DropMarkIf(int mark, InDoubt&& inDoubt);

@@ -12,6 +12,10 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_checkChirp.clear();
   m_enabledPhysical.clear();
   m_rankOf.clear();
+  m_order.Release();
+  m_startInDoubt.clear();
+  m_rowsDone.clear();
+  m_heldBack.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -44,8 +48,14 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   for (int r = 0; r < m_txCount; ++r)
     for (int x = 0; x < m_rxTotal; ++x)
       SetRequired(r, x, RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
+  m_enabledRx = 0;
+  for (int x = 0; x < m_rxTotal; ++x) m_enabledRx += RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_order.Start(1, m_rxTotal, kFrameCounterRange);
+  m_startInDoubt.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_heldBack.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
   return true;
 }
 
@@ -124,6 +134,7 @@ bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx
   int& last = m_checkChirp[static_cast<size_t>(rx)];
   auto startFrame = [&] {
     if (position != 0) return false;
+    BeginFrame(rx, fc);
     prev = fc;
     last = position;
     return true;
@@ -182,6 +193,7 @@ void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int co
       DbgOutputA(4, "%s: row %d beyond %d rows, packet dropped\r\n", GetName(), row, m_frameValues / rowValues);
     return;
   }
+  m_rowsDone[static_cast<size_t>(at.rx)] |= kWritten;
   int16_t* outI = FillLane(at.tx, 2 * rx);
   int16_t* outQ = m_rawKind ? nullptr : FillLane(at.tx, 2 * rx + 1);
   if (!outI || (!m_rawKind && !outQ)) return;
@@ -197,9 +209,76 @@ void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int co
                "ChirpIndex=%d, WaveIndex=%d, FrameCounter=%d\r\n",
                at.chipBits, rx, at.tx, at.counter, at.index, at.row, at.wave, at.fc);
 
-  if (at.row >= at.rows - 1) {
-    CompleteChannel(at.tx, rx, at.fc);
-    if (m_mode == 2)
-      for (int k = 0; k < m_txCount; ++k) SetComplete(k, rx, at.fc);
+  if (at.row >= at.rows - 1) CompleteFrame(at.tx, at.rx, at.fc);
+}
+
+void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
+  tagHELD_BACK done;
+  done.mark = mark;
+  done.rows = uint32_t{1} << tx;
+  done.everyRow = m_mode == 2;
+  m_rowsDone[static_cast<size_t>(rx)] |= done.everyRow ? ~kWritten : done.rows;
+  // Where the stream keeps the board's order and other channels show where
+  // frames begin, a damaged counter is found before this.
+  const bool shown = ParsingOneLane() && m_enabledRx >= 2;
+  if (!m_startInDoubt[static_cast<size_t>(rx)] || shown) {
+    CompleteRows(rx, done);
+    return;
   }
+  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
+  if (held.mark != mark) held = tagHELD_BACK{};
+  held.mark = mark;
+  held.rows |= done.rows;
+  held.everyRow |= done.everyRow;
+}
+
+void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {
+  const int rx = MappedRx(sentRx);
+  if (rx < 0) return;
+  for (int k = 0; k < m_txCount; ++k)
+    if (done.rows >> k & 1) CompleteChannel(k, rx, done.mark);
+  if (done.everyRow)
+    for (int k = 0; k < m_txCount; ++k) SetComplete(k, rx, done.mark);
+}
+
+void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
+  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
+  if (held.mark != -1) {
+    CompleteRows(rx, held);
+    held = tagHELD_BACK{};
+  }
+  uint32_t waitedFor = 0;
+  const int mapped = MappedRx(rx);
+  for (int k = 0; k < m_txCount && mapped >= 0; ++k)
+    if (IsRequired(k, mapped)) waitedFor |= uint32_t{1} << k;
+  uint32_t& done = m_rowsDone[static_cast<size_t>(rx)];
+  m_startInDoubt[static_cast<size_t>(rx)] = (done & kWritten) && (done & waitedFor) != waitedFor;
+  done = 0;
+}
+
+void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
+  if (!ParsingOneLane()) return;
+  const int doubt = m_order.Seen(fc);
+  if (doubt == CRadarSendOrder::kNone) return;
+  m_order.ForgetFrame(doubt, [&](int, int y) { RestartInDoubt(y, doubt); });
+}
+
+void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
+  const int mapped = MappedRx(rx);
+  for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropFrameLeftBehind(k, mapped, fc);
+  if (ParsingOneLane()) m_order.Begin(0, rx, fc, [&](int, int y) { RestartInDoubt(y, fc); });
+}
+
+void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
+  NoteDropCause(kDropSendOrder);
+  m_checkChirp[static_cast<size_t>(rx)] = -1;
+  RestartChannel(rx);
+  DropChannelFrame(rx, mark);
+}
+
+void CRadarQuartzChirpDataFilter::DropChannelFrame(int rx, int mark) {
+  const int mapped = MappedRx(rx);
+  for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropEntryCompletion(k, mapped, mark);
+  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
+  if (held.mark == mark) held = tagHELD_BACK{};
 }

@@ -10,7 +10,19 @@
 // a new frame at position 0.
 //
 // A frame waits for every enabled transmit row and enabled receive channel;
-// every row and lane is emitted. Packets that would land outside the frame
+// every row and lane is emitted.
+//
+// A frame counter is not covered by the packet's checksum. Where packets
+// arrive in the board's send order (RadarSendOrder.h), a counter that
+// reads as another frame's is found by the packets around it: the channels
+// that began the frame in doubt start it again, their completions of it
+// dropped. A channel with more packets under one counter than a frame has
+// drops its completion of that frame (one of them read a wrong counter).
+// Where nothing else shows it (one enabled receive channel, or lanes that
+// arrive side by side), a channel whose frame began while its last one
+// lacked its end (that end may be the packet that began it, read as the
+// next frame's) completes it only when its next packet shows a new
+// counter. Packets that would land outside the frame
 // (a remapped receive channel or a physical transmit channel beyond the
 // tables, a row past the buffers) are dropped with a line at most once a
 // second.
@@ -19,6 +31,7 @@
 #pragma once
 
 #include "procyra/pipeline/RadarChirpDataFilter.h"
+#include "procyra/pipeline/RadarSendOrder.h"
 
 #include <vector>
 
@@ -80,6 +93,29 @@ protected:
   // Whether position is the next of receive channel rx under frame
   // counter fc (wrap: positions wrap at positions, else they must grow).
   bool CheckChirpCounter(int position, int fc, int rx, int positions, bool wrap);
+  // The per-channel tables below are indexed by the receive channel a packet
+  // names, the frame's entries by the channel after remapping.
+  //
+  // A packet with frame counter fc is taken: where
+  // the stream keeps the board's order, a counter that goes back puts the
+  // frame the stream went on to in doubt.
+  void SeenCounter(int fc);
+  // Receive channel rx begins the frame of fc: the channel's completion of a
+  // frame left far behind is dropped, and where the stream keeps the
+  // board's order, channels later in it that began the frame are in doubt.
+  void BeginFrame(int rx, int fc);
+  // The frame of mark is in doubt on receive channel rx: the channel starts
+  // it again (RestartChannel) and its completions of it are dropped.
+  void RestartInDoubt(int rx, int mark);
+  // Drops rx's completions of the frame of mark, held back ones too.
+  void DropChannelFrame(int rx, int mark);
+  // What a derived filter forgets of a channel that starts a frame again.
+  virtual void RestartChannel(int /*rx*/) {}
+  // Receive channel rx goes on to a new frame counter. A completion held
+  // back until this packet is confirmed; the new frame's start is in doubt
+  // when the channel took packets under the last counter but not the end of
+  // its frame (some row of a transmitter the frame waits for).
+  void NewCounter(int rx);
   // Places a packet at position of its receive channel (at: rx, fc and
   // wave filled in): its transmit row and row, the counter check (a
   // refusal restarts the channel) and the selected wave (rows compressed
@@ -92,6 +128,7 @@ protected:
   void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
 
   int m_enabledTx = 1;  // M
+  int m_enabledRx = 0;  // receive channels a frame waits for
   int m_txPerChip = 2;
   int m_waveCount = 1;  // W
   int m_mode = 0;       // WaveCombineMode
@@ -100,6 +137,24 @@ protected:
   std::vector<int> m_checkChirp;    // [RX total], position of the last accepted packet, -1 none
 
 private:
+  // A channel's completion held back until its next packet confirms it.
+  struct tagHELD_BACK {
+    int mark = -1;
+    uint32_t rows = 0;   // transmit rows completed
+    bool everyRow = false;  // WaveCombineMode 2: every row marked with it
+  };
+  // Completes the frame of receive channel rx (as sent) in row tx, or holds
+  // it back when its start is in doubt.
+  void CompleteFrame(int tx, int rx, int mark);
+  void CompleteRows(int rx, const tagHELD_BACK& done);
+
   std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
   std::vector<int> m_rankOf;           // [physical TX], enabled index or -1
+  CRadarSendOrder m_order;             // one row: a channel's rows follow from its packet count
+  std::vector<char> m_startInDoubt;    // [RX total]
+  // [RX total], under the channel's counter: transmit rows completed (bit
+  // 31: a packet was written).
+  std::vector<uint32_t> m_rowsDone;
+  static constexpr uint32_t kWritten = uint32_t{1} << 31;
+  std::vector<tagHELD_BACK> m_heldBack;  // [RX total]
 };

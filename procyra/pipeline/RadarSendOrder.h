@@ -1,0 +1,89 @@
+// What the board's send order tells about damaged frame counters.
+//
+// A frame counter (or a map's completion mark) is not covered by its
+// packet's checksum: one flipped bit makes a packet of one frame read as
+// another's, and a filter that believed it would pair two radar frames.
+// Where packets are parsed in the order they were sent (one serial,
+// network or file stream, or the MCU wrapper's per-channel streams, whose
+// items are parsed as they arrive), the board's order shows such packets.
+// A board sends frame after frame; inside a frame the entries (a transmit
+// row's receive channel) begin their frames with each row's channels in
+// channel order and each channel's rows in row order, whether it sends
+// chirp by chirp or channel by channel. So:
+//  - the stream's frame counter never goes back: a packet older than the
+//    newest the stream showed means that the packets that began that newest
+//    frame read as a later frame's, or this one as an earlier's: the
+//    frame they began is in doubt;
+//  - an entry begins a frame after the entries before it: one later in
+//    the order that began the frame already read a later frame's counter;
+//  - an entry with one packet per frame begins each frame once: a second
+//    begin of the frame it began last is a repeat or a damaged counter or
+//    channel field.
+//
+// Threads: used by the one thread that pushes into the filter.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class CRadarSendOrder {
+public:
+  static constexpr int kNone = -1;
+
+  // rows x channels entries, nothing seen; marks 0..range-1.
+  void Start(int rows, int channels, int range);
+  void Release();
+
+  // A packet of the stream with mark: the newest mark the stream showed
+  // when this one is older (the frame that mark began is in doubt), else
+  // kNone. The stream goes on from this packet's mark.
+  int Seen(int mark);
+  // Entry (row, channel) begins the frame of mark: every entry later in the
+  // order that began it already is handed to inDoubt(row, channel) and
+  // forgotten. False when the entry began that frame last itself.
+  template <class InDoubt>
+  bool Begin(int row, int channel, int mark, InDoubt&& inDoubt);
+  // Every entry that began the frame of mark: inDoubt(row, channel), forgotten.
+  template <class InDoubt>
+  void ForgetFrame(int mark, InDoubt&& inDoubt);
+  // The entry starts again: what it began is forgotten.
+  void Forget(int row, int channel) { Begun(row, channel) = kNone; }
+
+private:
+  int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
+  bool IsNewer(int a, int b) const;
+
+  int m_rows = 0;
+  int m_channels = 0;
+  int m_range = 16;
+  int m_newest = kNone;      // the stream's newest mark
+  std::vector<int> m_begun;  // [row][channel]: the frame it began last
+};
+
+template <class InDoubt>
+bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {
+  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return true;
+  for (int y = channel + 1; y < m_channels; ++y)
+    if (Begun(row, y) == mark) {
+      Begun(row, y) = kNone;
+      inDoubt(row, y);
+    }
+  for (int r = row + 1; r < m_rows; ++r)
+    if (Begun(r, channel) == mark) {
+      Begun(r, channel) = kNone;
+      inDoubt(r, channel);
+    }
+  const bool first = Begun(row, channel) != mark;
+  Begun(row, channel) = mark;
+  return first;
+}
+
+template <class InDoubt>
+void CRadarSendOrder::ForgetFrame(int mark, InDoubt&& inDoubt) {
+  for (int r = 0; r < m_rows; ++r)
+    for (int x = 0; x < m_channels; ++x)
+      if (Begun(r, x) == mark) {
+        Begun(r, x) = kNone;
+        inDoubt(r, x);
+      }
+}

@@ -1,0 +1,68 @@
+#include "procyra/pipeline/RadarSendOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entry = std::pair<int, int>;  // row, channel
+
+TEST(RadarSendOrder, AStreamWhoseCounterGoesBackPutsTheNewerFrameInDoubt) {
+  CRadarSendOrder order;
+  order.Start(1, 2, 16);
+  // Frame 14 of channel 0 read as 15: channel 1's 14 follows it.
+  EXPECT_EQ(order.Seen(14), CRadarSendOrder::kNone);
+  EXPECT_EQ(order.Seen(15), CRadarSendOrder::kNone);
+  EXPECT_EQ(order.Seen(14), 15);
+  // The stream goes on from 14: the real 15 and a wrap to 0 are new frames.
+  EXPECT_EQ(order.Seen(15), CRadarSendOrder::kNone);
+  EXPECT_EQ(order.Seen(0), CRadarSendOrder::kNone);
+  // A counter read as three frames ahead, then the frame after the real one.
+  EXPECT_EQ(order.Seen(3), CRadarSendOrder::kNone);
+  EXPECT_EQ(order.Seen(1), 3);
+}
+
+TEST(RadarSendOrder, AnEntryLaterInTheOrderThatBeganTheFrameAlreadyIsInDoubt) {
+  CRadarSendOrder order;
+  order.Start(2, 3, 16);
+  std::vector<Entry> doubted;
+  const auto note = [&](int r, int x) { doubted.push_back({r, x}); };
+  // Row 0: channels 1 and 2 began frame 5 before channel 0 did; row 1's
+  // channel 0 too; row 1's channel 2 (neither same row nor same channel) and
+  // channel 1's frame 4 are not in doubt.
+  EXPECT_TRUE(order.Begin(0, 1, 5, note));
+  EXPECT_TRUE(order.Begin(0, 2, 5, note));
+  EXPECT_TRUE(order.Begin(1, 0, 5, note));
+  EXPECT_TRUE(order.Begin(1, 2, 5, note));
+  EXPECT_TRUE(order.Begin(1, 1, 4, note));
+  EXPECT_TRUE(doubted.empty());
+  EXPECT_TRUE(order.Begin(0, 0, 5, note));
+  EXPECT_EQ(doubted, (std::vector<Entry>{{0, 1}, {0, 2}, {1, 0}}));
+  // Those doubted are forgotten: they may begin the frame again.
+  doubted.clear();
+  EXPECT_TRUE(order.Begin(0, 1, 5, note));
+  EXPECT_TRUE(doubted.empty());
+  // In the board's order nothing is doubted, chirp by chirp or channel by channel.
+  order.Start(2, 2, 16);
+  for (Entry e : {Entry{0, 0}, Entry{0, 1}, Entry{1, 0}, Entry{1, 1}}) EXPECT_TRUE(order.Begin(e.first, e.second, 7, note));
+  for (Entry e : {Entry{0, 0}, Entry{1, 0}, Entry{0, 1}, Entry{1, 1}}) EXPECT_TRUE(order.Begin(e.first, e.second, 8, note));
+  EXPECT_TRUE(doubted.empty());
+}
+
+TEST(RadarSendOrder, ASecondBeginOfTheSameFrameAndTheFrameInDoubtAreTold) {
+  CRadarSendOrder order;
+  order.Start(1, 2, 16);
+  const auto none = [](int, int) { ADD_FAILURE() << "nothing is in doubt"; };
+  EXPECT_TRUE(order.Begin(0, 0, 9, none));
+  EXPECT_FALSE(order.Begin(0, 0, 9, none));
+  EXPECT_TRUE(order.Begin(0, 1, 9, none));
+  std::vector<Entry> doubted;
+  order.ForgetFrame(9, [&](int r, int x) { doubted.push_back({r, x}); });
+  EXPECT_EQ(doubted, (std::vector<Entry>{{0, 0}, {0, 1}}));
+  EXPECT_TRUE(order.Begin(0, 0, 9, none));
+}
+
+}  // namespace
