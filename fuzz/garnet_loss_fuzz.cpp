@@ -4,15 +4,24 @@
 // packet or a burst of one channel's packets removed, zeroed or damaged;
 // or a byte range removed or zeroed), feeds it to the chirp filter whole
 // or in items of sizes from the input, and judges what comes out against
-// what was sent (GarnetLossStream.h): every intact radar frame once, in
+// what was sent (FrameLossTestStream.h): every intact radar frame once, in
 // order and exact; no frame holding values of two radar frames.
 //
-// Not judged, by rule (the limits in GarnetLossStream.h): the old layout
+// Input byte 2 with bit 7 set and bits 4-5 clear selects the full board
+// (FrameLossFuzz.h from byte 3 on: Garnet D or E, the MCU wrapper's
+// channel streams, send orders, the disabled channels' packets, frame
+// counters read as a later or the previous frame's, channel fields, a
+// repeated packet, bytes added). Any other input reads as below, as the
+// first inputs of this target were written.
+//
+// Not judged, by rule (Limit in FrameLossTestStream.h): the old layout
 // with one chirp group; the old layout where every enabled channel loses
 // a frame's worth of packets; on the USB board a lane that loses a frame's
-// worth for good against another. Bytes of the USB board's stream are
-// removed only as whole interleave groups (every lane alike) or inside one
-// lane: any other loss rotates the lanes after it, which no parser can undo.
+// worth for good against another; one stream sent channel by channel where
+// the filter reads only the board's order. Bytes of the USB board's stream
+// are removed only as whole interleave groups (every lane alike) or inside
+// one lane: any other loss rotates the lanes after it, which no parser can
+// undo.
 //
 // Input:
 //   0  bit 0 new layout, bit 1 USB board, bit 2 two chips, bits 3-4 chirps
@@ -30,28 +39,24 @@
 //      bytes); length (16 bits, 1 + v mod the bytes)
 //   8..  item sizes, over again to the end of the stream: 1 + v below
 //      0xF8, else 255, 512, 1000, 2048, 4096, 8192, 16384 or 40,960
-#include "procyra/pipeline/GarnetLossStream.h"
+#include "fuzz/FrameLossFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
-namespace {
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  unsigned operator[](size_t i) const { return i < size ? data[i] : 0; }
-  unsigned U16(size_t i) const { return (*this)[i] << 8 | (*this)[i + 1]; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace garnet_loss;
+  using namespace frame_loss_fuzz;
   const Input in{data, size};
+  if ((in[2] & 0xB0) == 0x80) {
+    static const Family family = {{Filter::kGarnet, Filter::kGarnet, Filter::kGarnet, Filter::kGarnet},
+                                  [](unsigned bits, Board* b) {
+                                    b->newFormat = static_cast<int>(bits & 1);
+                                    b->garnetE = (bits & 2) != 0;
+                                  }};
+    Explore("garnet_loss", family, in, 3);
+    return 0;
+  }
+
   Board b;
   b.newFormat = in[0] & 1;
   b.usb = (in[0] >> 1 & 1) != 0;
@@ -76,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       const int count = (in[2] >> 4 & 3) == 1 ? 1 : 1 + static_cast<int>(in[5] % static_cast<unsigned>(2 * Q));
       d = Damage::Packets(b, enabled[(in[3] & 3) % enabled.size()], 1, 0, count,
-                          static_cast<Harm>((in[3] >> 2) % kHarms), static_cast<int>(in[6]));
+                          static_cast<Harm>((in[3] >> 2) % kGarnetHarms), static_cast<int>(in[6]));
       d.first = static_cast<int>(in[4] % static_cast<unsigned>(perChannel));
       break;
     }
@@ -90,41 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   const Sent sent = Send(b, d);
-  if (Limit(sent)) return 0;
-
-  std::vector<size_t> ends;
-  if (in[2] >> 6 & 1 && size > 8) {
-    static const size_t large[8] = {255, 512, 1000, 2048, 4096, 8192, 16384, 40960};
-    size_t next = 8;
-    for (size_t at = 0;;) {
-      const unsigned v = in[next];
-      at += v < 0xF8 ? 1 + v : large[v - 0xF8];
-      if (at >= sent.stream.size()) break;
-      ends.push_back(at);
-      next = next + 1 < size ? next + 1 : 8;
-    }
-  }
-  ends.push_back(sent.stream.size());
-
-  // One record and one started filter for the whole process (a start
-  // costs a delivery thread); each input begins a fresh run state.
-  static tagRADARPARAMETER param;
-  static const std::unique_ptr<split_test::StartedFilter> filter = [] {
-    // A replaying queue waits for its output instead of dropping frames.
-    gRadarParameter.ReplayFlag = 1;
-    BoardRecord(Board{}, &param);
-    return std::make_unique<split_test::StartedFilter>(std::make_unique<CRadarDataFilter_Garnet_1DFFT>(), &param);
-  }();
-  BoardRecord(b, &param);
-  filter->Feed(sent.stream, ends);
-  const std::string fault = Judge(sent, filter->Finish());
-  if (!fault.empty()) {
-    std::string fed = ends.size() == 1 ? "whole" : "in items of";
-    for (size_t i = 0; i < ends.size() && ends.size() > 1 && i < 8; ++i)
-      fed += " " + std::to_string(ends[i] - (i ? ends[i - 1] : 0));
-    if (ends.size() > 8) fed += " ..";
-    std::fprintf(stderr, "garnet_loss: %s; fed %s\n", fault.c_str(), fed.c_str());
-    std::abort();
-  }
+  RunAndJudge("garnet_loss", sent, DecodeItems(sent, in, (in[2] >> 6 & 1) != 0, 8));
   return 0;
 }

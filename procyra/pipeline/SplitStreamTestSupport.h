@@ -176,9 +176,9 @@ public:
     m_filter->RemoveAllOutput();
   }
   // A fresh run state, then the stream as Feed hands it over.
-  void Feed(const Bytes& stream, const std::vector<size_t>& ends) {
+  void Feed(const Bytes& stream, const std::vector<size_t>& ends, const std::vector<int>& channels = {}) {
     m_filter->OnStart();
-    split_test::Feed(*m_filter, stream, ends, 0);
+    split_test::Feed(*m_filter, stream, ends, 0, channels);
   }
   // Waits for the run's frames and frees its state as a stop does (a run
   // leaves no allocation behind). The frames the output received.

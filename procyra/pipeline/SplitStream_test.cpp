@@ -3,7 +3,7 @@
 // blocks, and with any number of flushes after it; the last frame comes
 // out (except where the last packet cannot show its own end); a lost
 // packet costs exactly the frame it belongs to.
-#include "procyra/pipeline/GarnetLossStream.h"
+#include "procyra/pipeline/FrameLossTestStream.h"
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
 #include "procyra/flow/PipelineTestSupport.h"
