@@ -1,0 +1,549 @@
+// The loss streams of every data filter that puts frames together from
+// packets (FrameLossTestStream.h): every board gives every frame
+// undamaged, values name what they must, and the judge finds what a filter
+// can do wrong. Then the damage table: one packet's frame counter (or
+// completion mark) read as the next, a later or the previous frame's, on
+// every filter, whole and in items of 1, 10 and 64 bytes and as the MCU
+// wrapper's per-channel streams, judged.
+#include "procyra/pipeline/FrameLossTestStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace frame_loss;
+
+namespace {
+
+// A replaying queue waits for its output instead of dropping frames.
+class FrameLoss : public ::testing::Test {
+protected:
+  void SetUp() override { gRadarParameter.ReplayFlag = 1; }
+  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
+};
+
+// The frames the board's filter makes of the bytes sent, in items of at
+// most item bytes (0: whole; the MCU wrapper's items as they are).
+std::vector<Lane> RunOnce(const Sent& sent, size_t item) {
+  tagRADARPARAMETER param;
+  BoardRecord(sent.board, &param);
+  std::unique_ptr<CRadarDataFilter> filter = MakeFilter(sent.board.filter);
+  return split_test::Run(*filter, param, sent.stream, ItemEnds(sent, item), 0, sent.itemChannels);
+}
+
+std::vector<int> FramesUpTo(int frames) {
+  std::vector<int> out;
+  for (int f = 1; f <= frames; ++f) out.push_back(f);
+  return out;
+}
+
+// ------------------------------------------------------------ the boards
+
+// The receive channel sets of a board: every set of one chip; with two,
+// a few of each chip (none, the first, two inner ones, all) side by side.
+std::vector<std::pair<int, int>> RxSets(const Board& b) {
+  const int all = (1 << b.RxPerChip()) - 1;
+  std::vector<std::pair<int, int>> out;
+  if (b.chips == 1) {
+    for (int rx0 = 1; rx0 <= all; ++rx0) out.push_back({rx0, 0});
+    return out;
+  }
+  for (int rx0 : std::set<int>{0, 1, all & 6, all})
+    for (int rx1 : std::set<int>{0, 1, all & 6, all})
+      if (rx0 | rx1) out.push_back({rx0, rx1});
+  return out;
+}
+
+// The transmitter sets: every set of chip 0 (one chip), chip 0's first
+// beside each of chip 1's (two chips); one set where the bits do not choose.
+std::vector<std::pair<int, int>> TxSets(const Board& b) {
+  if (!b.TxByBits()) return {{1, 0}};
+  const int all = (1 << b.TxPerChip()) - 1;
+  std::vector<std::pair<int, int>> out;
+  if (b.chips == 1)
+    for (int tx = 1; tx <= all; ++tx) out.push_back({tx, 0});
+  else
+    for (int tx = 0; tx <= all; ++tx) out.push_back({1, tx});
+  return out;
+}
+
+Board BoardOf(Filter f) {
+  Board b;
+  b.filter = f;
+  b.frames = 4;
+  return b;
+}
+
+// Every board the loss fuzz targets build, undamaged: every frame
+// exactly, whole and in small items, on each feed the filter has and in
+// both send orders, with and without the disabled channels' packets.
+class FrameLossBoardShapeTest : public FrameLoss, public ::testing::WithParamInterface<Filter> {};
+
+TEST_P(FrameLossBoardShapeTest, EveryBoardGivesEveryFrameUndamaged) {
+  const Filter filter = GetParam();
+  const bool garnet = filter == Filter::kGarnet || filter == Filter::kGarnetMap;
+  const bool isMap = BoardOf(filter).IsMap();
+  int run = 0;
+  for (int chips = 1; chips <= (filter == Filter::kOnyxVMap ? 1 : 2); ++chips) {
+    Board base = BoardOf(filter);
+    base.chips = chips;
+    for (const auto& [rx0, rx1] : RxSets(base))
+      for (const auto& [tx0, tx1] : TxSets(base))
+        for (int chirpsPerRow = 1; chirpsPerRow <= (isMap ? 1 : 4); ++chirpsPerRow, ++run) {
+          Board b = base;
+          b.rxBits[0] = rx0;
+          b.rxBits[1] = rx1;
+          b.txBits[0] = tx0;
+          b.txBits[1] = tx1;
+          b.chirpsPerRow = chirpsPerRow;
+          // The rest turns with the run: kinds, layouts, sizes, counters, feeds, orders.
+          b.newFormat = run % 2;
+          b.garnetE = run / 2 % 2;
+          b.kind = static_cast<Kind>(run % 3);
+          b.samples = b.IsRaw() ? 2 + 2 * (run / 3 % 2) : 2 + run % 3;
+          b.firstCounter = b.CounterRange() ? (b.CounterRange() - 2 + run) % b.CounterRange() : 0;
+          // Quartz A loses a first frame counted 0 (allowed, but here every frame must come).
+          if (b.filter == Filter::kQuartzA && b.firstCounter == 0) b.firstCounter = 1;
+          b.byChannel = run / 4 % 2;
+          b.sendsDisabled = run / 8 % 2;
+          const int feed = run / 3 % (garnet ? 3 : 2);
+          b.wrapped = feed == 1;
+          b.usb = feed == 2;
+          // Where the filter cannot read the send order at all (documented).
+          const Sent sent = Send(b, {});
+          if (Limit(sent)) b.byChannel = false;
+          const Sent fed = Send(b, {});
+          for (size_t item : {size_t{0}, size_t{7}}) {
+            if (b.wrapped && item) continue;
+            EXPECT_EQ(Exactly(fed, RunOnce(fed, item), FramesUpTo(b.frames)), "")
+                << Describe(b) << (item ? ", items of 7" : ", whole");
+          }
+        }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FrameLossBoardShapeTest,
+                         ::testing::Values(Filter::kGarnet, Filter::kQuartzB, Filter::kOnyxV, Filter::kQuartzC,
+                                           Filter::kQuartzA, Filter::kGarnetMap, Filter::kQuartzBMap,
+                                           Filter::kQuartzCMap, Filter::kOnyxVMap),
+                         [](const ::testing::TestParamInfo<Filter>& info) {
+                           std::string name;
+                           for (const char* c = FilterName(info.param); *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// ------------------------------------------------------------ the values
+
+// Quartz A's words use another alphabet (its head byte is 0xFF): there
+// too a word with one byte of I changed, or a run of its bytes zeroed,
+// names no other sample (names below 4 belong to no frame).
+TEST(FrameLossWords, ADamagedOrZeroedQuartzAWordNamesNoOtherSample) {
+  Board a;
+  a.filter = Filter::kQuartzA;
+  const auto tiedName = [&](const unsigned char w[4]) {
+    const int name = ValueCode(a, static_cast<int16_t>(w[0] << 8 | w[1]));
+    const int code = ValueCode(a, static_cast<int16_t>(w[2] << 8 | w[3]));
+    for (int salt = 0; salt < kSalts && name >= 0 && code >= 0; ++salt)
+      if (QCode(name, salt) == code) return name;
+    return -1;
+  };
+  for (int name = 0; name < kNames; ++name) {
+    const int16_t i = CodeValue(a, name);
+    const int16_t q = CodeValue(a, QCode(name, 0));
+    const unsigned char word[4] = {static_cast<unsigned char>(static_cast<uint16_t>(i) >> 8),
+                                   static_cast<unsigned char>(i), static_cast<unsigned char>(static_cast<uint16_t>(q) >> 8),
+                                   static_cast<unsigned char>(q)};
+    for (unsigned char byte : word) ASSERT_TRUE(byte != 0xFF && byte != 0xAA) << "name " << name;
+    ASSERT_EQ(tiedName(word), name);
+    for (int from = 0; from < 4; ++from)
+      for (int to = from + 1; to <= 4; ++to) {
+        unsigned char zeroed[4] = {word[0], word[1], word[2], word[3]};
+        std::fill(zeroed + from, zeroed + to, 0);
+        const int got = tiedName(zeroed);
+        ASSERT_TRUE(got < 4 || got == name) << "name " << name << " bytes " << from << ".." << to;
+      }
+    if (name % 97 == 0)
+      for (int at = 0; at < 2; ++at)
+        for (int v = 0; v < 256; ++v) {
+          unsigned char changed[4] = {word[0], word[1], word[2], word[3]};
+          if (changed[at] == v) continue;
+          changed[at] = static_cast<unsigned char>(v);
+          ASSERT_EQ(tiedName(changed), -1) << "name " << name << " byte " << at << " = " << v;
+        }
+  }
+}
+
+// A raw packet's values are read together: with any one byte changed they
+// name no packet at all (Quartz B's 16-bit values and Quartz A's 12-bit
+// samples, 2 and 4 to a packet).
+TEST(FrameLossWords, ARawPacketWithAByteChangedNamesNoPacket) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kQuartzA})
+    for (int samples : {2, 4}) {
+      Board b;
+      b.filter = filter;
+      b.kind = Kind::kRaw;
+      b.chips = 2;
+      b.rxBits[1] = 15;
+      b.txBits[1] = 3;
+      b.samples = samples;
+      b.frames = 3;
+      for (int f = 1; f <= b.frames; ++f)
+        for (int c = 0; c < b.Chirps(); ++c)
+          for (int x = 0; x < b.Channels(); ++x) {
+            std::vector<int16_t> values = RawValues(b, f, c, x);
+            const std::optional<Name> n = DecodeRaw(b, values.data());
+            ASSERT_TRUE(n && n->frame == f && n->chirp == c && n->channel == x) << Describe(b);
+            for (size_t k = 0; k < values.size(); ++k)
+              for (int shift : {0, 8})
+                for (int v = 0; v < 256; ++v) {
+                  std::vector<int16_t> changed = values;
+                  const uint16_t was = static_cast<uint16_t>(changed[k]);
+                  const uint16_t now = static_cast<uint16_t>((was & ~(0xFF << shift)) | v << shift);
+                  if (now == was) continue;
+                  changed[k] = static_cast<int16_t>(now);
+                  // Quartz A reads 12 bits: a change above them reads as none.
+                  if (filter == Filter::kQuartzA && (now & 0xFFF) == (was & 0xFFF)) continue;
+                  ASSERT_FALSE(DecodeRaw(b, changed.data()))
+                      << Describe(b) << ", frame " << f << " chirp " << c << " channel " << x << " value " << k;
+                }
+          }
+    }
+}
+
+// ------------------------------------------------------------ the judge
+
+// The judge finds what a filter could do wrong with a stream: fed frames
+// as the filter should emit them, then each fault made by hand.
+struct JudgeCase {
+  const char* name;
+  void (*spoil)(const Board& b, std::vector<Lane>& out);
+  const char* finds;  // a part of the judge's line, "" when it must find nothing
+};
+
+// The items of emitted frame id (1, 2, ..) in out.
+std::vector<Lane*> FrameItems(std::vector<Lane>& out, uint64_t id) {
+  std::vector<Lane*> items;
+  for (Lane& l : out)
+    if (l.id == id) items.push_back(&l);
+  return items;
+}
+void Drop(std::vector<Lane>& out, uint64_t id) {
+  std::erase_if(out, [id](const Lane& l) { return l.id == id; });
+}
+// Channel x's two lanes in row 0 of frame id.
+std::pair<Lane*, Lane*> ChannelLanes(std::vector<Lane>& out, uint64_t id, int x) {
+  std::vector<Lane*> items = FrameItems(out, id);
+  return {items[static_cast<size_t>(2 * x)], items[static_cast<size_t>(2 * x + 1)]};
+}
+
+const JudgeCase kJudgeCases[] = {
+    {"AsSent", [](const Board&, std::vector<Lane>&) {}, ""},
+    {"FrameLost", [](const Board&, std::vector<Lane>& out) { Drop(out, 3); }, "intact radar frame 3 lost"},
+    {"ChannelOfTheNextFrame",
+     [](const Board&, std::vector<Lane>& out) {
+       auto [i2, q2] = ChannelLanes(out, 2, 1);
+       auto [i3, q3] = ChannelLanes(out, 3, 1);
+       i2->values = i3->values;
+       q2->values = q3->values;
+     },
+     "a frame mixes radar frames (2|2,3|2)"},
+    {"OneValueOfTheNextFrame",
+     [](const Board&, std::vector<Lane>& out) {
+       auto [i2, q2] = ChannelLanes(out, 2, 0);
+       auto [i3, q3] = ChannelLanes(out, 3, 0);
+       i2->values[1] = i3->values[1];
+       q2->values[1] = q3->values[1];
+     },
+     "a frame mixes radar frames (2,3|2|2)"},
+    {"ChannelInAnothersLanes",
+     [](const Board&, std::vector<Lane>& out) {
+       auto [i0, q0] = ChannelLanes(out, 2, 0);
+       auto [i1, q1] = ChannelLanes(out, 2, 1);
+       i1->values = i0->values;
+       q1->values = q0->values;
+     },
+     "channel 0's frame 2 in channel 1's lanes"},
+    {"ChannelInADisabledChannelsLanes",
+     [](const Board&, std::vector<Lane>& out) {
+       auto [i0, q0] = ChannelLanes(out, 4, 0);
+       auto [i3, q3] = ChannelLanes(out, 4, 3);
+       i3->values = i0->values;
+       q3->values = q0->values;
+     },
+     "channel 0's frame 4 in channel 3's lanes"},
+    {"ValueInAnotherTransmittersRow",
+     [](const Board& b, std::vector<Lane>& out) {
+       std::vector<Lane*> items = FrameItems(out, 5);
+       const size_t rowItems = static_cast<size_t>(2 * b.Channels());
+       items[rowItems]->values = items[0]->values;
+       items[rowItems + 1]->values = items[1]->values;
+     },
+     "row 0's frame 5 chirp 0 in row 1"},
+    {"FrameTwice",
+     [](const Board&, std::vector<Lane>& out) {
+       std::vector<Lane> again;
+       for (Lane& l : out)
+         if (l.id == 2) again.push_back(l);
+       for (Lane& l : out) l.id += l.id > 2 ? 1 : 0;
+       for (Lane& l : again) l.id = 3;
+       out.insert(out.begin() + static_cast<std::ptrdiff_t>(2 * again.size()), again.begin(), again.end());
+     },
+     "radar frame 2 came out twice"},
+    {"FramesSwapped",
+     [](const Board&, std::vector<Lane>& out) {
+       for (Lane& l : out) l.id = l.id == 2 ? 3 : l.id == 3 ? 2 : l.id;
+       std::stable_sort(out.begin(), out.end(), [](const Lane& a, const Lane& b) { return a.id < b.id; });
+     },
+     "radar frame 2 came out after 3"},
+    {"IdRepeated",
+     [](const Board&, std::vector<Lane>& out) {
+       for (Lane& l : out) l.id -= l.id >= 4 ? 1 : 0;
+     },
+     "frame id 3 after 3"},
+    {"ValueZeroed", [](const Board&, std::vector<Lane>& out) { ChannelLanes(out, 4, 1).second->values[2] = 0; },
+     "intact radar frame 4 came out with wrong values (row 0 channel 1 value 2 holds "},
+};
+
+class FrameLossJudgeTest : public ::testing::TestWithParam<JudgeCase> {};
+
+// Quartz B chirps: two chips, channels 0, 1 and 4 enabled, both of chip
+// 0's transmitters, 2 chirps per row.
+TEST_P(FrameLossJudgeTest, FindsWhatTheFilterDidWrong) {
+  Board b;
+  b.filter = Filter::kQuartzB;
+  b.chips = 2;
+  b.rxBits[0] = 3;
+  b.rxBits[1] = 1;
+  b.txBits[0] = 3;
+  b.frames = 6;
+  const Sent sent = Send(b, {});
+  std::vector<Lane> out;
+  for (int f = 1; f <= b.frames; ++f) {
+    const std::vector<Lane> frame = FrameLanes(b, f, static_cast<uint64_t>(f));
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  GetParam().spoil(b, out);
+  const std::string line = Judge(sent, out);
+  if (*GetParam().finds)
+    EXPECT_NE(line.find(GetParam().finds), std::string::npos) << line;
+  else
+    EXPECT_EQ(line, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FrameLossJudgeTest, ::testing::ValuesIn(kJudgeCases),
+                         [](const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; });
+
+// What the judge allows: the frames the damage touched, and beside them
+// only those its allowances name.
+TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
+  Board b;
+  b.filter = Filter::kQuartzB;
+  b.frames = 6;
+  b.chirpsPerRow = 1;
+  const auto lostAllowed = [](const Sent& sent) {
+    std::vector<int> out;
+    for (const auto& [f, why] : MayBeLost(sent)) out.push_back(f);
+    return out;
+  };
+  // Two channels on one stream in the board's order: frame 2 alone.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 0, 2, 0, 1, Harm::kCounterNext))), (std::vector<int>{2}));
+  // The previous frame's counter: frames 1 and 2.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 2, 0, 1, Harm::kCounterPrevious))), (std::vector<int>{1, 2}));
+  // One channel: the stream cannot show which packet is damaged.
+  Board alone = b;
+  alone.rxBits[0] = 1;
+  EXPECT_EQ(lostAllowed(Send(alone, Damage::Packets(alone, 0, 2, 0, 1, Harm::kCounterLater, 1))),
+            (std::vector<int>{2, 3}));
+  // Channel by channel, nor can it.
+  Board byChannel = b;
+  byChannel.byChannel = true;
+  byChannel.chirpsPerRow = 2;
+  EXPECT_EQ(lostAllowed(Send(byChannel, Damage::Packets(byChannel, 1, 2, 1, 1, Harm::kCounterNext))),
+            (std::vector<int>{2, 3}));
+  // A repeated packet: the frames beside it, on the stream and in its lane.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 3, 0, 1, Harm::kRepeat))), (std::vector<int>{3, 4}));
+  // Bytes added between frames 4 and 5.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Insert(-1, 7, 3, Harm::kZero))), (std::vector<int>{4, 5}));
+  // Quartz A: a first frame counted 0 and, with 2 chirps per row, the
+  // frame after a damaged first packet.
+  Board a;
+  a.filter = Filter::kQuartzA;
+  a.frames = 6;
+  a.firstCounter = 0;
+  EXPECT_EQ(lostAllowed(Send(a, Damage::Packets(a, 1, 3, 0, 1, Harm::kRemove))), (std::vector<int>{1, 3, 4}));
+  // A record the filter refuses: nothing may come out.
+  Board none = a;
+  none.rxBits[0] = 0;
+  const Sent refused = Send(none, {});
+  EXPECT_EQ(Judge(refused, {}), "");
+  EXPECT_NE(Judge(refused, FrameLanes(none, 1, 1)).find("a refused record gave frames"), std::string::npos);
+}
+
+// ------------------------------------------------------------ the table
+
+// One frame counter (mark) damaged: the filter, its channels and
+// transmitters, chirps, which packet, and whether it reads as the next
+// (or a later) frame's or the previous one's.
+struct LossCase {
+  std::string name;
+  Board board;
+  Damage damage;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+Board TableBoard(Filter filter, Kind kind, int chips, int rx0, int rx1, int tx0, int tx1, int chirpsPerRow,
+                 int firstCounter) {
+  Board b;
+  b.filter = filter;
+  b.kind = kind;
+  b.newFormat = 1;
+  b.chips = chips;
+  b.rxBits[0] = rx0;
+  b.rxBits[1] = rx1;
+  b.txBits[0] = tx0;
+  b.txBits[1] = tx1;
+  b.chirpsPerRow = chirpsPerRow;
+  b.frames = 7;
+  b.firstCounter = firstCounter;
+  return b;
+}
+
+std::string HarmName(Harm h, int arg) {
+  switch (h) {
+    case Harm::kCounterNext: return "ReadsNext";
+    case Harm::kCounterLater: return "ReadsPlus" + std::to_string(2 + arg % 4);
+    default: return "ReadsPrevious";
+  }
+}
+
+std::string KindName(const Board& b) {
+  if (b.IsMap()) return "";
+  if (b.filter == Filter::kGarnet) return b.newFormat ? "NewLayout" : "OldLayout";
+  return b.IsRaw() ? "Raw" : b.kind == Kind::kHasFFT || b.filter == Filter::kQuartzA ? "HasFft" : "Fft";
+}
+
+std::string CaseName(const Board& b, const std::string& what) {
+  std::string filter;
+  for (const char* c = FilterName(b.filter); *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) filter += *c;
+  std::string tx = b.TxByBits() ? "Tx" + std::to_string(b.txBits[0]) + (b.chips > 1 ? "_" + std::to_string(b.txBits[1]) : "")
+                                : "";
+  return filter + KindName(b) + std::to_string(b.chips) + "ChipRx" + std::to_string(b.rxBits[0]) +
+         (b.chips > 1 ? "_" + std::to_string(b.rxBits[1]) : "") + tx +
+         (b.IsMap() ? "" : std::to_string(b.chirpsPerRow) + "ChirpsPerRow") + what;
+}
+
+LossCase Counter(const Board& b, int x, int f, int c, Harm h, int arg = 0, const std::string& extra = "") {
+  return {CaseName(b, "Channel" + std::to_string(x) + "Frame" + std::to_string(f) +
+                          (b.IsMap() ? "Packet" : "Chirp") + std::to_string(c) + HarmName(h, arg) + extra),
+          b, Damage::Packets(b, x, f, c, 1, h, arg)};
+}
+
+std::vector<LossCase> LossCases() {
+  std::vector<LossCase> out;
+  const Harm next = Harm::kCounterNext;
+  const Harm previous = Harm::kCounterPrevious;
+  // The smallest examples first. Quartz B, one chip, channels 0 and 1, one
+  // transmitter, 1 chirp of 2 raw samples, counters from 3: frame 2's
+  // channel 0 packet reads 5, frame 3's counter. With 2 chirps per row (the
+  // last packet of channel 0), and with two alternating transmitters and
+  // one channel. The same on Onyx V, and with range FFT.
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (Kind kind : {Kind::kRaw, Kind::kFFT}) {
+      const Board one = TableBoard(filter, kind, 1, 3, 0, 1, 0, 1, 3);
+      out.push_back(Counter(one, 0, 2, 0, next));
+      const Board two = TableBoard(filter, kind, 1, 3, 0, 1, 0, 2, 3);
+      out.push_back(Counter(two, 0, 2, 1, next));
+      const Board alternating = TableBoard(filter, kind, 1, 1, 0, 3, 0, 1, 3);
+      out.push_back(Counter(alternating, 0, 2, 1, next));
+    }
+  // Quartz C, one chirp per frame, two channels, one or two chips.
+  out.push_back(Counter(TableBoard(Filter::kQuartzC, Kind::kFFT, 1, 3, 0, 1, 0, 1, 3), 0, 2, 0, next));
+  out.push_back(Counter(TableBoard(Filter::kQuartzC, Kind::kFFT, 2, 1, 1, 1, 0, 1, 3), 4, 2, 0, next));
+  // Quartz A, one chirp per row, two channels, one or two chips.
+  out.push_back(Counter(TableBoard(Filter::kQuartzA, Kind::kFFT, 1, 3, 0, 1, 0, 1, 3), 0, 2, 0, next));
+  out.push_back(Counter(TableBoard(Filter::kQuartzA, Kind::kFFT, 2, 1, 1, 1, 0, 1, 3), 0, 2, 1, next));
+  // Each map filter, two channels: the mark read as the next frame's, also
+  // by one flipped bit (frame 2's mark even); two transmitters, one channel.
+  for (Filter filter : {Filter::kGarnetMap, Filter::kQuartzBMap, Filter::kQuartzCMap, Filter::kOnyxVMap}) {
+    out.push_back(Counter(TableBoard(filter, Kind::kFFT, 1, 3, 0, 1, 0, 1, 4), 0, 2, 0, next));
+    out.push_back(Counter(TableBoard(filter, Kind::kFFT, 1, 3, 0, 1, 0, 1, 3), 0, 2, 0, next, 0, "ByOneBit"));
+    if (filter != Filter::kGarnetMap) {
+      const Board alternating = TableBoard(filter, Kind::kFFT, 1, 1, 0, 3, 0, 1, 5);
+      out.push_back(Counter(alternating, 0, 2, 0, next));
+      out.push_back(Counter(alternating, 0, 2, 1, next));
+    }
+  }
+  // Then per filter: the first or last channel, the first or last chirp of
+  // the frame, read as the next frame's or the previous one's, with
+  // counters about to wrap.
+  struct Config {
+    Filter filter;
+    Kind kind;
+    int chips, rx0, rx1, tx0, tx1, chirpsPerRow;
+  };
+  const Config configs[] = {
+      {Filter::kGarnet, Kind::kFFT, 1, 3, 0, 1, 0, 2},       {Filter::kGarnet, Kind::kFFT, 2, 1, 2, 1, 1, 1},
+      {Filter::kQuartzB, Kind::kHasFFT, 1, 9, 0, 3, 0, 2},   {Filter::kQuartzB, Kind::kRaw, 2, 1, 1, 1, 2, 1},
+      {Filter::kOnyxV, Kind::kFFT, 1, 3, 0, 5, 0, 2},        {Filter::kQuartzC, Kind::kRaw, 1, 6, 0, 3, 0, 2},
+      {Filter::kQuartzC, Kind::kFFT, 2, 1, 8, 1, 1, 1},      {Filter::kQuartzA, Kind::kRaw, 1, 5, 0, 1, 0, 1},
+      {Filter::kQuartzA, Kind::kFFT, 2, 3, 0, 1, 0, 2},      {Filter::kGarnetMap, Kind::kFFT, 2, 2, 1, 1, 0, 1},
+      {Filter::kQuartzBMap, Kind::kFFT, 2, 1, 4, 1, 2, 1},  {Filter::kQuartzCMap, Kind::kFFT, 1, 12, 0, 3, 0, 1},
+      {Filter::kOnyxVMap, Kind::kFFT, 1, 3, 0, 6, 0, 1},
+  };
+  for (const Config& k : configs) {
+    Board b = TableBoard(k.filter, k.kind, k.chips, k.rx0, k.rx1, k.tx0, k.tx1, k.chirpsPerRow, 0);
+    b.firstCounter = b.CounterRange() - 3;
+    std::vector<int> channels;
+    for (int x = 0; x < b.Channels(); ++x)
+      if (b.Enabled(x)) channels.push_back(x);
+    for (int x : std::set<int>{channels.front(), channels.back()})
+      for (int c : std::set<int>{0, b.Chirps() - 1})
+        for (Harm h : {next, previous}) out.push_back(Counter(b, x, h == next ? 3 : 4, c, h));
+  }
+  // A counter read three frames ahead on Quartz C with two transmitters.
+  out.push_back(Counter(TableBoard(Filter::kQuartzC, Kind::kFFT, 1, 3, 0, 3, 0, 1, 7), 1, 2, 1, Harm::kCounterLater, 1));
+  return out;
+}
+
+class FrameLossTableTest : public FrameLoss, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(FrameLossTableTest, NoFrameHoldsTwoRadarFramesAndNoIntactFrameIsLost) {
+  const LossCase& c = GetParam();
+  for (bool wrapped : {false, true}) {
+    Board b = c.board;
+    b.wrapped = wrapped;
+    const Sent sent = Send(b, c.damage);
+    ASSERT_EQ(Limit(sent), nullptr);
+    ASSERT_FALSE(sent.Intact(c.damage.first / b.Chirps() + 1)) << "the damage does nothing";
+    if (c.name.ends_with("ByOneBit")) {
+      // The damaged packet differs from the one sent in one bit.
+      const int f = c.damage.first / b.Chirps() + 1;
+      const Bytes was = PacketBytes(b, f, c.damage.first % b.Chirps(), c.damage.channel);
+      Bytes now = was;
+      HarmPacket(b, c.damage.harm, c.damage.arg, f, c.damage.first % b.Chirps(), c.damage.channel, now);
+      int bits = 0;
+      for (size_t i = 0; i < was.size(); ++i) bits += std::popcount(static_cast<unsigned>(was[i] ^ now[i]));
+      ASSERT_EQ(bits, 1);
+    }
+    for (size_t item : {size_t{0}, size_t{1}, size_t{10}, size_t{64}}) {
+      if (wrapped && item) continue;
+      EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
+          << (wrapped ? "as the MCU wrapper's channel streams" : item ? "items of " + std::to_string(item) : "whole");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, FrameLossTableTest, ::testing::ValuesIn(LossCases()),
+                         [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+
+}  // namespace
