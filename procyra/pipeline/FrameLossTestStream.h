@@ -981,6 +981,10 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
       if (b.Counter(f) == 0) allow(f, "Quartz A: the first frame with counter 0");
       if (!out.count(f)) break;
     }
+  // One enabled receive channel: a frame begun after one that lost its end
+  // waits for the channel's next packet, which never comes after the last.
+  if (b.EnabledChannels() == 1 && out.count(b.frames - 1))
+    allow(b.frames, "the last frame, after one that lost its end on the one channel, waits for a next packet");
   return out;
 }
 
@@ -1144,7 +1148,7 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
       if (o.misplaced.empty() && n.channel != y)
         o.misplaced = "channel " + std::to_string(n.channel) + "'s frame " + std::to_string(n.frame) +
                       " in channel " + std::to_string(y) + "'s lanes, row " + std::to_string(row);
-      else if (o.misplaced.empty() && !b.IsMap() && PlaceOf(b, n.chirp).row != row)
+      else if (o.misplaced.empty() && !b.IsMap() && b.Enabled(y) && PlaceOf(b, n.chirp).row != row)
         o.misplaced = "row " + std::to_string(PlaceOf(b, n.chirp).row) + "'s frame " + std::to_string(n.frame) +
                       " chirp " + std::to_string(n.chirp) + " in row " + std::to_string(row) + ", channel " +
                       std::to_string(y);
@@ -1227,8 +1231,10 @@ inline std::string Tokens(const Board& b, const std::vector<OutFrame>& frames, s
 // exactly its values in the enabled channels' lanes, the frames before the
 // damage included; no frame that comes out holds values of two radar
 // frames in its enabled channels' lanes; no value lands in another
-// channel's lanes (a disabled channel's too) or, but on maps, another
-// transmitter's rows; no radar frame comes out twice or after a later one;
+// channel's lanes (a disabled channel's too: nothing reads them, but
+// another channel's data there could be taken for theirs) or, in an
+// enabled channel's lanes but on maps, another transmitter's rows; no
+// radar frame comes out twice or after a later one;
 // emitted ids only grow. Values of a damaged packet count only where they
 // still name it truly (Names). Frames it may lose: MayBeLost; a record
 // the filter refuses gives nothing.

@@ -362,6 +362,10 @@ TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
   alone.rxBits[0] = 1;
   EXPECT_EQ(lostAllowed(Send(alone, Damage::Packets(alone, 0, 2, 0, 1, Harm::kCounterLater, 1))),
             (std::vector<int>{2, 3}));
+  // One channel: a frame begun after one that lost its end waits for the
+  // channel's next packet, which never comes after the last frame.
+  EXPECT_EQ(lostAllowed(Send(alone, Damage::Packets(alone, 0, 5, 0, 1, Harm::kRemove))), (std::vector<int>{5, 6}));
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 0, 5, 0, 1, Harm::kRemove))), (std::vector<int>{5}));
   // Channel by channel, nor can it.
   Board byChannel = b;
   byChannel.byChannel = true;
