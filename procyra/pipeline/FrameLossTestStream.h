@@ -686,6 +686,59 @@ inline void HarmPacket(const Board& b, Harm h, int arg, int f, int c, int x, Byt
   }
 }
 
+// The frame counter (mark) and receive channel a whole packet reads as,
+// as the board's filter takes its fields (-1: none, or not whole); what
+// the damage made of a packet, whichever bytes it changed.
+struct ReadAs {
+  int counter = -1;
+  int channel = -1;
+};
+inline ReadAs Reads(const Board& b, const Bytes& p) {
+  ReadAs r;
+  const size_t L = static_cast<size_t>(b.PacketLength());
+  if (p.size() != L) return r;
+  const unsigned char tail = p[L - 2];
+  const int rpc = b.RxPerChip();
+  const auto chip = [&](int bits) { return std::min(bits, b.chips - 1); };
+  switch (b.filter) {
+    case Filter::kGarnet:
+      if (b.newFormat) {
+        r.counter = tail >> 4;
+        if ((p[1] >> 4 & 7) == 2) r.channel = chip(tail & 3) * 2 + (p[1] >> 7);
+      } else {
+        const int tag = p[1] >> 4;
+        r.channel = tag == 2 ? 0 : tag == 6 ? 1 : tag == 4 ? 2 : tag == 8 ? 3 : -1;
+      }
+      break;
+    case Filter::kQuartzB:
+    case Filter::kOnyxV:
+      r.counter = tail >> 4;
+      r.channel = (p[1] >> 6) + chip(tail & 3) * rpc;
+      break;
+    case Filter::kQuartzC:
+    case Filter::kQuartzCMap:
+      r.counter = tail >> 4;
+      r.channel = (tail >> 2 & 3) + chip(tail & 3) * rpc;
+      break;
+    case Filter::kQuartzA:
+      r.counter = p[3];
+      r.channel = (p[1] >> 6) + chip(p[1] >> 4 & 3) * rpc;
+      break;
+    case Filter::kGarnetMap:
+      r.counter = (p[1] & 0xF) << 4 | p[2] >> 4 | (p[2] >> 3 & 1) << 8;
+      if (p[1] >> 6 & 1) r.channel = chip(tail & 3) * 2 + (p[1] >> 7);
+      break;
+    case Filter::kQuartzBMap:
+    case Filter::kOnyxVMap:
+      r.counter = (p[1] & 0xF) << 4 | p[2] >> 4;
+      r.channel = (p[1] >> 6) + chip(tail & 3) * rpc;
+      break;
+  }
+  if (b.CounterRange() == 0) r.counter = -1;
+  if (r.channel >= b.Channels()) r.channel = -1;
+  return r;
+}
+
 // ----------------------------------------------------------------- sending
 
 struct SentPacket {
@@ -696,6 +749,10 @@ struct SentPacket {
   bool names = true;      // its values name it truly wherever they land
   bool repeated = false;  // sent twice
   Harm harm = Harm::kRemove;  // what touched it, when a packet harm did
+  // What the damage made it read as: its counter as that many frames
+  // later (earlier when negative), another receive channel.
+  int readShift = 0;
+  bool readOtherChannel = false;
   int lane = 0;
   size_t from = 0, to = 0;  // its bytes in its lane (both copies when repeated)
 };
@@ -775,7 +832,15 @@ inline Sent Send(const Board& b, const Damage& d) {
       p.gone = Gone(d.harm);
       p.names = Names(d.harm);
       p.repeated = d.harm == Harm::kRepeat;
+      const ReadAs was = Reads(b, bytes);
       HarmPacket(b, d.harm, d.arg, f, c, x, bytes);
+      const ReadAs now = Reads(b, bytes);
+      if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter) {
+        const int range = b.CounterRange();
+        const int ahead = ((now.counter - was.counter) % range + range) % range;
+        p.readShift = 2 * ahead < range ? ahead : ahead - range;
+      }
+      p.readOtherChannel = now.channel >= 0 && now.channel != was.channel;
     }
     s.slots[static_cast<size_t>(j * b.Channels() + x)] = static_cast<int>(s.packets.size());
     Bytes& to = lanes[static_cast<size_t>(p.lane)];
@@ -912,9 +977,13 @@ inline bool OutOfSendOrder(const Board& b) {
 // Whether the stream shows which packet's counter was damaged to read as
 // a later frame's: one stream or the MCU wrapper's in the board's send
 // order, where the frame has two enabled channels, or one with packets of
-// two or more transmitters and filters that tell them apart.
-inline bool ShowsLaterCounter(const Board& b) {
-  if (b.usb || OutOfSendOrder(b)) return false;
+// two or more transmitters and filters that tell them apart, and another
+// packet of the frame keeps its true counter.
+inline bool ShowsLaterCounter(const Sent& s, int f) {
+  const Board& b = s.board;
+  bool kept = false;
+  for (const SentPacket& p : s.packets) kept |= p.frame == f && !p.touched && b.Enabled(p.channel);
+  if (!kept || b.usb || OutOfSendOrder(b)) return false;
   if (b.EnabledChannels() >= 2) return true;
   switch (b.filter) {
     case Filter::kGarnet:
@@ -945,7 +1014,7 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
     if (!p.touched || s.damage.kind != Damage::Kind::kPackets) continue;
     // A repeated packet, or one naming another channel: the stream cannot
     // tell which of two packets is right.
-    if (p.harm == Harm::kRepeat || p.harm == Harm::kChannel) {
+    if (p.harm == Harm::kRepeat || p.readOtherChannel) {
       const int n = static_cast<int>(i);
       allow(frameOf(n - 1), "next to a packet sent twice or naming another channel");
       allow(frameOf(n + 1 < static_cast<int>(s.packets.size()) ? n + 1 : -1),
@@ -961,10 +1030,10 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
     }
     // A counter read as a later frame's: the frame after it may be lost
     // where the stream does not show which packet is damaged.
-    if ((p.harm == Harm::kCounterNext || p.harm == Harm::kCounterLater) && !ShowsLaterCounter(b))
+    if (p.readShift > 0 && !ShowsLaterCounter(s, p.frame))
       allow(p.frame + 1, "a packet of the frame before reads as a later one's, and the stream cannot show which");
-    // A counter read as the previous frame's.
-    if (p.harm == Harm::kCounterPrevious) allow(p.frame - 1, "a packet of the next frame reads as its");
+    // A counter read as the previous frame's (or an earlier one's).
+    if (p.readShift < 0) allow(p.frame - 1, "a packet of the next frame reads as an earlier one's");
     // Quartz A: a damaged first packet of a frame with 2-4 chirps per row
     // costs the next frame (its counter check refuses that frame's start).
     if (b.filter == Filter::kQuartzA && b.chirpsPerRow >= 2 && p.chirp < b.chips)
@@ -993,6 +1062,20 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
 // Inputs inside a limit are still fed.
 inline const char* Limit(const Sent& s) {
   const Board& b = s.board;
+  // Every packet of a channel's frame reads as one other frame's where the
+  // stream's order cannot show it (the USB board's lanes, or a send order
+  // other than the board's): it is that frame's, as far as any filter can tell.
+  if (b.usb || OutOfSendOrder(b))
+    for (int f = 1; f <= b.frames; ++f)
+      for (int x = 0; x < b.Channels(); ++x) {
+        const SentPacket* first = s.At(f, 0, x);
+        bool alike = b.Enabled(x) && first && first->readShift != 0;
+        for (int c = 1; c < b.Chirps() && alike; ++c) {
+          const SentPacket* p = s.At(f, c, x);
+          alike = p && p->readShift == first->readShift;
+        }
+        if (alike) return "a channel's whole frame reads as another frame's, out of the board's order";
+      }
   if (!b.Garnet1D()) return nullptr;
   const int Q = b.Chirps();
   // The old layout with one chirp group: one packet per channel both starts

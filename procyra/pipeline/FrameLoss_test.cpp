@@ -391,6 +391,35 @@ TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
   EXPECT_NE(Judge(refused, FrameLanes(none, 1, 1)).find("a refused record gave frames"), std::string::npos);
 }
 
+// Where the judge does not judge (the stream cannot show which radar frame
+// a packet belongs to), and where it still does.
+TEST(FrameLossJudge, KnowsItsLimits) {
+  Board b;
+  b.newFormat = 1;
+  b.chirpsPerRow = 2;
+  b.frames = 6;
+  // Channel 1's whole frame 3 reads as frame 4's: on one stream in the
+  // board's order the other channel's packets between show it.
+  const Damage frame3 = Damage::Packets(b, 1, 3, 0, b.Chirps(), Harm::kCounterNext);
+  EXPECT_EQ(Limit(Send(b, frame3)), nullptr);
+  Board lanes = b;
+  lanes.usb = true;
+  EXPECT_NE(Limit(Send(lanes, frame3)), nullptr);
+  Board byChannel = b;
+  byChannel.byChannel = true;
+  EXPECT_NE(Limit(Send(byChannel, frame3)), nullptr);
+  // All but one of its packets: the one left shows it.
+  EXPECT_EQ(Limit(Send(lanes, Damage::Packets(b, 1, 3, 1, b.Chirps() - 1, Harm::kCounterNext))), nullptr);
+  // The Garnet old layout with one chirp group; sent channel by channel.
+  Board old;
+  old.chirpsPerRow = 1;
+  EXPECT_NE(Limit(Send(old, {})), nullptr);
+  old.chirpsPerRow = 2;
+  EXPECT_EQ(Limit(Send(old, {})), nullptr);
+  old.byChannel = true;
+  EXPECT_NE(Limit(Send(old, {})), nullptr);
+}
+
 // ------------------------------------------------------------ the table
 
 // One frame counter (mark) damaged: the filter, its channels and
