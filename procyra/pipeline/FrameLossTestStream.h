@@ -811,6 +811,18 @@ inline Bytes Garbage(const Board& b, size_t length, int seed) {
   return out;
 }
 
+// Notes what a damaged packet reads as against what was sent.
+inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damaged, SentPacket* p) {
+  const ReadAs was = Reads(b, sent);
+  const ReadAs now = Reads(b, damaged);
+  if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter) {
+    const int range = b.CounterRange();
+    const int ahead = ((now.counter - was.counter) % range + range) % range;
+    p->readShift = 2 * ahead < range ? ahead : ahead - range;
+  }
+  p->readOtherChannel = now.channel >= 0 && now.channel != was.channel;
+}
+
 // The board's bytes with the damage done.
 inline Sent Send(const Board& b, const Damage& d) {
   // Names must stay below the code's limit.
@@ -832,15 +844,9 @@ inline Sent Send(const Board& b, const Damage& d) {
       p.gone = Gone(d.harm);
       p.names = Names(d.harm);
       p.repeated = d.harm == Harm::kRepeat;
-      const ReadAs was = Reads(b, bytes);
+      const Bytes sent = bytes;
       HarmPacket(b, d.harm, d.arg, f, c, x, bytes);
-      const ReadAs now = Reads(b, bytes);
-      if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter) {
-        const int range = b.CounterRange();
-        const int ahead = ((now.counter - was.counter) % range + range) % range;
-        p.readShift = 2 * ahead < range ? ahead : ahead - range;
-      }
-      p.readOtherChannel = now.channel >= 0 && now.channel != was.channel;
+      ReadAsDamaged(b, sent, bytes, &p);
     }
     s.slots[static_cast<size_t>(j * b.Channels() + x)] = static_cast<int>(s.packets.size());
     Bytes& to = lanes[static_cast<size_t>(p.lane)];
@@ -914,10 +920,20 @@ inline Sent Send(const Board& b, const Damage& d) {
         p.from = moved(p.from);
         p.to = moved(p.to);
       }
-      if (d.harm == Harm::kRemove)
+      if (d.harm == Harm::kRemove) {
         bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
-      else
-        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to), 0);
+        continue;
+      }
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to), 0);
+      // A zeroed field may read as another frame's counter or another channel.
+      for (int i : inLane[static_cast<size_t>(l)]) {
+        SentPacket& p = s.packets[static_cast<size_t>(i)];
+        if (p.touched && !p.repeated)
+          ReadAsDamaged(b, PacketBytes(b, p.frame, p.chirp, p.channel),
+                        Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(p.from),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(p.to)),
+                        &p);
+      }
     }
 
   if (!b.wrapped) {
@@ -1011,7 +1027,7 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
     if (p.touched) allow(p.frame, "damage touched a packet of it");
   for (size_t i = 0; i < s.packets.size(); ++i) {
     const SentPacket& p = s.packets[i];
-    if (!p.touched || s.damage.kind != Damage::Kind::kPackets) continue;
+    if (!p.touched) continue;
     // A repeated packet, or one naming another channel: the stream cannot
     // tell which of two packets is right.
     if (p.harm == Harm::kRepeat || p.readOtherChannel) {
