@@ -164,6 +164,16 @@ void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   if (m_completion.Complete(entry, mark, order) == CRadarFrameCompletion::kTaken) SwapIntoReady(entry);
 }
 
+void CRadarChirpDataFilter::DropEntryCompletion(int row, int rx, int mark) {
+  const size_t entry = Entry(row, rx);
+  if (mark != CRadarFrameCompletion::kNone && m_completion.Mark(entry) == mark)
+    for (int lane = 2 * rx; lane <= 2 * rx + 1; ++lane) {
+      CBaseBuffer* ready = m_ready[static_cast<size_t>(row * m_lanes + lane)];
+      if (ready->GetBufferSize() > 0) std::memset(ready->GetBuffer(), 0, static_cast<size_t>(ready->GetBufferSize()));
+    }
+  m_completion.DropEntry(entry, mark);
+}
+
 void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
   const size_t i = entry / static_cast<size_t>(m_rxTotal) * static_cast<size_t>(m_lanes) +
                    2 * (entry % static_cast<size_t>(m_rxTotal));

@@ -120,8 +120,10 @@ protected:
   // A channel of a row begins the frame of mark: its completion of a frame
   // two or more before is dropped on every channel (see RadarFrameCompletion.h).
   void DropFrameLeftBehind(int row, int rx, int mark) { m_completion.DropLeftBehind(Entry(row, rx), mark); }
-  // Drops a channel's completion of the frame of mark, held or waiting.
-  void DropEntryCompletion(int row, int rx, int mark) { m_completion.DropEntry(Entry(row, rx), mark); }
+  // Drops a channel's completion of the frame of mark, held or waiting, as
+  // in doubt: the data it moved to the ready set is zeroed (a channel the
+  // frame does not wait for goes out as it stands).
+  void DropEntryCompletion(int row, int rx, int mark);
   // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
   // Sets it without the hold of CompleteChannel; the frame is tested again.

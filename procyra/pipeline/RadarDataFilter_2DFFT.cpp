@@ -158,35 +158,48 @@ bool CRadarDataFilter_2DFFT::TailMatches(const unsigned char* packet) const {
   return m_member != kGarnet || m_newFormat != 0 || packet[L - 2] == RADAR_PACKET_TAIL;
 }
 
-int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* consumed, CBaseBuffer* cache, int) {
-  if (!m_runnable || !cache || !consumed) return 0;
-  NoteParsedStream(port, channel);
+bool CRadarDataFilter_2DFFT::NextPacket(const CBaseBuffer* cache, int* pos) {
   const unsigned char* buf = cache->GetBuffer();
   const int length = cache->GetAvailSize();
   const int L = m_packetLength;
-  int pos = std::clamp(*consumed, 0, length);
-  while (length - pos >= L) {
-    const unsigned char* packet = buf + pos;
+  while (length - *pos >= L) {
+    const unsigned char* packet = buf + *pos;
     if (packet[0] != RADAR_PACKET_HEAD) {
       if (AllowLog()) DbgOutputA(4, "invalid DATA HEADER\r\n");
-      if (!RadarPacket_NextHead(buf, length, L, &pos)) break;
+      if (!RadarPacket_NextHead(buf, length, L, pos)) return false;
       continue;
     }
     if (!CountMatches(packet)) {
-      ++pos;
+      ++*pos;
       continue;
     }
     if (!TailMatches(packet)) {
       if (AllowLog()) DbgOutputA(kMembers[m_member].tailLogLevel, "tailer tag invalid\r\n");
-      ++pos;
+      ++*pos;
       continue;
     }
-    TakePacket(packet);
-    pos += L;
-    break;
+    return true;
+  }
+  return false;
+}
+
+int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* consumed, CBaseBuffer* cache, int) {
+  if (!m_runnable || !cache || !consumed) return 0;
+  NoteParsedStream(port, channel);
+  int pos = std::clamp(*consumed, 0, cache->GetAvailSize());
+  if (NextPacket(cache, &pos)) {
+    TakePacket(cache->GetBuffer() + pos);
+    pos += m_packetLength;
   }
   *consumed = pos;
-  return length - pos >= L ? 1 : 0;
+  return cache->GetAvailSize() - pos >= m_packetLength ? 1 : 0;
+}
+
+int CRadarDataFilter_2DFFT::FindChannelPacket(int, int, int, int, int* consumed, CBaseBuffer* cache) {
+  if (!m_runnable || !cache || !consumed) return -1;
+  *consumed = std::clamp(*consumed, 0, cache->GetAvailSize());
+  // Taking a packet needs no byte beyond its last.
+  return NextPacket(cache, consumed) ? *consumed + m_packetLength - 1 : -1;
 }
 
 int CRadarDataFilter_2DFFT::GarnetChannel(const unsigned char* packet, int* counter) {

@@ -63,6 +63,10 @@ public:
   int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
                     int reserved) override;
   int OnChannelDataEnd(int reserved) override;
+  // On interleaved lanes the separator takes the lanes' packets in the
+  // order they end in the stream, so that a lane whose packets were zeroed
+  // or damaged does not run ahead of the others.
+  int FindChannelPacket(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache) override;
 
   eMember GetMember() const { return m_member; }
 
@@ -76,6 +80,9 @@ private:
   bool SetupSeparator(const tagRADARPARAMETER& p);
   bool CountMatches(const unsigned char* packet) const;
   bool TailMatches(const unsigned char* packet) const;
+  // Moves *pos to the next framed packet of the cache (true) or to where the
+  // next search starts (false), logging what frames none.
+  bool NextPacket(const CBaseBuffer* cache, int* pos);
   void TakePacket(const unsigned char* packet);
   // The delivery of transmitter row r (0 without transmitters) and receive
   // channel x of the frame of mark is in doubt: dropped, its maps zeroed.

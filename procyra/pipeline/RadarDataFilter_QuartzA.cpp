@@ -28,6 +28,7 @@ void CRadarDataFilter_QuartzA::ReleaseRunState() {
   m_background.clear();
   m_completion.Release();
   m_lastGroup.clear();
+  m_restarted.clear();
   m_order.Release();
   m_output.clear();
   m_runnable = false;
@@ -74,6 +75,7 @@ void CRadarDataFilter_QuartzA::OnStart() {
   for (size_t cell = 0; cell < cells; ++cell)
     m_completion.SetRequired(cell, m_run.IsRxEnabled(static_cast<int>(cell) % m_run.rxTotal));
   m_lastGroup.assign(cells, -1);
+  m_restarted.assign(cells, 0);
   m_order.Start(m_run.txCount, m_run.rxTotal, 256);
   m_laneValues.assign(laneCount * m_run.frameValues, 0);
   if (m_run.bgEnable) m_background.assign(laneCount * m_run.samples, 0);
@@ -158,12 +160,21 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
   const int D = m_run.groupSize;
   tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
+  const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
+  if (m_restarted[cell]) {
+    // A channel that starts a frame in doubt again takes any frame counter
+    // as a new frame's.
+    m_restarted[cell] = 0;
+    counter.frame = (counter.frame & ~int64_t{0xFF}) | ((fc - 1) & 0xFF);
+  }
   const long long expected = counter.chirp + D;
   bool frameJump;
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
   if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
-  const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
+  // A packet of a frame the channel completed already: one of them is not
+  // what it says.
+  if (check == RADAR_CHIRP_JUMP && m_completion.Mark(cell) == fc) DropInDoubt(r, rx, fc);
   if (check == RADAR_CHIRP_JUMP || check == RADAR_CHIRP_BAD_START) {
     for (int i = 0; i < m_run.txCount; ++i) Counter(i, rx).chirp = 0;
     m_lastGroup[cell] = -1;
@@ -208,12 +219,21 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
 void CRadarDataFilter_QuartzA::RestartInDoubt(int r, int rx, int mark) {
   NoteDropCause(kDropSendOrder);
-  tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
-  // Its next packet of that frame begins it again.
-  if ((counter.frame & 0xFF) == mark) --counter.frame;
-  counter.chirp = 0;
+  Counter(r, rx).chirp = 0;
   const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
+  m_restarted[cell] = 1;
   m_lastGroup[cell] = -1;
+  DropInDoubt(r, rx, mark);
+}
+
+void CRadarDataFilter_QuartzA::DropInDoubt(int r, int rx, int mark) {
+  const size_t cell = static_cast<size_t>(r * m_run.rxTotal + rx);
+  // Its data went to the output buffers, which a channel the frame does not
+  // wait for hands out as they stand.
+  if (m_completion.Mark(cell) == mark)
+    for (int lane = 2 * rx; lane <= 2 * rx + 1; ++lane)
+      m_output[static_cast<size_t>(r * m_run.lanes + lane)] =
+          CSmartPtr<CBaseBuffer>(RadarDataFilter_NewZeroBuffer(m_run.frameValues * 2));
   m_completion.DropEntry(cell, mark);
 }
 

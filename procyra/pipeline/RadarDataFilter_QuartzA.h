@@ -77,6 +77,9 @@ private:
   // The frame of mark is in doubt on receive channel rx of row r: it starts
   // that frame again and its completion of it is dropped.
   void RestartInDoubt(int r, int rx, int mark);
+  // Drops the channel's completion of the frame of mark as in doubt; the
+  // data it left in the output buffers is zeroed.
+  void DropInDoubt(int r, int rx, int mark);
   template <bool kRawMode, bool kLittle>
   void PlaceSamples(const unsigned char* words, int r, int rx, int g);
   int EmitFrame();
@@ -98,6 +101,7 @@ private:
   CRadarFrameCompletion m_completion;    // [TX][RX total], marks: the frame counter byte
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
   CRadarSendOrder m_order;               // [TX][RX total]
+  std::vector<char> m_restarted;         // [TX][RX total], 1: its next packet begins a frame
   std::vector<CSmartPtr<CBaseBuffer>> m_output;  // [TX][lanes], the last completed data
   uint64_t m_frameCounter = 0;
 };

@@ -105,6 +105,14 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
     position = 0;
   }
 
+  // A board sends each chirp's packets in channel order (or each channel's
+  // packets of a frame after the last channel's): a later channel that
+  // counts as many packets of this frame already has one too many.
+  if (ParsingOneLane())
+    for (int y = rx + 1; y < m_rxTotal; ++y)
+      if (m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= position)
+        RestartInDoubt(y, fc);
+
   const int K = position % m_chirps;
   tagCHIRP_PLACE at;
   at.rx = rx;

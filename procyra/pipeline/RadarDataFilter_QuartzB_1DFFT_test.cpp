@@ -340,6 +340,38 @@ TEST_F(QuartzBFilterTest, FrameCounterChangeMidFrameRestartsThePosition) {
   EXPECT_EQ(log.Count("frame index jump"), 0);  // 0 -> 1 is the next counter
 }
 
+// Two receive channels chirp by chirp; channel 1's last packet of frames 1
+// and 3 reads the next frame's counter. Each such frame is lost (and only
+// it), and the run says once why frames are missing; a new run says it again.
+TEST_F(QuartzBFilterTest, ACounterReadAsTheNextFramesCostsItsFrameAndIsToldOncePerRun) {
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  // Sample values name the radar frame: 1000 x frame + the worked values.
+  Bytes stream;
+  for (int frame = 0; frame < 5; ++frame)
+    for (int K = 0; K < 4; ++K)
+      for (int rx = 0; rx < 2; ++rx) {
+        const int fc = frame + (rx == 1 && K == 3 && frame % 2 == 1);
+        Append(stream, Packet(HeaderQuartzB(rx, 2, K, 2), {{1000 * frame + 10 * K + 1, 0}, {1000 * frame + 10 * K + 2, 0}},
+                              static_cast<unsigned char>(fc << 4)));
+      }
+  for (int run = 0; run < 2; ++run) {
+    LogCapture log;
+    FrameSink& out = Restart();
+    Feed(stream);
+    EXPECT_EQ(filter.GetFrameCounter(), 3u);
+    ASSERT_TRUE(out.WaitForFrame(3, 16));
+    int frame = 0;
+    for (auto& [id, f] : out.Frames()) {
+      const int16_t v = static_cast<int16_t>(1000 * frame);
+      // Rows 0 and 1 of transmit row 0 hold chirps 0 and 2 of both channels.
+      for (int lane : {0, 2})
+        EXPECT_EQ(f[static_cast<size_t>(lane)].values, Values({v + 1, v + 2, v + 21, v + 22, 0, 0, 0, 0})) << id;
+      frame += 2;
+    }
+    EXPECT_EQ(log.Count("discontinuous stream data"), 1) << "run " << run;
+  }
+}
+
 TEST_F(QuartzBFilterTest, RecorderGetsWholePacketsWithTheReceiverBeforeRemapOnlyWhenLive) {
   ChannelRecorder recorder;
   filter.SetChannelDataSaver(&recorder);

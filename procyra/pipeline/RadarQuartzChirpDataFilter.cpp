@@ -271,6 +271,7 @@ void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
 
 void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
   NoteDropCause(kDropSendOrder);
+  m_order.Forget(0, rx);
   m_checkChirp[static_cast<size_t>(rx)] = -1;
   RestartChannel(rx);
   DropChannelFrame(rx, mark);
