@@ -54,6 +54,17 @@ void CRadarChipDataFilter::NoteDropCause(eDropCause cause) {
   DbgOutputA(4, "%s: discontinuous stream data, %s\r\n", GetName(), kWhy[cause]);
 }
 
+bool CRadarChipDataFilter::InOtherChannelsStream(int rx, int rxPerChip) {
+  if (!ParsingOneLane()) return false;
+  const int stream = m_parsePort * rxPerChip + m_parseChannel;
+  if (stream != 0) m_channelStreams = true;
+  if (!m_channelStreams || stream == rx) return false;
+  if (m_streamLog.Allow())
+    DbgOutputA(4, "%s: a packet of receive channel %d came in the stream of channel %d, dropped\r\n", GetName(), rx,
+               stream);
+  return true;
+}
+
 int CRadarChipDataFilter::RemappedChannel(int rx, int offset, int channels) const {
   if (!m_rxNeedRemap || rx < 0 || rx >= RADAR_MAX_VIRTUAL_CHANNEL_COUNT || m_remap[rx] < 0) return offset + rx;
   return offset + m_remap[rx] < channels ? offset + m_remap[rx] : -1;

@@ -87,6 +87,14 @@ protected:
     return stream && stream->GetLaneCount() == 1;
   }
 
+  // Where every receive channel has a stream of its own (the MCU wrapper's
+  // items, routed by the channel the wrapper names), whether a packet of
+  // receive channel rx came in another channel's stream: its channel field
+  // is not what it says. Streams are chips x rxPerChip channels; until a
+  // packet comes in a stream other than the first, the feed may be one
+  // stream of every channel and nothing is told.
+  bool InOtherChannelsStream(int rx, int rxPerChip);
+
   // Causes of dropped frames a user can act on.
   enum eDropCause {
     kDropSendOrder,  // packets not in the board's send order
@@ -97,7 +105,11 @@ protected:
   // shows nothing says why.
   void NoteDropCause(eDropCause cause);
   // Forgets what was said: called by the filters' starts.
-  void ResetDropCauses() { std::fill(std::begin(m_dropCauseNoted), std::end(m_dropCauseNoted), false); }
+  void ResetDropCauses() {
+    std::fill(std::begin(m_dropCauseNoted), std::end(m_dropCauseNoted), false);
+    m_channelStreams = false;
+    m_streamLog.Reset();
+  }
   // The receive channel offset + rx, or offset + RemapRxIndex[rx] when
   // remapping is on and the entry is not negative; -1 when a remapped
   // channel reaches channels (logged through gate).
@@ -124,6 +136,8 @@ private:
   }
 
   bool m_dropCauseNoted[kDropCauses] = {};
+  bool m_channelStreams = false;  // a packet came in a stream other than the first
+  CRadarLogGate m_streamLog;
   int m_parsePort = 0;  // the stream OnChannelData is parsing
   int m_parseChannel = 0;
   // The stream looked up last, and where.

@@ -261,21 +261,24 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
     }
     x = channel + chip * m_rxPerChip;
   }
+  if (m_member != kQuartzC && InOtherChannelsStream(x, m_rxPerChip)) return;
   SaveChannelPacket(x, packet, m_packetLength);
   x = Remap(x, 0, m_rxTotal);
   if (x < 0) return;
 
   const int row = kMembers[m_member].perTransmitter ? t : 0;
-  if (ParsingOneLane()) {
+  const bool ordered = ParsingOneLane();
+  if (ordered) {
     const int doubt = m_order.Seen(mark);
     if (doubt != CRadarSendOrder::kNone)
       m_order.ForgetFrame(doubt, [&](int r, int y) { DropInDoubt(r, y, doubt); });
-    if (!m_order.Begin(row, x, mark, [&](int r, int y) { DropInDoubt(r, y, mark); })) {
-      // A second packet of the frame for this channel: one of the two is
-      // not what it says.
-      DropInDoubt(row, x, mark);
-      return;
-    }
+  }
+  const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };
+  if (!(ordered ? m_order.Begin(row, x, mark, inDoubt) : m_order.Begin(row, x, mark, nullptr))) {
+    // A second packet of the frame for this channel: one of the two is not
+    // what it says.
+    DropInDoubt(row, x, mark);
+    return;
   }
   PlaceWindow(packet + 4, x);
   m_completion.Set(static_cast<size_t>(row * m_rxTotal + x), mark);

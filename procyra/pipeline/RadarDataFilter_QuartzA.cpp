@@ -141,6 +141,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     if (m_log[kLogChannel].Allow()) DbgOutputA(2, "channel index %d invalid\r\n", rx);
     return;
   }
+  if (InOtherChannelsStream(rx, m_run.rxPerChip)) return;
   if (!m_run.replaying)
     if (IRadarChannelDataSaver* saver = GetChannelDataSaver()) saver->SaveChannelData(rx, packet, m_packetLength);
 

@@ -82,7 +82,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   const int chip = std::min(tail & 3, m_chipCount - 1);
   const int rx = static_cast<int>((header >> 22) & 3) + chip * m_rxPerChip;
   const int fc = tail >> 4;
-  if (!CheckRxIndex(rx)) return true;
+  if (!CheckRxIndex(rx) || InOtherChannelsStream(rx, m_rxPerChip)) return true;
   SaveChannelPacket(rx, packet, m_packetLength);
 
   SeenCounter(fc);

@@ -40,9 +40,11 @@ public:
   int Seen(int mark);
   // Entry (row, channel) begins the frame of mark: every entry later in the
   // order that began it already is handed to inDoubt(row, channel) and
-  // forgotten. False when the entry began that frame last itself.
+  // forgotten (nothing is, with nullptr: where the order is not kept). False
+  // when the entry began that frame last itself.
   template <class InDoubt>
   bool Begin(int row, int channel, int mark, InDoubt&& inDoubt);
+  bool Begin(int row, int channel, int mark, std::nullptr_t);
   // Every entry that began the frame of mark: inDoubt(row, channel), forgotten.
   template <class InDoubt>
   void ForgetFrame(int mark, InDoubt&& inDoubt);
@@ -59,6 +61,13 @@ private:
   int m_newest = kNone;      // the stream's newest mark
   std::vector<int> m_begun;  // [row][channel]: the frame it began last
 };
+
+inline bool CRadarSendOrder::Begin(int row, int channel, int mark, std::nullptr_t) {
+  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return true;
+  const bool first = Begun(row, channel) != mark;
+  Begun(row, channel) = mark;
+  return first;
+}
 
 template <class InDoubt>
 bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {
