@@ -372,6 +372,30 @@ TEST_F(QuartzBFilterTest, ACounterReadAsTheNextFramesCostsItsFrameAndIsToldOnceP
   }
 }
 
+// The MCU wrapper hands every receive channel's packets over in a stream of
+// its own: a packet in channel 1's stream whose channel field reads 0 is
+// dropped (its frame is lost), where taken it would sit among channel 0's
+// chirps.
+TEST_F(QuartzBFilterTest, APacketInAnotherChannelsStreamIsDropped) {
+  LogCapture log;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  filter.Start();
+  for (int frame = 0; frame < 2; ++frame)
+    for (int K = 0; K < 4; ++K)
+      for (int rx = 0; rx < 2; ++rx) {
+        const int named = frame == 0 && K == 1 && rx == 1 ? 0 : rx;
+        Feed(Packet(HeaderQuartzB(named, 2, K, 2), {{1000 * frame + 100 * rx + 10 * K + 1, 0}, {0, 0}},
+                    static_cast<unsigned char>(frame << 4)),
+             rx);
+      }
+  EXPECT_EQ(filter.GetFrameCounter(), 1u);
+  ASSERT_TRUE(sink.WaitForFrame(1, 16));
+  const Frame f = sink.Frames().at(1);
+  EXPECT_EQ(f[0].values, Values({1001, 0, 1021, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(f[2].values, Values({1101, 0, 1121, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(log.Count("came in the stream of channel 1, dropped"), 1);
+}
+
 TEST_F(QuartzBFilterTest, RecorderGetsWholePacketsWithTheReceiverBeforeRemapOnlyWhenLive) {
   ChannelRecorder recorder;
   filter.SetChannelDataSaver(&recorder);
