@@ -1092,6 +1092,36 @@ inline const char* Limit(const Sent& s) {
         }
         if (alike) return "a channel's whole frame reads as another frame's, out of the board's order";
       }
+  const Damage& d = s.damage;
+  // Quartz B and Onyx V count a channel's packets to place them: with one
+  // enabled receive channel, or sent channel by channel, nothing shows a
+  // packet too many (a repeat, or another channel's naming it) before its
+  // frame completes (documented).
+  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
+      (b.EnabledChannels() == 1 || OutOfSendOrder(b)))
+    for (const SentPacket& p : s.packets)
+      if (p.touched && (p.repeated || p.readOtherChannel)) return "one channel counted by its packets, one too many";
+  // The map filters keep one map per channel and take the USB board's lanes
+  // a packet each per pass: a lane that skips a packet (gone, zeroed or not
+  // framed) or gains one (repeated, bytes added) runs a frame off the others
+  // until the next start (documented).
+  if (b.IsMap() && b.usb) {
+    if (d.kind == Damage::Kind::kPackets) {
+      switch (d.harm) {
+        case Harm::kSample:
+        case Harm::kChecksum:
+        case Harm::kCounterNext:
+        case Harm::kCounterLater:
+        case Harm::kCounterPrevious:
+        case Harm::kChannel:
+        case Harm::kChirp:
+        case Harm::kTag: break;
+        default: return "a map lane runs a packet off the others";
+      }
+    } else if (d.kind != Damage::Kind::kNone && d.lane >= 0) {
+      return "a map lane runs a packet off the others";
+    }
+  }
   if (!b.Garnet1D()) return nullptr;
   const int Q = b.Chirps();
   // The old layout with one chirp group: one packet per channel both starts
@@ -1222,6 +1252,22 @@ inline bool SameValues(const Board& board, const std::vector<Lane>& a, const std
   return true;
 }
 
+// Whether the value named n comes from a packet whose receive channel
+// field names another channel where nothing tells it from that channel's
+// packet, whose lanes it may land in (documented): on one stream; on the
+// MCU wrapper's streams only where a stream is not one receive channel's
+// (Quartz C's are the chips') or before another channel's stream shows
+// that they are (channel 0's stream, which a single stream would be too);
+// on the USB board's lanes for the map filters, which read the channel from
+// the packet alone.
+inline bool StandsInFor(const Sent& s, const Name& n) {
+  const Board& b = s.board;
+  const SentPacket* p = s.At(n.frame, n.chirp, n.channel);
+  if (!p || !p->readOtherChannel) return false;
+  if (b.usb) return b.IsMap();
+  return !b.wrapped || b.filter == Filter::kQuartzC || b.filter == Filter::kQuartzCMap || p->channel == 0;
+}
+
 // Splits the output into frames and reads them; what is wrong with its
 // shape, or "".
 inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vector<OutFrame>* frames) {
@@ -1244,7 +1290,7 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
     o.seen.resize(static_cast<size_t>(b.Channels()));
     const auto note = [&](const Name& n, int row, int y) {
       if (!s.Counts(n.frame, n.chirp, n.channel)) return;
-      if (o.misplaced.empty() && n.channel != y)
+      if (o.misplaced.empty() && n.channel != y && !StandsInFor(s, n))
         o.misplaced = "channel " + std::to_string(n.channel) + "'s frame " + std::to_string(n.frame) +
                       " in channel " + std::to_string(y) + "'s lanes, row " + std::to_string(row);
       else if (o.misplaced.empty() && !b.IsMap() && b.Enabled(y) && PlaceOf(b, n.chirp).row != row)

@@ -195,13 +195,6 @@ int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* 
   return cache->GetAvailSize() - pos >= m_packetLength ? 1 : 0;
 }
 
-int CRadarDataFilter_2DFFT::FindChannelPacket(int, int, int, int, int* consumed, CBaseBuffer* cache) {
-  if (!m_runnable || !cache || !consumed) return -1;
-  *consumed = std::clamp(*consumed, 0, cache->GetAvailSize());
-  // Taking a packet needs no byte beyond its last.
-  return NextPacket(cache, consumed) ? *consumed + m_packetLength - 1 : -1;
-}
-
 int CRadarDataFilter_2DFFT::GarnetChannel(const unsigned char* packet, int* counter) {
   const uint32_t header = RadarPacket_Be24(packet + 1);
   const unsigned char tail = packet[m_packetLength - 2];
@@ -281,7 +274,10 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
     return;
   }
   PlaceWindow(packet + 4, x);
-  m_completion.Set(static_cast<size_t>(row * m_rxTotal + x), mark);
+  const size_t entry = static_cast<size_t>(row * m_rxTotal + x);
+  // With marks that wrap, a frame left far behind could read as newer.
+  m_completion.DropLeftBehind(entry, mark);
+  m_completion.Set(entry, mark);
 }
 
 void CRadarDataFilter_2DFFT::DropInDoubt(int r, int x, int mark) {

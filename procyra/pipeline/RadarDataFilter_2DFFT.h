@@ -63,10 +63,6 @@ public:
   int OnChannelData(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache,
                     int reserved) override;
   int OnChannelDataEnd(int reserved) override;
-  // On interleaved lanes the separator takes the lanes' packets in the
-  // order they end in the stream, so that a lane whose packets were zeroed
-  // or damaged does not run ahead of the others.
-  int FindChannelPacket(int port, int channel, int lane, int index, int* consumed, CBaseBuffer* cache) override;
 
   eMember GetMember() const { return m_member; }
 
