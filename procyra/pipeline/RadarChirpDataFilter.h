@@ -124,6 +124,8 @@ protected:
   // in doubt: the data it moved to the ready set is zeroed (a channel the
   // frame does not wait for goes out as it stands).
   void DropEntryCompletion(int row, int rx, int mark);
+  // Whether a channel of a row went out last in the frame of mark.
+  bool WentOut(int row, int rx, int mark) const { return m_completion.WentOut(Entry(row, rx), mark); }
   // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
   // Sets it without the hold of CompleteChannel; the frame is tested again.

@@ -260,6 +260,8 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
   if (x < 0) return;
 
   const int row = kMembers[m_member].perTransmitter ? t : 0;
+  // A frame goes out once.
+  if (m_completion.WentOut(static_cast<size_t>(row * m_rxTotal + x), mark)) return;
   const bool ordered = ParsingOneLane();
   if (ordered) {
     const int doubt = m_order.Seen(mark);

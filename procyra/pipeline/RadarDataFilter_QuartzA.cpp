@@ -208,7 +208,8 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   else
     m_littleHalves ? PlaceSamples<false, true>(words, r, rx, g) : PlaceSamples<false, false>(words, r, rx, g);
 
-  if (g >= m_run.chirps / D - 1) {
+  // A frame goes out once.
+  if (g >= m_run.chirps / D - 1 && !m_completion.WentOut(cell, fc)) {
     for (int lane = 2 * rx; lane <= 2 * rx + 1; ++lane) {
       auto* copy = new CBaseBuffer;
       copy->SetBuffer(LaneValues(r, lane), m_run.frameValues * 2);

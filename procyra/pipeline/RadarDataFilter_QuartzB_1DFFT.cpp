@@ -36,6 +36,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   m_restartPositions = p.CHIPCONFIGINFO.LowPowerLevel == 4;
+  m_framesShareCounters = m_restartPositions;
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
 
@@ -108,7 +109,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   // A board sends each chirp's packets in channel order (or each channel's
   // packets of a frame after the last channel's): a later channel that
   // counts as many packets of this frame already has one too many.
-  if (ParsingOneLane())
+  // (LowPowerLevel 4 sends several frames under one counter.)
+  if (ParsingOneLane() && !m_restartPositions)
     for (int y = rx + 1; y < m_rxTotal; ++y)
       if (m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= position)
         RestartInDoubt(y, fc);

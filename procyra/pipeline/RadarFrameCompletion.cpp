@@ -133,6 +133,7 @@ bool CRadarFrameCompletion::TakeFrame() {
   }
   if (!complete) return false;
   for (Entry& e : m_entries) {
+    e.taken = e.mark;
     e.mark = kNone;
     e.order = -1;
   }

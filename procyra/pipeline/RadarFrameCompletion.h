@@ -83,6 +83,10 @@ public:
   template <class Moved>
   bool ReleaseHeld(Moved&& moved);
 
+  // Whether the entry went out last in the frame of mark: another completion
+  // of it is a packet that is not what it says (a frame goes out once).
+  bool WentOut(size_t entry, int mark) const { return mark != kNone && m_entries[entry].taken == mark; }
+
   // Whether a completion came, went or was released since the last test:
   // otherwise a test would answer as the last one did.
   bool Changed() const { return m_changed; }
@@ -98,6 +102,7 @@ private:
     int held = kNone;
     int64_t order = -1;
     int64_t heldOrder = -1;
+    int taken = kNone;  // the mark it went out with last
     bool required = false;
   };
   struct Tally {

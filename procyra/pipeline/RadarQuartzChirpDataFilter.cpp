@@ -235,6 +235,10 @@ void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
 void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {
   const int rx = MappedRx(sentRx);
   if (rx < 0) return;
+  // A frame goes out once: a channel that went out in it already completes
+  // it again only from packets that are not what they say.
+  for (int k = 0; k < m_txCount && !m_framesShareCounters; ++k)
+    if (WentOut(k, rx, done.mark)) return;
   for (int k = 0; k < m_txCount; ++k)
     if (done.rows >> k & 1) CompleteChannel(k, rx, done.mark);
   if (done.everyRow)

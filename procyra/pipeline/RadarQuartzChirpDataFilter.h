@@ -129,6 +129,7 @@ protected:
 
   int m_enabledTx = 1;  // M
   int m_enabledRx = 0;  // receive channels a frame waits for
+  bool m_framesShareCounters = false;  // several frames under one counter (LowPowerLevel 4)
   int m_txPerChip = 2;
   int m_waveCount = 1;  // W
   int m_mode = 0;       // WaveCombineMode
