@@ -150,4 +150,23 @@ TEST(RadarFrameCompletion, NothingChangedAnswersAsBefore) {
   EXPECT_FALSE(c.Changed());
 }
 
+TEST(RadarFrameCompletion, AnEntryThatWentOutInAFrameIsToldSo) {
+  CRadarFrameCompletion c;
+  c.Start(3, 16);
+  c.SetRequired(0, true);
+  c.SetRequired(1, true);
+  c.Complete(0, 3);
+  c.Complete(1, 3);
+  ASSERT_TRUE(c.TakeFrame());
+  // Entry 2, which the frame does not wait for, had not completed it.
+  EXPECT_TRUE(c.WentOut(0, 3));
+  EXPECT_TRUE(c.WentOut(1, 3));
+  EXPECT_FALSE(c.WentOut(2, 3));
+  EXPECT_FALSE(c.WentOut(0, 4));
+  c.Complete(0, 4);
+  c.Complete(1, 4);
+  ASSERT_TRUE(c.TakeFrame());
+  EXPECT_FALSE(c.WentOut(0, 3));
+}
+
 }  // namespace
