@@ -126,6 +126,7 @@ protected:
   void DropEntryCompletion(int row, int rx, int mark);
   // Whether a channel of a row went out last in the frame of mark.
   bool WentOut(int row, int rx, int mark) const { return m_completion.WentOut(Entry(row, rx), mark); }
+  void ForgetTakenAfter(int mark) { m_completion.ForgetTakenAfter(mark); }
   // A channel's completion mark, -1 for none.
   int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
   // Sets it without the hold of CompleteChannel; the frame is tested again.

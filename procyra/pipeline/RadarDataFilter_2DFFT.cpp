@@ -260,14 +260,16 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
   if (x < 0) return;
 
   const int row = kMembers[m_member].perTransmitter ? t : 0;
-  // A frame goes out once.
-  if (m_completion.WentOut(static_cast<size_t>(row * m_rxTotal + x), mark)) return;
   const bool ordered = ParsingOneLane();
   if (ordered) {
     const int doubt = m_order.Seen(mark);
-    if (doubt != CRadarSendOrder::kNone)
+    if (doubt != CRadarSendOrder::kNone) {
       m_order.ForgetFrame(doubt, [&](int r, int y) { DropInDoubt(r, y, doubt); });
+      m_completion.ForgetTakenAfter(mark);
+    }
   }
+  // A frame goes out once.
+  if (m_completion.WentOut(static_cast<size_t>(row * m_rxTotal + x), mark)) return;
   const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };
   if (!(ordered ? m_order.Begin(row, x, mark, inDoubt) : m_order.Begin(row, x, mark, nullptr))) {
     // A second packet of the frame for this channel: one of the two is not

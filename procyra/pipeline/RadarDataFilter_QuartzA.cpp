@@ -155,8 +155,10 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const bool ordered = ParsingOneLane();
   if (ordered) {
     const int doubt = m_order.Seen(fc);
-    if (doubt != CRadarSendOrder::kNone)
+    if (doubt != CRadarSendOrder::kNone) {
       m_order.ForgetFrame(doubt, [&](int row, int y) { RestartInDoubt(row, y, doubt); });
+      m_completion.ForgetTakenAfter(fc);
+    }
   }
 
   const int D = m_run.groupSize;

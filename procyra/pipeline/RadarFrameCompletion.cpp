@@ -68,6 +68,11 @@ void CRadarFrameCompletion::DropEntry(size_t entry, int mark) {
   }
 }
 
+void CRadarFrameCompletion::ForgetTakenAfter(int mark) {
+  for (Entry& e : m_entries)
+    if (e.taken != kNone && IsNewer(e.taken, mark)) e.taken = kNone;
+}
+
 void CRadarFrameCompletion::DropLeftBehind(size_t entry, int mark) {
   const int waiting = m_entries[entry].mark;
   if (waiting == kNone || mark == waiting || mark == (waiting + 1) % m_range) return;

@@ -86,6 +86,10 @@ public:
   // Whether the entry went out last in the frame of mark: another completion
   // of it is a packet that is not what it says (a frame goes out once).
   bool WentOut(size_t entry, int mark) const { return mark != kNone && m_entries[entry].taken == mark; }
+  // The stream went back to the frame of mark: frames newer than that which
+  // went out may have gone out under a damaged counter, and theirs may come
+  // again.
+  void ForgetTakenAfter(int mark);
 
   // Whether a completion came, went or was released since the last test:
   // otherwise a test would answer as the last one did.

@@ -167,6 +167,10 @@ TEST(RadarFrameCompletion, AnEntryThatWentOutInAFrameIsToldSo) {
   c.Complete(1, 4);
   ASSERT_TRUE(c.TakeFrame());
   EXPECT_FALSE(c.WentOut(0, 3));
+  // The stream went back to frame 3: frame 4 may have gone out under a
+  // damaged counter, and its own packets may complete it again.
+  c.ForgetTakenAfter(3);
+  EXPECT_FALSE(c.WentOut(0, 4));
 }
 
 }  // namespace

@@ -265,6 +265,7 @@ void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
   const int doubt = m_order.Seen(fc);
   if (doubt == CRadarSendOrder::kNone) return;
   m_order.ForgetFrame(doubt, [&](int, int y) { RestartInDoubt(y, doubt); });
+  ForgetTakenAfter(fc);
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
