@@ -5,6 +5,7 @@
 #include "procyra/dsp/SimdHelpers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -229,9 +230,14 @@ int CParallelDataSeperator::SeparateInStreamOrder(int consumed[PARALLEL_MAX_COUN
   bool took = false;
   int frames = 0;
   for (;;) {
+    // A lane without a packet (negative) reads as beyond every one.
     int first = -1;
+    uint64_t least = UINT64_MAX;
     for (int l = 0; l < lanes; ++l)
-      if (next[l] >= 0 && (first < 0 || next[l] < next[first])) first = l;
+      if (static_cast<uint64_t>(next[l]) < least) {
+        least = static_cast<uint64_t>(next[l]);
+        first = l;
+      }
     // Packets are taken in stream order, so a later group starts at or after passEnd.
     if (passEnd >= 0 && (first < 0 || next[first] >= passEnd)) {
       if (callback->OnChannelDataEnd(0)) ++frames;
