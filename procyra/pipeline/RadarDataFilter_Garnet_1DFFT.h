@@ -28,7 +28,10 @@
 // damaged packet costs its own frame only, also on the USB board, where
 // the separator hands over the lanes' packets in the order in which they
 // end in the stream, a pass taking those the lanes carried side by side,
-// so the frames never depend on where the stream was cut.
+// so the frames never depend on where the stream was cut. A packet the
+// follower places unconfirmed is held (a copy) until its lane's next
+// packet confirms it (then both are taken, in order) or withdraws it (then
+// it is dropped): until then it neither fills a frame nor drops one.
 //
 // Where one packet per channel both starts and ends the frame (one chirp
 // group: one chirp, or one output row) a channel cannot tell a late start
@@ -43,20 +46,31 @@
 //
 // With frame counters a board sends a frame chirp by chirp and each
 // chirp's packets by receive channel (chip 0's, then chip 1's), on one
-// stream or wrapped into one stream per channel: a frame's completion by a
-// packet sent after one that begins that frame on another channel cannot
-// be that frame's, so where one packet per channel makes a frame, a
-// counter damaged to read as the next frame's does not pair channels of
-// two radar frames. (The USB board's interleaved lanes do not keep that
-// order.)
+// stream or wrapped into one stream per channel, and that order is read
+// to keep damaged counters from pairing: a channel that sends before
+// another in every frame begins each frame first; where one packet per
+// channel makes a frame (one chirp per transmit row), a frame's completion
+// by a packet sent after one that begins that frame on another channel,
+// or one of a later frame, cannot be that frame's and is dropped, a second
+// packet under the counter a channel completed with is not kept, nor the
+// first, and a stream in another order gives no frames. With more chirps
+// a damaged counter breaks its channel's chirp sequence, and a stream sent
+// channel by channel gives every frame. A channel's packets of one frame
+// in one chirp group carry one counter. On the USB board (whose lanes keep
+// no order between channels) a lane, and in the MCU wrapper's streams a
+// stream, carries one receive channel: a packet whose tag names another is
+// dropped. Data of channels the frame does not wait for that came with a
+// frame that never went out does not go out with the next. Drops for a
+// send order other than the board's, and for a lane that runs two frames
+// ahead of a completion it waits with, are named once per run (level 4).
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
 // counter or index drops the packet, a counter out of sequence drops it
 // and restarts that channel (in the old layout a chirp of the first group,
 // index below DS rate x TX count, starts the channel's frame again: the
-// frame before lost its end), a checksum error keeps the data. Each kind of message is written at most
-// once per 1000 ms.
+// frame before lost its end), a checksum error keeps the data. Each kind
+// of message is written at most once per 1000 ms.
 //
 // A record that cannot be run (ChipCount outside 1..4, TourmalineCount
 // outside 1..2 with front-ends in use, ChirpsPerFrame or SamplesPerChirp
@@ -69,12 +83,47 @@
 #include "procyra/pipeline/RadarChirpDataFilter.h"
 #include "procyra/pipeline/RadarFrameFollower.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 class CRadarDataFilter_Garnet_1DFFT : public CRadarChirpDataFilter {
 public:
   CRadarDataFilter_Garnet_1DFFT();
   ~CRadarDataFilter_Garnet_1DFFT() override;
 
 private:
+  // The lanes beside a packet's, as the follower asks for them.
+  class LanesBeside : public CRadarFrameFollower::LanesBeside {
+  public:
+    explicit LanesBeside(CRadarDataFilter_Garnet_1DFFT& filter) : m_filter(filter) {}
+    int PacketsAt(int channel, int64_t position, CRadarFrameFollower::BesidePacket* out, int max) override {
+      return m_filter.PacketsBeside(channel, position, out, max);
+    }
+
+  private:
+    CRadarDataFilter_Garnet_1DFFT& m_filter;
+  };
+  // A whole packet FindChirpPacket found at a cache's offset, which
+  // ParseChirpPacket takes from there without looking again (the caches
+  // do not change between the two). Slots by the cache's address; one
+  // that another cache took only costs the second look.
+  struct Located {
+    const CBaseBuffer* cache = nullptr;
+    int offset = 0;
+  };
+  static constexpr size_t kLocatedSlots = 16;
+  static size_t LocatedSlot(const CBaseBuffer* cache) {
+    return reinterpret_cast<uintptr_t>(cache) / alignof(std::max_align_t) % kLocatedSlots;
+  }
+  // A packet the follower placed unconfirmed, held until its lane's next packet.
+  struct HeldPacket {
+    bool held = false;
+    int chirp = 0;
+    int tag = 0;
+    int counter = 0;
+  };
+
   void ReleaseRunState() override;
   bool StartRun(const tagRADARPARAMETER& p) override;
   // The chip hint is the lane's chip on the USB board (two lanes per chip).
@@ -85,23 +134,69 @@ private:
   bool Framed(const unsigned char* packet);
   // Whether a whole packet starts at byte pos of the cache (no message).
   bool PacketAt(const CBaseBuffer* cache, int pos) const;
-  // position: where the packet's head lies in its lane (old layout).
-  void TakePacket(const unsigned char* packet, uint32_t header, int chipHint, int64_t position);
+  // lane: the separator's running lane (on the USB board a lane of the one
+  // stream, else a chip's receive channel's stream); position: where the
+  // packet's head lies in its lane (old layout).
+  void TakePacket(const unsigned char* packet, uint32_t header, int lane, int64_t position);
   int MapChannelTag(int chip, int tag) const;
-  // order: where the packet lies in its frame's send order (new layout,
-  // one-lane streams), else -1.
-  bool CheckChirpCounter(int r, int rx, int chirp, int fc, int64_t order);
+  // The running number of the stream whose one lane's cache this is (the
+  // one looked up last is kept).
+  int StreamOf(const CBaseBuffer* cache);
+  // Old layout on the USB board: the whole packets whose heads lie at
+  // position of the other lanes than receive channel rx's (their chirp
+  // indices not in doubt), as receive channel and chirp index.
+  int PacketsBeside(int rx, int64_t position, CRadarFrameFollower::BesidePacket* out, int max);
+  // Old layout on lanes, a placement of receive channel rx's packet that
+  // is unconfirmed or settles the channel's held packet: takes the held
+  // packet where it stands; false when this one is held in turn.
+  [[gnu::noinline]] bool SettleHeld(const CRadarFrameFollower::Placement& place, const unsigned char* packet, int rx,
+                                    int chirp, int tag, int counter);
+  // Checks the chirp sequence of a channel of a row, then writes the
+  // packet's samples to its fill buffers and completes the channel with
+  // mark at its last chirp group; a packet out of sequence restarts the
+  // channel. order as for CheckNewLayoutChirp.
+  [[gnu::always_inline]] inline void FillChannel(const unsigned char* packet, int r, int rx, int chirp, int tag,
+                                                 int counter, int mark, int64_t order);
+  // The old layout's rule: frame is the follower's frame number (0 where
+  // frames are not followed).
+  [[gnu::always_inline]] inline bool CheckOldLayoutChirp(int r, int rx, int chirp, int frame);
+  // The new layout's rule, with the packet's frame counter fc. order: where
+  // the packet lies in its frame's send order where that is checked, else -1.
+  bool CheckNewLayoutChirp(int r, int rx, int chirp, int fc, int64_t order);
   void RestartChannel(int rx);
   // A channel of a row begins frame fc two or more frames past the
   // completion it still waits with: that frame is dropped on every channel
   // (with 4-bit counters an old completion could read as newer).
   void DropLeftBehind(int r, int rx, int fc);
   // A channel begins frame fc with a packet sent at order: a completion of
-  // fc by a packet sent later came before its frame began, so its counter
-  // or this one is damaged; it is dropped.
+  // fc by a packet sent later, or one of a later frame, came before its
+  // frame began, so its counter or this one is damaged; it is dropped, and
+  // its channel begins its frame again.
   void DropSentLater(int fc, int64_t order);
+  // New layout in send order: notes that channel rx of row r begins frame
+  // fc with a packet sent at order.
+  void Begin(int r, int rx, int fc, int64_t order);
+  // Whether a channel sent before channel rx in row r, which sends in every
+  // frame, has not begun frame fc.
+  bool SenderMissing(int r, int rx, int fc) const;
+  // A required channel completes the frame of mark: the data of channels
+  // no frame waits for that came with other frames would go out with it
+  // (another channel's packet whose channel field was damaged, say); their
+  // lanes are zeroed and their completions dropped.
+  void DropOtherFramesUnrequired(int mark);
 
+  // New layout: the frame counter of the channel's last accepted packet.
   int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
+  // New layout in send order: per channel of a row the frames it began
+  // last and before (-1: none) and where it sends.
+  struct SendOrderEntry {
+    int begun = -1;
+    int begunBefore = -1;
+    int64_t order = -1;
+  };
+  SendOrderEntry& Sent(int r, int rx) { return m_sendOrder[static_cast<size_t>(r * m_rxTotal + rx)]; }
+  // Old layout: the follower's number of the frame the channel fills, -1: none.
+  int& FillingFrame(int r, int rx) { return m_fillingFrame[static_cast<size_t>(r * m_rxTotal + rx)]; }
   int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
@@ -116,8 +211,45 @@ private:
   int m_lastGroup = 0;          // the chirp group that completes a channel
   // Frame numbers of the follower stand in for frame counters, wrapping here.
   static constexpr int kFollowedFrameRange = 1 << 30;
-  bool m_followFrames = false;  // old layout, two chirp groups or more
+  bool m_followFrames = false;     // old layout, two chirp groups or more
+  bool m_checkSendOrder = false;   // new layout, one chirp group
+  bool m_someUnrequired = false;   // a channel of a transmit row no frame waits for
+  bool m_lanesByChannel = false;   // the USB board's lanes, one receive channel each
+  bool m_streamsByChannel = false; // the MCU wrapper's streams, one receive channel each
+  int m_laneChannel[PARALLEL_MAX_LANES] = {};  // the USB board: each lane's receive channel
   CRadarFrameFollower m_follower;
-  std::vector<int> m_lastCounter;  // [TX][RX total]
-  std::vector<int> m_lastChirp;    // [TX][RX total]
+  LanesBeside m_lanesBeside{*this};
+  std::vector<int> m_lastCounter;       // [TX][RX total]
+  std::vector<SendOrderEntry> m_sendOrder;  // [TX][RX total]
+  // New layout, one chirp group of several rows: per receive channel its
+  // last packet's chirp index and counter.
+  struct ChannelLast {
+    int chirp = -1;
+    int counter = -1;
+  };
+  std::vector<ChannelLast> m_channelLast;  // [RX total]
+  // A channel no frame waits for: the mark its data in the ready set came
+  // with (-1: none) and the frames counted then.
+  struct UnrequiredReady {
+    int mark = -1;
+    uint64_t frames = 0;
+  };
+  std::vector<UnrequiredReady> m_unrequiredReady;  // [TX][RX total]
+  int m_streamNewest = -1;                  // the newest frame counter the stream showed, in send order
+  std::vector<int> m_fillingFrame;      // [TX][RX total]
+  std::vector<int> m_lastChirp;         // [TX][RX total]
+  std::vector<HeldPacket> m_held;       // [RX total], old layout on lanes
+  int m_heldPackets = 0;                // entries of m_held that hold one
+  std::vector<unsigned char> m_heldBytes;  // [RX total][packet length]
+  // Old layout on lanes: per receive channel its last packet's header,
+  // checksum and tail info byte, and where the packet after it would lie.
+  struct LanePrint {
+    uint64_t print = 0;
+    int64_t next = -1;
+  };
+  std::vector<LanePrint> m_lanePrints;  // [RX total]
+
+  Located m_located[kLocatedSlots];
+  const CBaseBuffer* m_streamCache = nullptr;  // StreamOf's last cache and its stream
+  int m_streamIndex = 0;
 };

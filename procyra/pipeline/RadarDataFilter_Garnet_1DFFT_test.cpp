@@ -608,3 +608,144 @@ TEST_F(GarnetFilterTest, NoEnabledReceiveChannelWaitsForTheDefaultPair) {
   EXPECT_EQ(f[0].values, Values({1, 3, -1, 0, 5, 7, 0, 0}));
   EXPECT_EQ(f[2].values, Values({9, 0, 0, 0, 9, 0, 0, 0}));
 }
+
+namespace {
+
+// Garnet E on the USB board: old layout, one chip, both receive channels
+// in two lanes byte by byte, 4 chirps of 4 samples. Channel x's packet of
+// frame f, chirp c carries (-1)^x x Value(f, c, k, q); chirps names the
+// chirp indices each lane sends of each frame, in order.
+class GarnetUsbLanesTest : public GarnetFilterTest {
+protected:
+  static constexpr int kChirps = 4;
+  void SetUp() override {
+    GarnetFilterTest::SetUp();
+    tagRADAR_CHIP_CONFIG_INFO& c = param.CHIPCONFIGINFO;
+    c.ChipType = RADAR_CHIP_GARNET_E;
+    c.SourceType = RADAR_SOURCE_TALON2;
+    c.RxChannelBit[0] = 3;
+    param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = kChirps;
+    param.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputRows = kChirps;
+    VRX_Interface_RadarParameter_OnRadarParamChanged(&param);
+  }
+  static int16_t Sample(int f, int c, int k, int q, int x) {
+    return static_cast<int16_t>(x ? -Value(f, c, k, q) : Value(f, c, k, q));
+  }
+  static Bytes ChirpPacket(int f, int c, int x, int chirpRead) {
+    Samples s;
+    for (int k = 0; k < 4; ++k) s.push_back({Sample(f, c, k, 0, x), Sample(f, c, k, 1, x)});
+    return Packet(HeaderOld(x ? 6 : 2, chirpRead, 4), s, static_cast<unsigned char>(c & 0xF));
+  }
+  // Frames 1..frames; skip(f, c, x) leaves a packet out, read(f, c, x) is
+  // the chirp index it carries.
+  template <class Skip, class Read>
+  static Bytes Lanes(int frames, Skip skip, Read read) {
+    Bytes lanes[2];
+    for (int f = 1; f <= frames; ++f)
+      for (int c = 0; c < kChirps; ++c)
+        for (int x = 0; x < 2; ++x)
+          if (!skip(f, c, x)) Append(lanes[x], ChirpPacket(f, c, x, read(f, c, x)));
+    lanes[0].resize(std::max(lanes[0].size(), lanes[1].size()), 0);
+    lanes[1].resize(lanes[0].size(), 0);
+    Bytes stream;
+    for (size_t k = 0; k < lanes[0].size(); ++k) {
+      stream.push_back(lanes[0][k]);
+      stream.push_back(lanes[1][k]);
+    }
+    return stream;
+  }
+  // The frames that came out, as the radar frames whose values they hold
+  // exactly (0: values of no one radar frame).
+  std::vector<int> RadarFrames(FrameSink& out) {
+    std::vector<int> got;
+    const uint64_t frames = filter.GetFrameCounter();
+    if (frames > 0 && !out.WaitForFrame(frames, 4)) return got;
+    for (auto& [id, frame] : out.Frames()) {
+      int radar = frame[0].values[0] / 1000;
+      for (const Lane& l : frame)
+        for (int c = 0; c < kChirps; ++c)
+          for (int k = 0; k < 4; ++k)
+            if (l.values[static_cast<size_t>(c * 4 + k)] != Sample(radar, c, k, l.channel % 2, l.channel / 2))
+              radar = 0;
+      got.push_back(radar);
+    }
+    return got;
+  }
+};
+
+}  // namespace
+
+// Lane 0 lost the run's first two packets and runs two packets ahead, its
+// completion of frame 2 waiting for lane 1's; then its frame 3 chirp 1
+// reads chirp 0, which no tail flags on Garnet E. Where it lies reads as a
+// lane that lost three packets, until lane 0's next packet shows it was
+// not: frame 2 still goes out, and only frames 1 and 3 are lost.
+TEST_F(GarnetUsbLanesTest, AChirpIndexDamagedInALaneAheadCostsOnlyItsFrame) {
+  const Bytes stream = Lanes(
+      6, [](int f, int c, int x) { return f == 1 && c < 2 && x == 0; },
+      [](int f, int c, int x) { return f == 3 && c == 1 && x == 0 ? 0 : c; });
+  for (size_t item : {stream.size(), size_t{7}}) {
+    SCOPED_TRACE("items of " + std::to_string(item));
+    FrameSink& out = Restart();
+    FeedInPieces(stream, {item});
+    EXPECT_EQ(RadarFrames(out), (std::vector<int>{2, 4, 5, 6}));
+  }
+}
+
+// Drops a user can act on are named once per run, at level 4.
+TEST_F(GarnetFilterTest, FramesDroppedForASendOrderOtherThanTheBoardsAreNamedOncePerRun) {
+  // New layout, one chirp: each frame's channel 1 packet before channel 0's.
+  param.CHIPCONFIGINFO.NewDataFormat = 1;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1;
+  param.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputRows = 1;
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&param);
+  Bytes stream;
+  for (int f = 1; f <= 5; ++f)
+    for (int rx : {1, 0})
+      Append(stream, Packet(HeaderNew(rx, 2, 0, 4), {{int16_t(f), int16_t(rx)}, {0, 0}, {0, 0}, {0, 0}},
+                            static_cast<unsigned char>(f << 4)));
+  const std::string line =
+      "RadarDataFilter_Garnet_1DFFT: discontinuous stream data, packets arrive out of the board's send order";
+  for (int run = 0; run < 2; ++run) {
+    LogCapture log;
+    Restart();
+    Feed(stream);
+    EXPECT_EQ(filter.GetFrameCounter(), 0u);
+    const auto lines = log.Find(line);
+    ASSERT_EQ(lines.size(), 1u) << "run " << run;
+    EXPECT_EQ(lines[0].level, 4);
+  }
+}
+
+// New layout on the USB board: lane 0 lost frames 2 and 3 and runs two
+// frames ahead of lane 1, so its completions wait in vain and are dropped.
+TEST_F(GarnetUsbLanesTest, FramesDroppedForALaneAheadAreNamedOncePerRun) {
+  param.CHIPCONFIGINFO.NewDataFormat = 1;
+  VRX_Interface_RadarParameter_OnRadarParamChanged(&param);
+  Bytes lanes[2];
+  for (int f = 1; f <= 12; ++f)
+    for (int c = 0; c < kChirps; ++c)
+      for (int x = 0; x < 2; ++x)
+        if (x == 1 || f < 2 || f > 3)
+          Append(lanes[x], Packet(HeaderNew(x, 2, c, 4), {{Sample(f, c, 0, 0, x), 0}, {0, 0}, {0, 0}, {0, 0}},
+                                  static_cast<unsigned char>((f & 0xF) << 4)));
+  lanes[0].resize(lanes[1].size(), 0);
+  Bytes stream;
+  for (size_t k = 0; k < lanes[0].size(); ++k) {
+    stream.push_back(lanes[0][k]);
+    stream.push_back(lanes[1][k]);
+  }
+  const std::string line = "RadarDataFilter_Garnet_1DFFT: discontinuous stream data, a lane runs ahead of the others";
+  for (int run = 0; run < 2; ++run) {
+    LogCapture log;
+    Restart();
+    Feed(stream);
+    // Frame 1, then only frames 11 and 12, which lane 1 completes after
+    // lane 0's bytes ended.
+    EXPECT_EQ(filter.GetFrameCounter(), 3u) << "run " << run;
+    const auto lines = log.Find(line);
+    ASSERT_EQ(lines.size(), 1u) << "run " << run;
+    EXPECT_EQ(lines[0].level, 4);
+  }
+}

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
-void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupSize, int packetBytes, bool lanes) {
+void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupSize, int packetBytes, bool lanes,
+                                LanesBeside* beside) {
   m_lanes = lanes;
+  m_beside = lanes ? beside : nullptr;
   m_chirps = std::max(chirps, 1);
   m_txRows = std::max(txRows, 1);
   m_groupSize = std::max(groupSize, m_txRows);
   m_packetBytes = std::max(packetBytes, 1);
   m_packetsPerFrame = static_cast<int>(Slot(m_chirps - 1) + 1);
+  m_frameBytes = int64_t{m_packetsPerFrame} * m_packetBytes;
+  // Every lane expects the first frame's first packet at its start.
   m_channels.assign(static_cast<size_t>(std::max(channels, 0)), Channel{});
   m_followingChirp.assign(static_cast<size_t>(m_chirps), -1);
   for (int k = 0; k < m_chirps; ++k)
@@ -21,11 +25,14 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   m_lastChirp = -1;
 }
 
-int64_t CRadarFrameFollower::Place(int channel, int chirp, int64_t position, bool chirpInDoubt) {
-  if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return -1;
+CRadarFrameFollower::Placement CRadarFrameFollower::PlaceAnew(int channel, int chirp, int64_t position,
+                                                              bool chirpInDoubt) {
+  if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return {};
+  if (m_lanes) return PlaceInLane(channel, chirp, position, chirpInDoubt);
   Channel& c = m_channels[static_cast<size_t>(channel)];
-  if (m_lanes) return PlaceInLane(c, chirp, position, chirpInDoubt);
-  return chirpInDoubt ? m_frame : PlaceInStream(c, chirp);
+  Placement p;
+  p.frame = chirpInDoubt ? m_frame : PlaceInStream(c, chirp);
+  return p;
 }
 
 int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
@@ -38,29 +45,64 @@ int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
   return m_frame;
 }
 
-int64_t CRadarFrameFollower::PlaceInLane(Channel& c, int chirp, int64_t position, bool chirpInDoubt) {
-  const int64_t frameBytes = int64_t{m_packetsPerFrame} * m_packetBytes;
-  if (chirpInDoubt) return std::max<int64_t>(position + c.lost, 0) / frameBytes;
-  int64_t frame;
-  if (position == c.nextPosition && chirp == c.nextChirp && c.proposed == -1) {
-    // The packet after the last one: nothing lost between them.
-    frame = c.nextFrame;
-  } else {
-    // position + lost = frame x frame bytes + slot x packet bytes, with the
-    // fewest bytes lost since the last packet (less than a frame's).
-    const int64_t at = Slot(chirp) * m_packetBytes;
-    const int64_t lost = c.lost + (((at - position - c.lost) % frameBytes) + frameBytes) % frameBytes;
-    if (lost == c.lost || lost == c.proposed) {
-      c.lost = lost;
-      c.proposed = -1;
-    } else {
-      c.proposed = lost;
-    }
-    frame = (position + lost - at) / frameBytes;
+int64_t CRadarFrameFollower::FrameOf(const Channel& c, int chirp, int64_t position) const {
+  if (c.last.frame >= 0 && c.last.position == position && c.last.chirp == chirp) return c.last.frame;
+  const Packet& next = c.next;
+  if (chirp == next.chirp && position >= next.position && (position - next.position) % m_frameBytes != 0)
+    return next.frame;
+  return FrameAt(chirp, position, Lost(c, chirp, position));
+}
+
+bool CRadarFrameFollower::LossShownBeside(int channel, int chirp, int64_t position, int64_t lostFrame) {
+  if (!m_beside) return false;
+  BesidePacket beside[16];
+  const int n = m_beside->PacketsAt(channel, position, beside, 16);
+  for (int i = 0; i < n; ++i) {
+    const BesidePacket& b = beside[i];
+    if (b.channel == channel || b.chirp != chirp || b.channel < 0 ||
+        static_cast<size_t>(b.channel) >= m_channels.size())
+      continue;
+    if (FrameOf(m_channels[static_cast<size_t>(b.channel)], chirp, position) == lostFrame) return true;
   }
-  const int following = m_followingChirp[static_cast<size_t>(chirp)];
-  c.nextPosition = position + m_packetBytes;
-  c.nextChirp = following < 0 ? 0 : following;
-  c.nextFrame = following < 0 ? frame + 1 : frame;
-  return frame;
+  return false;
+}
+
+CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int chirp, int64_t position,
+                                                                bool chirpInDoubt) {
+  Channel& c = m_channels[static_cast<size_t>(channel)];
+  Placement p;
+  const Packet& next = c.next;
+  // An unconfirmed placement stands only where this packet agrees with it.
+  const bool proposal = c.unconfirmed;
+  c.unconfirmed = false;
+  if (chirpInDoubt) {
+    p.frame = std::max<int64_t>(position + c.offset, 0) / m_frameBytes;
+    return p;
+  }
+  const int64_t lost = Lost(c, chirp, position);
+  p.frame = FrameAt(chirp, position, lost);
+  if (proposal && Agrees(chirp, position, c.proposed)) {
+    p.settled = c.last.frame;
+    c.before = c.offset;
+    c.offset = c.proposed;
+    p.frame = FrameAt(chirp, position, c.offset);
+  } else {
+    const int64_t gap = position - next.position;
+    if (chirp == next.chirp && gap > 0 && gap % m_frameBytes != 0 &&
+        !LossShownBeside(channel, chirp, position, p.frame)) {
+      // The packet the lane expects, later: it gained the bytes before it.
+      c.before = c.offset;
+      c.offset -= gap;
+      p.frame = next.frame;
+    } else if (lost != c.offset) {
+      // Chirp indices damaged in a row can make a wrong offset stand: a
+      // packet that agrees with the one before takes the lane back to it.
+      c.proposed = c.before != c.offset && Agrees(chirp, position, c.before) ? c.before : lost;
+      c.unconfirmed = p.unconfirmed = true;
+      p.frame = FrameAt(chirp, position, c.proposed);
+    }
+  }
+  if (!p.unconfirmed) c.next = After(chirp, p.frame, position);
+  c.last = {position, chirp, p.frame};
+  return p;
 }

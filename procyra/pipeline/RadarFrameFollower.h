@@ -5,12 +5,12 @@
 // The filter hands over every packet it could read, in the order it takes
 // them: its receive channel, its chirp index and where its head lies (in
 // the bytes of its lane). Place answers with the packet's frame number,
-// counted from 0 at Start and never going back for a channel. The filter
-// fills a channel's frame only from packets of one number and completes
-// frames with it, so a channel that lost the end of a frame or the start
-// of the next never hands a mixed frame to the others, and a frame goes
-// out only when every enabled channel completed the same number (an older
-// completion is dropped: its frame lost a packet somewhere).
+// counted from 0 at Start. The filter fills a channel's frame only from
+// packets of one number and completes frames with it, so a channel that
+// lost the end of a frame or the start of the next never hands a mixed
+// frame to the others, and a frame goes out only when every enabled
+// channel completed the same number (an older completion is dropped: its
+// frame lost a packet somewhere).
 //
 // One stream (the serial and network sources, and the USB board with one
 // lane): the board sends a frame chirp by chirp, each chirp's packets of
@@ -18,65 +18,157 @@
 // its chirp index is below the previous packet's (of any channel), or its
 // channel already had this chirp index or a later one in the frame. Only
 // where every channel loses a frame's worth of packets or more in one
-// place can the frames on both sides look like one.
+// place can the frames on both sides look like one. Every placement
+// stands at once.
 //
-// Lanes (the USB board, one lane per channel, packets back to back): a
-// lane only loses bytes, so where a packet lies in its lane tells its
-// frame once the bytes the lane lost are known. Each lane keeps that
-// count; a packet that needs more (the lane lost packets since) gives its
-// frame by the new count at once, and the count is kept when the lane's
-// next packet agrees, so a damaged chirp index moves nothing (nor does one
-// the packet itself contradicts, however many come in a row). A lane that
-// loses a frame's worth of packets or more in one place runs a whole
-// frame ahead of the others and cannot be told from them.
+// Lanes (the USB board, one lane per channel, packets back to back, the
+// lanes' bytes side by side): where a packet lies in its lane tells its
+// frame once the lane's offset (bytes lost less bytes gained) is known.
+// A lane expects its next packet back to back with its last one. Found
+// later with the chirp index expected, by other than whole frames, the
+// lane gained the bytes before it (read as lost, they would be nearly a
+// frame's worth, which takes a frame's worth of packets), unless a lane
+// beside it holds a packet with that chirp index at the same place that
+// it places as the lane losing them would be placed (the lanes lost them
+// alike, and this lane's packet before was damaged). Otherwise the lane
+// lost the fewest bytes (less than a frame's) that put the chirp index
+// where the packet lies; whole frames of bytes read as zeroed packets
+// (bytes kept), as whole frames added cannot be told from them. A
+// placement that asks for a new offset is unconfirmed: the lane's next
+// packet settles it, and the new offset stands only where that packet
+// agrees with it; else the placement is withdrawn and its packet belongs
+// to no frame, so a damaged chirp index costs at most its frame. A chirp
+// index in doubt (the packet contradicts it) moves nothing: the packet is
+// placed by where it lies. Where damaged chirp indices in a row made a new
+// offset stand, a packet that agrees with the offset before asks for that
+// one back. A lane that loses a frame's worth of packets or more in one
+// place runs a whole frame ahead of the others, or one behind, and cannot
+// be told from them.
+//
+// Frame numbers never go back for a channel, but for an unconfirmed
+// placement that its channel's next packet withdraws, and where a lane is
+// taken back to its offset before.
 //
 // Threads: used by the one thread that pushes into the filter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class CRadarFrameFollower {
 public:
+  struct Placement {
+    int64_t frame = -1;        // -1: a channel or chirp out of range
+    bool unconfirmed = false;  // lanes: the channel's next packet settles it
+    // The frame the channel's unconfirmed placement before this one takes;
+    // -1: withdrawn, or there was none.
+    int64_t settled = -1;
+  };
+  // A whole packet of a lane beside: its channel and chirp index.
+  struct BesidePacket {
+    int channel = 0;
+    int chirp = 0;
+  };
+  // What the lanes hold beside a channel's lane, asked for only where a
+  // packet reads as bytes its lane gained.
+  class LanesBeside {
+  public:
+    virtual ~LanesBeside() = default;
+    // The whole packets (at most max) whose heads lie at position of the
+    // lanes other than channel's; returns their count.
+    virtual int PacketsAt(int channel, int64_t position, BesidePacket* out, int max) = 0;
+  };
+
   // Forgets everything. channels: receive channels (indices 0..channels-1).
   // chirps: chirp indices per frame (0..chirps-1), txRows and groupSize
   // (DS rate x TX rows) tell how many packets a channel sends per frame
   // (one per chirp group and TX row); packetBytes: a packet's length.
-  // lanes: one lane per channel, else one stream.
-  void Start(int channels, int chirps, int txRows, int groupSize, int packetBytes, bool lanes);
+  // lanes: one lane per channel, else one stream; beside (lanes, may be
+  // null) must outlive the run.
+  void Start(int channels, int chirps, int txRows, int groupSize, int packetBytes, bool lanes,
+             LanesBeside* beside = nullptr);
 
   // The frame of a packet of a channel with a chirp index whose head byte
-  // is at `position` of its lane; -1 for a channel or chirp out of range.
-  // A chirp index in doubt (the packet contradicts it) moves nothing: on
-  // lanes such a packet's place alone tells its frame, on one stream it
-  // belongs to the frame under way.
-  int64_t Place(int channel, int chirp, int64_t position, bool chirpInDoubt = false);
+  // is at `position` of its lane. A chirp index in doubt (the packet
+  // contradicts it) moves nothing: on lanes such a packet's place alone
+  // tells its frame, on one stream it belongs to the frame under way.
+  Placement Place(int channel, int chirp, int64_t position, bool chirpInDoubt = false) {
+    if (m_lanes && !chirpInDoubt && channel >= 0 && static_cast<size_t>(channel) < m_channels.size()) {
+      Channel& c = m_channels[static_cast<size_t>(channel)];
+      // The packet after the last one: nothing lost or gained between them.
+      if (!c.unconfirmed && position == c.next.position && chirp == c.next.chirp) {
+        Placement p;
+        p.frame = c.next.frame;
+        c.last = c.next;
+        c.next = After(chirp, p.frame, position);
+        return p;
+      }
+    }
+    return PlaceAnew(channel, chirp, position, chirpInDoubt);
+  }
 
   // Packets of one channel in one frame.
   int PacketsPerFrame() const { return m_packetsPerFrame; }
 
 private:
+  // Lanes: a packet's place, chirp index and frame.
+  struct Packet {
+    int64_t position = 0;
+    int chirp = 0;
+    int64_t frame = 0;
+  };
   struct Channel {
-    int lastChirp = -1;     // one stream: its last chirp in the current frame
-    int64_t lost = 0;       // lanes: bytes the lane lost before the last packet
-    int64_t proposed = -1;  // lanes: the count its last packet asked for, -1: none
-    // Lanes: the packet that follows the last one back to back.
-    int64_t nextPosition = -1;
-    int nextChirp = -1;
-    int64_t nextFrame = 0;
+    int lastChirp = -1;  // one stream: its last chirp in the current frame
+    // Lanes: the offset of the placements that stand, and the packet
+    // expected after the last of them (the first frame's first at the start).
+    int64_t offset = 0;
+    int64_t before = 0;  // the offset that stood before it
+    Packet next;
+    Packet last{-1, -1, -1};  // lanes: the last placement, frame -1: none
+    // Lanes: the last placement asks for the offset proposed.
+    bool unconfirmed = false;
+    int64_t proposed = 0;
   };
 
+  Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);
   int64_t PlaceInStream(Channel& c, int chirp);
-  int64_t PlaceInLane(Channel& c, int chirp, int64_t position, bool chirpInDoubt);
+  Placement PlaceInLane(int channel, int chirp, int64_t position, bool chirpInDoubt);
+  // Where the packet lies later than the one the lane expects, with its
+  // chirp index: whether a lane beside holds that chirp index there, placed
+  // (or to be placed) in lostFrame.
+  bool LossShownBeside(int channel, int chirp, int64_t position, int64_t lostFrame);
+  // The frame a lane's packet takes as Place would give it now.
+  int64_t FrameOf(const Channel& c, int chirp, int64_t position) const;
+  // The fewest bytes a lane lost since the placements that stand that put
+  // the chirp index where the packet lies (less than a frame's).
+  int64_t Lost(const Channel& c, int chirp, int64_t position) const {
+    const int64_t at = Slot(chirp) * m_packetBytes;
+    return c.offset + ((at - position - c.offset) % m_frameBytes + m_frameBytes) % m_frameBytes;
+  }
+  int64_t FrameAt(int chirp, int64_t position, int64_t offset) const {
+    return (position + offset - Slot(chirp) * m_packetBytes) / m_frameBytes;
+  }
+  // Whether the packet lies where a lane with offset puts its chirp index.
+  bool Agrees(int chirp, int64_t position, int64_t offset) const {
+    return (position + offset - Slot(chirp) * m_packetBytes) % m_frameBytes == 0;
+  }
+  // The packet after one of chirp in frame at position.
+  Packet After(int chirp, int64_t frame, int64_t position) const {
+    const int following = m_followingChirp[static_cast<size_t>(chirp)];
+    return {position + m_packetBytes, following < 0 ? 0 : following, following < 0 ? frame + 1 : frame};
+  }
   // The packet's place among its channel's packets of one frame.
   int64_t Slot(int chirp) const { return int64_t{chirp / m_groupSize} * m_txRows + chirp % m_txRows; }
 
   bool m_lanes = false;
+  LanesBeside* m_beside = nullptr;
   int m_chirps = 1;
   int m_txRows = 1;
   int m_groupSize = 1;
   int m_packetBytes = 1;
   int m_packetsPerFrame = 1;
+  int64_t m_frameBytes = 1;  // lanes: a frame's packets of one lane
   std::vector<Channel> m_channels;
   std::vector<int> m_followingChirp;  // lanes: per chirp the chirp of the next slot, -1 after the last
   // One stream: the current frame and the last packet's chirp index.

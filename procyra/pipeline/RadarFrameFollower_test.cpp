@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ constexpr int L = 16;  // packet bytes
 struct Event {
   int channel, chirp, packet;
   bool doubt = false;  // the packet contradicts its chirp index
+  int bytes = 0;       // lanes: bytes the lane gained before it
 };
 
 struct Case {
@@ -22,6 +24,10 @@ struct Case {
   bool lanes;
   std::vector<Event> events;
   std::vector<int64_t> frames;  // expected per event
+  // Per event where some are unconfirmed: '.' stands at once, 'u' is
+  // settled by its channel's next packet (its frame as settled, -1:
+  // withdrawn, belongs to no frame).
+  const char* placements = "";
 };
 
 // Two receive channels, chirp by chirp, channel 0 first: x = channel 0,
@@ -69,21 +75,50 @@ const Case kCases[] = {
     // first chirp 0 begins frame 1 where y's does.
     {"lanes, a lane that lost the run's first packet", 2, 1, true,
      {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1, 2}, {1, 0, 2}, {0, 0, 3}, {1, 1, 3}, {1, 0, 4}},
-     {0, 0, 1, 0, 1, 1, 2, 1, 2}},
+     {0, 0, 1, 0, 1, 1, 2, 1, 2}, "u........"},
     // x's lane loses f1c1 mid-run: f2c0 sits where f1c1 would have.
     {"lanes, a packet lost mid-run", 2, 1, true,
      {{0, 0, 2}, {0, 0, 3}, {0, 1, 4}, {0, 0, 5}, {0, 1, 6}},
-     {1, 2, 2, 3, 3}},
-    // x's lane loses three of four packets of a frame: still less than a frame.
+     {1, 2, 2, 3, 3}, ".u..."},
+    // x's lane loses three of four packets of a frame: still less than a
+    // frame. f2c0 is unconfirmed until f2c1 lies where it says.
     {"lanes, most of a frame lost", 4, 1, true,
      {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 0, 4}, {0, 0, 5}, {0, 1, 6}, {0, 2, 7}, {0, 3, 8}},
-     {0, 0, 0, 0, 1, 2, 2, 2, 2}},
+     {0, 0, 0, 0, 1, 2, 2, 2, 2}, ".....u..."},
+    // The same first six events: f1c1 carries chirp 0 by damage, which no
+    // tail flags. f1c2 lies where the old offset puts it: f1c1 belongs to
+    // no frame, and the numbers that stand never go back.
+    {"lanes, a chirp index damaged mid-frame", 4, 1, true,
+     {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 3, 3}, {0, 0, 4}, {0, 0, 5}, {0, 2, 6}, {0, 3, 7}, {0, 0, 8}},
+     {0, 0, 0, 0, 1, -1, 1, 1, 2}, ".....u..."},
     // f1c1 and f2c0 zeroed (their bytes kept): x's next packet lies in frame 2.
     {"lanes, a frame's worth zeroed", 2, 1, true, {{0, 0, 2}, {0, 1, 5}, {0, 0, 6}}, {1, 2, 3}},
-    // f1c1 carries chirp 0 by damage: its place says frame 2 for a moment,
-    // the next packet agrees with the old count, which stays.
+    // f1c1 carries chirp 0 by damage: its place asks for another offset,
+    // the next packet agrees with the old one, which stays.
     {"lanes, a chirp index damaged", 2, 1, true, {{0, 0, 2}, {0, 0, 3}, {0, 0, 4}, {0, 1, 5}, {0, 0, 6}},
-     {1, 2, 2, 2, 3}},
+     {1, -1, 2, 2, 3}, ".u..."},
+    // One byte in front of x's f0c1, a packet's length and one in front of
+    // y's: the chirp indices run on, so the lanes gained the bytes.
+    {"lanes, bytes added in front of a packet", 2, 1, true,
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 1, false, 1}, {1, 1, 2, false, 1}, {0, 0, 2, false, 1}, {1, 0, 3, false, 1},
+      {0, 1, 3, false, 1}, {1, 1, 4, false, 1}},
+     {0, 0, 0, 0, 1, 1, 1, 1}},
+    // Five bytes in front of x's first packet: its lane starts late, not a
+    // frame early.
+    {"lanes, bytes in front of the run's first packet", 2, 1, true,
+     {{0, 0, 0, false, 5}, {1, 0, 0}, {0, 1, 1, false, 5}, {1, 1, 1}, {0, 0, 2, false, 5}}, {0, 0, 0, 0, 1}},
+    // Two frames' bytes and five in front of f1c0: more than a frame, still
+    // gained; whole frames alone read as zeroed packets (above).
+    {"lanes, more than a frame's bytes added", 2, 1, true,
+     {{0, 0, 0}, {0, 1, 1}, {0, 0, 6, false, 5}, {0, 1, 7, false, 5}}, {0, 0, 1, 1}},
+    // Frame 1 cut short after its chirp 0 in both lanes (the rest of its
+    // bytes gone), x's f1c0 damaged: x finds f2c0 a packet later than the
+    // f1c0 it expects, which alone reads as gained bytes; y's f2c0 beside
+    // it shows that the lanes lost the rest of frame 1.
+    {"lanes, a frame cut short in every lane, one lane's packet of it damaged", 4, 1, true,
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {1, 1, 1}, {0, 2, 2}, {1, 2, 2}, {0, 3, 3}, {1, 3, 3}, {1, 0, 4}, {0, 0, 5},
+      {1, 0, 5}, {0, 1, 6}, {1, 1, 6}},
+     {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 2, 2}, ".........uu.."},
     // Two packets in a row whose chirp indices read one too high, as a lane
     // that lost a packet would show them: their tails contradict them.
     {"lanes, chirp indices in doubt in a row", 4, 1, true,
@@ -91,15 +126,52 @@ const Case kCases[] = {
      {0, 0, 0, 1, 1, 1, 1, 2}},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The lanes side by side as a case's events show them: every packet of
+// another channel that lies at the place asked for (the separator hands a
+// lane's packet over once every lane holds the bytes beside it).
+class EventLanes : public CRadarFrameFollower::LanesBeside {
+public:
+  explicit EventLanes(const std::vector<Event>& events) : m_events(events) {}
+  int PacketsAt(int channel, int64_t position, CRadarFrameFollower::BesidePacket* out, int max) override {
+    int n = 0;
+    for (const Event& e : m_events)
+      if (e.channel != channel && int64_t{e.packet} * L + e.bytes == position && n < max)
+        out[n++] = {e.channel, e.chirp};
+    return n;
+  }
+
+private:
+  const std::vector<Event>& m_events;
+};
+
 class RadarFrameFollowerTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RadarFrameFollowerTest, PlacesEveryPacketInItsRadarFrame) {
   const Case& c = GetParam();
   CRadarFrameFollower follower;
-  follower.Start(2, c.chirps, c.txRows, c.txRows, L, c.lanes);
+  EventLanes beside(c.events);
+  follower.Start(2, c.chirps, c.txRows, c.txRows, L, c.lanes, &beside);
+  // A placement its channel's next packet settles shows the frame it took.
   std::vector<int64_t> frames;
-  for (const Event& e : c.events) frames.push_back(follower.Place(e.channel, e.chirp, int64_t{e.packet} * L, e.doubt));
+  std::string placements;
+  std::map<int, size_t> unconfirmed;  // per channel: its unconfirmed event
+  for (const Event& e : c.events) {
+    const CRadarFrameFollower::Placement p =
+        follower.Place(e.channel, e.chirp, int64_t{e.packet} * L + e.bytes, e.doubt);
+    if (auto it = unconfirmed.find(e.channel); it != unconfirmed.end()) {
+      frames[it->second] = p.settled;
+      unconfirmed.erase(it);
+    } else {
+      EXPECT_EQ(p.settled, -1) << "event " << frames.size();
+    }
+    if (p.unconfirmed) unconfirmed[e.channel] = frames.size();
+    frames.push_back(p.frame);
+    placements += p.unconfirmed ? 'u' : '.';
+  }
   EXPECT_EQ(frames, c.frames);
+  EXPECT_EQ(placements, *c.placements ? c.placements : std::string(c.events.size(), '.'));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -125,17 +197,17 @@ TEST(RadarFrameFollower, ADownsampledFrameHasOnePacketPerGroupAndRow) {
   EXPECT_EQ(follower.PacketsPerFrame(), 4);
   const Event lane[] = {{0, 0, 0}, {0, 1, 1}, {0, 4, 2}, {0, 5, 3}, {0, 0, 4}, {0, 5, 7}};
   std::vector<int64_t> frames;
-  for (const Event& e : lane) frames.push_back(follower.Place(e.channel, e.chirp, int64_t{e.packet} * L));
+  for (const Event& e : lane) frames.push_back(follower.Place(e.channel, e.chirp, int64_t{e.packet} * L).frame);
   EXPECT_EQ(frames, (std::vector<int64_t>{0, 0, 0, 0, 1, 1}));
 }
 
 TEST(RadarFrameFollower, AChannelOrChirpOutOfRangeHasNoFrame) {
   CRadarFrameFollower follower;
   follower.Start(2, 4, 1, 1, L, false);
-  EXPECT_EQ(follower.Place(2, 0, 0), -1);
-  EXPECT_EQ(follower.Place(-1, 0, 0), -1);
-  EXPECT_EQ(follower.Place(0, 4, 0), -1);
-  EXPECT_EQ(follower.Place(0, 0, 0), 0);
+  EXPECT_EQ(follower.Place(2, 0, 0).frame, -1);
+  EXPECT_EQ(follower.Place(-1, 0, 0).frame, -1);
+  EXPECT_EQ(follower.Place(0, 4, 0).frame, -1);
+  EXPECT_EQ(follower.Place(0, 0, 0).frame, 0);
 }
 
 }  // namespace

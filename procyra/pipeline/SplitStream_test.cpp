@@ -486,6 +486,91 @@ std::vector<int> FramesUpTo(int frames) {
   return out;
 }
 
+// Bytes the USB board's lanes carry between two packets (zeros, or garbage
+// without a head byte), in one lane or in every lane alike. No packet is
+// touched and the chirp indices run on across the bytes, so every frame
+// comes out exactly; a lane read as a frame ahead pairs two radar frames
+// in every later frame.
+struct AddedBytesCase {
+  std::string name;
+  Board board;
+  int lane;  // -1: every lane alike
+  size_t length;
+  bool zeros;
+  int frame, chirp;  // the bytes go in front of this packet
+};
+
+void PrintTo(const AddedBytesCase& c, std::ostream* os) { *os << c.name; }
+
+// The board's stream with the case's bytes added to its lanes.
+garnet_loss::Sent WithBytesAdded(const AddedBytesCase& c) {
+  garnet_loss::Sent sent = garnet_loss::Send(c.board, {});
+  const size_t lanes = static_cast<size_t>(c.board.Channels());
+  std::vector<Bytes> lane(lanes);
+  for (size_t i = 0; i < sent.stream.size(); ++i) lane[i % lanes].push_back(sent.stream[i]);
+  Bytes added(c.length, 0);
+  if (!c.zeros)
+    for (size_t i = 0; i < added.size(); ++i) {
+      added[i] = static_cast<unsigned char>(0x13 + 29 * i);
+      if (added[i] == 0xAA) added[i] = 0x5A;
+    }
+  const auto at = static_cast<std::ptrdiff_t>(garnet_loss::PacketOffset(c.board, c.frame, c.chirp, 0));
+  for (size_t l = 0; l < lanes; ++l)
+    if (c.lane < 0 || static_cast<size_t>(c.lane) == l)
+      lane[l].insert(lane[l].begin() + at, added.begin(), added.end());
+  sent.stream = split_test::Interleave(std::move(lane));
+  return sent;
+}
+
+std::vector<AddedBytesCase> AddedBytesCases() {
+  std::vector<AddedBytesCase> out;
+  Board one;  // the smallest: one chip, both receive channels, 2 chirps of 4 samples
+  one.usb = true;
+  one.samples = 4;
+  one.frames = 10;
+  Board two;  // two chips (a transmit row each), 3 chirps per row
+  two.usb = true;
+  two.chips = 2;
+  two.rxBits[1] = 3;
+  two.chirpsPerRow = 3;
+  two.frames = 8;
+  Board single = one;  // receive channel 0 alone
+  single.rxBits[0] = 1;
+  struct Where {
+    const Board& board;
+    const char* name;
+    int frame, chirp;
+  };
+  for (const Where& w : {Where{one, "OneChip", 3, 1}, Where{one, "OneChipBetweenFrames", 4, 0},
+                         Where{single, "OneChannel", 3, 1}, Where{two, "TwoChips", 3, 1}}) {
+    const size_t L = static_cast<size_t>(w.board.PacketLength());
+    const int lanes = w.board.Channels();
+    for (int lane : {0, lanes - 1, -1}) {
+      if (lane > 0 && !w.board.Enabled(lane)) continue;
+      for (const auto& [length, zeros, bytes] :
+           {std::tuple{size_t{1}, true, "OneZeroByte"}, std::tuple{L - 1, false, "GarbageOfLMinus1"},
+            std::tuple{L, false, "GarbageOfL"}, std::tuple{L + 1, false, "GarbageOfLPlus1"},
+            std::tuple{2 * L + 5, false, "GarbageOf2LPlus5"}})
+        out.push_back({std::string(w.name) + bytes + (lane < 0 ? "InEveryLane" : "InLane" + std::to_string(lane)),
+                       w.board, lane, length, zeros, w.frame, w.chirp});
+    }
+  }
+  return out;
+}
+
+class UsbBoardLanesAddedBytesTest : public GarnetLoss, public ::testing::WithParamInterface<AddedBytesCase> {};
+
+TEST_P(UsbBoardLanesAddedBytesTest, EveryFrameComesOutExactly) {
+  const AddedBytesCase& c = GetParam();
+  const garnet_loss::Sent sent = WithBytesAdded(c);
+  for (size_t item : {size_t{0}, size_t{1}, size_t{10}})
+    EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), FramesUpTo(c.board.frames)), "")
+        << (item ? "items of " + std::to_string(item) + " bytes" : "whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, UsbBoardLanesAddedBytesTest, ::testing::ValuesIn(AddedBytesCases()),
+                         [](const ::testing::TestParamInfo<AddedBytesCase>& info) { return info.param.name; });
+
 // The judge reads a value only where its I and Q words are tied: a word
 // with one byte of I changed, or with a run of its bytes zeroed, names no
 // other sample (names below 4 belong to no frame).
@@ -780,5 +865,46 @@ TEST_P(GarnetWrappedLossTest, EveryIntactFrameComesOutExactly) {
 
 INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetWrappedLossTest, ::testing::ValuesIn(CounterReadsNextCases()),
                          [](const ::testing::TestParamInfo<GarnetLossCase>& info) { return info.param.name; });
+
+// The new layout on one stream sent channel by channel: every chirp of a
+// frame's channel 0, then channel 1's, and so on. With two chirps per
+// transmit row or more, a channel's frame ends with a packet other than
+// the one that begins it, and the frame counters keep frames apart in
+// any send order: every frame comes out exactly, on one stream and as the
+// MCU unwrapper's per-channel items.
+class GarnetChannelByChannelTest : public GarnetLoss, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(GarnetChannelByChannelTest, EveryFrameComesOutExactly) {
+  const auto [chips, chirpsPerRow] = GetParam();
+  Board b;
+  b.newFormat = 1;
+  b.chips = chips;
+  b.rxBits[1] = chips == 2 ? 3 : 0;
+  b.chirpsPerRow = chirpsPerRow;
+  b.frames = 10;
+  b.firstCounter = 11;
+  garnet_loss::Sent sent = garnet_loss::Send(b, {});
+  sent.stream.clear();
+  sent.packets.clear();
+  for (int f = 1; f <= b.frames; ++f)
+    for (int x = 0; x < b.Channels(); ++x)
+      for (int c = 0; c < b.Chirps(); ++c) {
+        sent.slots[static_cast<size_t>(((f - 1) * b.Chirps() + c) * b.Channels() + x)] =
+            static_cast<int>(sent.packets.size());
+        sent.packets.push_back({f, c, x});
+        Append(sent.stream, garnet_loss::PacketBytes(b, f, c, x));
+      }
+  for (size_t item : {size_t{0}, size_t{1}, size_t{64}})
+    EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), FramesUpTo(b.frames)), "")
+        << (item ? "items of " + std::to_string(item) + " bytes" : "whole");
+  EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnetWrapped(sent), FramesUpTo(b.frames)), "") << "per-channel items";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetChannelByChannelTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(2, 3, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "Chips" +
+                                  std::to_string(std::get<1>(info.param)) + "ChirpsPerRow";
+                         });
 
 }  // namespace
