@@ -1058,6 +1058,11 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
   for (const auto& [before, after] : s.insertedBetween) {
     allow(frameOf(before), "next to added bytes");
     allow(frameOf(after), "next to added bytes");
+    // The new layout on the USB board's lanes: a lane the bytes put behind
+    // the others by more than a packet makes them complete a frame more
+    // than a channel holds while it waits (documented).
+    if (b.usb && b.Garnet1D() && b.newFormat)
+      allow(frameOf(after) + 1, "a lane behind the others by more than a packet, its frame held one deep");
   }
   // Quartz A: a channel's first frame whose counter byte is 0 is refused
   // (its counter starts at 0): the first frame, or one after frames all lost.

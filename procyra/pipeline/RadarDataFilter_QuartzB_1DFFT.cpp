@@ -53,6 +53,12 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_QuartzB_1DFFT::RestartChannel(int rx) { m_position[static_cast<size_t>(rx)] = -1; }
 
+void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
+  NoteDropCause(kDropSendOrder);
+  m_position[static_cast<size_t>(rx)] = m_chirps;
+  DropChannelFrame(rx, fc);
+}
+
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
   int startRow = 0;
@@ -108,12 +114,30 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
 
   // A board sends each chirp's packets in channel order (or each channel's
   // packets of a frame after the last channel's): a later channel that
-  // counts as many packets of this frame already has one too many.
-  // (LowPowerLevel 4 sends several frames under one counter.)
-  if (ParsingOneLane() && !m_restartPositions)
+  // counts as many packets of this frame already has one too many, and so
+  // has this channel where an earlier one counts fewer (or that one lost
+  // some: the frame is lost either way). (LowPowerLevel 4 sends several
+  // frames under one counter.)
+  // A channel found with a packet too many mid-frame lost its place in the
+  // frame: its packets under this counter go as surplus.
+  if (ParsingOneLane() && !m_restartPositions) {
+    for (int y = 0; y < rx; ++y) {
+      const int earlier = m_position[static_cast<size_t>(y)];
+      if (m_seenCounter[static_cast<size_t>(y)] == fc && earlier >= 0 && earlier < position) {
+        SpoilFrame(rx, fc);
+        return true;
+      }
+    }
     for (int y = rx + 1; y < m_rxTotal; ++y)
-      if (m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= position)
-        RestartInDoubt(y, fc);
+      if (m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= position) {
+        // At a frame's start the later channel began it too early (its real
+        // start is yet to come), else it has a packet too many.
+        if (position == 0)
+          RestartInDoubt(y, fc);
+        else
+          SpoilFrame(y, fc);
+      }
+  }
 
   const int K = position % m_chirps;
   tagCHIRP_PLACE at;

@@ -50,6 +50,9 @@ private:
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   // The channel's next packet of the frame counter it saw last counts from 0.
   void RestartChannel(int rx) override;
+  // The channel lost its place in the frame of counter fc: its packets under
+  // that counter are dropped as surplus, its completion of it with them.
+  void SpoilFrame(int rx, int fc);
   // Takes a framed packet; false when the packet was of another wave than
   // the selected one and the call goes on with the next packet.
   bool TakePacket(const unsigned char* packet, uint32_t header, int selectedWave, int startRow, int rowCount);
