@@ -297,8 +297,6 @@ bool CRegSettingController::TakeChange(const std::function<void()>& apply, const
   return true;
 }
 
-void CRegSettingController::NothingToUndo() {}
-
 bool CRegSettingController::TakePaneChange(const std::function<void()>& apply) {
   return TakeChange(apply, [this] { PutBack(*m_shownRecord, m_shownWave); });
 }
@@ -494,7 +492,7 @@ bool CRegSettingController::LoadFile(const std::wstring& path) {
         m_loadPath = path;
         AfterLoad();
       },
-      NothingToUndo);
+      [] {});  // the change touches nothing before it is taken
 }
 
 void CRegSettingController::AfterLoad() {
@@ -550,7 +548,7 @@ void CRegSettingController::OnEditRegister() {
         // The edit mode goes on over the lists taken, decoded as they are now.
         RememberShownView();
       },
-      NothingToUndo);
+      [] {});  // the change touches nothing before it is taken
 }
 
 void CRegSettingController::OnRegisterEditModeClicked() {

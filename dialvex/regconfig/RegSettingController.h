@@ -261,8 +261,6 @@ private:
   // takes back what the change did before asking (what the panes say
   // meanwhile is no change of the user's) and apply does not run.
   bool TakeChange(const std::function<void()>& apply, const std::function<void()>& undo);
-  // The undo of a change that touches nothing before it is taken.
-  static void NothingToUndo();
   // A pane already wrote its change into the record: undone to the record
   // the view stands for.
   bool TakePaneChange(const std::function<void()>& apply);

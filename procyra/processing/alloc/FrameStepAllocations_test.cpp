@@ -384,37 +384,46 @@ TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
   }
 }
 
-// The Doppler transform of the LVDS board (32 rows, 256 range bins, down
-// the columns) is one for which FFTW's measured planning picks a plan that
-// takes scratch memory from the heap on every execution, when its trial
-// runs time as without a sanitizer: planned so here, FFTW keeps that
-// choice as wisdom and hands it to the next planning of the same problem.
+// Doppler transforms down the columns of a range map, for which FFTW's
+// measured planning may pick a plan that takes scratch memory from the heap
+// on every execution (buffered loops; a copy of more than 64 KiB). Which
+// shape it does so for depends on how the trial runs time on the machine,
+// so the shapes of the LVDS board (32 rows, 256 range bins) and of longer
+// frames are tried in turn; FFTW keeps the choice as wisdom and hands it to
+// the next planning of the same problem.
 TEST(FftPlans, NoneAllocatesWhenExecutedEvenWhereFftwWouldPickOneThatDoes) {
-  CComplexMat in(32, 256, 1), out(32, 256, 1);
-  // Trial runs time differently on a busy machine: plan again until FFTW
-  // keeps a plan that allocates.
-  long forced = 0;
-  for (int tries = 0; tries < 20 && forced == 0; ++tries) {
-    fftw_forget_wisdom();
-    fftw_plan plan;
-    {
-      NativeAllocations native;
-      int n = 32;
-      plan = fftw_plan_many_dft(1, &n, 256, reinterpret_cast<fftw_complex*>(in.GetData()), nullptr, 256, 1,
-                                reinterpret_cast<fftw_complex*>(out.GetData()), nullptr, 256, 1, FFTW_FORWARD, 0);
+  struct Shape {
+    int rows, cols;
+  };
+  std::optional<Shape> forcedShape;
+  for (Shape shape : {Shape{32, 256}, Shape{128, 512}, Shape{128, 1024}, Shape{64, 2048}}) {
+    CComplexMat in(shape.rows, shape.cols, 1), out(shape.rows, shape.cols, 1);
+    for (int tries = 0; tries < 5 && !forcedShape; ++tries) {
+      fftw_forget_wisdom();
+      fftw_plan plan;
+      {
+        NativeAllocations native;
+        plan = fftw_plan_many_dft(1, &shape.rows, shape.cols, reinterpret_cast<fftw_complex*>(in.GetData()),
+                                  nullptr, shape.cols, 1, reinterpret_cast<fftw_complex*>(out.GetData()), nullptr,
+                                  shape.cols, 1, FFTW_FORWARD, 0);
+      }
+      ASSERT_NE(plan, nullptr);
+      AllocationCount count;
+      fftw_execute(plan);
+      if (count.Count() > 0) forcedShape = shape;
+      fftw_destroy_plan(plan);
     }
-    ASSERT_NE(plan, nullptr);
-    AllocationCount count;
-    fftw_execute(plan);
-    forced = count.Count();
-    fftw_destroy_plan(plan);
+    if (forcedShape) break;
   }
-  ASSERT_GT(forced, 0) << "FFTW picked a plan without heap scratch: nothing to replace on this machine";
+  ASSERT_TRUE(forcedShape) << "FFTW picked plans without heap scratch for every shape: nothing to replace here";
+  const int rows = forcedShape->rows, cols = forcedShape->cols;
+  SCOPED_TRACE(testing::Message() << rows << " rows, " << cols << " columns");
 
+  CComplexMat in(rows, cols, 1), out(rows, cols, 1);
   CFFTW3Matrix plan;
   plan.InitColPlan(in, out, -1, 0);
   ASSERT_TRUE(plan.HasPlan());
-  for (int i = 0; i < 32 * 256; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
+  for (int i = 0; i < rows * cols; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
   long allocations;
   {
     AllocationCount count;
@@ -422,14 +431,14 @@ TEST(FftPlans, NoneAllocatesWhenExecutedEvenWhereFftwWouldPickOneThatDoes) {
     allocations = count.Count();
   }
   EXPECT_EQ(allocations, 0) << "in three executions";
-  // Still the transform: column 5 holds the 32-point DFT of its input.
+  // Still the transform: column 5 holds the DFT of its input.
   for (int k : {0, 1, 7}) {
     std::complex<double> sum;
-    for (int r = 0; r < 32; ++r) {
-      const tagComplex& v = in.GetData()[r * 256 + 5];
-      sum += std::complex<double>(v.re, v.im) * std::polar(1.0, -kTwoPi * k * r / 32);
+    for (int r = 0; r < rows; ++r) {
+      const tagComplex& v = in.GetData()[r * cols + 5];
+      sum += std::complex<double>(v.re, v.im) * std::polar(1.0, -kTwoPi * k * r / rows);
     }
-    const tagComplex& got = out.GetData()[k * 256 + 5];
+    const tagComplex& got = out.GetData()[k * cols + 5];
     EXPECT_NEAR(got.re, sum.real(), 1e-9);
     EXPECT_NEAR(got.im, sum.imag(), 1e-9);
   }
