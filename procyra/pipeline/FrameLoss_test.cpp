@@ -142,42 +142,50 @@ INSTANTIATE_TEST_SUITE_P(Filters, FrameLossBoardShapeTest,
 
 // ------------------------------------------------------------ the values
 
-// Quartz A's words use another alphabet (its head byte is 0xFF): there
-// too a word with one byte of I changed, or a run of its bytes zeroed,
-// names no other sample (names below 4 belong to no frame).
-TEST(FrameLossWords, ADamagedOrZeroedQuartzAWordNamesNoOtherSample) {
-  Board a;
-  a.filter = Filter::kQuartzA;
-  const auto tiedName = [&](const unsigned char w[4]) {
-    const int name = ValueCode(a, static_cast<int16_t>(w[0] << 8 | w[1]));
-    const int code = ValueCode(a, static_cast<int16_t>(w[2] << 8 | w[3]));
-    for (int salt = 0; salt < kSalts && name >= 0 && code >= 0; ++salt)
-      if (QCode(name, salt) == code) return name;
-    return -1;
-  };
-  for (int name = 0; name < kNames; ++name) {
-    const int16_t i = CodeValue(a, name);
-    const int16_t q = CodeValue(a, QCode(name, 0));
-    const unsigned char word[4] = {static_cast<unsigned char>(static_cast<uint16_t>(i) >> 8),
-                                   static_cast<unsigned char>(i), static_cast<unsigned char>(static_cast<uint16_t>(q) >> 8),
-                                   static_cast<unsigned char>(q)};
-    for (unsigned char byte : word) ASSERT_TRUE(byte != 0xFF && byte != 0xAA) << "name " << name;
-    ASSERT_EQ(tiedName(word), name);
-    for (int from = 0; from < 4; ++from)
-      for (int to = from + 1; to <= 4; ++to) {
-        unsigned char zeroed[4] = {word[0], word[1], word[2], word[3]};
-        std::fill(zeroed + from, zeroed + to, 0);
-        const int got = tiedName(zeroed);
-        ASSERT_TRUE(got < 4 || got == name) << "name " << name << " bytes " << from << ".." << to;
+// The judge reads a value only where its I and Q words are tied: a word
+// with one byte of I changed, or with a run of its bytes zeroed, names no
+// other sample (names below 4 belong to no frame). Quartz A's words use
+// another alphabet (its head byte is 0xFF, which no word byte may be).
+TEST(FrameLossWords, ADamagedOrZeroedWordNamesNoOtherSample) {
+  for (Filter filter : {Filter::kGarnet, Filter::kQuartzA}) {
+    SCOPED_TRACE(FilterName(filter));
+    Board a;
+    a.filter = filter;
+    const auto tiedName = [&](const unsigned char w[4]) {
+      const int name = ValueCode(a, static_cast<int16_t>(w[0] << 8 | w[1]));
+      const int code = ValueCode(a, static_cast<int16_t>(w[2] << 8 | w[3]));
+      for (int salt = 0; salt < kSalts && name >= 0 && code >= 0; ++salt)
+        if (QCode(name, salt) == code) return name;
+      return -1;
+    };
+    for (int name = 0; name < kNames; ++name)
+      for (int salt = 0; salt < (filter == Filter::kQuartzA ? 1 : kSalts); ++salt) {
+        const int16_t i = CodeValue(a, name);
+        const int16_t q = CodeValue(a, QCode(name, salt));
+        const unsigned char word[4] = {static_cast<unsigned char>(static_cast<uint16_t>(i) >> 8),
+                                       static_cast<unsigned char>(i),
+                                       static_cast<unsigned char>(static_cast<uint16_t>(q) >> 8),
+                                       static_cast<unsigned char>(q)};
+        if (filter == Filter::kQuartzA)
+          for (unsigned char byte : word) ASSERT_TRUE(byte != 0xFF && byte != 0xAA) << "name " << name;
+        ASSERT_EQ(tiedName(word), name);
+        for (int from = 0; from < 4; ++from)
+          for (int to = from + 1; to <= 4; ++to) {
+            unsigned char zeroed[4] = {word[0], word[1], word[2], word[3]};
+            std::fill(zeroed + from, zeroed + to, 0);
+            const int got = tiedName(zeroed);
+            ASSERT_TRUE(got < 4 || got == name) << "name " << name << " salt " << salt << " bytes " << from << ".."
+                                                << to;
+          }
+        if (name % 97 == 0)
+          for (int at = 0; at < 2; ++at)
+            for (int v = 0; v < 256; ++v) {
+              unsigned char changed[4] = {word[0], word[1], word[2], word[3]};
+              if (changed[at] == v) continue;
+              changed[at] = static_cast<unsigned char>(v);
+              ASSERT_EQ(tiedName(changed), -1) << "name " << name << " salt " << salt << " byte " << at << " = " << v;
+            }
       }
-    if (name % 97 == 0)
-      for (int at = 0; at < 2; ++at)
-        for (int v = 0; v < 256; ++v) {
-          unsigned char changed[4] = {word[0], word[1], word[2], word[3]};
-          if (changed[at] == v) continue;
-          changed[at] = static_cast<unsigned char>(v);
-          ASSERT_EQ(tiedName(changed), -1) << "name " << name << " byte " << at << " = " << v;
-        }
   }
 }
 

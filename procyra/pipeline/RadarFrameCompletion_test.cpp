@@ -1,5 +1,7 @@
 #include "procyra/pipeline/RadarFrameCompletion.h"
 
+#include "procyra/pipeline/CaseNameTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -119,19 +121,7 @@ TEST_P(RadarFrameCompletionTest, TakesFramesAsTheEventsComplete) {
   EXPECT_EQ(Waiting(c), k.waiting);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char* p = info.param.name; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return CamelCaseName(info.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, RadarFrameCompletionTest, ::testing::ValuesIn(kCases), CaseName);
 

@@ -1,5 +1,7 @@
 #include "procyra/pipeline/RadarFrameFollower.h"
 
+#include "procyra/pipeline/CaseNameTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -174,19 +176,7 @@ TEST_P(RadarFrameFollowerTest, PlacesEveryPacketInItsRadarFrame) {
   EXPECT_EQ(placements, *c.placements ? c.placements : std::string(c.events.size(), '.'));
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char* p = info.param.name; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return CamelCaseName(info.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, RadarFrameFollowerTest, ::testing::ValuesIn(kCases), CaseName);
 
