@@ -166,8 +166,9 @@ TEST(FrameLossWords, ADamagedOrZeroedWordNamesNoOtherSample) {
                                        static_cast<unsigned char>(i),
                                        static_cast<unsigned char>(static_cast<uint16_t>(q) >> 8),
                                        static_cast<unsigned char>(q)};
-        if (filter == Filter::kQuartzA)
+        if (filter == Filter::kQuartzA) {
           for (unsigned char byte : word) ASSERT_TRUE(byte != 0xFF && byte != 0xAA) << "name " << name;
+        }
         ASSERT_EQ(tiedName(word), name);
         for (int from = 0; from < 4; ++from)
           for (int to = from + 1; to <= 4; ++to) {

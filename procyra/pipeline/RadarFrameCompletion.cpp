@@ -120,13 +120,26 @@ int CRadarFrameCompletion::FrameUnderWay() {
   return underWay;
 }
 
+int CRadarFrameCompletion::CompletedByAll() const {
+  int common = kNone;
+  for (const Entry& e : m_entries) {
+    if (!e.required) continue;
+    if (e.mark == kNone || (common != kNone && e.mark != common)) return kNone;
+    common = e.mark;
+  }
+  return common;
+}
+
 bool CRadarFrameCompletion::TakeFrame() {
   m_changed = false;
   if (m_requiredCount == 0) {
     for (Entry& e : m_entries) e.mark = kNone;
     return true;
   }
-  const int underWay = FrameUnderWay();
+  // A frame every required entry completed goes out, though some already
+  // hold the next: how many completions a test finds must not decide it.
+  int underWay = CompletedByAll();
+  if (underWay == kNone) underWay = FrameUnderWay();
   if (underWay == kNone) return false;
   bool complete = true;
   for (Entry& e : m_entries) {

@@ -94,8 +94,9 @@ public:
   // Whether a completion came, went or was released since the last test:
   // otherwise a test would answer as the last one did.
   bool Changed() const { return m_changed; }
-  // Tests the frame. Completions older than the frame under way are
-  // dropped. When every required entry completed one mark (always, with
+  // Tests the frame. Completions older than the frame under way (one that
+  // every required entry completed, else the newest that two entries
+  // completed or hold) are dropped. When every required entry completed one mark (always, with
   // none required), every entry's completion is forgotten and the answer
   // is true: the filter takes the frame.
   bool TakeFrame();
@@ -114,6 +115,8 @@ private:
     int count;
   };
 
+  // The mark every required entry completed, kNone when they differ.
+  int CompletedByAll() const;
   // The frame under way, kNone when no mark has enough entries.
   int FrameUnderWay();
   void Count(int mark);

@@ -20,7 +20,9 @@ namespace {
 //   "b<e>:<m>"       entry e begins frame m (DropLeftBehind)
 //   "t<e>"           entry e's next frame needs its held data (TakeHeld)
 // After every event the frame is taken as the filters take it: tested
-// while something changed, held completions moved in after each test.
+// while something changed, held completions moved in after each test. An
+// event marked "&" is followed by the next one before the test, as when
+// one delivery of a stream completes several frames.
 struct Case {
   const char* name;
   int entries;
@@ -57,6 +59,10 @@ const Case kCases[] = {
     {"a frame two or more past the waiting one leaves it behind", 2, {0, 1}, 16, {"c0:3", "b0:5", "c1:3"}, {},
      "- 3"},
     {"the frame just after the waiting one keeps it", 2, {0, 1}, 16, {"c0:3", "b0:4", "c1:3"}, {3}, "- -"},
+    // Entries that hold the next frame before the test do not make a frame
+    // every entry completed stale.
+    {"a whole frame goes out though entries already hold the next", 3, {0, 1, 2}, 16,
+     {"c0:3", "c1:3", "&c2:3", "&c0:4", "c1:4"}, {3}, "4 4 -"},
     {"a dropped mark", 2, {0, 1}, 16, {"c0:3", "c0:4", "d:3", "c1:4"}, {4}, "- -"},
     {"completions sent later than a frame's start dropped", 3, {0, 1, 2}, 16,
      {"c2:5@2", "c1:5@1", "d:5>0", "c0:5@0", "c1:5@1", "c2:5@2"}, {5}, "- - -"},
@@ -83,6 +89,8 @@ TEST_P(RadarFrameCompletionTest, TakesFramesAsTheEventsComplete) {
   for (int e : k.required) c.SetRequired(static_cast<size_t>(e), true);
   std::vector<int> frames;
   for (const char* event : k.events) {
+    const bool more = event[0] == '&';
+    if (more) ++event;
     std::istringstream in(event + 1);
     char op = event[0];
     int entry = 0;
@@ -109,7 +117,7 @@ TEST_P(RadarFrameCompletionTest, TakesFramesAsTheEventsComplete) {
         c.DropLeftBehind(static_cast<size_t>(entry), mark);
       }
     }
-    while (c.Changed()) {
+    while (!more && c.Changed()) {
       int taking = CRadarFrameCompletion::kNone;
       for (size_t e = 0; e < c.Size(); ++e)
         if (c.Required(e)) taking = c.Mark(e);
