@@ -261,13 +261,8 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
 
   const int row = kMembers[m_member].perTransmitter ? t : 0;
   const bool ordered = ParsingOneLane();
-  if (ordered) {
-    const int doubt = m_order.Seen(mark);
-    if (doubt != CRadarSendOrder::kNone) {
-      m_order.ForgetFrame(doubt, [&](int r, int y) { DropInDoubt(r, y, doubt); });
-      m_completion.ForgetTakenAfter(mark);
-    }
-  }
+  if (ordered && m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); }))
+    m_completion.ForgetTakenAfter(mark);
   // A frame goes out once.
   if (m_completion.WentOut(static_cast<size_t>(row * m_rxTotal + x), mark)) return;
   const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };

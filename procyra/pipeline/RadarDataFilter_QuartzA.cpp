@@ -153,13 +153,8 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   }
   rx = mapped;
   const bool ordered = ParsingOneLane();
-  if (ordered) {
-    const int doubt = m_order.Seen(fc);
-    if (doubt != CRadarSendOrder::kNone) {
-      m_order.ForgetFrame(doubt, [&](int row, int y) { RestartInDoubt(row, y, doubt); });
-      m_completion.ForgetTakenAfter(fc);
-    }
-  }
+  if (ordered && m_order.Seen(fc, [&](int row, int y, int doubt) { RestartInDoubt(row, y, doubt); }))
+    m_completion.ForgetTakenAfter(fc);
 
   const int D = m_run.groupSize;
   tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);

@@ -261,11 +261,8 @@ void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
 }
 
 void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
-  if (!ParsingOneLane()) return;
-  const int doubt = m_order.Seen(fc);
-  if (doubt == CRadarSendOrder::kNone) return;
-  m_order.ForgetFrame(doubt, [&](int, int y) { RestartInDoubt(y, doubt); });
-  ForgetTakenAfter(fc);
+  if (ParsingOneLane() && m_order.Seen(fc, [&](int, int y, int doubt) { RestartInDoubt(y, doubt); }))
+    ForgetTakenAfter(fc);
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {

@@ -38,6 +38,11 @@ public:
   // when this one is older (the frame that mark began is in doubt), else
   // kNone. The stream goes on from this packet's mark.
   int Seen(int mark);
+  // The same, where the frame in doubt is dropped: every entry that began
+  // it is handed to inDoubt(row, channel, frame) and forgotten, and the
+  // answer is true.
+  template <class InDoubt>
+  bool Seen(int mark, InDoubt&& inDoubt);
   // Entry (row, channel) begins the frame of mark: every entry later in the
   // order that began it already is handed to inDoubt(row, channel) and
   // forgotten (nothing is, with nullptr: where the order is not kept). False
@@ -85,6 +90,14 @@ bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {
   const bool first = Begun(row, channel) != mark;
   Begun(row, channel) = mark;
   return first;
+}
+
+template <class InDoubt>
+bool CRadarSendOrder::Seen(int mark, InDoubt&& inDoubt) {
+  const int doubt = Seen(mark);
+  if (doubt == kNone) return false;
+  ForgetFrame(doubt, [&](int row, int channel) { inDoubt(row, channel, doubt); });
+  return true;
 }
 
 template <class InDoubt>

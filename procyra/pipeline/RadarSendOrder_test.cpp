@@ -65,4 +65,20 @@ TEST(RadarSendOrder, ASecondBeginOfTheSameFrameAndTheFrameInDoubtAreTold) {
   EXPECT_TRUE(order.Begin(0, 0, 9, none));
 }
 
+TEST(RadarSendOrder, AStreamThatGoesBackDropsTheEntriesThatBeganTheNewerFrame) {
+  CRadarSendOrder order;
+  order.Start(1, 3, 16);
+  const auto none = [](int, int, int) { ADD_FAILURE() << "nothing is in doubt"; };
+  // Channel 0's packet of frame 2 reads 3, then channel 1 sends frame 2.
+  EXPECT_FALSE(order.Seen(2, none));
+  EXPECT_TRUE(order.Begin(0, 2, 2, nullptr));
+  EXPECT_FALSE(order.Seen(3, none));
+  EXPECT_TRUE(order.Begin(0, 0, 3, nullptr));
+  std::vector<std::pair<Entry, int>> doubted;
+  EXPECT_TRUE(order.Seen(2, [&](int r, int x, int frame) { doubted.push_back({{r, x}, frame}); }));
+  EXPECT_EQ(doubted, (std::vector<std::pair<Entry, int>>{{{0, 0}, 3}}));
+  // Forgotten: channel 0 may begin frame 3 again.
+  EXPECT_TRUE(order.Begin(0, 0, 3, nullptr));
+}
+
 }  // namespace
