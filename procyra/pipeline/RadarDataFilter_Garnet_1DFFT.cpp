@@ -526,10 +526,15 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   } else if (m_followFrames) {
     if (!m_lanePrints.empty()) {
       // A lane's packet back to back with an identical one was sent twice:
-      // the copy is bytes the lane gained.
+      // the copy is bytes the lane gained, which its later packets' places
+      // must not count (copies of a frame's worth would read as a frame).
       LanePrint& last = m_lanePrints[static_cast<size_t>(rx)];
       const uint64_t print = uint64_t{header} << 32 | uint64_t{RadarPacket_Be16(packet + L - 4)} << 8 | tail;
-      if (position == last.next && print == last.print) return;
+      if (position == last.next && print == last.print) {
+        last.next += L;
+        m_follower.Gained(rx, L);
+        return;
+      }
       last = {print, position + L};
     }
     // Without frame counters the follower's frame number stands in for one.

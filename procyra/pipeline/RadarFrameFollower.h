@@ -108,6 +108,18 @@ public:
     return PlaceAnew(channel, chirp, position, chirpInDoubt);
   }
 
+  // Lanes: the channel's lane gained bytes right after its last packet (a
+  // copy of it the filter dropped): later packets are placed as if they
+  // were not there.
+  void Gained(int channel, int64_t bytes) {
+    if (!m_lanes || channel < 0 || static_cast<size_t>(channel) >= m_channels.size()) return;
+    Channel& c = m_channels[static_cast<size_t>(channel)];
+    c.offset -= bytes;
+    c.before -= bytes;
+    c.proposed -= bytes;
+    c.next.position += bytes;
+  }
+
   // Packets of one channel in one frame.
   int PacketsPerFrame() const { return m_packetsPerFrame; }
 

@@ -571,6 +571,25 @@ TEST_P(UsbBoardLanesAddedBytesTest, EveryFrameComesOutExactly) {
 INSTANTIATE_TEST_SUITE_P(Lanes, UsbBoardLanesAddedBytesTest, ::testing::ValuesIn(AddedBytesCases()),
                          [](const ::testing::TestParamInfo<AddedBytesCase>& info) { return info.param.name; });
 
+// A lane's packets each sent twice, back to back, up to a frame's worth in
+// a row: the copies are dropped and their bytes count for no place, so no
+// frame is lost and the lane never reads as a frame ahead.
+TEST_F(GarnetLoss, UsbLanePacketsSentTwiceCostNoFrameUpToAFramesWorth) {
+  Board b;
+  b.usb = true;
+  b.chirpsPerRow = 3;
+  b.frames = 10;
+  for (int channel : {0, 1})
+    for (int count = 1; count <= b.Chirps(); ++count) {
+      const garnet_loss::Sent sent =
+          garnet_loss::Send(b, garnet_loss::Damage::Packets(b, channel, 3, 2, count, garnet_loss::Harm::kRepeat));
+      for (size_t item : {size_t{0}, size_t{1}, size_t{10}})
+        EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), FramesUpTo(b.frames)), "")
+            << "channel " << channel << ", " << count << " packets sent twice, "
+            << (item ? "items of " + std::to_string(item) + " bytes" : "whole");
+    }
+}
+
 // Every board the lost-packet fuzz target builds, undamaged: every frame
 // exactly, whole and in small items. On the USB board the lanes are two
 // per chip whatever the receive channels, so every mask can be read.
