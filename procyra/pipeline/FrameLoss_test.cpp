@@ -427,6 +427,22 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_EQ(Limit(Send(old, {})), nullptr);
   old.byChannel = true;
   EXPECT_NE(Limit(Send(old, {})), nullptr);
+  // The old layout's lanes: whole frames of bytes added to one lane.
+  Board oldLanes = old;
+  oldLanes.byChannel = false;
+  oldLanes.usb = true;
+  const size_t frameBytes = static_cast<size_t>(oldLanes.Chirps() * oldLanes.PacketLength());
+  EXPECT_NE(Limit(Send(oldLanes, Damage::Insert(1, 4, 2 * frameBytes, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(1, 4, frameBytes - 1, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(-1, 4, frameBytes, Harm::kZero))), nullptr);
+  // The new layout's lanes: one lane behind the others by nearly a frame
+  // (2 chirps), but not every lane alike.
+  const size_t L = static_cast<size_t>(lanes.PacketLength());
+  EXPECT_EQ(Limit(Send(lanes, Damage::Insert(0, 4, L, Harm::kZero))), nullptr);
+  EXPECT_NE(Limit(Send(lanes, Damage::Insert(0, 4, L + 1, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(lanes, Damage::Insert(-1, 4, 3 * L, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(lanes, Damage::Packets(lanes, 0, 3, 0, 1, Harm::kRepeat))), nullptr);
+  EXPECT_NE(Limit(Send(lanes, Damage::Packets(lanes, 0, 3, 0, 2, Harm::kRepeat))), nullptr);
 }
 
 // ------------------------------------------------------------ the table
