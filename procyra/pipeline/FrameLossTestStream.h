@@ -1129,23 +1129,23 @@ inline const char* Limit(const Sent& s) {
   }
   if (!b.Garnet1D()) return nullptr;
   const int Q = b.Chirps();
-  // The new layout on the USB board's lanes: a lane behind the others by
-  // nearly a frame's packets or more (bytes added, packets sent twice)
-  // completes each frame after the others completed the next, while each
-  // channel holds one frame: every frame goes while it stays behind
-  // (documented).
   // The old layout on the USB board's lanes: whole frames of bytes added
   // to one lane read as that many frames of its packets zeroed, and the
   // lane as that many frames ahead (documented).
   if (b.usb && b.newFormat == 0 && d.kind == Damage::Kind::kInsert && d.lane >= 0 &&
       d.length % (static_cast<size_t>(Q) * static_cast<size_t>(b.PacketLength())) == 0)
     return "old layout, whole frames of bytes added to a lane";
-  if (b.usb && b.newFormat) {
+  // The USB board's lanes: a lane behind the others by nearly a frame's
+  // packets or more (packets sent twice; in the new layout bytes added too)
+  // completes each frame after the others completed the next, while each
+  // channel holds one frame: every frame may go while it stays behind
+  // (documented).
+  if (b.usb) {
     const size_t L = static_cast<size_t>(b.PacketLength());
     size_t behind = 0;
-    if (d.kind == Damage::Kind::kInsert && d.lane >= 0) behind = d.length;
+    if (b.newFormat && d.kind == Damage::Kind::kInsert && d.lane >= 0) behind = d.length;
     if (d.kind == Damage::Kind::kPackets && d.harm == Harm::kRepeat) behind = static_cast<size_t>(d.count) * L;
-    if (behind > static_cast<size_t>(Q - 1) * L) return "new layout, a lane behind the others by nearly a frame";
+    if (behind > static_cast<size_t>(Q - 1) * L) return "a lane behind the others by nearly a frame";
   }
   // The old layout with one chirp group: one packet per channel both starts
   // and ends a frame.

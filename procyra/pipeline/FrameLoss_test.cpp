@@ -435,6 +435,8 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_NE(Limit(Send(oldLanes, Damage::Insert(1, 4, 2 * frameBytes, Harm::kZero))), nullptr);
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(1, 4, frameBytes - 1, Harm::kZero))), nullptr);
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(-1, 4, frameBytes, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps() - 1, Harm::kRepeat))), nullptr);
+  EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps(), Harm::kRepeat))), nullptr);
   // The new layout's lanes: one lane behind the others by nearly a frame
   // (2 chirps), but not every lane alike.
   const size_t L = static_cast<size_t>(lanes.PacketLength());

@@ -56,7 +56,7 @@ void CRadarChipDataFilter::NoteDropCause(eDropCause cause) {
 
 bool CRadarChipDataFilter::InOtherChannelsStream(int rx, int rxPerChip) {
   if (!ParsingOneLane()) return false;
-  const int stream = m_parsePort * rxPerChip + m_parseChannel;
+  const int stream = ParsedStreamIndex(rxPerChip);
   if (stream != 0) m_channelStreams = true;
   if (!m_channelStreams || stream == rx) return false;
   if (m_streamLog.Allow())

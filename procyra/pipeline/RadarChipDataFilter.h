@@ -72,6 +72,9 @@ protected:
     m_parsePort = port;
     m_parseChannel = channel;
   }
+  // The stream being parsed, numbered port by port (rxPerChip streams
+  // each) as the per-channel streams are.
+  int ParsedStreamIndex(int rxPerChip) const { return m_parsePort * rxPerChip + m_parseChannel; }
   // Where byte `offset` of the lane cache being parsed lies among the bytes
   // of that lane since the start.
   int64_t LanePosition(const CBaseBuffer* cache, int offset) {

@@ -21,7 +21,6 @@ void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   m_lanePrints.clear();
   m_heldBytes.clear();
   std::fill(std::begin(m_located), std::end(m_located), Located{});
-  m_streamCache = nullptr;
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -73,7 +72,6 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_lanesByChannel = m_sourceType == RADAR_SOURCE_TALON2 && stream && stream->GetLaneCount() > 1;
   // Otherwise one stream per chip and receive channel, numbered as the channels.
   m_streamsByChannel = m_sourceType != RADAR_SOURCE_TALON2 && m_txCount != m_rxTotal;
-  m_streamCache = nullptr;
   // Two lanes per chip, its receive channels in tag order.
   for (int lane = 0; lane < PARALLEL_MAX_LANES; ++lane)
     m_laneChannel[lane] = MapChannelTag(std::min(lane / 2, m_chipCount - 1), lane % 2 ? 6 : 2);
@@ -140,7 +138,7 @@ int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* cons
 
 void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
   // The lane of the USB board's stream, else the stream (a chip's receive channel's).
-  const int where = m_sourceType == RADAR_SOURCE_TALON2 ? lane : m_streamsByChannel ? StreamOf(cache) : 0;
+  const int where = m_sourceType == RADAR_SOURCE_TALON2 ? lane : m_streamsByChannel ? ParsedStreamIndex(m_rxPerChip) : 0;
   auto take = [&](const unsigned char* packet) {
     const int64_t position = m_followFrames ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer())) : 0;
     TakePacket(packet, RadarPacket_Be24(packet + 1), where, position);
@@ -165,19 +163,6 @@ void CRadarDataFilter_Garnet_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cach
       return m_packetLength;
     });
   } while (!taken && *more);
-}
-
-int CRadarDataFilter_Garnet_1DFFT::StreamOf(const CBaseBuffer* cache) {
-  if (cache == m_streamCache) return m_streamIndex;
-  m_streamCache = cache;
-  m_streamIndex = 0;
-  int index = 0;
-  for (int p = 0; p < m_separator.GetPortCount(); ++p)
-    for (int c = 0; c < m_separator.GetChannelCount(p); ++c, ++index) {
-      const CParalleChannelData* stream = m_separator.GetChannel(p, c);
-      if (stream && stream->GetLaneCount() == 1 && stream->GetLaneCache(0) == cache) m_streamIndex = index;
-    }
-  return m_streamIndex;
 }
 
 int CRadarDataFilter_Garnet_1DFFT::MapChannelTag(int chip, int tag) const {

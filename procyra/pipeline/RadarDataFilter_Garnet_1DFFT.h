@@ -139,9 +139,6 @@ private:
   // packet's head lies in its lane (old layout).
   void TakePacket(const unsigned char* packet, uint32_t header, int lane, int64_t position);
   int MapChannelTag(int chip, int tag) const;
-  // The running number of the stream whose one lane's cache this is (the
-  // one looked up last is kept).
-  int StreamOf(const CBaseBuffer* cache);
   // Old layout on the USB board: the whole packets whose heads lie at
   // position of the other lanes than receive channel rx's (their chirp
   // indices not in doubt), as receive channel and chirp index.
@@ -250,6 +247,4 @@ private:
   std::vector<LanePrint> m_lanePrints;  // [RX total]
 
   Located m_located[kLocatedSlots];
-  const CBaseBuffer* m_streamCache = nullptr;  // StreamOf's last cache and its stream
-  int m_streamIndex = 0;
 };
