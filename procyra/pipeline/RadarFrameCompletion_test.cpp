@@ -133,11 +133,16 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return CamelC
 
 INSTANTIATE_TEST_SUITE_P(Sequences, RadarFrameCompletionTest, ::testing::ValuesIn(kCases), CaseName);
 
-TEST(RadarFrameCompletion, NothingChangedAnswersAsBefore) {
-  CRadarFrameCompletion c;
-  c.Start(2, 16);
+// entries entries over marks 0..15, the first two required.
+void StartTwoRequired(CRadarFrameCompletion& c, size_t entries) {
+  c.Start(entries, 16);
   c.SetRequired(0, true);
   c.SetRequired(1, true);
+}
+
+TEST(RadarFrameCompletion, NothingChangedAnswersAsBefore) {
+  CRadarFrameCompletion c;
+  StartTwoRequired(c, 2);
   c.Complete(0, 3);
   ASSERT_TRUE(c.Changed());
   EXPECT_FALSE(c.TakeFrame());
@@ -150,9 +155,7 @@ TEST(RadarFrameCompletion, NothingChangedAnswersAsBefore) {
 
 TEST(RadarFrameCompletion, AnEntryThatWentOutInAFrameIsToldSo) {
   CRadarFrameCompletion c;
-  c.Start(3, 16);
-  c.SetRequired(0, true);
-  c.SetRequired(1, true);
+  StartTwoRequired(c, 3);
   c.Complete(0, 3);
   c.Complete(1, 3);
   ASSERT_TRUE(c.TakeFrame());
