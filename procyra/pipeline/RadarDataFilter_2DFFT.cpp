@@ -263,8 +263,9 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
   const bool ordered = ParsingOneLane();
   if (ordered && m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); }))
     m_completion.ForgetTakenAfter(mark);
+  const size_t entry = static_cast<size_t>(row * m_rxTotal + x);
   // A frame goes out once.
-  if (m_completion.WentOut(static_cast<size_t>(row * m_rxTotal + x), mark)) return;
+  if (m_completion.WentOut(entry, mark)) return;
   const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };
   if (!(ordered ? m_order.Begin(row, x, mark, inDoubt) : m_order.Begin(row, x, mark, nullptr))) {
     // A second packet of the frame for this channel: one of the two is not
@@ -273,7 +274,6 @@ void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
     return;
   }
   PlaceWindow(packet + 4, x);
-  const size_t entry = static_cast<size_t>(row * m_rxTotal + x);
   // With marks that wrap, a frame left far behind could read as newer.
   m_completion.DropLeftBehind(entry, mark);
   m_completion.Set(entry, mark);

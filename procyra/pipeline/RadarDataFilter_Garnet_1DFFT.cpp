@@ -13,6 +13,7 @@ CRadarDataFilter_Garnet_1DFFT::~CRadarDataFilter_Garnet_1DFFT() = default;
 void CRadarDataFilter_Garnet_1DFFT::ReleaseRunState() {
   m_lastCounter.clear();
   m_sendOrder.clear();
+  m_streamOrder.Release();
   m_channelLast.clear();
   m_unrequiredReady.clear();
   m_fillingFrame.clear();
@@ -63,7 +64,7 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_channelLast.assign(m_newFormat != 0 && m_lastGroup <= 0 && m_txCount > 1 ? static_cast<size_t>(m_rxTotal) : 0,
                        ChannelLast{});
   m_unrequiredReady.assign(cells, UnrequiredReady{});
-  m_streamNewest = -1;
+  m_streamOrder.Start(0, 0, kFrameCounterRange);
   m_fillingFrame.assign(cells, -1);
   m_lastChirp.assign(cells, -1);
   // Five packets per lane.
@@ -215,6 +216,13 @@ void CRadarDataFilter_Garnet_1DFFT::RestartChannel(int rx) {
   }
 }
 
+void CRadarDataFilter_Garnet_1DFFT::LogOutOfSequence(int r, int rx, int chirp, int last) {
+  const int D = m_groupSize;
+  if (AllowLog(kGroupCounter))
+    DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
+               static_cast<long long>(m_frameCounter), r, rx, (last + D) % ((m_chirps + D - 1) / D * D), chirp, last);
+}
+
 inline bool CRadarDataFilter_Garnet_1DFFT::CheckOldLayoutChirp(int r, int rx, int chirp, int frame) {
   const int D = m_groupSize;
   int& last = LastChirp(r, rx);
@@ -238,9 +246,7 @@ inline bool CRadarDataFilter_Garnet_1DFFT::CheckOldLayoutChirp(int r, int rx, in
   }
   // A first-group chirp out of sequence is the next frame's start (this
   // frame lost its end): taking it loses this frame only, not that one too.
-  if (AllowLog(kGroupCounter))
-    DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
-               static_cast<long long>(m_frameCounter), r, rx, (last + D) % ((m_chirps + D - 1) / D * D), chirp, last);
+  LogOutOfSequence(r, rx, chirp, last);
   return chirp < D ? startFrame() : false;
 }
 
@@ -289,9 +295,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
     last = chirp;
     return true;
   }
-  if (AllowLog(kGroupCounter))
-    DbgOutputA(4, "Frame%lld, Tx%d, Rx%d counter expect:%d, actual:%d, last counter:%d\r\n",
-               static_cast<long long>(m_frameCounter), r, rx, (last + D) % ((m_chirps + D - 1) / D * D), chirp, last);
+  LogOutOfSequence(r, rx, chirp, last);
   return false;
 }
 
@@ -476,10 +480,8 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
       // frame read as a later frame's. That frame is dropped, and so is this
       // packet where a channel sent before it in its row began that frame;
       // the stream goes on from this counter.
-      const int newest = m_streamNewest;
-      m_streamNewest = mark;
-      if (newest >= 0 && mark != newest &&
-          (newest - mark + kFrameCounterRange) % kFrameCounterRange < kFrameCounterRange / 2) {
+      const int newest = m_streamOrder.Seen(mark);
+      if (newest != CRadarSendOrder::kNone) {
         NoteDropCause(kDropSendOrder);
         bool late = false;
         for (int x = 0; x < rx; ++x) late |= LastCounter(r, x) == newest;

@@ -82,6 +82,7 @@
 
 #include "procyra/pipeline/RadarChirpDataFilter.h"
 #include "procyra/pipeline/RadarFrameFollower.h"
+#include "procyra/pipeline/RadarSendOrder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -161,6 +162,8 @@ private:
   // the packet lies in its frame's send order where that is checked, else -1.
   bool CheckNewLayoutChirp(int r, int rx, int chirp, int fc, int64_t order);
   void RestartChannel(int rx);
+  // A chirp index that does not follow the channel's last one (message).
+  void LogOutOfSequence(int r, int rx, int chirp, int last);
   // A channel of a row begins frame fc two or more frames past the
   // completion it still waits with: that frame is dropped on every channel
   // (with 4-bit counters an old completion could read as newer).
@@ -232,7 +235,7 @@ private:
     uint64_t frames = 0;
   };
   std::vector<UnrequiredReady> m_unrequiredReady;  // [TX][RX total]
-  int m_streamNewest = -1;                  // the newest frame counter the stream showed, in send order
+  CRadarSendOrder m_streamOrder;  // the newest frame counter the stream showed, in send order
   std::vector<int> m_fillingFrame;      // [TX][RX total]
   std::vector<int> m_lastChirp;         // [TX][RX total]
   std::vector<HeldPacket> m_held;       // [RX total], old layout on lanes

@@ -35,8 +35,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_samples = w0.SamplesPerChirp;
   m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
-  m_restartPositions = p.CHIPCONFIGINFO.LowPowerLevel == 4;
-  m_framesShareCounters = m_restartPositions;
+  m_framesShareCounters = p.CHIPCONFIGINFO.LowPowerLevel == 4;
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
 
@@ -103,7 +102,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   ++position;
   seen = fc;
   if (position >= m_chirps) {
-    if (!m_restartPositions) {
+    if (!m_framesShareCounters) {
       // More packets under one counter than a frame has: one of them read
       // a wrong counter, and the frame the channel completed is in doubt.
       DropChannelFrame(rx, fc);
@@ -120,7 +119,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   // frames under one counter.)
   // A channel found with a packet too many mid-frame lost its place in the
   // frame: its packets under this counter go as surplus.
-  if (ParsingOneLane() && !m_restartPositions) {
+  if (ParsingOneLane() && !m_framesShareCounters) {
     for (int y = 0; y < rx; ++y) {
       const int earlier = m_position[static_cast<size_t>(y)];
       if (m_seenCounter[static_cast<size_t>(y)] == fc && earlier >= 0 && earlier < position) {

@@ -63,7 +63,6 @@ private:
   int m_samples = 64;
   int m_packetLength = 4 * 64 + 8;
   int m_dsRate = 1;
-  bool m_restartPositions = false;  // LowPowerLevel 4
   std::vector<int> m_seenCounter;   // [RX total], frame counter of the last packet
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
 };

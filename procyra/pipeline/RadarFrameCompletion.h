@@ -96,9 +96,9 @@ public:
   bool Changed() const { return m_changed; }
   // Tests the frame. Completions older than the frame under way (one that
   // every required entry completed, else the newest that two entries
-  // completed or hold) are dropped. When every required entry completed one mark (always, with
-  // none required), every entry's completion is forgotten and the answer
-  // is true: the filter takes the frame.
+  // completed or hold) are dropped. When every required entry completed
+  // one mark (always, with none required), every entry's completion is
+  // forgotten and the answer is true: the filter takes the frame.
   bool TakeFrame();
 
 private:

@@ -47,9 +47,7 @@ int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
 
 int64_t CRadarFrameFollower::FrameOf(const Channel& c, int chirp, int64_t position) const {
   if (c.last.frame >= 0 && c.last.position == position && c.last.chirp == chirp) return c.last.frame;
-  const Packet& next = c.next;
-  if (chirp == next.chirp && position >= next.position && (position - next.position) % m_frameBytes != 0)
-    return next.frame;
+  if (FoundLater(c.next, chirp, position)) return c.next.frame;
   return FrameAt(chirp, position, Lost(c, chirp, position));
 }
 
@@ -87,12 +85,10 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
     c.offset = c.proposed;
     p.frame = FrameAt(chirp, position, c.offset);
   } else {
-    const int64_t gap = position - next.position;
-    if (chirp == next.chirp && gap > 0 && gap % m_frameBytes != 0 &&
-        !LossShownBeside(channel, chirp, position, p.frame)) {
+    if (FoundLater(next, chirp, position) && !LossShownBeside(channel, chirp, position, p.frame)) {
       // The packet the lane expects, later: it gained the bytes before it.
       c.before = c.offset;
-      c.offset -= gap;
+      c.offset -= position - next.position;
       p.frame = next.frame;
     } else if (lost != c.offset) {
       // Chirp indices damaged in a row can make a wrong offset stand: a

@@ -150,6 +150,12 @@ private:
   // chirp index: whether a lane beside holds that chirp index there, placed
   // (or to be placed) in lostFrame.
   bool LossShownBeside(int channel, int chirp, int64_t position, int64_t lostFrame);
+  // Whether the packet is the one the lane expects next, found later by
+  // other than whole frames.
+  bool FoundLater(const Packet& next, int chirp, int64_t position) const {
+    const int64_t gap = position - next.position;
+    return chirp == next.chirp && gap > 0 && gap % m_frameBytes != 0;
+  }
   // The frame a lane's packet takes as Place would give it now.
   int64_t FrameOf(const Channel& c, int chirp, int64_t position) const;
   // The fewest bytes a lane lost since the placements that stand that put

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 class CRadarSendOrder {
@@ -49,7 +50,6 @@ public:
   // when the entry began that frame last itself.
   template <class InDoubt>
   bool Begin(int row, int channel, int mark, InDoubt&& inDoubt);
-  bool Begin(int row, int channel, int mark, std::nullptr_t);
   // Every entry that began the frame of mark: inDoubt(row, channel), forgotten.
   template <class InDoubt>
   void ForgetFrame(int mark, InDoubt&& inDoubt);
@@ -67,26 +67,21 @@ private:
   std::vector<int> m_begun;  // [row][channel]: the frame it began last
 };
 
-inline bool CRadarSendOrder::Begin(int row, int channel, int mark, std::nullptr_t) {
-  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return true;
-  const bool first = Begun(row, channel) != mark;
-  Begun(row, channel) = mark;
-  return first;
-}
-
 template <class InDoubt>
 bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {
   if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return true;
-  for (int y = channel + 1; y < m_channels; ++y)
-    if (Begun(row, y) == mark) {
-      Begun(row, y) = kNone;
-      inDoubt(row, y);
-    }
-  for (int r = row + 1; r < m_rows; ++r)
-    if (Begun(r, channel) == mark) {
-      Begun(r, channel) = kNone;
-      inDoubt(r, channel);
-    }
+  if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<InDoubt>>) {
+    for (int y = channel + 1; y < m_channels; ++y)
+      if (Begun(row, y) == mark) {
+        Begun(row, y) = kNone;
+        inDoubt(row, y);
+      }
+    for (int r = row + 1; r < m_rows; ++r)
+      if (Begun(r, channel) == mark) {
+        Begun(r, channel) = kNone;
+        inDoubt(r, channel);
+      }
+  }
   const bool first = Begun(row, channel) != mark;
   Begun(row, channel) = mark;
   return first;
