@@ -346,8 +346,10 @@ bool CRadarDataFilter_Garnet_1DFFT::SenderMissing(int r, int rx, int fc) const {
   const int previous = (fc + kFrameCounterRange - 1) % kFrameCounterRange;
   const int beforeThat = (fc + kFrameCounterRange - 2) % kFrameCounterRange;
   // The channels before it in its row send before it, chirp by chirp or
-  // channel by channel.
+  // channel by channel. One no frame waits for tells nothing: its packets
+  // may be another channel's with a damaged channel field.
   for (int x = 0; x < rx; ++x) {
+    if (!IsRequired(r, x)) continue;
     const SendOrderEntry& e = m_sendOrder[static_cast<size_t>(r * m_rxTotal + x)];
     // It sends in every frame: it began the two before.
     if (e.order >= 0 && e.begun == previous && e.begunBefore == beforeThat) return true;

@@ -590,6 +590,33 @@ TEST_F(GarnetLoss, UsbLanePacketsSentTwiceCostNoFrameUpToAFramesWorth) {
     }
 }
 
+// New layout, one stream sent channel by channel, 3 chirps per row: a
+// disabled channel that the damaged channel fields of two frames' packets
+// name seems to send in every frame, but no later frame waits for it.
+TEST_F(GarnetLoss, ADisabledChannelNamedByDamagedPacketsCostsNoLaterFrame) {
+  Board b;
+  b.garnetE = true;
+  b.newFormat = 1;
+  b.byChannel = true;
+  b.chips = 2;
+  b.rxBits[0] = 0;
+  b.rxBits[1] = 2;
+  b.chirpsPerRow = 3;
+  b.samples = 4;
+  b.frames = 10;
+  b.firstCounter = 10;
+  for (bool sendsDisabled : {false, true}) {
+    b.sendsDisabled = sendsDisabled;
+    // Channel 3's packets of frame 1 and all but the last of frame 2 name channel 2.
+    const garnet_loss::Sent sent =
+        garnet_loss::Send(b, garnet_loss::Damage::Packets(b, 3, 1, 0, 2 * b.Chirps() - 1, garnet_loss::Harm::kChannel, 2));
+    ASSERT_EQ(garnet_loss::Limit(sent), nullptr);
+    for (size_t item : {size_t{0}, size_t{1}, size_t{10}})
+      EXPECT_EQ(garnet_loss::Judge(sent, RunGarnet(sent, item)), "")
+          << (sendsDisabled ? "disabled channels sent, " : "") << (item ? "items of " + std::to_string(item) : "whole");
+  }
+}
+
 // Every board the lost-packet fuzz target builds, undamaged: every frame
 // exactly, whole and in small items. On the USB board the lanes are two
 // per chip whatever the receive channels, so every mask can be read.
