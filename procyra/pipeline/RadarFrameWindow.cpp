@@ -1,0 +1,222 @@
+#include "procyra/pipeline/RadarFrameWindow.h"
+
+#include <algorithm>
+
+void CRadarFrameWindow::Start(size_t entries, int range) {
+  m_entries.assign(entries, Entry{});
+  m_groupOfMark.clear();
+  m_firstRequired.clear();
+  m_firstRequired.reserve(entries);
+  m_range = std::max(range, 1);
+  m_lastOut = kNone;
+  m_reference = 0;
+  m_referenced = false;
+  m_requiredCount = 0;
+  m_marksRepeat = false;
+  m_firstDirty = true;
+  m_changed = true;
+}
+
+void CRadarFrameWindow::Release() {
+  std::vector<Entry>().swap(m_entries);
+  std::vector<int>().swap(m_groupOfMark);
+  std::vector<size_t>().swap(m_firstRequired);
+  m_requiredCount = 0;
+  m_lastOut = kNone;
+  m_referenced = false;
+  m_changed = true;
+}
+
+void CRadarFrameWindow::SetRequired(size_t entry, bool required) {
+  Entry& e = m_entries[entry];
+  if (e.required != required) m_requiredCount += required ? 1 : -1;
+  e.required = required;
+  m_firstDirty = m_changed = true;
+}
+
+void CRadarFrameWindow::SetGroup(size_t entry, int group) {
+  m_entries[entry].group = group;
+  m_firstDirty = m_changed = true;
+}
+
+void CRadarFrameWindow::FindFirstRequired() {
+  m_firstRequired.clear();
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const Entry& e = m_entries[i];
+    if (!e.required) continue;
+    bool first = true;
+    for (size_t j : m_firstRequired) first &= m_entries[j].group != e.group;
+    if (first) m_firstRequired.push_back(i);
+  }
+  m_firstDirty = false;
+}
+
+void CRadarFrameWindow::Free(Slot& s) {
+  if (s.mark == kNone) return;
+  s.mark = kNone;
+  s.order = -1;
+  m_changed = true;
+}
+
+int CRadarFrameWindow::SlotOf(size_t entry, int mark) const {
+  if (mark == kNone) return kNone;
+  const Entry& e = m_entries[entry];
+  for (int k = 0; k < kFrames; ++k)
+    if (e.slots[k].mark == mark) return k;
+  return kNone;
+}
+
+bool CRadarFrameWindow::AllRefused(int mark) const {
+  bool any = false;
+  for (const Entry& e : m_entries) {
+    if (!RequiredFor(e, mark)) continue;
+    if (e.refused != mark) return false;
+    any = true;
+  }
+  return any;
+}
+
+int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dirty) {
+  Entry& e = m_entries[entry];
+  if (mark < 0 || mark >= m_range) return kRefused;
+  if (ReadsOlder(mark)) {
+    e.refused = mark;
+    // Every entry the frame needs is past the frame under way by more than
+    // half the range: the stream lost that much, and goes on from here.
+    if (AllRefused(mark)) {
+      for (Entry& other : m_entries) other.refused = kNone;
+      PassTo(mark);
+    }
+    return kRefused;
+  }
+  e.refused = kNone;
+  if (!m_referenced) {
+    // Before the first frame out, marks up to half a range before the
+    // first one sort before it.
+    m_reference = Ahead(mark, m_range / 2 - 1);
+    m_referenced = true;
+  }
+  Slot* free = nullptr;
+  Slot* oldest = nullptr;
+  for (Slot& s : e.slots) {
+    if (s.mark == mark) return kHoldsAlready;
+    if (s.mark == kNone) {
+      if (!free) free = &s;
+    } else if (!oldest || Key(s.mark) < Key(oldest->mark)) {
+      oldest = &s;
+    }
+  }
+  if (!free) {
+    // A full entry runs kFrames ahead of a frame that cannot complete.
+    if (Key(mark) < Key(oldest->mark)) return kRefused;
+    const int gone = oldest->mark;
+    if (e.required)
+      DropMark(gone);
+    else
+      Free(*oldest);
+    free = oldest;
+  }
+  if (dirty) *dirty = free->used;
+  free->mark = mark;
+  free->order = order;
+  free->used = true;
+  m_changed = true;
+  return static_cast<int>(free - e.slots);
+}
+
+void CRadarFrameWindow::Drop(size_t entry, int mark) {
+  if (mark == kNone) return;
+  for (Slot& s : m_entries[entry].slots)
+    if (s.mark == mark) Free(s);
+}
+
+void CRadarFrameWindow::DropEntry(size_t entry) {
+  for (Slot& s : m_entries[entry].slots) Free(s);
+}
+
+void CRadarFrameWindow::ForgetTakenAfter(int mark) {
+  if (m_lastOut == kNone || mark == kNone || !IsNewer(m_lastOut, mark)) return;
+  m_lastOut = mark;
+  m_reference = (mark + 1) % m_range;
+  m_changed = true;
+}
+
+void CRadarFrameWindow::PassTo(int mark) {
+  m_lastOut = mark;
+  m_reference = (mark + 1) % m_range;
+  m_referenced = true;
+  for (Entry& e : m_entries)
+    for (Slot& s : e.slots)
+      if (s.mark != kNone && Older(s.mark)) Free(s);
+  m_changed = true;
+}
+
+bool CRadarFrameWindow::CompleteFor(int mark) const {
+  for (const Entry& e : m_entries) {
+    if (!RequiredFor(e, mark)) continue;
+    bool holds = false;
+    for (const Slot& s : e.slots) holds |= s.mark == mark;
+    if (!holds) return false;
+  }
+  return true;
+}
+
+bool CRadarFrameWindow::UnderWayPassed() const {
+  const int underWay = m_reference;
+  if (CompleteFor(underWay)) return false;
+  bool any = false;
+  for (const Entry& e : m_entries) {
+    if (!RequiredFor(e, underWay)) continue;
+    bool newer = false;
+    for (const Slot& s : e.slots) newer |= s.mark != kNone && s.mark != underWay && 2 * Key(s.mark) < m_range;
+    if (!newer) return false;
+    any = true;
+  }
+  return any;
+}
+
+bool CRadarFrameWindow::Ready(int* mark) {
+  if (!m_changed) return false;
+  m_changed = false;
+  if (m_requiredCount == 0) {
+    *mark = kNone;
+    return true;
+  }
+  // Frames every entry has passed go, so that the marks that come next
+  // never read as older than a frame that cannot complete.
+  for (int n = 0; m_lastOut != kNone && n < m_range && UnderWayPassed(); ++n) PassTo(m_reference);
+  if (m_firstDirty) FindFirstRequired();
+  // A frame every required entry holds is held by the first one of its group.
+  int best = kNone;
+  for (size_t first : m_firstRequired) {
+    const Entry& e = m_entries[first];
+    for (const Slot& s : e.slots) {
+      const int c = s.mark;
+      if (c == kNone || (best != kNone && Key(c) >= Key(best)) || !RequiredFor(e, c)) continue;
+      if (CompleteFor(c)) best = c;
+    }
+  }
+  if (best == kNone) return false;
+  *mark = best;
+  return true;
+}
+
+void CRadarFrameWindow::Taken(int mark) {
+  if (mark != kNone) {
+    for (Entry& e : m_entries)
+      for (Slot& s : e.slots)
+        if (s.mark == mark) {
+          s.used = false;
+          Free(s);
+        }
+    // What reads older than the next frame goes; a newer frame may be
+    // complete too.
+    PassTo(mark);
+  } else {
+    // Nothing required: the frame is one of no parts, and what the entries
+    // hold goes.
+    for (Entry& e : m_entries)
+      for (Slot& s : e.slots) Free(s);
+    m_changed = false;
+  }
+}

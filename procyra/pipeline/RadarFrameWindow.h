@@ -1,0 +1,186 @@
+// Frames gathered in a window per entry.
+//
+// A chip filter puts a frame together from entries (the receive channels of
+// each transmit row, or the receive channels alone), each completing its
+// part of frame after frame with a mark: the packets' frame counter or
+// completion mark, wrapping at a range, or a frame number the filter counts
+// itself. As a reordering buffer tells packets by sequence number, every
+// entry keeps up to kFrames completed frames, each in a slot of its own
+// (where the filter keeps that part's data), keyed by mark:
+//  - a frame goes out, in mark order and once, when every entry it requires
+//    holds its mark; entries it does not require give their part where they
+//    hold that mark;
+//  - when a frame goes out, every older mark goes on every entry, and a frame
+//    under way that every entry it requires has passed (each holds a newer
+//    one) goes: entries complete their frames in order, so it can never
+//    complete (it was damaged);
+//  - an entry that runs up to kFrames - 1 frames ahead of the others keeps
+//    its frames until they catch up; beyond that its oldest goes, and with it
+//    that frame on every entry, so frames come out again within kFrames
+//    frames of any damage that leaves marks readable.
+// Marks are ordered from the frame under way (the one after the last frame
+// out): less than half the range ahead of it is newer, the rest (exactly
+// half too) reads as older. A completion that reads as older than the frame
+// under way is refused (its frame went out or was passed); when every
+// required entry's last completion was refused with one mark, the stream
+// has moved on by more than half the range (a long gap) and the window goes
+// on from there. A completion without a mark is refused. Where an entry
+// completes a mark it holds already, the filter decides (HoldsAlready).
+//
+// A frame may require its own entries: where a frame's mark picks the
+// transmit row (WaveCombineMode 2), entries carry the group (row) they
+// belong to and each mark the group it requires; the other entries' parts
+// go out empty.
+//
+// Every table is made at Start; nothing is allocated while frames go by.
+//
+// Threads: used by the one thread that pushes into the filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CRadarFrameWindow {
+public:
+  // Frames one entry keeps: the frame under way and up to three ahead.
+  static constexpr int kFrames = 4;
+  static constexpr int kNone = -1;
+
+  // entries entries, none required, all in group 0, nothing held; marks
+  // 0..range-1.
+  void Start(size_t entries, int range);
+  // Frees the tables.
+  void Release();
+
+  size_t Size() const { return m_entries.size(); }
+  int Range() const { return m_range; }
+  void SetRequired(size_t entry, bool required);
+  bool Required(size_t entry) const { return m_entries[entry].required; }
+  // Marks that several frames in a row may carry (LowPowerLevel 4): no
+  // completion reads as older, the filter tells the frames apart.
+  void SetMarksRepeat(bool repeat) { m_marksRepeat = repeat; }
+  // Groups: entry belongs to group; a frame of mark requires only the
+  // required entries of groupOfMark(mark). Without groups every frame
+  // requires every required entry.
+  void SetGroup(size_t entry, int group);
+  template <class GroupOf>
+  void SetMarkGroups(GroupOf&& groupOfMark);
+
+  // Whether mark a is newer than b: ahead of it by less than half the range.
+  bool IsNewer(int a, int b) const { return a != b && 2 * Ahead(a, b) < m_range; }
+
+  // What Complete answers besides a slot.
+  enum : int {
+    kRefused = -1,       // no mark, or it reads as older than the frame under way
+    kHoldsAlready = -2,  // the entry holds that mark: nothing changed
+  };
+  // Entry completes the frame of mark. Returns the slot (0..kFrames-1) that
+  // now holds it, where the filter keeps the data; *dirty (when not null)
+  // tells whether the slot's data before was dropped rather than taken out
+  // (to be cleared before it is filled again). order: where its packet was
+  // sent, for DropMarkIf (-1: unknown). A full entry gives up its oldest
+  // frame first (a required entry: that frame on every entry).
+  int Complete(size_t entry, int mark, int64_t order = -1, bool* dirty = nullptr);
+
+  // The slot an entry holds mark in, kNone when it does not.
+  int SlotOf(size_t entry, int mark) const;
+  bool Holds(size_t entry, int mark) const { return SlotOf(entry, mark) != kNone; }
+  int64_t Order(size_t entry, int slot) const { return m_entries[entry].slots[slot].order; }
+  // The marks an entry holds (kNone for a free slot).
+  int MarkAt(size_t entry, int slot) const { return m_entries[entry].slots[slot].mark; }
+
+  // Drops an entry's frame of mark.
+  void Drop(size_t entry, int mark);
+  // Drops the frame of mark on every entry.
+  void DropMark(int mark) {
+    DropMarkIf(mark, [](int64_t) { return true; });
+  }
+  // Drops the parts of the frame of mark whose order inDoubt(order) names.
+  template <class InDoubt>
+  void DropMarkIf(int mark, InDoubt&& inDoubt);
+  // Drops everything an entry holds.
+  void DropEntry(size_t entry);
+
+  // The stream went back to the frame of mark: frames after it that went
+  // out may have gone out under damaged marks, and theirs may come again.
+  void ForgetTakenAfter(int mark);
+  // The mark of the last frame out (kNone before the first).
+  int LastOut() const { return m_lastOut; }
+  // Whether a completion of mark would be refused as older.
+  bool ReadsOlder(int mark) const { return mark == kNone || (!m_marksRepeat && Older(mark)); }
+
+  // Whether a completion came, went or was dropped since the last test:
+  // otherwise a test would answer as the last one did.
+  bool Changed() const { return m_changed; }
+  // The frame to go out next: true with *mark the oldest mark that every
+  // entry it requires holds (kNone, every time something changed, when no
+  // entry is required). The filter takes the parts (SlotOf), then Taken.
+  bool Ready(int* mark);
+  // The frame of mark went out (the filter took its parts' data): every
+  // slot holding it is free, and every older mark goes.
+  void Taken(int mark);
+
+private:
+  struct Slot {
+    int mark = kNone;
+    int64_t order = -1;
+    bool used = false;  // holds data that was not taken out
+  };
+  struct Entry {
+    Slot slots[kFrames];
+    int group = 0;
+    int refused = kNone;  // the mark of its last completion, where refused
+    bool required = false;
+  };
+
+  int Ahead(int a, int b) const { return ((a - b) % m_range + m_range) % m_range; }
+  // Where a mark sorts from the frame under way (before the first frame
+  // out: from half a range before the first mark completed).
+  int Key(int mark) const { return Ahead(mark, m_reference); }
+  // Whether mark reads as older than the frame under way (half a range
+  // ahead of it and more); nothing does before the first frame out.
+  bool Older(int mark) const { return m_lastOut != kNone && 2 * Key(mark) >= m_range; }
+  bool RequiredFor(const Entry& e, int mark) const {
+    return e.required && (m_groupOfMark.empty() || e.group == m_groupOfMark[static_cast<size_t>(mark)]);
+  }
+  bool CompleteFor(int mark) const;
+  // Moves the frame under way to the one after mark: what reads as older goes.
+  void PassTo(int mark);
+  // Whether every entry the frame under way requires holds a newer frame
+  // while that one is not complete: its frame was damaged.
+  bool UnderWayPassed() const;
+  void FindFirstRequired();
+  // Every required entry's last completion was refused with mark.
+  bool AllRefused(int mark) const;
+  void Free(Slot& s);
+
+  std::vector<Entry> m_entries;
+  std::vector<int> m_groupOfMark;  // [range], empty without groups
+  // Per group the first required entry: every frame it requires holds
+  // the mark, so its slots name the candidates. Sized at Start.
+  std::vector<size_t> m_firstRequired;
+  bool m_firstDirty = true;
+  int m_range = 16;
+  int m_lastOut = kNone;
+  int m_reference = 0;      // the frame under way's mark
+  bool m_referenced = false;
+  int m_requiredCount = 0;
+  bool m_marksRepeat = false;
+  bool m_changed = true;
+};
+
+template <class GroupOf>
+void CRadarFrameWindow::SetMarkGroups(GroupOf&& groupOfMark) {
+  m_groupOfMark.assign(static_cast<size_t>(m_range), 0);
+  for (int m = 0; m < m_range; ++m) m_groupOfMark[static_cast<size_t>(m)] = groupOfMark(m);
+  m_changed = true;
+}
+
+template <class InDoubt>
+void CRadarFrameWindow::DropMarkIf(int mark, InDoubt&& inDoubt) {
+  if (mark == kNone) return;
+  for (Entry& e : m_entries)
+    for (Slot& s : e.slots)
+      if (s.mark == mark && inDoubt(s.order)) Free(s);
+}
