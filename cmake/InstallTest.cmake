@@ -83,8 +83,13 @@ if(WITH_DIALVEX)
 endif()
 
 # find_package: the consumer names no standard and no include folder.
+# The consumer builds through the launcher this build uses, if any.
+set(launcher "")
+if(LAUNCHER)
+  set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+endif()
 run("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${work}/cmake -G ${GENERATOR}
-  -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}
+  -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_CXX_COMPILER=${CXX} ${launcher}
   "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_PREFIX_PATH=${prefix} -DWITH_DIALVEX=${WITH_DIALVEX})
 run("building the consumer" ${CMAKE_COMMAND} --build ${work}/cmake)
 foreach(program ${programs})
