@@ -49,7 +49,7 @@ void CRadarChipDataFilter::NoteDropCause(eDropCause cause) {
   static const char* const kWhy[kDropCauses] = {
       "packets arrive out of the board's send order (frame after frame, each chirp's packets in receive channel "
       "order): frames in doubt are dropped",
-      "a lane runs ahead of the others: frames in doubt are dropped",
+      "a lane runs more than three frames ahead of the others: its oldest frames are dropped",
   };
   DbgOutputA(4, "%s: discontinuous stream data, %s\r\n", GetName(), kWhy[cause]);
 }

@@ -101,7 +101,7 @@ protected:
   // Causes of dropped frames a user can act on.
   enum eDropCause {
     kDropSendOrder,  // packets not in the board's send order
-    kDropLaneAhead,  // a lane runs ahead of the others
+    kDropLaneAhead,  // a lane runs too far ahead of the others
     kDropCauses
   };
   // Says once per run (level 4) why frames are dropped, so that a run that

@@ -57,11 +57,11 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
 void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
   m_background.clear();
-  m_completion.Release();
+  m_window.Release();
   for (CBaseBuffer* b : m_fill) delete b;
-  for (CBaseBuffer* b : m_ready) delete b;
+  for (CBaseBuffer* b : m_slots) delete b;
   m_fill.clear();
-  m_ready.clear();
+  m_slots.clear();
   m_runnable = false;
 }
 
@@ -74,10 +74,8 @@ void CRadarChirpDataFilter::OnStart() {
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
-  if (StartRun(*GetParameterRecord())) {
-    m_completion.SetRange(m_markRange);
+  if (StartRun(*GetParameterRecord()))
     m_runnable = true;
-  }
   else
     ReleaseRunState();
 }
@@ -112,20 +110,21 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
   if (frameBytes > INT_MAX) return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   // The separators' cache limits are a few packets of this many samples.
   if (samples > INT_MAX / 20 - 2) return RefuseRunConfig("SamplesPerChirp", samples);
-  // Two sets of frame buffers, one per transmit row and lane.
-  if (frameBytes * m_txCount * m_lanes * 2 > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
+  // The fill buffers and the windows' slots, per transmit row and lane.
+  if (frameBytes * m_txCount * m_lanes * (1 + CRadarFrameWindow::kFrames) > RADAR_CHIP_FILTER_MAX_RUN_BYTES)
     return RefuseRunConfig("ChirpsPerFrame x SamplesPerChirp", frameBytes / 2);
   m_frameValues = rows * samples;
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
-  m_completion.Start(cells, m_markRange);
+  m_window.Start(cells, m_markRange);
   m_backgroundValues = samples;
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
-  const int buffers = m_txCount * m_lanes;
-  for (int i = 0; i < buffers; ++i) {
-    m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
-    m_ready.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
-  }
+  const size_t lanes = static_cast<size_t>(m_txCount) * m_lanes;
+  m_fill.reserve(lanes);
+  for (size_t i = 0; i < lanes; ++i) m_fill.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
+  m_slots.reserve(cells * CRadarFrameWindow::kFrames * 2);
+  for (size_t i = 0; i < cells * CRadarFrameWindow::kFrames * 2; ++i)
+    m_slots.push_back(RadarDataFilter_NewZeroBuffer(m_frameValues * 2));
   return true;
 }
 
@@ -148,64 +147,72 @@ int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   return EmitFrame();
 }
 
-int16_t* CRadarChirpDataFilter::FillLane(int row, int lane) {
-  if (m_completion.AnyHeld()) ReleaseBeforeFill(row, lane);
-  CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
-  // A replacement buffer whose allocation failed has no room.
-  if (buffer->GetBufferSize() < m_frameValues * 2) return nullptr;
-  return reinterpret_cast<int16_t*>(buffer->GetBuffer());
-}
-
-void CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {
-  // A channel ahead of the others (a lane that lost packets) completes its
-  // next frame while its last one still waits for theirs: the new one stays
-  // in the fill set until the frame it waits behind goes out or is dropped.
+bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {
   const size_t entry = Entry(row, rx);
-  if (m_completion.Complete(entry, mark, order) == CRadarFrameCompletion::kTaken) SwapIntoReady(entry);
-}
-
-void CRadarChirpDataFilter::DropEntryCompletion(int row, int rx, int mark) {
-  const size_t entry = Entry(row, rx);
-  if (mark != CRadarFrameCompletion::kNone && m_completion.Mark(entry) == mark)
-    for (int lane = 2 * rx; lane <= 2 * rx + 1; ++lane) {
-      CBaseBuffer* ready = m_ready[static_cast<size_t>(row * m_lanes + lane)];
-      if (ready->GetBufferSize() > 0) std::memset(ready->GetBuffer(), 0, static_cast<size_t>(ready->GetBufferSize()));
+  bool dirty = false;
+  // A lane more than three frames ahead of the others gives up its oldest.
+  if (m_window.Full(entry) && !m_window.Holds(entry, mark) && !ParsingOneLane()) NoteDropCause(kDropLaneAhead);
+  int slot = m_window.Complete(entry, mark, order, &dirty);
+  if (slot == CRadarFrameWindow::kHoldsAlready) {
+    switch (m_window.MarksRepeat() ? CRadarFrameWindow::kAfterGap : m_window.HeldSequence(entry, mark)) {
+      case CRadarFrameWindow::kFollowsPrevious: return false;
+      case CRadarFrameWindow::kFirstOfEntry:
+        // Nothing tells which of the two is its frame's.
+        m_window.Drop(entry, mark);
+        return false;
+      case CRadarFrameWindow::kAfterGap: break;
     }
-  m_completion.DropEntry(entry, mark);
-}
-
-void CRadarChirpDataFilter::SwapIntoReady(size_t entry) {
-  const size_t i = entry / static_cast<size_t>(m_rxTotal) * static_cast<size_t>(m_lanes) +
-                   2 * (entry % static_cast<size_t>(m_rxTotal));
-  std::swap(m_fill[i], m_ready[i]);
-  std::swap(m_fill[i + 1], m_ready[i + 1]);
-}
-
-void CRadarChirpDataFilter::ReleaseBeforeFill(int row, int lane) {
-  // The channel's next frame begins while its held completion still
-  // waits: the completion it waits behind is given up.
-  m_completion.TakeHeld(Entry(row, lane / 2), [&](size_t entry) { SwapIntoReady(entry); });
+    m_window.Drop(entry, mark);
+    slot = m_window.Complete(entry, mark, order, &dirty);
+  }
+  if (slot < 0) return false;
+  CBaseBuffer*& fillI = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx)];
+  CBaseBuffer*& fillQ = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx + 1)];
+  std::swap(fillI, SlotLane(entry, slot, 0));
+  std::swap(fillQ, SlotLane(entry, slot, 1));
+  // The slot held a frame that never went out: none of it may stay in
+  // the rows the next frame does not write.
+  if (dirty)
+    for (CBaseBuffer* fill : {fillI, fillQ})
+      if (fill->GetBufferSize() > 0) std::memset(fill->GetBuffer(), 0, static_cast<size_t>(fill->GetBufferSize()));
+  return true;
 }
 
 int CRadarChirpDataFilter::EmitFrame() {
   int emitted = 0;
-  // Nothing completed, dropped or released since the last test: the
-  // answer is the same.
-  while (m_completion.Changed()) {
-    if (m_completion.TakeFrame()) {
-      ++m_frameCounter;
-      emitted = 1;
-      if (!NotifyFrameDataParseReady(m_frameCounter)) {
-        CDataFollowBufferList frame;
-        RadarDataFilter_HandOverFrame(&m_ready, m_txCount, m_lanes, m_frameValues * 2, MS_GetTime(),
-                                      m_frameCounter, &frame);
-        QueueFrame(m_frameCounter, &frame);
-        frame.Clear();
-      }
+  int mark = CRadarFrameWindow::kNone;
+  // Nothing completed, dropped or taken since the last test: the answer is
+  // the same.
+  while (m_window.Changed()) {
+    if (!m_window.Ready(&mark)) continue;
+    ++m_frameCounter;
+    emitted = 1;
+    if (NotifyFrameDataParseReady(m_frameCounter)) {
+      // Skipped: its data never went out.
+      m_window.DropMark(mark);
+      m_window.Taken(mark);
+      continue;
     }
-    // Held completions whose frame went out or was dropped take their place,
-    // and may complete the next frame.
-    m_completion.ReleaseHeld([&](size_t entry) { SwapIntoReady(entry); });
+    CDataFollowBufferList frame;
+    const uint64_t now = MS_GetTime();
+    const int bytes = m_frameValues * 2;
+    for (int r = 0; r < m_txCount; ++r)
+      for (int l = 0; l < m_lanes; ++l) {
+        const size_t entry = Entry(r, l / 2);
+        const int slot = m_window.SlotOf(entry, mark);
+        CBaseBuffer* payload = RadarDataFilter_NewZeroBuffer(bytes);
+        if (slot >= 0) std::swap(payload, SlotLane(entry, slot, l % 2));
+        auto* item = new tagDATA_FOLLOW_BUFFER;
+        item->time = now;
+        item->id = m_frameCounter;
+        item->row = r;
+        item->channel = l;
+        item->payload = CSmartPtr<CBaseBuffer>(payload);
+        frame.AddTail(item);
+      }
+    m_window.Taken(mark);
+    QueueFrame(m_frameCounter, &frame);
+    frame.Clear();
   }
   return emitted;
 }

@@ -1,16 +1,17 @@
 // The layer shared by the chip data filters that collect chirp packets
 // into frames (Garnet, Quartz B, Onyx V, Quartz C).
 //
-// A run keeps two sets of frame buffers, one buffer per transmit row and
-// lane (lane 2x the I and 2x + 1 the Q values of receive channel x), each
-// sized for the whole frame. A filter writes each packet into the fill
-// set; when a receive channel of a transmit row has its last row, its two
-// buffers move to the ready set and the channel is marked complete with
-// the packet's 4-bit frame counter. After every pass of the separator the
-// frame goes out when every required channel is complete with one frame
-// counter (a completion older than another's is dropped: its frame lost a
-// packet elsewhere): one item per transmit row and lane, each carrying the
-// ready buffer, which a new zeroed one replaces.
+// A run keeps, per transmit row and lane (lane 2x the I and 2x + 1 the Q
+// values of receive channel x), a fill buffer sized for the whole frame,
+// and per transmit row and receive channel (an entry) a window of
+// completed frames (RadarFrameWindow.h): a filter writes each packet into
+// the fill buffers; when a receive channel of a transmit row has its last
+// row, its two buffers move into a slot of the entry's window under the
+// frame's mark (the packets' frame counter, or a frame number the filter
+// counts). After every pass of the separator each frame that every entry
+// it requires holds goes out, in mark order: one item per transmit row
+// and lane, carrying the slot's buffers (a new zeroed one takes their
+// place), zeros for an entry that does not hold the frame.
 //
 // Threads: as the chip data filters; frames go out on the filter's own
 // "<name>_Write" thread.
@@ -18,7 +19,7 @@
 
 #include "commora/DbgOutput.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
-#include "procyra/pipeline/RadarFrameCompletion.h"
+#include "procyra/pipeline/RadarFrameWindow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,10 +80,10 @@ protected:
   // remapping, background removal. False (after the refusal line) for a
   // record that cannot be run.
   bool ReadChipLayout(const tagRADARPARAMETER& p);
-  // Sizes both buffer sets for rows x samples values per lane, the
-  // completion and required tables (nothing required yet) and, with
-  // background removal, samples values per row and lane. False (after
-  // the refusal line) when they would be too large.
+  // Sizes the fill buffers and the windows' slots for rows x samples
+  // values per lane, the window (nothing required yet; marks 0 ..
+  // m_markRange - 1) and, with background removal, samples values per row
+  // and lane. False (after the refusal line) when they would be too large.
   bool AllocateFrames(int rows, int samples);
 
   // The receive channel after remapping, or -1 (logged) when the record
@@ -92,48 +93,59 @@ protected:
   int MappedRx(int rx) const { return RemappedChannel(rx, 0, m_rxTotal); }
 
   // The values of a fill buffer; null when its allocation failed.
-  int16_t* FillLane(int row, int lane);
+  int16_t* FillLane(int row, int lane) {
+    CBaseBuffer* buffer = m_fill[static_cast<size_t>(row * m_lanes + lane)];
+    return buffer->GetBufferSize() < m_frameValues * 2 ? nullptr : reinterpret_cast<int16_t*>(buffer->GetBuffer());
+  }
   // The running background of a row and lane (with background removal).
   int16_t* BackgroundLane(int row, int lane) {
     return m_background.data() + (static_cast<size_t>(row) * m_lanes + lane) * m_backgroundValues;
   }
-  // Moves both lanes of receive channel rx of a row to the ready set and
-  // marks it complete with mark (the frame counter, 0 .. m_markRange - 1);
-  // while its completion of another frame still waits, the new one is held
-  // in the fill set until that frame goes out or is dropped (or the
-  // channel's next packet needs the fill set: then the waiting one is
-  // given up). order: where the completing packet was sent, for
-  // DropCompletionsIf; -1 when unknown.
-  void CompleteChannel(int row, int rx, int mark, int64_t order = -1);
-  // For packets without a frame counter: a channel that starts a new
-  // frame while its completed one still waits for the others drops that
-  // completion (another channel lost a packet of that frame).
-  void DropWaitingCompletion(int row, int rx) { SetComplete(row, rx, CRadarFrameCompletion::kNone); }
-  // Drops every completion of the frame with this mark (it cannot complete).
-  void DropCompletions(int mark) { m_completion.DropMark(mark); }
-  // Drops the completions of the frame with this mark, waiting or held,
-  // whose order (as given to CompleteChannel) inDoubt(order) names.
+  // Moves both fill lanes of receive channel rx of a row into the entry's
+  // window under mark. An entry that holds mark already keeps the part
+  // that followed its frame before (a repeat, or a counter read as the
+  // previous frame's, comes second); one that came after a gap gives way
+  // (a counter read as a later frame's comes first); its first of all is
+  // dropped with the second. With marks that repeat, the second replaces
+  // the first. order: where the completing packet was sent, for
+  // DropFrameIf; -1 when unknown. False when nothing was stored.
+  bool CompleteChannel(int row, int rx, int mark, int64_t order = -1);
+  // Drops the frame of mark on every entry (it cannot complete).
+  void DropFrame(int mark) { m_window.DropMark(mark); }
+  // Drops the parts of the frame of mark whose order (as given to
+  // CompleteChannel) inDoubt(order) names.
   template <class InDoubt>
-  void DropCompletionsIf(int mark, InDoubt&& inDoubt) {
-    m_completion.DropMarkIf(mark, inDoubt);
+  void DropFrameIf(int mark, InDoubt&& inDoubt) {
+    m_window.DropMarkIf(mark, inDoubt);
   }
-  // A channel of a row begins the frame of mark: its completion of a frame
-  // two or more before is dropped on every channel (see RadarFrameCompletion.h).
-  void DropFrameLeftBehind(int row, int rx, int mark) { m_completion.DropLeftBehind(Entry(row, rx), mark); }
-  // Drops a channel's completion of the frame of mark, held or waiting, as
-  // in doubt: the data it moved to the ready set is zeroed (a channel the
-  // frame does not wait for goes out as it stands).
-  void DropEntryCompletion(int row, int rx, int mark);
-  // Whether a channel of a row went out last in the frame of mark.
-  bool WentOut(int row, int rx, int mark) const { return m_completion.WentOut(Entry(row, rx), mark); }
-  void ForgetTakenAfter(int mark) { m_completion.ForgetTakenAfter(mark); }
-  // A channel's completion mark, -1 for none.
-  int Complete(int row, int rx) const { return m_completion.Mark(Entry(row, rx)); }
-  // Sets it without the hold of CompleteChannel; the frame is tested again.
-  void SetComplete(int row, int rx, int mark) { m_completion.Set(Entry(row, rx), mark); }
+  // Drops a channel's part of the frame of mark in a row as in doubt.
+  void DropEntryFrame(int row, int rx, int mark) { m_window.Drop(Entry(row, rx), mark); }
+  // Whether a channel of a row holds its part of the frame of mark.
+  bool HoldsFrame(int row, int rx, int mark) const { return m_window.Holds(Entry(row, rx), mark); }
+  // Whether a completion of mark would be refused: its frame went out or
+  // was passed.
+  bool FrameGone(int mark) const { return m_window.ReadsOlder(mark); }
+  // The stream went back to the frame of mark (see RadarFrameWindow.h).
+  void ForgetTakenAfter(int mark) { m_window.ForgetTakenAfter(mark); }
   // Whether the frame waits for a receive channel of a row.
-  void SetRequired(int row, int rx, bool required) { m_completion.SetRequired(Entry(row, rx), required); }
-  bool IsRequired(int row, int rx) const { return m_completion.Required(Entry(row, rx)); }
+  void SetRequired(int row, int rx, bool required) { m_window.SetRequired(Entry(row, rx), required); }
+  bool IsRequired(int row, int rx) const { return m_window.Required(Entry(row, rx)); }
+  // Each frame requires one transmit row, the one its packets filled
+  // (SetRowOfMark before they complete it); the other rows go out empty.
+  void RequireOneRowPerFrame() {
+    for (int r = 0; r < m_txCount; ++r)
+      for (int x = 0; x < m_rxTotal; ++x) m_window.SetGroup(Entry(r, x), r);
+    m_window.SetMarkGroups([](int) { return 0; });
+  }
+  void SetRowOfMark(int mark, int row) { m_window.SetMarkGroup(mark, row); }
+  // Where the marks wrap, set before the first completion (the frame
+  // counter's range unless the filter counts frames itself).
+  void SetMarkRange(int range) {
+    m_markRange = range;
+    m_window.SetRange(range);
+  }
+  // Marks that several frames in a row carry: the filter tells them apart.
+  void SetMarksRepeat(bool repeat) { m_window.SetMarksRepeat(repeat); }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
 
   // The chirp packet parser of the derived filter: at most one packet
@@ -172,18 +184,17 @@ protected:
   int m_markRange = kFrameCounterRange;
 
 private:
-  // Emits the frame when it is complete, then lets held completions take
-  // their place (emitting again when they complete the next one).
+  // Emits every frame that is ready.
   int EmitFrame();
-  void SwapIntoReady(size_t entry);
-  // Out of the packet path: holds are rare.
-  [[gnu::noinline]] void ReleaseBeforeFill(int row, int lane);
+  CBaseBuffer*& SlotLane(size_t entry, int slot, int iq) {
+    return m_slots[(entry * CRadarFrameWindow::kFrames + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(iq)];
+  }
 
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
-  CRadarFrameCompletion m_completion;  // [TX][RX total]; held completions stay in the fill set
+  CRadarFrameWindow m_window;         // [TX][RX total]
   std::vector<CBaseBuffer*> m_fill;   // [TX][lanes], owned
-  std::vector<CBaseBuffer*> m_ready;  // [TX][lanes], owned
+  std::vector<CBaseBuffer*> m_slots;  // [TX][RX total][window slot][I, Q], owned
 };
 
 template <class Examine>

@@ -46,23 +46,23 @@
 //
 // With frame counters a board sends a frame chirp by chirp and each
 // chirp's packets by receive channel (chip 0's, then chip 1's), on one
-// stream or wrapped into one stream per channel, and that order is read
-// to keep damaged counters from pairing: a channel that sends before
-// another in every frame begins each frame first; where one packet per
-// channel makes a frame (one chirp per transmit row), a frame's completion
-// by a packet sent after one that begins that frame on another channel,
-// or one of a later frame, cannot be that frame's and is dropped, a second
-// packet under the counter a channel completed with is not kept, nor the
-// first, and a stream in another order gives no frames. With more chirps
-// a damaged counter breaks its channel's chirp sequence, and a stream sent
-// channel by channel gives every frame. A channel's packets of one frame
-// in one chirp group carry one counter. On the USB board (whose lanes keep
-// no order between channels) a lane, and in the MCU wrapper's streams a
-// stream, carries one receive channel: a packet whose tag names another is
-// dropped. Data of channels the frame does not wait for that came with a
-// frame that never went out does not go out with the next. Drops for a
-// send order other than the board's, and for a lane that runs two frames
-// ahead of a completion it waits with, are named once per run (level 4).
+// stream or wrapped into one stream per channel. Where one packet per
+// channel makes a frame (one chirp per transmit row) that order is read
+// to keep damaged counters from pairing: a frame's completion by a packet
+// sent after one that begins that frame on another channel, or one of a
+// later frame, cannot be that frame's and is dropped, and a stream in
+// another order gives no frames. With more chirps a damaged counter
+// breaks its channel's chirp sequence, and every order of a chirp's
+// channels, and a stream sent channel by channel, gives every frame. A
+// channel's packets of one frame in one chirp group carry one counter. On
+// the USB board (whose lanes keep no order between channels) a lane, and
+// in the MCU wrapper's streams a stream, carries one receive channel: a
+// packet whose tag names another is dropped. Each channel keeps up to
+// four completed frames while it waits for the others (RadarFrameWindow.h),
+// so a lane that runs up to three frames ahead of or behind the others
+// costs no frame. Drops for a send order other than the board's, and a
+// lane's oldest frames given up when it runs further off, are named once
+// per run (level 4).
 //
 // Bad input never stops the stream: a missing head or tail byte or a wrong
 // sample count moves the search on by one byte, a bad tag, an out-of-range
@@ -117,12 +117,36 @@ private:
   static size_t LocatedSlot(const CBaseBuffer* cache) {
     return reinterpret_cast<uintptr_t>(cache) / alignof(std::max_align_t) % kLocatedSlots;
   }
-  // A packet the follower placed unconfirmed, held until its lane's next packet.
-  struct HeldPacket {
-    bool held = false;
-    int chirp = 0;
+  // What a packet's header and tail say.
+  struct Fields {
     int tag = 0;
-    int counter = 0;
+    int counter = 0;  // the header's chirp counter
+    int rx = -1;      // the receive channel its tag names, -1: none
+    bool counterInDoubt = false;  // old layout on Garnet D: the tail contradicts it
+  };
+  // Where a transmit row's receive channel (an entry) stands in its frame.
+  struct EntryState {
+    int lastCounter = -1;  // new layout: the frame counter of its last packet
+    int lastChirp = -1;    // chirp index of its last packet, -1: at a frame's start
+    int fillingFrame = -1; // old layout: the follower's number of the frame it fills
+    int64_t beganAt = -1;  // new layout in send order: where its frame's first packet was sent
+  };
+  // What a receive channel keeps across its transmit rows.
+  struct ChannelState {
+    // New layout, one chirp group of several rows: its last packet's chirp
+    // index and counter.
+    int lastChirp = -1;
+    int lastCounter = -1;
+    // Old layout on lanes: a packet the follower placed unconfirmed, held
+    // (its bytes in m_heldBytes) until the lane's next packet.
+    bool held = false;
+    int heldChirp = 0;
+    int heldTag = 0;
+    int heldCounter = 0;
+    // Old layout on lanes: its last packet's header, checksum and tail
+    // info byte, and where the packet after it would lie.
+    uint64_t print = 0;
+    int64_t printNext = -1;
   };
 
   void ReleaseRunState() override;
@@ -139,7 +163,19 @@ private:
   // stream, else a chip's receive channel's stream); position: where the
   // packet's head lies in its lane (old layout).
   void TakePacket(const unsigned char* packet, uint32_t header, int lane, int64_t position);
+  Fields ReadFields(const unsigned char* packet, uint32_t header, int lane);
   int MapChannelTag(int chip, int tag) const;
+  // New layout: whether the packet's counter may be taken. In send order a
+  // counter older than the newest the stream showed drops the frame that
+  // newest began (its packets read as a later frame's, or this one as an
+  // earlier one's), and this packet where a channel sent before it in its
+  // row began that frame; where one chirp group spans several rows, a
+  // channel's counter that changes within its frame puts that frame in doubt.
+  bool CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order);
+  // Old layout: the follower's frame number for the packet (*frame); false
+  // when the packet is a lane's copy or held until its lane's next packet.
+  bool FollowFrame(const unsigned char* packet, uint32_t header, int rx, int chirpIndex, const Fields& f,
+                   int64_t position, int* frame);
   // Old layout on the USB board: the whole packets whose heads lie at
   // position of the other lanes than receive channel rx's (their chirp
   // indices not in doubt), as receive channel and chirp index.
@@ -164,40 +200,14 @@ private:
   void RestartChannel(int rx);
   // A chirp index that does not follow the channel's last one (message).
   void LogOutOfSequence(int r, int rx, int chirp, int last);
-  // A channel of a row begins frame fc two or more frames past the
-  // completion it still waits with: that frame is dropped on every channel
-  // (with 4-bit counters an old completion could read as newer).
-  void DropLeftBehind(int r, int rx, int fc);
   // A channel begins frame fc with a packet sent at order: a completion of
   // fc by a packet sent later, or one of a later frame, came before its
   // frame began, so its counter or this one is damaged; it is dropped, and
   // its channel begins its frame again.
   void DropSentLater(int fc, int64_t order);
-  // New layout in send order: notes that channel rx of row r begins frame
-  // fc with a packet sent at order.
-  void Begin(int r, int rx, int fc, int64_t order);
-  // Whether a channel sent before channel rx in row r, which sends in every
-  // frame, has not begun frame fc.
-  bool SenderMissing(int r, int rx, int fc) const;
-  // A required channel completes the frame of mark: the data of channels
-  // no frame waits for that came with other frames would go out with it
-  // (another channel's packet whose channel field was damaged, say); their
-  // lanes are zeroed and their completions dropped.
-  void DropOtherFramesUnrequired(int mark);
 
-  // New layout: the frame counter of the channel's last accepted packet.
-  int& LastCounter(int r, int rx) { return m_lastCounter[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  // New layout in send order: per channel of a row the frames it began
-  // last and before (-1: none) and where it sends.
-  struct SendOrderEntry {
-    int begun = -1;
-    int begunBefore = -1;
-    int64_t order = -1;
-  };
-  SendOrderEntry& Sent(int r, int rx) { return m_sendOrder[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  // Old layout: the follower's number of the frame the channel fills, -1: none.
-  int& FillingFrame(int r, int rx) { return m_fillingFrame[static_cast<size_t>(r * m_rxTotal + rx)]; }
-  int& LastChirp(int r, int rx) { return m_lastChirp[static_cast<size_t>(r * m_rxTotal + rx)]; }
+  EntryState& State(int r, int rx) { return m_entryState[static_cast<size_t>(r * m_rxTotal + rx)]; }
+  ChannelState& ChannelOf(int rx) { return m_channel[static_cast<size_t>(rx)]; }
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirps = 32;
@@ -213,41 +223,18 @@ private:
   static constexpr int kFollowedFrameRange = 1 << 30;
   bool m_followFrames = false;     // old layout, two chirp groups or more
   bool m_checkSendOrder = false;   // new layout, one chirp group
-  bool m_someUnrequired = false;   // a channel of a transmit row no frame waits for
+  bool m_rowsShareAGroup = false;  // new layout, one chirp group of several transmit rows
   bool m_lanesByChannel = false;   // the USB board's lanes, one receive channel each
   bool m_streamsByChannel = false; // the MCU wrapper's streams, one receive channel each
   int m_laneChannel[PARALLEL_MAX_LANES] = {};  // the USB board: each lane's receive channel
   CRadarFrameFollower m_follower;
   LanesBeside m_lanesBeside{*this};
-  std::vector<int> m_lastCounter;       // [TX][RX total]
-  std::vector<SendOrderEntry> m_sendOrder;  // [TX][RX total]
-  // New layout, one chirp group of several rows: per receive channel its
-  // last packet's chirp index and counter.
-  struct ChannelLast {
-    int chirp = -1;
-    int counter = -1;
-  };
-  std::vector<ChannelLast> m_channelLast;  // [RX total]
-  // A channel no frame waits for: the mark its data in the ready set came
-  // with (-1: none) and the frames counted then.
-  struct UnrequiredReady {
-    int mark = -1;
-    uint64_t frames = 0;
-  };
-  std::vector<UnrequiredReady> m_unrequiredReady;  // [TX][RX total]
-  CRadarSendOrder m_streamOrder;  // the newest frame counter the stream showed, in send order
-  std::vector<int> m_fillingFrame;      // [TX][RX total]
-  std::vector<int> m_lastChirp;         // [TX][RX total]
-  std::vector<HeldPacket> m_held;       // [RX total], old layout on lanes
-  int m_heldPackets = 0;                // entries of m_held that hold one
-  std::vector<unsigned char> m_heldBytes;  // [RX total][packet length]
-  // Old layout on lanes: per receive channel its last packet's header,
-  // checksum and tail info byte, and where the packet after it would lie.
-  struct LanePrint {
-    uint64_t print = 0;
-    int64_t next = -1;
-  };
-  std::vector<LanePrint> m_lanePrints;  // [RX total]
+  CRadarSendOrder m_streamOrder;             // new layout in send order: the frames entries began
+  std::vector<EntryState> m_entryState;      // [TX][RX total]
+  std::vector<ChannelState> m_channel;       // [RX total]
+  bool m_lanePackets = false;                // old layout on lanes: copies and unconfirmed packets checked
+  int m_heldPackets = 0;                     // channels that hold a packet
+  std::vector<unsigned char> m_heldBytes;    // [RX total][packet length], old layout on lanes
 
   Located m_located[kLocatedSlots];
 };

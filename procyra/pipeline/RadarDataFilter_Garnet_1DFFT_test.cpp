@@ -636,6 +636,20 @@ protected:
     for (int k = 0; k < 4; ++k) s.push_back({Sample(f, c, k, 0, x), Sample(f, c, k, 1, x)});
     return Packet(HeaderOld(x ? 6 : 2, chirpRead, 4), s, static_cast<unsigned char>(c & 0xF));
   }
+  // The same packet in the new layout, frame f's counter in the tail.
+  static Bytes ChirpPacketNew(int f, int c, int x) {
+    Samples s;
+    for (int k = 0; k < 4; ++k) s.push_back({Sample(f, c, k, 0, x), Sample(f, c, k, 1, x)});
+    return Packet(HeaderNew(x, 2, c, 4), s, static_cast<unsigned char>((f & 0xF) << 4));
+  }
+  static Bytes Interleave(const Bytes& lane0, const Bytes& lane1) {
+    Bytes stream;
+    for (size_t k = 0; k < lane0.size(); ++k) {
+      stream.push_back(lane0[k]);
+      stream.push_back(lane1[k]);
+    }
+    return stream;
+  }
   // Frames 1..frames; skip(f, c, x) leaves a packet out, read(f, c, x) is
   // the chirp index it carries.
   template <class Skip, class Read>
@@ -718,34 +732,40 @@ TEST_F(GarnetFilterTest, FramesDroppedForASendOrderOtherThanTheBoardsAreNamedOnc
   }
 }
 
-// New layout on the USB board: lane 0 lost frames 2 and 3 and runs two
-// frames ahead of lane 1, so its completions wait in vain and are dropped.
-TEST_F(GarnetUsbLanesTest, FramesDroppedForALaneAheadAreNamedOncePerRun) {
+// New layout on the USB board: lane 0 lost frames 2 to 4 for good and runs
+// three frames ahead of lane 1; a channel keeps four frames while it waits,
+// so every other frame comes out. Lost to frame 6 it runs five frames ahead:
+// it gives up its oldest frames, which is said once per run, and meets lane
+// 1's frames again only once its bytes end.
+TEST_F(GarnetUsbLanesTest, ALaneAheadKeepsFourFramesAndDropsBeyondThemAreNamedOncePerRun) {
   param.CHIPCONFIGINFO.NewDataFormat = 1;
   VRX_Interface_RadarParameter_OnRadarParamChanged(&param);
-  Bytes lanes[2];
-  for (int f = 1; f <= 12; ++f)
-    for (int c = 0; c < kChirps; ++c)
-      for (int x = 0; x < 2; ++x)
-        if (x == 1 || f < 2 || f > 3)
-          Append(lanes[x], Packet(HeaderNew(x, 2, c, 4), {{Sample(f, c, 0, 0, x), 0}, {0, 0}, {0, 0}, {0, 0}},
-                                  static_cast<unsigned char>((f & 0xF) << 4)));
-  lanes[0].resize(lanes[1].size(), 0);
-  Bytes stream;
-  for (size_t k = 0; k < lanes[0].size(); ++k) {
-    stream.push_back(lanes[0][k]);
-    stream.push_back(lanes[1][k]);
-  }
-  const std::string line = "RadarDataFilter_Garnet_1DFFT: discontinuous stream data, a lane runs ahead of the others";
-  for (int run = 0; run < 2; ++run) {
-    LogCapture log;
-    Restart();
-    Feed(stream);
-    // Frame 1, then only frames 11 and 12, which lane 1 completes after
-    // lane 0's bytes ended.
-    EXPECT_EQ(filter.GetFrameCounter(), 3u) << "run " << run;
-    const auto lines = log.Find(line);
-    ASSERT_EQ(lines.size(), 1u) << "run " << run;
-    EXPECT_EQ(lines[0].level, 4);
+  const std::string line =
+      "RadarDataFilter_Garnet_1DFFT: discontinuous stream data, a lane runs more than three frames ahead of the "
+      "others: its oldest frames are dropped";
+  struct {
+    int lostTo;
+    std::vector<int> frames;
+    size_t lines;
+  } const kCases[] = {{4, {1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 0}, {6, {1, 11, 12, 13, 14}, 1}};
+  for (const auto& k : kCases) {
+    Bytes lanes[2];
+    for (int f = 1; f <= 14; ++f)
+      for (int c = 0; c < kChirps; ++c)
+        for (int x = 0; x < 2; ++x)
+          if (x == 1 || f < 2 || f > k.lostTo) Append(lanes[x], ChirpPacketNew(f, c, x));
+    lanes[0].resize(lanes[1].size(), 0);
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE("lost to frame " + std::to_string(k.lostTo) + ", run " + std::to_string(run));
+      LogCapture log;
+      FrameSink& out = Restart();
+      Feed(Interleave(lanes[0], lanes[1]));
+      EXPECT_EQ(RadarFrames(out), k.frames);
+      const auto lines = log.Find(line);
+      ASSERT_EQ(lines.size(), k.lines);
+      if (k.lines) {
+        EXPECT_EQ(lines[0].level, 4);
+      }
+    }
   }
 }

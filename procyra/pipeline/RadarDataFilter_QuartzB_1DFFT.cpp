@@ -36,6 +36,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   m_framesShareCounters = p.CHIPCONFIGINFO.LowPowerLevel == 4;
+  SetMarksRepeat(m_framesShareCounters);
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
 

@@ -24,7 +24,9 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_chirpsMax = widest.ChirpsPerFrame;
   m_samplesMax = widest.SamplesPerChirp;
   m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
-  m_frameCount.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_frameCount.assign(static_cast<size_t>(m_rxTotal), kNoFrame);
+  m_newestFrame = -1;
+  m_newestCounter = -1;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -53,6 +55,21 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   });
 }
 
+int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc) {
+  if (m_newestCounter < 0) {
+    m_newestCounter = fc;
+    return m_newestFrame = 0;
+  }
+  int ahead = ((fc - m_newestCounter) % kFrameCounterRange + kFrameCounterRange) % kFrameCounterRange;
+  if (2 * ahead >= kFrameCounterRange) ahead -= kFrameCounterRange;
+  const int64_t number = m_newestFrame + ahead;
+  if (ahead > 0) {
+    m_newestFrame = number;
+    m_newestCounter = fc;
+  }
+  return number;
+}
+
 bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int count,
                                                 int selectedWave) {
   const int L = (m_rawKind ? 2 : 4) * count + 8;
@@ -66,11 +83,11 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   SeenCounter(fc);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
-  if (chirp == 0) ++frames;
+  if (chirp == 0) frames = FrameNumber(fc);
   if (chirp >= m_chirpsMax) return true;
   // Mode 3 takes the wave from the frame count: none before the channel's
   // first chirp 0 (the counter check would refuse the packet anyway).
-  if (m_mode == 3 && frames < 0) return true;
+  if (m_mode == 3 && frames == kNoFrame) return true;
 
   tagCHIRP_PLACE at;
   at.rx = rx;

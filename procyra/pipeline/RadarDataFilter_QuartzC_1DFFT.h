@@ -18,7 +18,11 @@
 // wave fits in the cache. The chirp index gives the wave, transmit channel
 // and row (see RadarQuartzChirpDataFilter.h); chirp 0 starts a new frame
 // of its receive channel, and each packet must carry the sample count of
-// its own wave.
+// its own wave. A channel's frames are numbered by their frame counters,
+// unwrapped across the stream from the first frame's (number 0): in
+// WaveCombineMode 2 the number picks the transmitter, in mode 3 the wave,
+// so a frame whose first packet was lost moves no later frame to another
+// transmitter or wave.
 //
 // Bad input never stops the stream: a missing head or tail byte, a packet
 // kind of another data type (silently) or a packet longer than the widest
@@ -33,6 +37,7 @@
 
 #include "procyra/pipeline/RadarQuartzChirpDataFilter.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -48,10 +53,17 @@ private:
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
   bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
+  // The number of the frame with counter fc that a channel begins: the
+  // newest number the stream gave moved by the counters' distance (within
+  // half the counter's range either way).
+  int64_t FrameNumber(int fc);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirpsMax = 32;   // ChirpsPerFrame of the widest wave
   int m_samplesMax = 64;  // Smax
   int m_maxLength = 4 * 64 + 8;
-  std::vector<int64_t> m_frameCount;  // [RX total], frames started (chirp 0 seen), -1 at start
+  static constexpr int64_t kNoFrame = INT64_MIN;
+  std::vector<int64_t> m_frameCount;  // [RX total], the number of the frame it began last, kNoFrame at start
+  int64_t m_newestFrame = -1;         // the newest frame number given, and its counter
+  int m_newestCounter = -1;
 };

@@ -153,28 +153,35 @@ TEST_F(QuartzCFilterTest, PacketLongerThanTheWidestWaveIsGarbage) {
   EXPECT_EQ(sink.Frames().at(1)[0].values, kWorkedLane0);
 }
 
-// In mode 3 the frame count picks the wave: chirp 0 advances it even when
-// its packet is refused, and each wave completes at its own row count.
-TEST_F(QuartzCFilterTest, ChirpZeroAdvancesTheFrameCountEvenWhenRefused) {
+// In mode 3 the frame's number picks the wave, and each wave completes at
+// its own row count. The number follows the frame counter from the first
+// frame's: a frame whose chirp 0 was lost moves no later frame to the other
+// wave (counted by chirp 0 packets, every later frame would have gone to
+// the wrong wave, its packets refused for their sample count), and chirp 0
+// again under one counter begins that frame anew.
+TEST_F(QuartzCFilterTest, TheFrameCounterPicksTheWaveAndAFrameThatLostItsChirpZeroMovesNoOther) {
   LogCapture log;
   param.MULTI_WAVE_INFO.WaveCombineMode = 3;
   param.MULTI_WAVE_INFO.WaveInfo[0]._1DFFTOutputRows = 2;
   filter.Start();
-  // A stream starting mid-frame has no frame count yet: dropped unread.
+  // A stream starting mid-frame has no frame number yet: dropped unread.
   Bytes prefix = Chirp(1, 4);
   Append(prefix, Chirp(2, 2));
   Feed(prefix);
   EXPECT_EQ(log.Count("sample count"), 0);
 
-  Bytes stream = Chirp(0, 2, 0);  // frame count 0: wave 0
-  Append(stream, Chirp(1, 2, 0));  // wave 0 completes at its second row: frame 1
-  Append(stream, Chirp(0, 4, 0));  // frame count 1: wave 1, refused as out of sequence
-  Append(stream, Chirp(0, 2, 1));  // frame count 2: wave 0 again
-  Append(stream, Chirp(1, 2, 1));  // frame 2
-  for (int c = 0; c < 4; ++c) Append(stream, Chirp(c, 4, 2));  // frame count 3: wave 1, frame 3
+  Bytes stream = Chirp(0, 2, 0);                                 // frame 0: wave 0
+  Append(stream, Chirp(1, 2, 0));                                // wave 0 completes at its second row: frame 1
+  // Frame 1 (wave 1) without its chirp 0: read as the frame before's wave.
+  for (int c = 1; c < 4; ++c) Append(stream, Chirp(c, 4, 1));
+  Append(stream, Chirp(0, 2, 2));                                // frame 2: wave 0
+  Append(stream, Chirp(3, 2, 2));                                // a damaged chirp index: out of sequence
+  Append(stream, Chirp(0, 2, 2));                                // chirp 0 again begins it anew
+  Append(stream, Chirp(1, 2, 2));                                // frame 2
+  for (int c = 0; c < 4; ++c) Append(stream, Chirp(c, 4, 3));    // frame 3: wave 1
   Feed(stream);
-  EXPECT_EQ(log.CountExact("Frame0, Rx0 counter expect:2, actual:0, last counter:1\r\n"), 1);
-  EXPECT_EQ(log.Count("sample count"), 0);
+  EXPECT_EQ(log.CountExact("sample count invalid, actual 4, expect 2\r\n"), 1);
+  EXPECT_EQ(log.CountExact("Frame2, Rx0 counter expect:1, actual:3, last counter:0\r\n"), 1);
   EXPECT_EQ(filter.GetFrameCounter(), 3u);
   ASSERT_TRUE(sink.WaitForFrame(3, 16));
   auto frames = sink.Frames();

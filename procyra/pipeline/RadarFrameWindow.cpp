@@ -107,11 +107,12 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
     }
   }
   if (!free) {
-    // A full entry runs kFrames ahead of a frame that cannot complete.
+    // The entry runs kFrames ahead of its oldest frame, which a frame of
+    // the entries behind it would have to match: that one goes, on every
+    // entry (beside an entry not required, on it alone).
     if (Key(mark) < Key(oldest->mark)) return kRefused;
-    const int gone = oldest->mark;
     if (e.required)
-      DropMark(gone);
+      DropMark(oldest->mark);
     else
       Free(*oldest);
     free = oldest;
@@ -120,8 +121,15 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
   free->mark = mark;
   free->order = order;
   free->used = true;
+  free->sequence = e.last == kNone ? kFirstOfEntry : Ahead(mark, e.last) == 1 ? kFollowsPrevious : kAfterGap;
+  e.last = mark;
   m_changed = true;
   return static_cast<int>(free - e.slots);
+}
+
+CRadarFrameWindow::eSequence CRadarFrameWindow::HeldSequence(size_t entry, int mark) const {
+  const int slot = SlotOf(entry, mark);
+  return slot == kNone ? kFirstOfEntry : m_entries[entry].slots[slot].sequence;
 }
 
 void CRadarFrameWindow::Drop(size_t entry, int mark) {

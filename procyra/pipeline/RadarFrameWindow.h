@@ -17,7 +17,9 @@
 //  - an entry that runs up to kFrames - 1 frames ahead of the others keeps
 //    its frames until they catch up; beyond that its oldest goes, and with it
 //    that frame on every entry, so frames come out again within kFrames
-//    frames of any damage that leaves marks readable.
+//    frames of any damage that leaves marks readable. (An entry that stays
+//    further off, a lane that lost or gained more than that many frames of
+//    bytes for good, meets no frame of the others.)
 // Marks are ordered from the frame under way (the one after the last frame
 // out): less than half the range ahead of it is newer, the rest (exactly
 // half too) reads as older. A completion that reads as older than the frame
@@ -41,6 +43,13 @@
 #include <cstdint>
 #include <vector>
 
+// Whether mark a is newer than b, marks wrapping at range: a is ahead of b
+// by less than half the range (exactly half reads as older).
+inline bool RadarMark_IsNewer(int a, int b, int range) {
+  const int ahead = ((a - b) % range + range) % range;
+  return ahead > 0 && 2 * ahead < range;
+}
+
 class CRadarFrameWindow {
 public:
   // Frames one entry keeps: the frame under way and up to three ahead.
@@ -55,20 +64,30 @@ public:
 
   size_t Size() const { return m_entries.size(); }
   int Range() const { return m_range; }
+  // Sets the range before the first completion (groups of marks after it).
+  void SetRange(int range) { m_range = range > 0 ? range : 1; }
   void SetRequired(size_t entry, bool required);
   bool Required(size_t entry) const { return m_entries[entry].required; }
   // Marks that several frames in a row may carry (LowPowerLevel 4): no
   // completion reads as older, the filter tells the frames apart.
   void SetMarksRepeat(bool repeat) { m_marksRepeat = repeat; }
+  bool MarksRepeat() const { return m_marksRepeat; }
   // Groups: entry belongs to group; a frame of mark requires only the
   // required entries of groupOfMark(mark). Without groups every frame
   // requires every required entry.
   void SetGroup(size_t entry, int group);
   template <class GroupOf>
   void SetMarkGroups(GroupOf&& groupOfMark);
+  // The group a mark requires from now on (after SetMarkGroups).
+  void SetMarkGroup(int mark, int group) {
+    if (mark >= 0 && static_cast<size_t>(mark) < m_groupOfMark.size() && m_groupOfMark[static_cast<size_t>(mark)] != group) {
+      m_groupOfMark[static_cast<size_t>(mark)] = group;
+      m_changed = true;
+    }
+  }
 
   // Whether mark a is newer than b: ahead of it by less than half the range.
-  bool IsNewer(int a, int b) const { return a != b && 2 * Ahead(a, b) < m_range; }
+  bool IsNewer(int a, int b) const { return RadarMark_IsNewer(a, b, m_range); }
 
   // What Complete answers besides a slot.
   enum : int {
@@ -83,9 +102,25 @@ public:
   // frame first (a required entry: that frame on every entry).
   int Complete(size_t entry, int mark, int64_t order = -1, bool* dirty = nullptr);
 
+  // How the completion an entry holds of mark came: as its first, right
+  // after its completion of the frame before, or after a gap (a frame it
+  // skipped). A completion that followed the frame before stands against a
+  // second one of its mark (a repeat, or a counter read as the previous
+  // frame's); one that came after a gap may be a counter read as a later
+  // frame's, which the second one's own frame shows.
+  enum eSequence { kFirstOfEntry, kFollowsPrevious, kAfterGap };
+  eSequence HeldSequence(size_t entry, int mark) const;
+
   // The slot an entry holds mark in, kNone when it does not.
   int SlotOf(size_t entry, int mark) const;
   bool Holds(size_t entry, int mark) const { return SlotOf(entry, mark) != kNone; }
+  // Whether every slot of an entry holds a frame: its next completion
+  // gives up its oldest.
+  bool Full(size_t entry) const {
+    for (const Slot& s : m_entries[entry].slots)
+      if (s.mark == kNone) return false;
+    return true;
+  }
   int64_t Order(size_t entry, int slot) const { return m_entries[entry].slots[slot].order; }
   // The marks an entry holds (kNone for a free slot).
   int MarkAt(size_t entry, int slot) const { return m_entries[entry].slots[slot].mark; }
@@ -125,11 +160,13 @@ private:
   struct Slot {
     int mark = kNone;
     int64_t order = -1;
+    eSequence sequence = kFirstOfEntry;
     bool used = false;  // holds data that was not taken out
   };
   struct Entry {
     Slot slots[kFrames];
     int group = 0;
+    int last = kNone;     // the mark of its last completion stored
     int refused = kNone;  // the mark of its last completion, where refused
     bool required = false;
   };

@@ -231,7 +231,7 @@ TEST(RadarFrameWindow, LaggingEntriesLoseOnlyTheFramesTheyLost) {
         const int slot = w.Complete(static_cast<size_t>(e), (first + f) % range);
         // An entry not required may come after its frame went out.
         if (required[static_cast<size_t>(e)]) {
-          ASSERT_GE(slot, 0) << "entry " << e << " frame " << f << ", last out " << w.LastOut();
+          ASSERT_GE(slot, 0) << "entry " << e << " frame " << f << ", last out " << w.LastOut() << " first " << first << " out " << ::testing::PrintToString(out) << " next " << ::testing::PrintToString(next) << " entries " << entries;
         }
       }
       int mark = 0;

@@ -48,6 +48,8 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   for (int r = 0; r < m_txCount; ++r)
     for (int x = 0; x < m_rxTotal; ++x)
       SetRequired(r, x, RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
+  // In WaveCombineMode 2 every frame is one transmitter's.
+  if (m_mode == 2) RequireOneRowPerFrame();
   m_enabledRx = 0;
   for (int x = 0; x < m_rxTotal; ++x) m_enabledRx += RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
@@ -99,7 +101,7 @@ void CRadarQuartzChirpDataFilter::RowRange(const tagWAVE_ROWS& wave, int divisor
 
 int CRadarQuartzChirpDataFilter::WaveOf(int position, int64_t frames, bool byPosition) const {
   const int W = m_waveCount;
-  if (m_mode == 3) return static_cast<int>(frames % W);
+  if (m_mode == 3) return static_cast<int>((frames % W + W) % W);
   if (byPosition) return position % W;
   return (position / (m_mode == 0 ? m_enabledTx : 1)) % W;
 }
@@ -107,7 +109,7 @@ int CRadarQuartzChirpDataFilter::WaveOf(int position, int64_t frames, bool byPos
 int CRadarQuartzChirpDataFilter::TxSlot(int position, int64_t frames) const {
   const int M = m_enabledTx;
   if (m_mode == 1) return (position / m_waveCount) % M;
-  if (m_mode == 2) return static_cast<int>(frames % M);
+  if (m_mode == 2) return static_cast<int>((frames % M + M) % M);
   return position % M;
 }
 
@@ -139,14 +141,22 @@ bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx
     last = position;
     return true;
   };
-  if (fc != prev % 16) {
-    if (fc != (prev + 1) % 16 && AllowLog(kGroupFrame))
+  if (fc != prev % kFrameCounterRange) {
+    if (fc != (prev + 1) % kFrameCounterRange && AllowLog(kGroupFrame))
       DbgOutputA(4, "Channel[R%d] Invalid: frame index jump[%d->%d]\r\n", rx, prev, fc);
     if (last >= 0 && last < positions - 1 && AllowLog(kGroupFrame))
       DbgOutputA(4, "Last Frame[%lld] Chirp NOT complete[%d]\r\n", static_cast<long long>(prev), last);
     return startFrame();
   }
   if (last == -1) return startFrame();
+  // Named chirps (Quartz C): chirp 0 again under the counter the channel
+  // began with begins that frame anew. The packet that began it before took
+  // another's place (a channel or counter field damaged in one tail byte),
+  // or this one is sent twice.
+  if (!wrap && position == 0) {
+    RestartInDoubt(rx, fc);
+    return startFrame();
+  }
   const int expect = wrap ? (last + 1) % positions : last + 1;
   if (position == expect) {
     last = position;
@@ -235,14 +245,12 @@ void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
 void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {
   const int rx = MappedRx(sentRx);
   if (rx < 0) return;
-  // A frame goes out once: a channel that went out in it already completes
-  // it again only from packets that are not what they say.
-  for (int k = 0; k < m_txCount && !m_framesShareCounters; ++k)
-    if (WentOut(k, rx, done.mark)) return;
-  for (int k = 0; k < m_txCount; ++k)
-    if (done.rows >> k & 1) CompleteChannel(k, rx, done.mark);
-  if (done.everyRow)
-    for (int k = 0; k < m_txCount; ++k) SetComplete(k, rx, done.mark);
+  for (int k = 0; k < m_txCount; ++k) {
+    if (!(done.rows >> k & 1)) continue;
+    // A frame of one transmitter (WaveCombineMode 2) requires its row.
+    if (done.everyRow) SetRowOfMark(done.mark, k);
+    CompleteChannel(k, rx, done.mark);
+  }
 }
 
 void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
@@ -266,8 +274,6 @@ void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
-  const int mapped = MappedRx(rx);
-  for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropFrameLeftBehind(k, mapped, fc);
   if (ParsingOneLane()) m_order.Begin(0, rx, fc, [&](int, int y) { RestartInDoubt(y, fc); });
 }
 
@@ -281,7 +287,7 @@ void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
 
 void CRadarQuartzChirpDataFilter::DropChannelFrame(int rx, int mark) {
   const int mapped = MappedRx(rx);
-  for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropEntryCompletion(k, mapped, mark);
+  for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropEntryFrame(k, mapped, mark);
   tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
   if (held.mark == mark) held = tagHELD_BACK{};
 }

@@ -142,7 +142,7 @@ private:
   struct tagHELD_BACK {
     int mark = -1;
     uint32_t rows = 0;   // transmit rows completed
-    bool everyRow = false;  // WaveCombineMode 2: every row marked with it
+    bool everyRow = false;  // WaveCombineMode 2: the frame is its one row's
   };
   // Completes the frame of receive channel rx (as sent) in row tx, or holds
   // it back when its start is in doubt.

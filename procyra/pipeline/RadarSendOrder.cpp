@@ -1,5 +1,7 @@
 #include "procyra/pipeline/RadarSendOrder.h"
 
+#include "procyra/pipeline/RadarFrameWindow.h"
+
 #include <algorithm>
 
 void CRadarSendOrder::Start(int rows, int channels, int range) {
@@ -16,13 +18,8 @@ void CRadarSendOrder::Release() {
   m_newest = kNone;
 }
 
-bool CRadarSendOrder::IsNewer(int a, int b) const {
-  const int ahead = ((a - b) % m_range + m_range) % m_range;
-  return ahead > 0 && 2 * ahead < m_range;
-}
-
 int CRadarSendOrder::Seen(int mark) {
   const int newest = m_newest;
   m_newest = mark;
-  return newest != kNone && IsNewer(newest, mark) ? newest : kNone;
+  return newest != kNone && RadarMark_IsNewer(newest, mark, m_range) ? newest : kNone;
 }

@@ -58,7 +58,6 @@ public:
 
 private:
   int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
-  bool IsNewer(int a, int b) const;
 
   int m_rows = 0;
   int m_channels = 0;

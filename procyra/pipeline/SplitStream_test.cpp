@@ -590,6 +590,36 @@ TEST_F(GarnetLoss, UsbLanePacketsSentTwiceCostNoFrameUpToAFramesWorth) {
     }
 }
 
+// The new layout on the USB board: a lane behind the others by up to three
+// frames, its packets of a frame or more each sent twice or bytes added,
+// costs only the frames whose packets were sent twice: each channel keeps
+// four frames while it waits for the others.
+TEST_F(GarnetLoss, NewLayoutLaneBehindByUpToThreeFramesCostsOnlyTheFramesItsCopiesTouch) {
+  Board b;
+  b.newFormat = 1;
+  b.usb = true;
+  b.chips = 2;
+  b.rxBits[1] = 3;
+  b.samples = 4;
+  b.frames = 12;
+  for (int chirpsPerRow = 2; chirpsPerRow <= 4; ++chirpsPerRow)
+    for (int frames = 1; frames <= 3; ++frames) {
+      b.chirpsPerRow = chirpsPerRow;
+      const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
+      const garnet_loss::Damage damages[] = {
+          garnet_loss::Damage::Packets(b, 0, 3, 0, frames * b.Chirps(), garnet_loss::Harm::kRepeat),
+          garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes - 5, garnet_loss::Harm::kZero),
+          garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes + 5, garnet_loss::Harm::kSample, 7)};
+      for (const garnet_loss::Damage& d : damages) {
+        const garnet_loss::Sent sent = garnet_loss::Send(b, d);
+        for (size_t item : {size_t{0}, size_t{40960}})
+          EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), sent.IntactFrames()), "")
+              << garnet_loss::Describe(b) << ", " << garnet_loss::Describe(b, d)
+              << (item ? ", items of " + std::to_string(item) + " bytes" : ", whole");
+      }
+    }
+}
+
 // New layout, one stream sent channel by channel, 3 chirps per row: a
 // disabled channel that the damaged channel fields of two frames' packets
 // name seems to send in every frame, but no later frame waits for it.
@@ -880,10 +910,16 @@ INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetWrappedLossTest, ::testing::ValuesIn(C
 // the one that begins it, and the frame counters keep frames apart in
 // any send order: every frame comes out exactly, on one stream and as the
 // MCU unwrapper's per-channel items.
-class GarnetChannelByChannelTest : public GarnetLoss, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+// The new layout with two or more chirps per transmit row: the chirp
+// indices and counters show every packet's place, so any order of a
+// chirp's channels, and a frame sent channel by channel, gives every frame.
+enum class SendOrder { kChannelByChannel, kLastChannelFirst, kSecondChipFirst };
 
-TEST_P(GarnetChannelByChannelTest, EveryFrameComesOutExactly) {
-  const auto [chips, chirpsPerRow] = GetParam();
+class GarnetSendOrderTest : public GarnetLoss,
+                            public ::testing::WithParamInterface<std::tuple<SendOrder, int, int>> {};
+
+TEST_P(GarnetSendOrderTest, EveryFrameComesOutExactly) {
+  const auto [order, chips, chirpsPerRow] = GetParam();
   Board b;
   b.newFormat = 1;
   b.chips = chips;
@@ -894,25 +930,45 @@ TEST_P(GarnetChannelByChannelTest, EveryFrameComesOutExactly) {
   garnet_loss::Sent sent = garnet_loss::Send(b, {});
   sent.stream.clear();
   sent.packets.clear();
+  const auto send = [&](int f, int c, int x) {
+    sent.slots[static_cast<size_t>(((f - 1) * b.Chirps() + c) * b.Channels() + x)] =
+        static_cast<int>(sent.packets.size());
+    sent.packets.push_back({f, c, x});
+    Append(sent.stream, garnet_loss::PacketBytes(b, f, c, x));
+  };
+  // The channels of one chirp in the order sent.
+  std::vector<int> channels;
+  for (int x = 0; x < b.Channels(); ++x) channels.push_back(x);
+  if (order == SendOrder::kLastChannelFirst) std::reverse(channels.begin(), channels.end());
+  if (order == SendOrder::kSecondChipFirst) std::rotate(channels.begin(), channels.begin() + 2, channels.end());
   for (int f = 1; f <= b.frames; ++f)
-    for (int x = 0; x < b.Channels(); ++x)
-      for (int c = 0; c < b.Chirps(); ++c) {
-        sent.slots[static_cast<size_t>(((f - 1) * b.Chirps() + c) * b.Channels() + x)] =
-            static_cast<int>(sent.packets.size());
-        sent.packets.push_back({f, c, x});
-        Append(sent.stream, garnet_loss::PacketBytes(b, f, c, x));
-      }
+    if (order == SendOrder::kChannelByChannel) {
+      for (int x : channels)
+        for (int c = 0; c < b.Chirps(); ++c) send(f, c, x);
+    } else {
+      for (int c = 0; c < b.Chirps(); ++c)
+        for (int x : channels) send(f, c, x);
+    }
   for (size_t item : {size_t{0}, size_t{1}, size_t{64}})
     EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), FramesUpTo(b.frames)), "")
         << (item ? "items of " + std::to_string(item) + " bytes" : "whole");
   EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnetWrapped(sent), FramesUpTo(b.frames)), "") << "per-channel items";
 }
 
-INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetChannelByChannelTest,
-                         ::testing::Combine(::testing::Values(1, 2), ::testing::Values(2, 3, 4)),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                           return std::to_string(std::get<0>(info.param)) + "Chips" +
-                                  std::to_string(std::get<1>(info.param)) + "ChirpsPerRow";
-                         });
+std::vector<std::tuple<SendOrder, int, int>> SendOrders() {
+  std::vector<std::tuple<SendOrder, int, int>> out;
+  for (SendOrder order : {SendOrder::kChannelByChannel, SendOrder::kLastChannelFirst, SendOrder::kSecondChipFirst})
+    for (int chips = order == SendOrder::kSecondChipFirst ? 2 : 1; chips <= 2; ++chips)
+      for (int chirpsPerRow = 2; chirpsPerRow <= 4; ++chirpsPerRow) out.push_back({order, chips, chirpsPerRow});
+  return out;
+}
+
+std::string SendOrderName(const ::testing::TestParamInfo<std::tuple<SendOrder, int, int>>& info) {
+  static const char* const orders[] = {"ChannelByChannel", "LastChannelFirst", "SecondChipFirst"};
+  return std::string(orders[static_cast<int>(std::get<0>(info.param))]) + std::to_string(std::get<1>(info.param)) +
+         "Chips" + std::to_string(std::get<2>(info.param)) + "ChirpsPerRow";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLayout, GarnetSendOrderTest, ::testing::ValuesIn(SendOrders()), SendOrderName);
 
 }  // namespace
