@@ -240,9 +240,9 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       // One packet per channel makes the frame: a completion of it sent
       // after this one, or one of a later frame, is in doubt.
       DropSentLater(fc, order);
-      m_streamOrder.Begin(r, rx, fc, nullptr);
       e.beganAt = order;
     }
+    if (ParsingOneLane()) m_streamOrder.Begin(r, rx, fc, nullptr);
     e.lastCounter = fc;
     e.lastChirp = chirp;
     return true;
@@ -254,7 +254,16 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       DbgOutputA(4, "Last Frame[%lld] Chirp NOT complete[%d]\r\n", static_cast<long long>(e.lastCounter), e.lastChirp);
     return startFrame();
   }
-  if (e.lastChirp == -1) return startFrame();
+  if (e.lastChirp == -1) {
+    // In send order, a second packet under the counter a channel completed
+    // with (sent twice, or another channel's with its channel field
+    // damaged) cannot be told from the first: neither is kept.
+    if (order >= 0 && e.lastCounter == fc) {
+      DropEntryFrame(r, rx, fc);
+      return false;
+    }
+    return startFrame();
+  }
   if (chirp < e.lastChirp) chirp += (e.lastChirp + D) / 512 * 512;
   if (chirp >= e.lastChirp + 1 && chirp <= e.lastChirp + D) {
     e.lastChirp = chirp;
@@ -362,10 +371,13 @@ CRadarDataFilter_Garnet_1DFFT::Fields CRadarDataFilter_Garnet_1DFFT::ReadFields(
 }
 
 bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order) {
-  if (order >= 0) {
+  // The board sends frame after frame, in whatever order of channels.
+  if (ParsingOneLane()) {
     bool late = false;
     const bool inDoubt = m_streamOrder.Seen(fc, [&](int row, int x, int newest) {
-      late |= row == r && x < rx;
+      // Where the order of channels is read, this packet comes too late
+      // when a channel sent before it in its row began that frame.
+      late |= order >= 0 && row == r && x < rx;
       DropEntryFrame(row, x, newest);
       EntryState& e = State(row, x);
       if (e.lastCounter == newest) e.lastCounter = e.lastChirp = -1;

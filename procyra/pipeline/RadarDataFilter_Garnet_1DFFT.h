@@ -165,12 +165,13 @@ private:
   void TakePacket(const unsigned char* packet, uint32_t header, int lane, int64_t position);
   Fields ReadFields(const unsigned char* packet, uint32_t header, int lane);
   int MapChannelTag(int chip, int tag) const;
-  // New layout: whether the packet's counter may be taken. In send order a
-  // counter older than the newest the stream showed drops the frame that
-  // newest began (its packets read as a later frame's, or this one as an
-  // earlier one's), and this packet where a channel sent before it in its
-  // row began that frame; where one chirp group spans several rows, a
-  // channel's counter that changes within its frame puts that frame in doubt.
+  // New layout: whether the packet's counter may be taken. Where packets
+  // are parsed as sent, a counter older than the newest the stream showed
+  // drops the frame that newest began (its packets read as a later frame's,
+  // or this one as an earlier one's), and, where the order of channels is
+  // read (order >= 0), this packet where a channel sent before it in its row
+  // began that frame; where one chirp group spans several rows, a channel's
+  // counter that changes within its frame puts that frame in doubt.
   bool CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order);
   // Old layout: the follower's frame number for the packet (*frame); false
   // when the packet is a lane's copy or held until its lane's next packet.

@@ -109,10 +109,11 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
   if (!free) {
     // The entry runs kFrames ahead of its oldest frame, which a frame of
     // the entries behind it would have to match: that one goes, on every
-    // entry (beside an entry not required, on it alone).
+    // entry (of an entry not required, on it alone).
     if (Key(mark) < Key(oldest->mark)) return kRefused;
+    // The frame under way moves past it: what is older goes too.
     if (e.required)
-      DropMark(oldest->mark);
+      PassTo(oldest->mark);
     else
       Free(*oldest);
     free = oldest;

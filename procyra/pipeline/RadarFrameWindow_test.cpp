@@ -55,10 +55,15 @@ const Case kCases[] = {
     // Beyond that its oldest goes, with that frame on every entry.
     {"an entry four frames ahead gives up its oldest", 2, {0, 1}, 16,
      {"c0:3", "c0:4", "c0:5", "c0:6", "c0:7", "c1:3", "c1:4", "c1:5", "c1:6", "c1:7"}, {4, 5, 6, 7}, "- -",
-     "ssssssssss"},
+     "sssssrssss"},
     {"an entry five frames ahead", 2, {0, 1}, 16,
      {"c0:3", "c0:4", "c0:5", "c0:6", "c0:7", "c0:8", "c1:3", "c1:4", "c1:5", "c1:6", "c1:7", "c1:8"},
-     {5, 6, 7, 8}, "- -", "ssssssssssss"},
+     {5, 6, 7, 8}, "- -", "ssssssrrssss"},
+    // No frame went out while marks went round the range: the frames one
+    // entry gives up move the frame under way with them.
+    {"marks go round before a frame goes out", 2, {0, 1}, 16,
+     {"c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c0:3", "c0:4", "c0:5", "c0:6", "c0:7", "c1:7"}, {7}, "- -",
+     "sssssssssss"},
     // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range.
     {"a mark exactly half the range from the frame under way reads as older", 2, {0, 1}, 16,
      {"c0:3", "c1:3", "c0:12", "c0:11"}, {3}, "11 -", "ssrs"},
@@ -108,6 +113,8 @@ std::string Held(const CRadarFrameWindow& w) {
   }
   return out;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class RadarFrameWindowTest : public ::testing::TestWithParam<Case> {};
 
