@@ -70,7 +70,7 @@ bool CRadarFrameWindow::AllRefused(int mark) const {
   bool any = false;
   for (const Entry& e : m_entries) {
     if (!RequiredFor(e, mark)) continue;
-    if (e.refused != mark) return false;
+    if (e.refused != mark || e.refusedRun < 2) return false;
     any = true;
   }
   return any;
@@ -80,16 +80,21 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
   Entry& e = m_entries[entry];
   if (mark < 0 || mark >= m_range) return kRefused;
   if (ReadsOlder(mark)) {
+    e.refusedRun = e.refused != kNone && Ahead(mark, e.refused) == 1 ? e.refusedRun + 1 : 1;
     e.refused = mark;
     // Every entry the frame needs is past the frame under way by more than
     // half the range: the stream lost that much, and goes on from here.
     if (AllRefused(mark)) {
-      for (Entry& other : m_entries) other.refused = kNone;
+      for (Entry& other : m_entries) {
+        other.refused = kNone;
+        other.refusedRun = 0;
+      }
       PassTo(mark);
     }
     return kRefused;
   }
   e.refused = kNone;
+  e.refusedRun = 0;
   if (!m_referenced) {
     // Before the first frame out, marks up to half a range before the
     // first one sort before it.

@@ -24,9 +24,10 @@
 // out): less than half the range ahead of it is newer, the rest (exactly
 // half too) reads as older. A completion that reads as older than the frame
 // under way is refused (its frame went out or was passed); when every
-// required entry's last completion was refused with one mark, the stream
-// has moved on by more than half the range (a long gap) and the window goes
-// on from there. A completion without a mark is refused. Where an entry
+// required entry's last two completions were refused, both with the same
+// marks one after the other, the stream has moved on by more than half the
+// range (a long gap) and the window goes on from there (one damaged counter
+// refused alone moves nothing). A completion without a mark is refused. Where an entry
 // completes a mark it holds already, the filter decides (HoldsAlready).
 //
 // A frame may require its own entries: where a frame's mark picks the
@@ -168,6 +169,7 @@ private:
     int group = 0;
     int last = kNone;     // the mark of its last completion stored
     int refused = kNone;  // the mark of its last completion, where refused
+    int refusedRun = 0;   // completions refused in a row, marks one after the other
     bool required = false;
   };
 
@@ -188,7 +190,8 @@ private:
   // while that one is not complete: its frame was damaged.
   bool UnderWayPassed() const;
   void FindFirstRequired();
-  // Every required entry's last completion was refused with mark.
+  // Every required entry's last two completions were refused, the last
+  // with mark and the one before with the mark before.
   bool AllRefused(int mark) const;
   void Free(Slot& s);
 

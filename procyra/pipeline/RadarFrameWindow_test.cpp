@@ -72,10 +72,13 @@ const Case kCases[] = {
     {"a frame goes out once", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:3", "c1:3", "c0:2"}, {3}, "- -", "ssrrr"},
     // Both entries past the frame under way by more than half the range:
     // the stream lost that much and goes on from the mark they agree on.
-    {"a long gap", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:14", "c1:14", "c0:15", "c1:15", "c1:0", "c0:0"}, {3, 15, 0},
-     "- -", "ssrrssss"},
-    {"one entry refused alone does not move the window", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:14", "c1:4", "c0:4"},
-     {3, 4}, "- -", "ssrss"},
+    {"a long gap", 2, {0, 1}, 16,
+     {"c0:3", "c1:3", "c0:13", "c1:13", "c0:14", "c1:14", "c0:15", "c1:15", "c1:0", "c0:0"}, {3, 15, 0}, "- -",
+     "ssrrrrssss"},
+    {"one entry refused alone does not move the window", 2, {0, 1}, 16,
+     {"c0:3", "c1:3", "c0:13", "c0:14", "c1:4", "c0:4"}, {3, 4}, "- -", "ssrrss"},
+    {"one damaged counter refused does not move the window", 1, {0}, 16, {"c0:7", "c0:0", "c0:9", "c0:10"},
+     {7, 9, 10}, "-", "srss"},
     {"an entry not required gives its part and holds no frame back", 3, {0, 2}, 16, {"c1:2", "c0:2", "c2:2"}, {2},
      "- - -", "sss"},
     {"one required entry", 2, {0}, 16, {"c1:3", "c0:3", "c0:9", "c1:4"}, {3, 9}, "- -", "sssr"},
