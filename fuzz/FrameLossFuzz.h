@@ -17,7 +17,9 @@
 //   +4   the first frame's counter (mark), bit 8 from +5 bit 4; mod its range
 //   +5   bit 0 the disabled channels' packets sent too, bits 1-3 the damage:
 //        none, one packet, a burst, a byte range, bytes added, one packet
-//        (5-7); bit 5 see +1; bit 7 items from +12 on, else whole
+//        (5-7); bit 5 see +1; bit 6 the record fields of +12..+14 (else
+//        all as the first inputs had them); bit 7 items from +12 on (+15
+//        with bit 6), else whole
 //   packets (+6..+11): +6 the channel among those sent, +7 Harm v mod
 //        kHarms, +8..9 its first packet ((frame - 1) x chirps per frame +
 //        chirp, mod its packets), +10 burst 1 + v mod two frames' worth,
@@ -28,9 +30,24 @@
 //   added (+6..+10): +6 bit 0 zeros, else garbage; bits 1-7 the lane as
 //        above; +7..8 after which packet of the lane; +9 length 1 + v mod
 //        (two packets and 5 bytes); +10 the garbage's seed
-//   +12.. item sizes, over again to the end of the stream: 1 + v below
-//        0xF8, else 255, 512, 1000, 2048, 4096, 8192, 16384 or 40,960
-//        (the MCU wrapper's items are its packets)
+//   with +5 bit 6, each field only where the board's filter reads it:
+//   +12  bit 0 each chirp's (or frame's) channels last first, bit 1 chip
+//        1's before chip 0's; bits 2-3 RxNeedRemap: off, the enabled
+//        channels moved one on, in reverse, on without entries; bit 4
+//        background removal; bit 5 "adc_lvds" lanes (Quartz B chirps and
+//        maps; else the feed of +0); bit 6 LowPowerLevel 4 (Quartz B, Onyx V)
+//   +13  bits 0-1 WaveCount - 1, bits 2-3 WaveCombineMode, bits 4-6 the
+//        selected wave: 0 all, else (v - 1) mod WaveCount (Quartz B, Onyx
+//        V, Quartz C chirps)
+//   +14  bits 0-1 MCUDSRate - 1 (Garnet chirps, Onyx V chirps, Quartz A),
+//        bits 2-3 the chirp of each window the board sends (Garnet,
+//        Quartz A); bits 4-5 frames sent under one counter - 1
+//        (LowPowerLevel 4)
+//   +12.. (+15.. with bit 6) item sizes, over again to the end of the
+//        stream: 1 + v below 0xF8, else 255, 512, 1000, 2048, 4096, 8192,
+//        16384 or 40,960 (the MCU wrapper's items are its packets)
+//   The board is then made one the filter can gather frames of, every
+//   value of it with a name (Fit in FrameLossTestStream.h).
 #pragma once
 
 #include "procyra/pipeline/FrameLossTestStream.h"
@@ -61,6 +78,33 @@ struct Family {
   void (*kind)(unsigned bits, Board* b);
 };
 
+// The record fields of the extended inputs, each where the filter reads it.
+inline void DecodeFields(const Input& in, size_t at, Board* b) {
+  const unsigned sends = in[at];
+  const unsigned waves = in[at + 1];
+  const unsigned rates = in[at + 2];
+  b->lastFirst = (sends & 1) != 0;
+  b->chip1First = (sends >> 1 & 1) != 0;
+  b->remap = static_cast<int>(sends >> 2 & 3);
+  b->background = b->ReadsBackground() && (sends >> 4 & 1);
+  if (b->ReadsLvds() && (sends >> 5 & 1)) {
+    b->lvds = true;
+    b->wrapped = b->usb = false;
+  }
+  if (b->ReadsDsRate()) {
+    b->dsRate = 1 + static_cast<int>(rates & 3);
+    b->dsPhase = static_cast<int>(rates >> 2 & 3) % b->dsRate;
+  }
+  if (b->ReadsWaves()) {
+    b->waves = 1 + static_cast<int>(waves & 3);
+    b->waveMode = static_cast<int>(waves >> 2 & 3);
+    const unsigned selected = waves >> 4 & 7;
+    b->selectedWave = selected == 0 ? -1 : static_cast<int>((selected - 1) % static_cast<unsigned>(b->waves));
+  }
+  b->lowPower4 = b->ReadsLowPower() && (sends >> 6 & 1);
+  if (b->lowPower4) b->framesPerCounter = 1 + static_cast<int>(rates >> 4 & 3);
+}
+
 // The board the input names.
 inline Board DecodeBoard(const Family& family, const Input& in, size_t at) {
   Board b;
@@ -89,6 +133,8 @@ inline Board DecodeBoard(const Family& family, const Input& in, size_t at) {
   const int range = b.CounterRange();
   b.firstCounter = range ? static_cast<int>((in[at + 4] | (in[at + 5] >> 4 & 1) << 8) % static_cast<unsigned>(range)) : 0;
   b.sendsDisabled = (in[at + 5] & 1) != 0;
+  if (in[at + 5] >> 6 & 1) DecodeFields(in, at + 12, &b);
+  Fit(&b);
   return b;
 }
 
@@ -163,15 +209,15 @@ inline split_test::StartedFilter& FilterFor(Filter f, tagRADARPARAMETER* param) 
 }
 
 // Feeds the damaged stream to the board's filter and judges what comes
-// out (inputs inside a documented limit are fed, not judged); on a
-// finding prints the judge's line, named, and aborts.
+// out (inside a documented limit the judge skips its loss checks and the
+// values the limit puts in doubt, nothing else); on a finding prints the
+// judge's line, named, and aborts.
 inline void RunAndJudge(const char* name, const Sent& sent, const std::vector<size_t>& ends) {
   static tagRADARPARAMETER param;
   split_test::StartedFilter& filter = FilterFor(sent.board.filter, &param);
   BoardRecord(sent.board, &param);
   filter.Feed(sent.stream, ends, sent.board.wrapped ? sent.itemChannels : std::vector<int>{});
   const std::vector<Lane> out = filter.Finish();
-  if (Limit(sent)) return;
   const std::string fault = Judge(sent, out);
   if (fault.empty()) return;
   std::string fed = sent.board.wrapped ? "as the MCU wrapper's items" : ends.size() == 1 ? "whole" : "in items of";
@@ -186,7 +232,8 @@ inline void RunAndJudge(const char* name, const Sent& sent, const std::vector<si
 inline void Explore(const char* name, const Family& family, const Input& in, size_t at) {
   const Board b = DecodeBoard(family, in, at);
   const Sent sent = Send(b, DecodeDamage(b, in, at));
-  RunAndJudge(name, sent, DecodeItems(sent, in, (in[at + 5] >> 7) != 0, at + 12));
+  const size_t items = at + ((in[at + 5] >> 6 & 1) ? 15 : 12);
+  RunAndJudge(name, sent, DecodeItems(sent, in, (in[at + 5] >> 7) != 0, items));
 }
 
 }  // namespace frame_loss_fuzz

@@ -9,19 +9,22 @@
 //
 // Input byte 2 with bit 7 set and bits 4-5 clear selects the full board
 // (FrameLossFuzz.h from byte 3 on: Garnet D or E, the MCU wrapper's
-// channel streams, send orders, the disabled channels' packets, frame
-// counters read as a later or the previous frame's, channel fields, a
-// repeated packet, bytes added). Any other input reads as below, as the
-// first inputs of this target were written.
+// channel streams, send orders, the disabled channels' packets, MCUDSRate,
+// receive channel remapping, background removal, frame counters read as a
+// later or the previous frame's, channel fields, a repeated packet, bytes
+// added). Any other input reads as below, as the first inputs of this
+// target were written.
 //
-// Not judged, by rule (Limit in FrameLossTestStream.h): the old layout
-// with one chirp group; the old layout where every enabled channel loses
-// a frame's worth of packets; on the USB board a lane that loses a frame's
-// worth for good against another; one stream sent channel by channel where
-// the filter reads only the board's order. Bytes of the USB board's stream
-// are removed only as whole interleave groups (every lane alike) or inside
-// one lane: any other loss rotates the lanes after it, which no parser can
-// undo.
+// Inside a documented limit (LimitsOf in FrameLossTestStream.h) the judge
+// skips its loss checks and reads no value the limit puts in doubt: the
+// old layout with one chirp group; the old layout where every enabled
+// channel loses a frame's worth of packets; on the USB board in the old
+// layout a lane that loses a frame's worth for good against another, or
+// one behind the others by nearly a frame; in the new layout a lane behind
+// by more than three frames; one stream sent in an order the filter does
+// not read. Bytes of the USB board's stream are removed only as whole
+// interleave groups (every lane alike) or inside one lane: any other loss
+// rotates the lanes after them, which no parser can undo.
 //
 // Input:
 //   0  bit 0 new layout, bit 1 USB board, bit 2 two chips, bits 3-4 chirps

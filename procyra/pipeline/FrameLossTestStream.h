@@ -8,14 +8,21 @@
 // filters (Garnet in the new layout, Quartz B, Quartz C, Onyx V); one or
 // two chips, any receive and transmit channels, 1 to 4 chirps per transmit
 // row, 2 to 4 samples (maps: windows of 2 rows of that many cells), frame
-// counters or marks from anywhere in their range. Fed as one serial
-// stream, as the MCU wrapper's per-channel streams (one item per packet,
-// of its channel's stream) or, on the Garnet filters, as the USB board's
-// lanes (one per receive channel, two per chip, byte by byte; a lane the
-// board does not send carries zeros). Frame after frame the board sends
-// chirp by chirp (a chirp's packets in channel order, chip 0's before chip
-// 1's; map packets transmitter by transmitter) or channel by channel, the
-// enabled channels' packets and, when it sends them, the disabled ones'.
+// counters or marks from anywhere in their range. Beside them the record
+// fields that change how a filter gathers frames, where it reads them:
+// waves, their combine mode and the selected wave; LowPowerLevel 4 with
+// frames under one counter; MCUDSRate with a board that sends one chirp of
+// each window; receive channel remapping; background removal; Quartz B's
+// "adc_lvds" lanes. Fed as one serial stream, as the MCU wrapper's
+// per-channel streams (one item per packet, of its channel's stream), on
+// the Garnet filters as the USB board's lanes (one per receive channel,
+// two per chip, byte by byte; a lane the board does not send carries
+// zeros), on Quartz B as the "adc_lvds" lanes (one per enabled channel,
+// 4 bytes by 4). Frame after frame the board sends chirp by chirp (a
+// chirp's packets in channel order, chip 0's before chip 1's, or in
+// another order: last first, chip 1's first; map packets transmitter by
+// transmitter) or channel by channel, the enabled channels' packets and,
+// when it sends them, the disabled ones'.
 //
 // Every value names its radar frame, packet of the channel's frame (chirp,
 // or the transmitter of a map), channel and sample. Words of two values
@@ -25,7 +32,10 @@
 // packet sends. Single values (the raw kinds) name it once, and the judge
 // reads a packet's values only together: all of them must name one packet
 // in order. No byte of a value reads as a head or tail byte, so a search
-// from a damaged packet finds the next real head.
+// from a damaged packet finds the next real head. Where the filter puts a
+// packet (FrameLanes) follows its rules: the transmit row and row of a
+// chirp by its place, wave and the combine mode, the lanes of the channel
+// it is remapped to.
 //
 // Damage, one per stream (Damage): consecutive packets of one channel (one
 // packet or a burst) removed, zeroed, cut short, repeated or damaged alike
@@ -33,11 +43,11 @@
 // the frame counter or mark read as a later or the previous frame's, the
 // receive channel field set to another channel); a byte range removed or
 // zeroed; bytes added between two packets. Ranges and added bytes fall in
-// the serial stream, one lane or every lane alike (on the USB board whole
-// interleave groups: bytes of it that are not whole groups would rotate
-// the lanes after them, which no parser can undo).
+// the serial stream, one lane or every lane alike (on lanes side by side
+// whole interleave groups: bytes of it that are not whole groups would
+// rotate the lanes after them, which no parser can undo).
 //
-// The judge (Judge) and what it allows (MayBeLost, Limit): see there.
+// The judge (Judge) and what it allows (MayBeLost, LimitsOf): see there.
 #pragma once
 
 #include "procyra/pipeline/RadarDataFilterCommon.h"
@@ -67,7 +77,7 @@ constexpr int kFilters = 9;
 // The data kind of the chirp filters: "1dfft" ("has_fft" on Quartz A), "has_fft" or "ds_raw".
 enum class Kind { kFFT, kHasFFT, kRaw };
 
-// What the board is set to send.
+// What the board is set to send, and the record fields it is set up with.
 struct Board {
   Filter filter = Filter::kGarnet;
   bool garnetE = false;    // Garnet chirps: Garnet E, else Garnet D
@@ -84,6 +94,32 @@ struct Board {
   int samples = 2;             // 2..4 (raw kinds 2 or 4; maps: cells per window row)
   int frames = 6;              // radar frames sent, numbered from 1
   int firstCounter = 1;        // the frame counter or mark of frame 1
+  // The order of a chirp's channels (of a frame's, sent channel by
+  // channel): last first; chip 1's before chip 0's.
+  bool lastFirst = false;
+  bool chip1First = false;
+  // Quartz B, Onyx V and Quartz C chirps: WaveCount (every wave alike),
+  // WaveCombineMode and the record's current wave (-1: all waves).
+  int waves = 1;
+  int waveMode = 0;
+  int selectedWave = -1;
+  // MCUDSRate (Garnet and Onyx V chirps, Quartz A) and, on Garnet and
+  // Quartz A, which chirp of each down-sampling window the board sends.
+  int dsRate = 1;
+  int dsPhase = 0;
+  // Quartz B and Onyx V chirps: LowPowerLevel 4, and the radar frames the
+  // board sends under one frame counter.
+  bool lowPower4 = false;
+  int framesPerCounter = 1;
+  // RxNeedRemap: 0 off; 1 the enabled channels moved one on (the last to
+  // the first); 2 the enabled channels in reverse; 3 on, no entry set.
+  int remap = 0;
+  // Background removal (chirp filters), with a count that keeps the
+  // running background 0 (kBackgroundCount).
+  bool background = false;
+  // Quartz B chirps and maps: DspOutputType "adc_lvds", the enabled
+  // channels' lanes interleaved in 4-byte units on one stream.
+  bool lvds = false;
 
   bool IsMap() const { return filter >= Filter::kGarnetMap; }
   bool IsRaw() const {
@@ -91,6 +127,18 @@ struct Board {
                                   filter == Filter::kQuartzC || filter == Filter::kQuartzA);
   }
   bool Garnet1D() const { return filter == Filter::kGarnet; }
+  // The chirp filters that count or index a chirp's place in the frame
+  // and map it to a wave, transmitter and row.
+  bool Quartz1D() const { return filter == Filter::kQuartzB || filter == Filter::kOnyxV || filter == Filter::kQuartzC; }
+  // The record fields each filter reads.
+  bool ReadsWaves() const { return Quartz1D(); }
+  bool ReadsDsRate() const { return filter == Filter::kGarnet || filter == Filter::kOnyxV || filter == Filter::kQuartzA; }
+  bool ReadsLowPower() const { return filter == Filter::kQuartzB || filter == Filter::kOnyxV; }
+  bool ReadsBackground() const { return !IsMap(); }
+  bool ReadsLvds() const { return filter == Filter::kQuartzB || filter == Filter::kQuartzBMap; }
+  // Lanes that arrive side by side on one stream (the USB board's byte
+  // lanes, the "adc_lvds" lanes): their order across channels shows nothing.
+  bool SideBySide() const { return usb || lvds; }
   int RxPerChip() const {
     return filter == Filter::kGarnet || filter == Filter::kGarnetMap || filter == Filter::kOnyxV ||
                    filter == Filter::kOnyxVMap
@@ -114,7 +162,8 @@ struct Board {
   bool Enabled(int channel) const {
     return (rxBits[channel / RxPerChip()] >> (channel % RxPerChip()) & 1) != 0;
   }
-  bool Sends(int channel) const { return Enabled(channel) || sendsDisabled; }
+  // "adc_lvds" carries the enabled channels only.
+  bool Sends(int channel) const { return Enabled(channel) || (sendsDisabled && !lvds); }
   int EnabledChannels() const {
     int n = 0;
     for (int x = 0; x < Channels(); ++x) n += Enabled(x);
@@ -131,12 +180,30 @@ struct Board {
     return out;
   }
   // Packets of a channel in one frame: its chirps, one per transmitter of
-  // a map (one per channel on Garnet).
+  // a map (one per channel on Garnet). The Quartz B, Onyx V and Quartz C
+  // chirps: the enabled transmitters' chirps of every wave.
   int Chirps() const {
     const int m = static_cast<int>(Transmitters().size());
     if (filter == Filter::kGarnetMap) return 1;
     if (IsMap()) return m;
+    if (Quartz1D()) return m * chirpsPerRow * (waveMode == 3 ? 1 : waves);
     return m * chirpsPerRow;
+  }
+  // The record's ChirpsPerFrame: the chip's chirps, of which the board's
+  // MCU sends one in dsRate where the filter divides by the rate (Onyx V
+  // but in WaveCombineMode 2, whose rows the rate does not divide).
+  int RecordChirps() const {
+    if (IsMap()) return 1;
+    if (filter == Filter::kGarnet || filter == Filter::kQuartzA || (filter == Filter::kOnyxV && waveMode != 2))
+      return Chirps() * dsRate;
+    return Chirps();
+  }
+  // The chirp index field of packet c: Garnet and Quartz A name the chip's
+  // chirp, dsPhase of each window of dsRate x transmit rows; the others
+  // their packet's place.
+  int ChirpIndex(int c) const {
+    if (filter != Filter::kGarnet && filter != Filter::kQuartzA) return c;
+    return c / chips * dsRate * chips + dsPhase % dsRate * chips + c % chips;
   }
   // Values (or cells) of a packet.
   int Values() const { return IsMap() ? 2 * samples : samples; }
@@ -152,17 +219,65 @@ struct Board {
       default: return 16;
     }
   }
+  // Radar frames sent under one frame counter.
+  int FramesPerCounter() const { return ReadsLowPower() && lowPower4 ? std::max(framesPerCounter, 1) : 1; }
   // The counter frame f carries (f may lie before 1 or after the last).
   int Counter(int f) const {
     const int range = std::max(CounterRange(), 1);
-    return ((firstCounter + f - 1) % range + range) % range;
+    const int n = FramesPerCounter();
+    const int run = f - 1 >= 0 ? (f - 1) / n : -((n - f) / n);
+    return ((firstCounter + run) % range + range) % range;
+  }
+  // The last radar frame sent under frame f's counter.
+  int LastUnderCounter(int f) const {
+    const int n = FramesPerCounter();
+    return f < 1 ? f : ((f - 1) / n + 1) * n;
   }
   // Values per emitted lane.
-  int LaneValues() const { return IsMap() ? Values() : Chirps() * samples; }
-  // Byte lanes: one serial stream, else one per receive channel.
-  int Lanes() const { return usb || wrapped ? Channels() : 1; }
-  int LaneOf(int channel) const { return usb || wrapped ? channel : 0; }
+  int LaneValues() const { return IsMap() ? Values() : RecordChirps() * samples; }
+  // Byte lanes: one serial stream; one per receive channel (USB board, MCU
+  // wrapper); one per enabled channel ("adc_lvds").
+  int Lanes() const {
+    if (usb || wrapped) return Channels();
+    return lvds ? EnabledChannels() : 1;
+  }
+  int LaneOf(int channel) const {
+    if (usb || wrapped) return channel;
+    if (!lvds) return 0;
+    int lane = 0;
+    for (int x = 0; x < channel; ++x) lane += Enabled(x);
+    return lane;
+  }
+  // The record's RemapRxIndex entry of a channel (-1: not moved).
+  int RemapEntry(int channel) const {
+    if (remap == 0 || remap == 3 || !Enabled(channel)) return -1;
+    std::vector<int> on;
+    for (int x = 0; x < Channels(); ++x)
+      if (Enabled(x)) on.push_back(x);
+    const size_t i = static_cast<size_t>(std::find(on.begin(), on.end(), channel) - on.begin());
+    return remap == 1 ? on[(i + 1) % on.size()] : on[on.size() - 1 - i];
+  }
+  // The receive channel whose lanes carry a channel's data.
+  int Lane(int channel) const {
+    const int to = RemapEntry(channel);
+    return to >= 0 ? to : channel;
+  }
+  // The channels in the order a chirp's packets (a frame's, channel by
+  // channel) are sent, disabled ones too.
+  std::vector<int> ChannelOrder() const {
+    std::vector<int> out;
+    for (int k = 0; k < chips; ++k) {
+      const int chip = chip1First && chips > 1 ? chips - 1 - k : k;
+      for (int x = 0; x < RxPerChip(); ++x) out.push_back(chip * RxPerChip() + x);
+    }
+    if (lastFirst) std::reverse(out.begin(), out.end());
+    return out;
+  }
 };
+
+// A background count above every 16-bit value: the running background,
+// (avg x (N - 1) + v) / N truncated, stays 0 from 0.
+constexpr int kBackgroundCount = 40000;
 
 inline const char* FilterName(Filter f) {
   static const char* const names[kFilters] = {"Garnet chirps",  "Quartz B chirps", "Onyx V chirps",
@@ -208,7 +323,10 @@ inline void BoardRecord(const Board& b, tagRADARPARAMETER* p) {
   tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
   c.NewDataFormat = b.filter == Filter::kGarnetMap ? 1 : b.newFormat;
   c.SourceType = b.usb ? RADAR_SOURCE_TALON2 : RADAR_SOURCE_SERIAL;
+  c.DspOutputType = b.lvds ? RADAR_DSP_OUTPUT_ADC_LVDS : RADAR_DSP_OUTPUT_DSP_SPI;
   c.ChipCount = b.chips;
+  c.MCUDSRate = b.dsRate;
+  c.LowPowerLevel = b.lowPower4 ? 4 : 0;
   const bool quartzC = b.filter == Filter::kQuartzC || b.filter == Filter::kQuartzCMap;
   for (int k = 0; k < b.chips; ++k) {
     c.TxChannelBit[k] = b.TxByBits() ? b.txBits[k] : 1;
@@ -216,8 +334,15 @@ inline void BoardRecord(const Board& b, tagRADARPARAMETER* p) {
     // Quartz C: one stream per channel behind the MCU wrapper.
     c.SPIChannels[k] = quartzC && b.wrapped ? b.RxPerChip() : 1;
   }
+  p->CALIBRATIONINFO.RxNeedRemap = b.remap != 0;
+  for (int x = 0; x < b.Channels(); ++x) p->CALIBRATIONINFO.RemapRxIndex[x] = b.RemapEntry(x);
+  p->BGREMOVE.BGAccRemoveEnable = b.background;
+  p->BGREMOVE.BGAccAvgCount = kBackgroundCount;
+  p->MULTI_WAVE_INFO.WaveCount = b.waves;
+  p->MULTI_WAVE_INFO.WaveCombineMode = b.waveMode;
+  RadarParameter_SetSelectWaveIndex(p, b.selectedWave);
   for (tagRADAR_WAVE_INFO& w : p->MULTI_WAVE_INFO.WaveInfo) {
-    w.ChirpsPerFrame = w._1DFFTOutputRows = b.IsMap() ? 1 : b.Chirps();
+    w.ChirpsPerFrame = w._1DFFTOutputRows = b.RecordChirps();
     w._1DFFTOutputStartRow = 0;
     w.SamplesPerChirp = b.samples;
     w._2DFFTCalcSize = w._2DFFTOutputRows = 2;
@@ -378,33 +503,148 @@ inline std::vector<int16_t> RawValues(const Board& b, int f, int c, int x) {
 // ----------------------------------------------------------------- packets
 
 // The fields a packet names, as the board sets them or as damage changed
-// them: the chirp index (Garnet, Quartz header fields), the frame whose
-// counter or mark it carries, the receive channel, the transmitter of a map.
+// them: the chirp index (Garnet, Quartz header fields), the frame counter
+// or mark, the receive channel, the transmitter of a map.
 struct Fields {
   int chirp;
-  int counterFrame;
+  int counter;
   int channel;
   int tx;
 };
 
-// Where packet c of a channel's frame lands in an emitted frame: its
-// transmit row and its first value in the lane (maps: every row).
+// Where a packet of a frame of Quartz B, Onyx V or Quartz C goes, as the
+// filter maps its place K in the channel's frame (its packet count or
+// chirp index) by the wave combine mode: its wave, transmit row and row
+// (from the first output row), the rows of the wave; not taken: a packet
+// of a wave other than the selected one.
+struct QuartzSlot {
+  bool taken = false;
+  int wave = 0;
+  int tx = 0;
+  int row = 0;
+  int rows = 1;
+};
+inline QuartzSlot SlotOf(const Board& b, int f, int K) {
+  const std::vector<int> transmitters = b.Transmitters();
+  const int M = std::max(static_cast<int>(transmitters.size()), 1);
+  const int W = std::max(b.waves, 1);
+  const int mode = b.waveMode;
+  // Modes 2 and 3 go by the frame: Quartz B and Onyx V by its 4-bit
+  // counter, Quartz C by the frames its channel began (chirp 0 packets).
+  const int frames = b.filter == Filter::kQuartzC ? f - 1 : b.Counter(f);
+  QuartzSlot at;
+  if (mode == 3)
+    at.wave = frames % W;
+  else if (b.filter == Filter::kOnyxV)
+    at.wave = K % W;
+  else
+    at.wave = K / (mode == 0 ? M : 1) % W;
+  const int slot = mode == 1 ? K / W % M : mode == 2 ? frames % M : K % M;
+  at.tx = transmitters[static_cast<size_t>(slot)];
+  if (mode == 1 && W > 1)
+    at.row = at.wave + W * (K / W - slot) / M;
+  else if (mode == 2)
+    at.row = K / W * W + at.wave;
+  else
+    at.row = K / M;
+  const bool one = W > 1 && b.selectedWave != -1;
+  if (b.selectedWave != -1) {
+    if (at.wave != b.selectedWave) return at;
+    if (mode != 3) at.row /= W;
+  }
+  at.taken = true;
+  // Rows are the chirps divided by the enabled transmitters (Onyx V: times
+  // its rate) and, with one wave of several selected, the wave count.
+  const int mx = M * (b.filter == Filter::kOnyxV ? b.dsRate : 1);
+  const int dv = mode <= 1 ? mx * (one ? W : 1) : mode == 2 ? (one ? W : 1) : mx;
+  at.rows = std::max(b.RecordChirps() / dv, 1);
+  return at;
+}
+
+// Where packet c of a channel's frame f lands in an emitted frame: its
+// transmit row and its first value in the lane (maps: every row); row -1:
+// the filter skips it.
 struct Place {
   int row;
   int offset;
 };
-inline Place PlaceOf(const Board& b, int c) {
+inline Place PlaceOf(const Board& b, int f, int c) {
   if (b.IsMap()) return {b.filter == Filter::kGarnetMap ? 0 : b.Transmitters()[static_cast<size_t>(c)], 0};
-  if (b.TxByBits()) {
-    const std::vector<int> tx = b.Transmitters();
-    const int m = static_cast<int>(tx.size());
-    return {tx[static_cast<size_t>(c % m)], c / m * b.samples};
+  if (b.Quartz1D()) {
+    const QuartzSlot at = SlotOf(b, f, c);
+    if (!at.taken) return {-1, 0};
+    return {at.tx, at.row * b.samples};
   }
   // One transmitter per chip: chirp c is row c mod chips, chirp group c / chips.
   return {c % b.chips, c / b.chips * b.samples};
 }
 
-inline Fields FieldsOf(const Board& b, int f, int c, int x) { return {c, f, x, PlaceOf(b, c).row}; }
+// Whether radar frame f goes out at all: some packet of it is taken (not
+// where WaveCombineMode 3 gives the whole frame a wave not selected).
+inline bool Emits(const Board& b, int f) {
+  if (!b.Quartz1D() || b.selectedWave == -1) return true;
+  for (int c = 0; c < b.Chirps(); ++c)
+    if (SlotOf(b, f, c).taken) return true;
+  return false;
+}
+
+// The radar frames that go out of the undamaged stream, in order.
+inline std::vector<int> EmittedFrames(const Board& b) {
+  std::vector<int> out;
+  for (int f = 1; f <= b.frames; ++f)
+    if (Emits(b, f)) out.push_back(f);
+  return out;
+}
+
+// Whether the filter can put a frame together from the board's packets:
+// in every frame, each transmit row that gets packets gets every row of
+// its wave once, the last one last (the filter completes a row with it),
+// and every enabled transmitter gets packets (in WaveCombineMode 2 the
+// one of the frame's counter).
+// (Onyx V with one wave selected in mode 0 takes every W-th packet, which
+// reaches every transmitter only where W and their count share no factor.)
+inline bool Gathers(const Board& b) {
+  if (!b.Quartz1D()) return true;
+  const std::vector<int> transmitters = b.Transmitters();
+  for (int f = 1; f <= b.frames; ++f) {
+    std::map<int, std::vector<int>> rows;  // per transmit row, the rows in the order written
+    int rowCount = 0;
+    for (int c = 0; c < b.Chirps(); ++c) {
+      const QuartzSlot at = SlotOf(b, f, c);
+      if (!at.taken) continue;
+      rows[at.tx].push_back(at.row);
+      rowCount = at.rows;
+    }
+    if (rows.empty()) continue;
+    if (b.waveMode != 2 && rows.size() != transmitters.size()) return false;
+    for (const auto& [tx, written] : rows) {
+      std::vector<int> sorted = written;
+      std::sort(sorted.begin(), sorted.end());
+      if (static_cast<int>(written.size()) != rowCount || written.back() != rowCount - 1) return false;
+      for (int n = 0; n < rowCount; ++n)
+        if (sorted[static_cast<size_t>(n)] != n) return false;
+    }
+  }
+  return true;
+}
+
+// Makes the board one its filter can put frames together from, every
+// value of it with a name: a wave selection it cannot gather reads as all
+// waves, then as one wave; frames under one counter only where the board
+// sends ChirpsPerFrame packets a frame (a position restarts after that
+// many); fewer chirps per row, then fewer frames (at least 3), until the
+// names suffice.
+inline void Fit(Board* b) {
+  if (!Gathers(*b)) b->selectedWave = -1;
+  if (!Gathers(*b)) b->waves = 1;
+  if (b->RecordChirps() != b->Chirps()) b->framesPerCounter = 1;
+  while (NameOf(*b, b->frames + 1, 0, 0, 0) > NameLimit(*b) && b->chirpsPerRow > 1) --b->chirpsPerRow;
+  while (NameOf(*b, b->frames + 1, 0, 0, 0) > NameLimit(*b) && b->frames > 3) --b->frames;
+}
+
+inline Fields FieldsOf(const Board& b, int f, int c, int x) {
+  return {b.ChirpIndex(c), b.Counter(f), x, b.IsMap() ? PlaceOf(b, f, c).row : 0};
+}
 
 // The Garnet chirp header: the old layout's tags 2 and 6 on chip 0, 4 and
 // 8 on chip 1; the new layout's 2 and 6 on both, its chip in the tail info byte.
@@ -418,7 +658,7 @@ inline uint32_t Header(const Board& b, int chirp, int channel) {
 // Packet c of channel x in frame f with the given fields.
 inline Bytes PacketWith(const Board& b, int f, int c, int x, const Fields& at) {
   const int rpc = b.RxPerChip();
-  const int counter = b.Counter(at.counterFrame);
+  const int counter = at.counter;
   const int inChip = at.channel % rpc;
   const int chip = at.channel / rpc;
   const int words = b.IsRaw() ? b.samples / 2 : b.Values();
@@ -464,36 +704,42 @@ inline Bytes PacketWith(const Board& b, int f, int c, int x, const Fields& at) {
 inline Bytes PacketBytes(const Board& b, int f, int c, int x) { return PacketWith(b, f, c, x, FieldsOf(b, f, c, x)); }
 
 // What the filter must emit for radar frame f as its frame id: per
-// transmit row and lane, every packet of an enabled channel at its place
-// (a map: the channel's last packet of the frame, in every row).
+// transmit row and lane, every packet the filter takes of an enabled
+// channel at its place, in the lanes of the channel it is remapped to (a
+// map: the channel's last packet of the frame, in every row); the rest
+// zeros.
 inline std::vector<Lane> FrameLanes(const Board& b, int f, uint64_t id) {
   std::vector<Lane> out;
   const int lanes = 2 * b.Channels();
   for (int r = 0; r < b.TxRows(); ++r)
-    for (int lane = 0; lane < lanes; ++lane) {
-      Lane l{id, r, lane, std::vector<int16_t>(static_cast<size_t>(b.LaneValues()))};
-      const int x = lane / 2;
-      if (b.Enabled(x))
-        for (int c = b.IsMap() ? b.Chirps() - 1 : 0; c < b.Chirps(); ++c) {
-          const Place at = PlaceOf(b, c);
-          if (!b.IsMap() && at.row != r) continue;
-          if (b.IsRaw()) {
-            if (lane % 2 == 0) {
-              std::vector<int16_t> values = RawValues(b, f, c, x);
-              // Quartz A extends a 12-bit sample's sign.
-              if (b.filter == Filter::kQuartzA)
-                for (int16_t& v : values) v = RadarDataFilter_SignExtend12(static_cast<uint16_t>(v));
-              std::copy(values.begin(), values.end(), l.values.begin() + at.offset);
-            }
-            continue;
-          }
-          const garnet_test::Samples words = Words(b, f, c, x);
-          for (int k = 0; k < b.Values(); ++k)
-            l.values[static_cast<size_t>(at.offset + k)] = lane % 2 ? words[static_cast<size_t>(k)].second
-                                                                     : words[static_cast<size_t>(k)].first;
+    for (int lane = 0; lane < lanes; ++lane)
+      out.push_back(Lane{id, r, lane, std::vector<int16_t>(static_cast<size_t>(b.LaneValues()))});
+  for (int x = 0; x < b.Channels(); ++x) {
+    if (!b.Enabled(x)) continue;
+    const int to = b.Lane(x);
+    for (int c = b.IsMap() ? b.Chirps() - 1 : 0; c < b.Chirps(); ++c) {
+      const Place at = PlaceOf(b, f, c);
+      if (at.row < 0) continue;
+      for (int r = 0; r < b.TxRows(); ++r) {
+        if (!b.IsMap() && at.row != r) continue;
+        Lane& I = out[static_cast<size_t>(r * lanes + 2 * to)];
+        Lane& Q = out[static_cast<size_t>(r * lanes + 2 * to + 1)];
+        if (b.IsRaw()) {
+          std::vector<int16_t> values = RawValues(b, f, c, x);
+          // Quartz A extends a 12-bit sample's sign.
+          if (b.filter == Filter::kQuartzA)
+            for (int16_t& v : values) v = RadarDataFilter_SignExtend12(static_cast<uint16_t>(v));
+          std::copy(values.begin(), values.end(), I.values.begin() + at.offset);
+          continue;
         }
-      out.push_back(std::move(l));
+        const garnet_test::Samples words = Words(b, f, c, x);
+        for (int k = 0; k < b.Values(); ++k) {
+          I.values[static_cast<size_t>(at.offset + k)] = words[static_cast<size_t>(k)].first;
+          Q.values[static_cast<size_t>(at.offset + k)] = words[static_cast<size_t>(k)].second;
+        }
+      }
     }
+  }
   return out;
 }
 
@@ -598,14 +844,21 @@ struct Damage {
 };
 
 // Where frame f's packet c of channel x begins, undamaged: in the serial
-// stream (sent chirp by chirp), or in its lane.
+// stream (sent chirp by chirp, the channels in the board's order), or in
+// its lane.
 inline size_t PacketOffset(const Board& b, int f, int c, int x) {
   size_t before = static_cast<size_t>(((f - 1) * b.Chirps() + c));
   if (b.Lanes() == 1) {
     size_t sent = 0;
-    for (int y = 0; y < b.Channels(); ++y) sent += b.Sends(y);
-    before *= sent;
-    for (int y = 0; y < x; ++y) before += b.Sends(y);
+    size_t ahead = 0;
+    bool passed = false;
+    for (int y : b.ChannelOrder()) {
+      if (!b.Sends(y)) continue;
+      ++sent;
+      passed |= y == x;
+      ahead += !passed;
+    }
+    before = before * sent + ahead;
   }
   return before * static_cast<size_t>(b.PacketLength());
 }
@@ -655,7 +908,7 @@ inline void HarmPacket(const Board& b, Harm h, int arg, int f, int c, int x, Byt
         p = PacketWith(b, f, c, x, at);
         break;
       }
-      at.chirp = (c + 1 + arg % 15) % 16;
+      at.chirp = (at.chirp + 1 + arg % 15) % 16;
       const Bytes changed = PacketWith(b, f, c, x, at);
       // Only the header: the Garnet old layout's tail keeps repeating the true index.
       std::copy(changed.begin() + 1, changed.begin() + 4, p.begin() + 1);
@@ -666,7 +919,10 @@ inline void HarmPacket(const Board& b, Harm h, int arg, int f, int c, int x, Byt
     case Harm::kCounterLater:
     case Harm::kCounterPrevious:
     {
-      at.counterFrame = f + (h == Harm::kCounterNext ? 1 : h == Harm::kCounterLater ? 2 + arg % 4 : -1);
+      // The next (or a later, or the previous) counter the board sends.
+      const int range = std::max(b.CounterRange(), 1);
+      const int shift = h == Harm::kCounterNext ? 1 : h == Harm::kCounterLater ? 2 + arg % 4 : -1;
+      at.counter = ((at.counter + shift) % range + range) % range;
       const unsigned char tail = p[L - 2];
       p = PacketWith(b, f, c, x, at);
       // A Garnet map's tail repeats the counter's low nibble, unchecked: the damage leaves it.
@@ -753,6 +1009,7 @@ struct SentPacket {
   // later (earlier when negative), another receive channel.
   int readShift = 0;
   bool readOtherChannel = false;
+  int readChannel = -1;  // the channel it reads as, when another
   int lane = 0;
   size_t from = 0, to = 0;  // its bytes in its lane (both copies when repeated)
 };
@@ -796,6 +1053,24 @@ struct Sent {
       if (Intact(f)) out.push_back(f);
     return out;
   }
+  // The frames of what the damage did: the frames of the packets it
+  // touched and, for added bytes, of the packets on either side. The first
+  // and the last; 0 without damage.
+  std::pair<int, int> Damaged() const {
+    int first = 0;
+    int last = 0;
+    const auto note = [&](int f) {
+      if (f < 1) return;
+      first = first ? std::min(first, f) : f;
+      last = std::max(last, f);
+    };
+    for (const SentPacket& p : packets)
+      if (p.touched) note(p.frame);
+    for (const auto& [before, after] : insertedBetween)
+      for (int i : {before, after})
+        if (i >= 0) note(packets[static_cast<size_t>(i)].frame);
+    return {first, last};
+  }
 };
 
 // The bytes of added garbage: no head byte among them.
@@ -811,16 +1086,31 @@ inline Bytes Garbage(const Board& b, size_t length, int seed) {
   return out;
 }
 
+// Whether a damaged packet still frames as one the filter takes: its head
+// and tail bytes, and the header's count and packet kind fields, as sent.
+inline bool Framed(const Board& b, const Bytes& sent, const Bytes& damaged) {
+  const size_t L = sent.size();
+  if (damaged.size() != L || L < 8) return false;
+  const bool garnet = b.filter == Filter::kGarnet || b.filter == Filter::kGarnetMap;
+  const unsigned char count = garnet ? 0x07 : 0x0F;  // byte 2's count bits
+  const unsigned char kind = b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV ? 0x30
+                             : b.filter == Filter::kQuartzC                           ? 0xC0
+                                                                                      : 0x00;
+  return damaged[0] == sent[0] && damaged[L - 1] == sent[L - 1] && (damaged[1] & kind) == (sent[1] & kind) &&
+         (damaged[2] & count) == (sent[2] & count) && (b.filter == Filter::kQuartzA || damaged[3] == sent[3]);
+}
+
 // Notes what a damaged packet reads as against what was sent.
 inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damaged, SentPacket* p) {
   const ReadAs was = Reads(b, sent);
-  const ReadAs now = Reads(b, damaged);
+  const ReadAs now = Framed(b, sent, damaged) ? Reads(b, damaged) : ReadAs{};
   if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter) {
     const int range = b.CounterRange();
     const int ahead = ((now.counter - was.counter) % range + range) % range;
     p->readShift = 2 * ahead < range ? ahead : ahead - range;
   }
   p->readOtherChannel = now.channel >= 0 && now.channel != was.channel;
+  p->readChannel = p->readOtherChannel ? now.channel : -1;
 }
 
 // The board's bytes with the damage done.
@@ -857,13 +1147,14 @@ inline Sent Send(const Board& b, const Damage& d) {
     inLane[static_cast<size_t>(p.lane)].push_back(static_cast<int>(s.packets.size()));
     s.packets.push_back(p);
   };
+  const std::vector<int> order = b.ChannelOrder();
   for (int f = 1; f <= b.frames; ++f)
     if (b.byChannel) {
-      for (int x = 0; x < b.Channels(); ++x)
+      for (int x : order)
         for (int c = 0; c < P && b.Sends(x); ++c) send(f, c, x);
     } else {
       for (int c = 0; c < P; ++c)
-        for (int x = 0; x < b.Channels(); ++x)
+        for (int x : order)
           if (b.Sends(x)) send(f, c, x);
     }
 
@@ -882,7 +1173,7 @@ inline Sent Send(const Board& b, const Damage& d) {
       for (int l = 0; l < b.Lanes(); ++l) {
         if (d.lane >= 0 && l != d.lane) continue;
         Bytes& bytes = lanes[static_cast<size_t>(l)];
-        if (bytes.size() < at && b.usb) bytes.resize(at, 0);
+        if (bytes.size() < at && b.SideBySide()) bytes.resize(at, 0);
         if (bytes.size() < at) continue;
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
         int before = -1;
@@ -937,7 +1228,7 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
 
   if (!b.wrapped) {
-    s.stream = split_test::Interleave(std::move(lanes));
+    s.stream = split_test::InterleaveUnits(std::move(lanes), b.lvds ? 4 : 1);
     return s;
   }
   // The MCU wrapper: each packet one item of its channel's stream, with
@@ -982,12 +1273,54 @@ inline std::vector<size_t> ItemEnds(const Sent& s, size_t item) {
 
 // ----------------------------------------------------------------- allowed
 
-// Whether packets go out in an order other than the board's: channel by
-// channel where that differs from chirp by chirp.
+// The receive channels the board sends, in the order it sends them.
+inline std::vector<int> SentChannels(const Board& b) {
+  std::vector<int> out;
+  for (int x : b.ChannelOrder())
+    if (b.Sends(x)) out.push_back(x);
+  return out;
+}
+
+// Whether a chirp's (or frame's) channels go out in another order than
+// the board's own: chip 0's first, each chip's in order.
+inline bool ChannelsPermuted(const Board& b) {
+  const std::vector<int> sent = SentChannels(b);
+  return !std::is_sorted(sent.begin(), sent.end());
+}
+
+// Whether a frame goes out channel by channel where that differs from
+// chirp by chirp.
+inline bool ChannelByChannel(const Board& b) { return b.byChannel && SentChannels(b).size() > 1 && b.Chirps() > 1; }
+
+// Whether one stream (or the MCU wrapper's) carries the packets in another
+// order than the one the filter reads as the board's: chirp by chirp, each
+// chirp's packets in channel order, chip 0's first. The Garnet new layout
+// with two chirps per transmit row or more reads any order (its frame
+// counter and chirp index place every packet), the old layout any order of
+// a chirp's channels. Lanes side by side have no order across channels.
 inline bool OutOfSendOrder(const Board& b) {
-  int sent = 0;
-  for (int x = 0; x < b.Channels(); ++x) sent += b.Sends(x);
-  return b.byChannel && sent > 1 && b.Chirps() > 1;
+  if (b.SideBySide()) return false;
+  if (b.Garnet1D() && b.newFormat && b.chirpsPerRow >= 2) return false;
+  if (b.Garnet1D() && !b.newFormat) return ChannelByChannel(b);
+  return ChannelByChannel(b) || ChannelsPermuted(b);
+}
+
+// Why the filter cannot read the board's order at all, or null: the
+// Garnet old layout sent channel by channel, and the new layout with one
+// chirp per transmit row sent otherwise than chirp by chirp in channel
+// order, give no frames; the other filters read a chirp's channels only
+// in their order (channel by channel is read) and lose frames otherwise
+// (documented).
+inline const char* UnreadOrder(const Board& b) {
+  if (b.SideBySide()) return nullptr;
+  if (b.Garnet1D()) {
+    if (!b.newFormat && ChannelByChannel(b)) return "one stream of the old layout sent channel by channel";
+    if (b.newFormat && b.chirpsPerRow == 1 && (ChannelByChannel(b) || ChannelsPermuted(b)))
+      return "the new layout with one chirp per row, sent otherwise than each chirp's packets in channel order";
+    return nullptr;
+  }
+  if (ChannelsPermuted(b)) return "a chirp's channels sent out of the board's order";
+  return nullptr;
 }
 
 // Whether the stream shows which packet's counter was damaged to read as
@@ -999,7 +1332,7 @@ inline bool ShowsLaterCounter(const Sent& s, int f) {
   const Board& b = s.board;
   bool kept = false;
   for (const SentPacket& p : s.packets) kept |= p.frame == f && !p.touched && b.Enabled(p.channel);
-  if (!kept || b.usb || OutOfSendOrder(b)) return false;
+  if (!kept || b.SideBySide() || OutOfSendOrder(b)) return false;
   if (b.EnabledChannels() >= 2) return true;
   switch (b.filter) {
     case Filter::kGarnet:
@@ -1021,48 +1354,19 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
   const auto allow = [&](int f, const std::string& why) {
     if (f >= 1 && f <= b.frames && !out.count(f)) out[f] = why;
   };
-  const auto frameOf = [&](int i) { return i < 0 ? 0 : s.packets[static_cast<size_t>(i)].frame; };
   // Damage touching packets of a frame: none of them can be trusted.
   for (const SentPacket& p : s.packets)
     if (p.touched) allow(p.frame, "damage touched a packet of it");
-  for (size_t i = 0; i < s.packets.size(); ++i) {
-    const SentPacket& p = s.packets[i];
+  for (const SentPacket& p : s.packets) {
     if (!p.touched) continue;
-    // A repeated packet, or one naming another channel: the stream cannot
-    // tell which of two packets is right.
-    if (p.harm == Harm::kRepeat || p.readOtherChannel) {
-      const int n = static_cast<int>(i);
-      allow(frameOf(n - 1), "next to a packet sent twice or naming another channel");
-      allow(frameOf(n + 1 < static_cast<int>(s.packets.size()) ? n + 1 : -1),
-            "next to a packet sent twice or naming another channel");
-      int before = -1, after = -1;
-      for (int k = 0; k < static_cast<int>(s.packets.size()); ++k)
-        if (s.packets[static_cast<size_t>(k)].lane == p.lane) {
-          if (k < n) before = k;
-          if (k > n && after < 0) after = k;
-        }
-      allow(frameOf(before), "next to a packet sent twice or naming another channel in its lane");
-      allow(frameOf(after), "next to a packet sent twice or naming another channel in its lane");
-    }
     // A counter read as a later frame's: the frame after it may be lost
     // where the stream does not show which packet is damaged.
     if (p.readShift > 0 && !ShowsLaterCounter(s, p.frame))
       allow(p.frame + 1, "a packet of the frame before reads as a later one's, and the stream cannot show which");
-    // A counter read as the previous frame's (or an earlier one's).
-    if (p.readShift < 0) allow(p.frame - 1, "a packet of the next frame reads as an earlier one's");
     // Quartz A: a damaged first packet of a frame with 2-4 chirps per row
     // costs the next frame (its counter check refuses that frame's start).
     if (b.filter == Filter::kQuartzA && b.chirpsPerRow >= 2 && p.chirp < b.chips)
       allow(p.frame + 1, "Quartz A: the first packet of the frame before damaged");
-  }
-  for (const auto& [before, after] : s.insertedBetween) {
-    allow(frameOf(before), "next to added bytes");
-    allow(frameOf(after), "next to added bytes");
-    // The new layout on the USB board's lanes: a lane the bytes put behind
-    // the others by more than a packet makes them complete a frame more
-    // than a channel holds while it waits (documented).
-    if (b.usb && b.Garnet1D() && b.newFormat)
-      allow(frameOf(after) + 1, "a lane behind the others by more than a packet, its frame held one deep");
   }
   // Quartz A: a channel's first frame whose counter byte is 0 is refused
   // (its counter starts at 0): the first frame, or one after frames all lost.
@@ -1071,22 +1375,87 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
       if (b.Counter(f) == 0) allow(f, "Quartz A: the first frame with counter 0");
       if (!out.count(f)) break;
     }
-  // One enabled receive channel: a frame begun after one that lost its end
-  // waits for the channel's next packet, which never comes after the last.
-  if (b.EnabledChannels() == 1 && out.count(b.frames - 1))
+  // Quartz B and Onyx V with one enabled receive channel: a frame begun
+  // after one that lost its end waits for the channel's next packet, which
+  // never comes after the last.
+  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 &&
+      out.count(b.frames - 1))
     allow(b.frames, "the last frame, after one that lost its end on the one channel, waits for a next packet");
   return out;
 }
 
-// The limit that keeps the judge from a stream (documented limits: the
-// stream cannot show which radar frame a packet belongs to), or null.
-// Inputs inside a limit are still fed.
-inline const char* Limit(const Sent& s) {
+// Values the stream cannot place: a channel's packets of radar frames
+// from..to, which may land in a neighbouring frame or row.
+struct Doubt {
+  int channel;
+  int from, to;
+};
+
+// The documented limits a damaged stream is in (the stream cannot show
+// what the filter would need), each with its reason in one place. Inside
+// a limit the judge skips the loss checks (loss), and where a limit says
+// so the frames four after the damage too (later); the values a limit
+// puts in doubt are not read. Everything else is judged.
+struct Limits {
+  const char* loss = nullptr;
+  const char* later = nullptr;
+  std::vector<Doubt> doubts;
+
+  bool InDoubt(int channel, int f) const {
+    for (const Doubt& d : doubts)
+      if (d.channel == channel && f >= d.from && f <= d.to) return true;
+    return false;
+  }
+};
+
+// How many frames' worth of bytes one lane of lanes side by side ends up
+// off another for good: bytes added to or sent twice in a lane less those
+// removed from it, one lane against another.
+inline double LaneOffsetFrames(const Sent& s) {
   const Board& b = s.board;
+  const Damage& d = s.damage;
+  if (!b.SideBySide() || b.Lanes() < 2) return 0;
+  std::vector<double> net(static_cast<size_t>(b.Lanes()), 0);
+  for (const SentPacket& p : s.packets)
+    if (p.touched && p.repeated) net[static_cast<size_t>(p.lane)] += static_cast<double>(b.PacketLength());
+  if (d.kind == Damage::Kind::kInsert && d.lane >= 0 && d.lane < b.Lanes())
+    net[static_cast<size_t>(d.lane)] += static_cast<double>(d.length);
+  if (d.kind == Damage::Kind::kRange && d.harm == Harm::kRemove && d.lane >= 0 && d.lane < b.Lanes())
+    net[static_cast<size_t>(d.lane)] -= static_cast<double>(d.length);
+  if (d.kind == Damage::Kind::kPackets && Gone(d.harm))
+    for (const SentPacket& p : s.packets)
+      if (p.touched && p.gone) net[static_cast<size_t>(p.lane)] -= static_cast<double>(b.PacketLength());
+  const auto [low, high] = std::minmax_element(net.begin(), net.end());
+  return (*high - *low) / (static_cast<double>(b.Chirps()) * b.PacketLength());
+}
+
+inline Limits LimitsOf(const Sent& s) {
+  const Board& b = s.board;
+  const Damage& d = s.damage;
+  Limits lim;
+  const auto loss = [&](const char* why) {
+    if (!lim.loss) lim.loss = why;
+  };
+  const auto later = [&](const char* why) {
+    loss(why);
+    if (!lim.later) lim.later = why;
+  };
+  const auto doubt = [&](int x, int from, int to) {
+    if (x >= 0) lim.doubts.push_back({x, std::min(from, to), std::max(from, to)});
+  };
+  // A packet's channel and the channel it reads as.
+  const auto doubtPacket = [&](const SentPacket& p, int from, int to) {
+    doubt(p.channel, from, to);
+    doubt(p.readChannel, from, to);
+  };
+  const auto [firstDamaged, lastDamaged] = s.Damaged();
+
+  if (const char* why = UnreadOrder(b)) later(why);
+
   // Every packet of a channel's frame reads as one other frame's where the
-  // stream's order cannot show it (the USB board's lanes, or a send order
+  // stream's order cannot show it (lanes side by side, or a send order
   // other than the board's): it is that frame's, as far as any filter can tell.
-  if (b.usb || OutOfSendOrder(b))
+  if (b.SideBySide() || OutOfSendOrder(b))
     for (int f = 1; f <= b.frames; ++f)
       for (int x = 0; x < b.Channels(); ++x) {
         const SentPacket* first = s.At(f, 0, x);
@@ -1095,65 +1464,72 @@ inline const char* Limit(const Sent& s) {
           const SentPacket* p = s.At(f, c, x);
           alike = p && p->readShift == first->readShift;
         }
-        if (alike) return "a channel's whole frame reads as another frame's, out of the board's order";
+        if (!alike) continue;
+        loss("a channel's whole frame reads as another frame's, out of the board's order");
+        doubt(x, f, b.LastUnderCounter(f + first->readShift * b.FramesPerCounter()));
       }
-  const Damage& d = s.damage;
+
   // Quartz B and Onyx V count a channel's packets to place them: with one
-  // enabled receive channel, or sent channel by channel, nothing shows a
-  // packet too many (a repeat, or another channel's naming it) before its
-  // frame completes (documented).
+  // enabled receive channel, sent channel by channel or in lanes side by
+  // side, nothing shows a packet too many (a repeat, or another channel's
+  // naming it) before its frame completes, and the rest of the frame's
+  // chirps move by one row (documented).
   if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
-      (b.EnabledChannels() == 1 || OutOfSendOrder(b)))
+      (b.EnabledChannels() == 1 || OutOfSendOrder(b) || b.SideBySide()))
     for (const SentPacket& p : s.packets)
-      if (p.touched && (p.repeated || p.readOtherChannel)) return "one channel counted by its packets, one too many";
-  // The map filters keep one map per channel and take the USB board's lanes
-  // a packet each per pass: a lane that skips a packet (gone, zeroed or not
-  // framed) or gains one (repeated, bytes added) runs a frame off the others
-  // until the next start (documented).
-  if (b.IsMap() && b.usb) {
-    if (d.kind == Damage::Kind::kPackets) {
-      switch (d.harm) {
-        case Harm::kSample:
-        case Harm::kChecksum:
-        case Harm::kCounterNext:
-        case Harm::kCounterLater:
-        case Harm::kCounterPrevious:
-        case Harm::kChannel:
-        case Harm::kChirp:
-        case Harm::kTag: break;
-        default: return "a map lane runs a packet off the others";
+      if (p.touched && (p.repeated || p.readOtherChannel)) {
+        loss("one channel counted by its packets, one too many");
+        // Its frame's last chirp may move into the next frame.
+        doubtPacket(p, p.frame, p.frame + 1);
       }
-    } else if (d.kind != Damage::Kind::kNone && d.lane >= 0) {
-      return "a map lane runs a packet off the others";
-    }
-  }
-  if (!b.Garnet1D()) return nullptr;
+
+  // LowPowerLevel 4: frames under one counter are told apart by the count
+  // of their packets alone; a packet lost, gained or read under another
+  // counter moves every later one under that counter.
+  if (b.FramesPerCounter() > 1)
+    for (const SentPacket& p : s.packets)
+      if (p.touched && (p.lost || p.repeated)) {
+        loss("frames under one counter counted by their packets, one lost or gained");
+        doubtPacket(p, p.frame, b.LastUnderCounter(p.frame));
+      }
+
+  // Lanes side by side where packets carry marks: each channel keeps four
+  // frames while it waits for the others, so a lane more than three frames'
+  // bytes off the others for good (lost, sent twice or added) meets none of
+  // their frames again (documented).
+  if (b.SideBySide() && b.CounterRange() > 0 && LaneOffsetFrames(s) > 3)
+    later("a lane more than three frames off the others for good");
+
+  if (!b.Garnet1D()) return lim;
   const int Q = b.Chirps();
+  const size_t L = static_cast<size_t>(b.PacketLength());
   // The old layout on the USB board's lanes: whole frames of bytes added
   // to one lane read as that many frames of its packets zeroed, and the
   // lane as that many frames ahead (documented).
   if (b.usb && b.newFormat == 0 && d.kind == Damage::Kind::kInsert && d.lane >= 0 &&
-      d.length % (static_cast<size_t>(Q) * static_cast<size_t>(b.PacketLength())) == 0)
-    return "old layout, whole frames of bytes added to a lane";
-  // The USB board's lanes: a lane behind the others by nearly a frame's
-  // packets or more (packets sent twice; in the new layout bytes added too)
-  // completes each frame after the others completed the next, while each
-  // channel holds one frame: every frame may go while it stays behind
-  // (documented).
-  if (b.usb) {
-    const size_t L = static_cast<size_t>(b.PacketLength());
-    size_t behind = 0;
-    if (b.newFormat && d.kind == Damage::Kind::kInsert && d.lane >= 0) behind = d.length;
-    if (d.kind == Damage::Kind::kPackets && d.harm == Harm::kRepeat) behind = static_cast<size_t>(d.count) * L;
-    if (behind > static_cast<size_t>(Q - 1) * L) return "a lane behind the others by nearly a frame";
+      d.length % (static_cast<size_t>(Q) * L) == 0) {
+    loss("old layout, whole frames of bytes added to a lane");
+    doubt(d.lane, firstDamaged, b.frames);
   }
-  // The old layout with one chirp group: one packet per channel both starts
-  // and ends a frame.
-  if (b.newFormat == 0 && b.chirpsPerRow == 1) return "old layout, one chirp group";
-  // Sent channel by channel on one stream: the old layout's chirp indices,
-  // or the new layout's one packet per channel, cannot show where a frame begins.
-  if (OutOfSendOrder(b) && !b.usb && (b.newFormat == 0 || b.chirpsPerRow == 1))
-    return "one stream sent channel by channel";
+  // The USB board's lanes: a lane behind the others (packets sent twice; in
+  // the new layout bytes added too) by nearly a frame's packets or more in
+  // the old layout, by more than three frames in the new one (documented).
+  if (b.usb && b.newFormat == 0) {
+    size_t behind = 0;
+    if (d.kind == Damage::Kind::kPackets && d.harm == Harm::kRepeat) behind = static_cast<size_t>(d.count) * L;
+    if (behind > static_cast<size_t>(Q - 1) * L) loss("old layout, a lane behind the others by nearly a frame");
+  }
+  if (b.newFormat) return lim;
+  // The old layout with one chirp group: one packet per row and channel
+  // both starts and ends its frame, and after a loss neighbouring radar
+  // frames pair from there on (documented).
+  if (b.chirpsPerRow == 1) {
+    loss("old layout, one chirp group");
+    // Every transmit row of every channel completes on its own: any of them
+    // may pair with a neighbouring frame's.
+    if (firstDamaged)
+      for (int x = 0; x < b.Channels(); ++x) doubt(x, firstDamaged, b.frames);
+  }
   // Per enabled channel: the longest run of its packets lost, and its
   // packets whose bytes are gone.
   bool everyLosesAFrame = true;
@@ -1174,12 +1550,35 @@ inline const char* Limit(const Sent& s) {
     mostGone = std::max(mostGone, gone);
     leastGone = std::min(leastGone, gone);
   }
-  // The old layout where every enabled channel loses a frame's worth in
-  // one place: the chirp indices run on without a gap.
-  if (b.newFormat == 0 && everyLosesAFrame) return "old layout, every channel lost a frame's worth";
-  // The USB board: a lane that lost a frame's worth for good runs a whole frame ahead.
-  if (b.usb && mostGone - leastGone >= Q) return "a lane lost a frame's worth for good";
-  return nullptr;
+  // Where every enabled channel loses a frame's worth in one place, the
+  // chirp indices run on without a gap: the start of one radar frame and
+  // the end of the next read as one (documented).
+  if (everyLosesAFrame) {
+    loss("old layout, every channel lost a frame's worth");
+    for (int x = 0; x < b.Channels(); ++x) doubt(x, firstDamaged, lastDamaged);
+  }
+  // The USB board: a lane that lost a frame's worth for good runs a whole
+  // frame ahead and pairs neighbouring radar frames (documented).
+  if (b.usb && mostGone - leastGone >= Q) {
+    loss("old layout, a lane lost a frame's worth for good");
+    for (int x = 0; x < b.Channels(); ++x) {
+      int gone = 0;
+      for (const SentPacket& p : s.packets) gone += p.channel == x && p.gone;
+      if (gone > leastGone) doubt(x, firstDamaged, b.frames);
+    }
+  }
+  return lim;
+}
+
+// The documented limit of loss the stream is in, or null.
+inline const char* Limit(const Sent& s) { return LimitsOf(s).loss; }
+
+// Whether the lanes of receive channel y may hold values of radar frame f
+// in doubt: those of a channel remapped to y.
+inline bool LaneInDoubt(const Board& b, const Limits& lim, int y, int f) {
+  for (const Doubt& d : lim.doubts)
+    if (b.Lane(d.channel) == y && f >= d.from && f <= d.to) return true;
+  return false;
 }
 
 // ----------------------------------------------------------------- judging
@@ -1194,8 +1593,10 @@ inline std::string Describe(const Board& b) {
       os << (b.IsRaw() ? ", ds_raw" : b.kind == Kind::kHasFFT ? ", has_fft" : ", 1dfft");
     if (b.filter == Filter::kQuartzA) os << (b.IsRaw() ? ", ds_raw" : ", has_fft");
   }
-  os << (b.usb ? ", USB lanes" : b.wrapped ? ", MCU channel streams" : ", serial");
+  os << (b.usb ? ", USB lanes" : b.lvds ? ", adc_lvds lanes" : b.wrapped ? ", MCU channel streams" : ", serial");
   if (b.byChannel) os << ", channel by channel";
+  if (b.chip1First) os << ", chip 1 first";
+  if (b.lastFirst) os << ", last channel first";
   if (b.sendsDisabled) os << ", disabled channels sent";
   os << ", " << b.chips << (b.chips > 1 ? " chips" : " chip") << ", rx " << b.rxBits[0];
   if (b.chips > 1) os << "+" << b.rxBits[1];
@@ -1206,6 +1607,20 @@ inline std::string Describe(const Board& b) {
   if (!b.IsMap()) os << ", " << b.chirpsPerRow << " chirps per row";
   os << ", " << b.samples << (b.IsMap() ? " cells per row" : " samples") << ", " << b.frames << " frames";
   if (b.CounterRange() > 0) os << " counted from " << b.firstCounter;
+  if (b.FramesPerCounter() > 1) os << ", " << b.FramesPerCounter() << " frames per counter";
+  if (b.ReadsLowPower() && b.lowPower4) os << ", LowPowerLevel 4";
+  if (b.ReadsWaves() && (b.waves > 1 || b.waveMode || b.selectedWave != -1)) {
+    os << ", " << b.waves << (b.waves > 1 ? " waves" : " wave") << " in mode " << b.waveMode;
+    if (b.selectedWave != -1) os << ", wave " << b.selectedWave << " selected";
+  }
+  if (b.ReadsDsRate() && b.dsRate > 1) {
+    os << ", MCUDSRate " << b.dsRate;
+    if (b.filter != Filter::kOnyxV) os << " sending chirp " << b.dsPhase % b.dsRate << " of each window";
+  }
+  static const char* const remaps[4] = {"", ", channels remapped one on", ", channels remapped in reverse",
+                                        ", remap on without entries"};
+  if (b.remap > 0 && b.remap < 4) os << remaps[b.remap];
+  if (b.ReadsBackground() && b.background) os << ", background removal";
   return os.str();
 }
 
@@ -1235,7 +1650,8 @@ inline std::string Describe(const Board& b, const Damage& d) {
          << harms[static_cast<int>(d.harm)];
       if (d.harm == Harm::kHead) os << " to 0x" << std::hex << std::uppercase << (d.arg & 0xFF) << std::dec;
       if (d.harm == Harm::kShort) os << " by " << 1 + d.arg % (b.PacketLength() - 1);
-      if (d.harm == Harm::kChirp && !b.IsMap()) os << " to " << (d.first % b.Chirps() + 1 + d.arg % 15) % 16 << " (first)";
+      if (d.harm == Harm::kChirp && !b.IsMap())
+        os << " to " << (b.ChirpIndex(d.first % b.Chirps()) + 1 + d.arg % 15) % 16 << " (first)";
       if (d.harm == Harm::kCounterLater) os << " (+" << 2 + d.arg % 4 << ")";
       if (d.harm == Harm::kChannel)
         os << " to " << (d.channel + 1 + d.arg % std::max(b.Channels() - 1, 1)) % b.Channels();
@@ -1256,7 +1672,7 @@ inline std::string Describe(const Board& b, const Damage& d) {
 // One frame the filter emitted, as read from its values.
 struct OutFrame {
   uint64_t id = 0;
-  std::vector<std::set<int>> seen;  // per enabled channel: radar frames its values name
+  std::vector<std::set<int>> seen;  // per enabled channel's lanes: radar frames their values name
   std::set<int> frames;             // all of them
   bool exact = false;               // exactly the one radar frame it names
   std::string differs;              // naming one radar frame, not exactly: where first
@@ -1265,13 +1681,16 @@ struct OutFrame {
 
 // The lanes of the enabled channels alike (a disabled channel's lanes go
 // out as they stand: the board may send its packets, or a damaged packet
-// may land there).
-inline bool SameValues(const Board& board, const std::vector<Lane>& a, const std::vector<Lane>& b) {
+// may land there), but for the lanes of channels whose values of radar
+// frame f are in doubt.
+inline bool SameValues(const Board& board, const std::vector<Lane>& a, const std::vector<Lane>& b,
+                       const Limits& lim = {}, int f = 0) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].row != b[i].row || a[i].channel != b[i].channel ||
-        (board.Enabled(a[i].channel / 2) && a[i].values != b[i].values))
-      return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].row != b[i].row || a[i].channel != b[i].channel) return false;
+    const int y = a[i].channel / 2;
+    if (board.Enabled(y) && !LaneInDoubt(board, lim, y, f) && a[i].values != b[i].values) return false;
+  }
   return true;
 }
 
@@ -1281,19 +1700,30 @@ inline bool SameValues(const Board& board, const std::vector<Lane>& a, const std
 // MCU wrapper's streams only where a stream is not one receive channel's
 // (Quartz C's are the chips') or before another channel's stream shows
 // that they are (channel 0's stream, which a single stream would be too);
-// on the USB board's lanes for the map filters, which read the channel from
-// the packet alone.
+// on lanes side by side for the filters that read the channel from the
+// packet alone (the map filters, Quartz B's "adc_lvds" lanes).
 inline bool StandsInFor(const Sent& s, const Name& n) {
   const Board& b = s.board;
   const SentPacket* p = s.At(n.frame, n.chirp, n.channel);
   if (!p || !p->readOtherChannel) return false;
   if (b.usb) return b.IsMap();
+  if (b.lvds) return true;
   return !b.wrapped || b.filter == Filter::kQuartzC || b.filter == Filter::kQuartzCMap || p->channel == 0;
 }
 
-// Splits the output into frames and reads them; what is wrong with its
-// shape, or "".
-inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vector<OutFrame>* frames) {
+// Whether the filter places the packet by its frame counter (the
+// transmitter in WaveCombineMode 2, the wave in mode 3 of Quartz B and
+// Onyx V): one whose counter reads as another frame's may land in another
+// row.
+inline bool PlacedByCounter(const Board& b, const SentPacket& p) {
+  return p.readShift != 0 && (b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
+         ((b.waveMode == 2 && b.Transmitters().size() > 1) || (b.waveMode == 3 && b.waves > 1));
+}
+
+// Splits the output into frames and reads them (not the values lim puts
+// in doubt); what is wrong with its shape, or "".
+inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vector<OutFrame>* frames,
+                           const Limits& lim = {}) {
   const Board& b = s.board;
   const int lanes = 2 * b.Channels();
   const size_t items = static_cast<size_t>(b.TxRows() * lanes);
@@ -1312,14 +1742,24 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
     }
     o.seen.resize(static_cast<size_t>(b.Channels()));
     const auto note = [&](const Name& n, int row, int y) {
-      if (!s.Counts(n.frame, n.chirp, n.channel)) return;
-      if (o.misplaced.empty() && n.channel != y && !StandsInFor(s, n))
+      if (!s.Counts(n.frame, n.chirp, n.channel) || lim.InDoubt(n.channel, n.frame)) return;
+      const SentPacket& p = *s.At(n.frame, n.chirp, n.channel);
+      if (o.misplaced.empty() && y != b.Lane(n.channel) &&
+          !(StandsInFor(s, n) && y == b.Lane(p.readChannel))) {
         o.misplaced = "channel " + std::to_string(n.channel) + "'s frame " + std::to_string(n.frame) +
-                      " in channel " + std::to_string(y) + "'s lanes, row " + std::to_string(row);
-      else if (o.misplaced.empty() && !b.IsMap() && b.Enabled(y) && PlaceOf(b, n.chirp).row != row)
-        o.misplaced = "row " + std::to_string(PlaceOf(b, n.chirp).row) + "'s frame " + std::to_string(n.frame) +
-                      " chirp " + std::to_string(n.chirp) + " in row " + std::to_string(row) + ", channel " +
-                      std::to_string(y);
+                      " in channel " + std::to_string(y) + "'s lanes" +
+                      (b.Lane(n.channel) != n.channel ? " (remapped to " + std::to_string(b.Lane(n.channel)) + ")" : "") +
+                      ", row " + std::to_string(row);
+      } else if (o.misplaced.empty() && !b.IsMap() && b.Enabled(y) && !PlacedByCounter(b, p)) {
+        const Place want = PlaceOf(b, n.frame, n.chirp);
+        if (want.row < 0 && !p.touched)
+          o.misplaced = "frame " + std::to_string(n.frame) + " chirp " + std::to_string(n.chirp) +
+                        " of a wave not selected in row " + std::to_string(row) + ", channel " + std::to_string(y);
+        else if (want.row >= 0 && want.row != row)
+          o.misplaced = "row " + std::to_string(want.row) + "'s frame " + std::to_string(n.frame) + " chirp " +
+                        std::to_string(n.chirp) + " in row " + std::to_string(row) + ", channel " +
+                        std::to_string(y);
+      }
       if (!b.Enabled(y)) return;
       o.seen[static_cast<size_t>(y)].insert(n.frame);
       o.frames.insert(n.frame);
@@ -1337,10 +1777,12 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
       }
     }
     if (o.frames.size() == 1) {
-      const std::vector<Lane> want = FrameLanes(b, *o.frames.begin(), o.id);
-      o.exact = SameValues(b, got, want);
-      for (size_t i = 0; i < items && !o.exact && o.differs.empty(); ++i)
-        for (size_t v = 0; v < values && b.Enabled(got[i].channel / 2); ++v) {
+      const int f = *o.frames.begin();
+      const std::vector<Lane> want = FrameLanes(b, f, o.id);
+      o.exact = SameValues(b, got, want, lim, f);
+      for (size_t i = 0; i < items && !o.exact && o.differs.empty(); ++i) {
+        const int y = got[i].channel / 2;
+        for (size_t v = 0; v < values && b.Enabled(y) && !LaneInDoubt(b, lim, y, f); ++v) {
           if (got[i].values[v] == want[i].values[v]) continue;
           const size_t iq = i - i % 2;
           std::optional<Name> n;
@@ -1351,7 +1793,7 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
             n = Decode(b, got[iq].values[v], got[iq + 1].values[v]);
           }
           std::ostringstream os;
-          os << "row " << got[i].row << " channel " << got[i].channel / 2 << " value " << v << " holds ";
+          os << "row " << got[i].row << " channel " << y << " value " << v << " holds ";
           if (n)
             os << "frame " << n->frame << (b.IsMap() ? " packet " : " chirp ") << n->chirp << " channel " << n->channel;
           else
@@ -1359,6 +1801,7 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
           o.differs = os.str();
           break;
         }
+      }
     }
     frames->push_back(std::move(o));
   }
@@ -1395,21 +1838,28 @@ inline std::string Tokens(const Board& b, const std::vector<OutFrame>& frames, s
 
 // What is wrong with what came out of the damaged stream, in a few words;
 // "" when the judge finds nothing. The judge: every intact radar frame (no
-// packet of it touched by the damage) comes out once, in order, with
-// exactly its values in the enabled channels' lanes, the frames before the
-// damage included; no frame that comes out holds values of two radar
-// frames in its enabled channels' lanes; no value lands in another
-// channel's lanes (a disabled channel's too: nothing reads them, but
-// another channel's data there could be taken for theirs) or, in an
-// enabled channel's lanes but on maps, another transmitter's rows; no
-// radar frame comes out twice or after a later one;
-// emitted ids only grow. Values of a damaged packet count only where they
-// still name it truly (Names). Frames it may lose: MayBeLost; a record
-// the filter refuses gives nothing.
+// packet of it touched by the damage) that the filter takes comes out
+// once, in order, with exactly its values in the enabled channels' lanes,
+// the frames before the damage included; no frame that comes out holds
+// values of two radar frames in its enabled channels' lanes; no value
+// lands in another channel's lanes (a disabled channel's too: nothing
+// reads them, but another channel's data there could be taken for theirs;
+// the lanes of the channel the record remaps it to) or, in an enabled
+// channel's lanes but on maps, another transmitter's rows; no value of a
+// packet the filter skips (a wave not selected) comes out; no radar frame
+// comes out twice or after a later one; emitted ids only grow. Values of
+// a damaged packet count only where they still name it truly (Names).
+// Frames it may lose: MayBeLost; inside a documented limit (LimitsOf) the
+// loss checks are skipped and the values it puts in doubt not read, all
+// else is judged. Where packets carry a frame counter or mark, every
+// intact frame four or more after the last damaged one comes out, inside
+// the limits too (but those that say otherwise). A record the filter
+// refuses gives nothing.
 inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
   const Board& b = s.board;
+  const Limits lim = LimitsOf(s);
   std::vector<OutFrame> frames;
-  std::string fault = ReadOut(s, out, &frames);
+  std::string fault = ReadOut(s, out, &frames, lim);
   if (fault.empty() && Refused(b) && !out.empty()) fault = "a refused record gave frames";
   size_t at = frames.size();
   std::set<int> came;
@@ -1439,20 +1889,29 @@ inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
   }
   if (fault.empty() && !Refused(b)) {
     const std::map<int, std::string> allowed = MayBeLost(s);
-    for (int f : s.IntactFrames())
-      if (!came.count(f) && !allowed.count(f)) {
+    // Every intact frame four after the damage, where counters tell frames apart.
+    const int everyFrom = b.CounterRange() > 0 && !lim.later ? s.Damaged().second + 4 : INT_MAX;
+    for (int f : s.IntactFrames()) {
+      if (came.count(f) || !Emits(b, f)) continue;
+      if (f >= everyFrom)
+        fault = "intact radar frame " + std::to_string(f) + " lost, four or more frames after the damage";
+      else if (!lim.loss && !allowed.count(f))
         fault = "intact radar frame " + std::to_string(f) + " lost";
-        at = frames.size();
-        for (size_t i = 0; i < frames.size(); ++i)
-          if (frames[i].frames.size() == 1 && *frames[i].frames.begin() > f) {
-            at = i;
-            break;
-          }
-        break;
-      }
+      else
+        continue;
+      at = frames.size();
+      for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].frames.size() == 1 && *frames[i].frames.begin() > f) {
+          at = i;
+          break;
+        }
+      break;
+    }
   }
   if (fault.empty()) return "";
-  return fault + "; sent " + Describe(b) + ", " + Describe(b, s.damage) + "; out: " + Tokens(b, frames, at);
+  std::string line = fault + "; sent " + Describe(b) + ", " + Describe(b, s.damage);
+  if (lim.loss) line += std::string("; inside the limit: ") + lim.loss;
+  return line + "; out: " + Tokens(b, frames, at);
 }
 
 // Whether exactly the radar frames listed came out, as frames 1, 2, ..;

@@ -1,9 +1,11 @@
 // The loss streams of every data filter that puts frames together from
 // packets (FrameLossTestStream.h): every board gives every frame
-// undamaged, values name what they must, and the judge finds what a filter
-// can do wrong. Then the damage table: one packet's frame counter (or
-// completion mark) read as the next, a later or the previous frame's, on
-// every filter, whole and in items of 1, 10 and 64 bytes and as the MCU
+// undamaged, over the record fields a filter reads that change how it
+// gathers frames and the send orders too; values name what they must, and
+// the judge finds what a filter can do wrong, inside its documented limits
+// too. Then the damage table: one packet's frame counter (or completion
+// mark) read as the next, a later or the previous frame's, on every
+// filter, whole and in items of 1, 10 and 64 bytes and as the MCU
 // wrapper's per-channel streams, judged.
 #include "procyra/pipeline/FrameLossTestStream.h"
 
@@ -126,6 +128,104 @@ TEST_P(FrameLossBoardShapeTest, EveryBoardGivesEveryFrameUndamaged) {
                 << Describe(b) << (item ? ", items of 7" : ", whole");
           }
         }
+  }
+}
+
+// The boards of the record fields a filter reads that change how it
+// gathers frames, and of the send orders, each over a few chip, channel
+// and transmitter sets (the sizes, kinds, counters and feeds turning).
+std::vector<Board> FieldBoards(Filter filter) {
+  std::vector<Board> bases;
+  for (int chips = 1; chips <= (filter == Filter::kOnyxVMap ? 1 : 2); ++chips) {
+    Board base = BoardOf(filter);
+    base.chips = chips;
+    const std::vector<std::pair<int, int>> rx = RxSets(base);
+    const std::vector<std::pair<int, int>> tx = TxSets(base);
+    // The first and the last sets (one channel; all of them), and one between.
+    for (size_t i : std::set<size_t>{0, rx.size() / 2, rx.size() - 1}) {
+      Board b = base;
+      b.rxBits[0] = rx[i].first;
+      b.rxBits[1] = rx[i].second;
+      b.txBits[0] = tx[(i + chips) % tx.size()].first;
+      b.txBits[1] = tx[(i + chips) % tx.size()].second;
+      bases.push_back(b);
+    }
+  }
+  std::vector<Board> out;
+  for (const Board& base : bases) {
+    const auto add = [&](auto&& set) {
+      Board b = base;
+      set(b);
+      out.push_back(b);
+    };
+    for (int order = 1; order < 8; ++order)
+      add([&](Board& b) {
+        b.lastFirst = order & 1;
+        b.chip1First = order >> 1 & 1;
+        b.byChannel = order >> 2 & 1;
+      });
+    for (int remap = 1; remap <= 3; ++remap) add([&](Board& b) { b.remap = remap; });
+    if (base.ReadsBackground()) add([&](Board& b) { b.background = true; });
+    if (base.ReadsLvds()) add([&](Board& b) { b.lvds = true; });
+    if (base.ReadsDsRate())
+      for (int rate = 2; rate <= 4; ++rate)
+        add([&](Board& b) {
+          b.dsRate = rate;
+          b.dsPhase = rate - 1;
+        });
+    if (base.ReadsLowPower())
+      for (int n = 1; n <= 4; ++n)
+        add([&](Board& b) {
+          b.lowPower4 = true;
+          b.framesPerCounter = n;
+          b.frames = 8;
+        });
+    if (base.ReadsWaves())
+      for (int waves = 1; waves <= 4; ++waves)
+        for (int mode = 0; mode <= 3; ++mode)
+          for (int selected : std::set<int>{-1, 0, waves - 1}) {
+            Board b = base;
+            b.waves = waves;
+            b.waveMode = mode;
+            b.selectedWave = selected;
+            b.frames = mode == 3 ? 2 * waves + 1 : 4;
+            if (Gathers(b)) out.push_back(b);
+          }
+  }
+  return out;
+}
+
+// The record fields and send orders, undamaged: where the filter reads the
+// order every frame it takes comes out exactly, whole, in small items and
+// as the MCU wrapper's streams; where it does not (documented), nothing
+// else is wrong with what comes out.
+TEST_P(FrameLossBoardShapeTest, EveryRecordFieldAndOrderGivesEveryFrameUndamaged) {
+  const Filter filter = GetParam();
+  const bool garnet = filter == Filter::kGarnet || filter == Filter::kGarnetMap;
+  int run = 0;
+  for (Board b : FieldBoards(filter)) {
+    ++run;
+    b.chirpsPerRow = b.IsMap() ? 1 : 1 + run % 4;
+    b.newFormat = run / 2 % 2;
+    b.garnetE = run / 3 % 2;
+    b.kind = static_cast<Kind>(run % 3);
+    b.samples = b.IsRaw() ? 2 + 2 * (run / 3 % 2) : 2 + run % 3;
+    b.firstCounter = b.CounterRange() ? (b.CounterRange() - 3 + run) % b.CounterRange() : 0;
+    if (b.filter == Filter::kQuartzA && b.firstCounter == 0) b.firstCounter = 1;
+    b.sendsDisabled = run / 5 % 2;
+    const int feed = b.lvds ? 0 : run / 7 % (garnet ? 3 : 2);
+    b.wrapped = feed == 1;
+    b.usb = feed == 2;
+    Fit(&b);
+    const Sent sent = Send(b, {});
+    for (size_t item : {size_t{0}, size_t{7}}) {
+      if (b.wrapped && item) continue;
+      const std::vector<Lane> out = RunOnce(sent, item);
+      if (UnreadOrder(b))
+        EXPECT_EQ(Judge(sent, out), "") << (item ? "items of 7" : "whole");
+      else
+        EXPECT_EQ(Exactly(sent, out, EmittedFrames(b)), "") << Describe(b) << (item ? ", items of 7" : ", whole");
+    }
   }
 }
 
@@ -364,27 +464,40 @@ TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
   };
   // Two channels on one stream in the board's order: frame 2 alone.
   EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 0, 2, 0, 1, Harm::kCounterNext))), (std::vector<int>{2}));
-  // The previous frame's counter: frames 1 and 2.
-  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 2, 0, 1, Harm::kCounterPrevious))), (std::vector<int>{1, 2}));
+  // The previous frame's counter: its own frame alone.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 2, 0, 1, Harm::kCounterPrevious))), (std::vector<int>{2}));
   // One channel: the stream cannot show which packet is damaged.
   Board alone = b;
   alone.rxBits[0] = 1;
   EXPECT_EQ(lostAllowed(Send(alone, Damage::Packets(alone, 0, 2, 0, 1, Harm::kCounterLater, 1))),
             (std::vector<int>{2, 3}));
   // One channel: a frame begun after one that lost its end waits for the
-  // channel's next packet, which never comes after the last frame.
+  // channel's next packet, which never comes after the last frame; so do
+  // only Quartz B and Onyx V, which count the channel's packets.
   EXPECT_EQ(lostAllowed(Send(alone, Damage::Packets(alone, 0, 5, 0, 1, Harm::kRemove))), (std::vector<int>{5, 6}));
   EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 0, 5, 0, 1, Harm::kRemove))), (std::vector<int>{5}));
-  // Channel by channel, nor can it.
+  Board quartzC = alone;
+  quartzC.filter = Filter::kQuartzC;
+  EXPECT_EQ(lostAllowed(Send(quartzC, Damage::Packets(quartzC, 0, 5, 0, 1, Harm::kRemove))), (std::vector<int>{5}));
+  // Channel by channel, nor can it; but in the Garnet new layout with two
+  // chirps per row, which reads any order, it can.
   Board byChannel = b;
   byChannel.byChannel = true;
   byChannel.chirpsPerRow = 2;
   EXPECT_EQ(lostAllowed(Send(byChannel, Damage::Packets(byChannel, 1, 2, 1, 1, Harm::kCounterNext))),
             (std::vector<int>{2, 3}));
-  // A repeated packet: the frames beside it, on the stream and in its lane.
-  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 3, 0, 1, Harm::kRepeat))), (std::vector<int>{3, 4}));
-  // Bytes added between frames 4 and 5.
-  EXPECT_EQ(lostAllowed(Send(b, Damage::Insert(-1, 7, 3, Harm::kZero))), (std::vector<int>{4, 5}));
+  Board garnet = byChannel;
+  garnet.filter = Filter::kGarnet;
+  garnet.newFormat = 1;
+  EXPECT_EQ(lostAllowed(Send(garnet, Damage::Packets(garnet, 1, 2, 1, 1, Harm::kCounterNext))), (std::vector<int>{2}));
+  garnet.byChannel = false;
+  garnet.lastFirst = true;
+  EXPECT_EQ(lostAllowed(Send(garnet, Damage::Packets(garnet, 1, 2, 1, 1, Harm::kCounterNext))), (std::vector<int>{2}));
+  // A repeated packet, or one naming another channel: its frame alone.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 3, 0, 1, Harm::kRepeat))), (std::vector<int>{3}));
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Packets(b, 1, 3, 0, 1, Harm::kChannel))), (std::vector<int>{3}));
+  // Bytes added between frames 4 and 5: none.
+  EXPECT_EQ(lostAllowed(Send(b, Damage::Insert(-1, 7, 3, Harm::kZero))), (std::vector<int>{}));
   // Quartz A: a first frame counted 0 and, with 2 chirps per row, the
   // frame after a damaged first packet.
   Board a;
@@ -392,6 +505,8 @@ TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
   a.frames = 6;
   a.firstCounter = 0;
   EXPECT_EQ(lostAllowed(Send(a, Damage::Packets(a, 1, 3, 0, 1, Harm::kRemove))), (std::vector<int>{1, 3, 4}));
+  // Its last packet: no frame after it.
+  EXPECT_EQ(lostAllowed(Send(a, Damage::Packets(a, 1, 3, 1, 1, Harm::kRemove))), (std::vector<int>{1, 3}));
   // A record the filter refuses: nothing may come out.
   Board none = a;
   none.rxBits[0] = 0;
@@ -400,15 +515,16 @@ TEST(FrameLossJudge, AllowsTheLossesItNamesOnly) {
   EXPECT_NE(Judge(refused, FrameLanes(none, 1, 1)).find("a refused record gave frames"), std::string::npos);
 }
 
-// Where the judge does not judge (the stream cannot show which radar frame
-// a packet belongs to), and where it still does.
+// Where the judge skips its loss checks (the stream cannot show which
+// radar frame a packet belongs to), and where it does not.
 TEST(FrameLossJudge, KnowsItsLimits) {
   Board b;
   b.newFormat = 1;
   b.chirpsPerRow = 2;
   b.frames = 6;
   // Channel 1's whole frame 3 reads as frame 4's: on one stream in the
-  // board's order the other channel's packets between show it.
+  // board's order the other channel's packets between show it; the new
+  // layout with two chirps per row reads every order.
   const Damage frame3 = Damage::Packets(b, 1, 3, 0, b.Chirps(), Harm::kCounterNext);
   EXPECT_EQ(Limit(Send(b, frame3)), nullptr);
   Board lanes = b;
@@ -416,7 +532,10 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_NE(Limit(Send(lanes, frame3)), nullptr);
   Board byChannel = b;
   byChannel.byChannel = true;
-  EXPECT_NE(Limit(Send(byChannel, frame3)), nullptr);
+  EXPECT_EQ(Limit(Send(byChannel, frame3)), nullptr);
+  Board quartzB = byChannel;
+  quartzB.filter = Filter::kQuartzB;
+  EXPECT_NE(Limit(Send(quartzB, Damage::Packets(quartzB, 1, 3, 0, quartzB.Chirps(), Harm::kCounterNext))), nullptr);
   // All but one of its packets: the one left shows it.
   EXPECT_EQ(Limit(Send(lanes, Damage::Packets(b, 1, 3, 1, b.Chirps() - 1, Harm::kCounterNext))), nullptr);
   // The Garnet old layout with one chirp group; sent channel by channel.
@@ -425,9 +544,26 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_NE(Limit(Send(old, {})), nullptr);
   old.chirpsPerRow = 2;
   EXPECT_EQ(Limit(Send(old, {})), nullptr);
+  old.lastFirst = true;
+  EXPECT_EQ(Limit(Send(old, {})), nullptr);
+  old.lastFirst = false;
   old.byChannel = true;
   EXPECT_NE(Limit(Send(old, {})), nullptr);
-  // The old layout's lanes: whole frames of bytes added to one lane.
+  // The new layout with one chirp per row reads a chirp's channels in
+  // their order only; the other filters (but in the order Garnet's new
+  // layout reads anyway) too, and they lose frames for good.
+  Board one = b;
+  one.chirpsPerRow = 1;
+  one.lastFirst = true;
+  EXPECT_NE(LimitsOf(Send(one, {})).later, nullptr);
+  Board reversed = b;
+  reversed.lastFirst = true;
+  EXPECT_EQ(Limit(Send(reversed, {})), nullptr);
+  reversed.filter = Filter::kQuartzBMap;
+  EXPECT_NE(LimitsOf(Send(reversed, {})).later, nullptr);
+  // The old layout's lanes: whole frames of bytes added to one lane; a
+  // lane behind the others by nearly a frame; a lane that lost a frame's
+  // worth for good.
   Board oldLanes = old;
   oldLanes.byChannel = false;
   oldLanes.usb = true;
@@ -437,14 +573,178 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(-1, 4, frameBytes, Harm::kZero))), nullptr);
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps() - 1, Harm::kRepeat))), nullptr);
   EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps(), Harm::kRepeat))), nullptr);
-  // The new layout's lanes: one lane behind the others by nearly a frame
-  // (2 chirps), but not every lane alike.
+  EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps(), Harm::kRemove))), nullptr);
+  // The new layout's lanes: behind or ahead by up to three frames is none;
+  // more than three frames off for good, no frame of the lane meets the
+  // others' again.
   const size_t L = static_cast<size_t>(lanes.PacketLength());
-  EXPECT_EQ(Limit(Send(lanes, Damage::Insert(0, 4, L, Harm::kZero))), nullptr);
-  EXPECT_NE(Limit(Send(lanes, Damage::Insert(0, 4, L + 1, Harm::kZero))), nullptr);
-  EXPECT_EQ(Limit(Send(lanes, Damage::Insert(-1, 4, 3 * L, Harm::kZero))), nullptr);
-  EXPECT_EQ(Limit(Send(lanes, Damage::Packets(lanes, 0, 3, 0, 1, Harm::kRepeat))), nullptr);
-  EXPECT_NE(Limit(Send(lanes, Damage::Packets(lanes, 0, 3, 0, 2, Harm::kRepeat))), nullptr);
+  const int Q = lanes.Chirps();
+  EXPECT_EQ(Limit(Send(lanes, Damage::Insert(0, 4, L + 1, Harm::kZero))), nullptr);
+  EXPECT_EQ(Limit(Send(lanes, Damage::Packets(lanes, 0, 2, 0, 3 * Q, Harm::kRepeat))), nullptr);
+  EXPECT_EQ(Limit(Send(lanes, Damage::Packets(lanes, 0, 2, 0, 2 * Q, Harm::kRemove))), nullptr);
+  EXPECT_NE(LimitsOf(Send(lanes, Damage::Packets(lanes, 0, 1, 0, 3 * Q + 1, Harm::kRepeat))).later, nullptr);
+  EXPECT_NE(LimitsOf(Send(lanes, Damage::Range(1, 4, 3 * Q * L + 1, Harm::kRemove))).later, nullptr);
+  EXPECT_EQ(Limit(Send(lanes, Damage::Range(-1, 4, 6 * Q * L, Harm::kRemove))), nullptr);
+  // The map filters' lanes: a lane a packet off is none.
+  Board maps;
+  maps.filter = Filter::kGarnetMap;
+  maps.usb = true;
+  EXPECT_EQ(Limit(Send(maps, Damage::Packets(maps, 1, 3, 0, 1, Harm::kRemove))), nullptr);
+  EXPECT_EQ(Limit(Send(maps, Damage::Packets(maps, 1, 3, 0, 1, Harm::kRepeat))), nullptr);
+  // Quartz B with one channel: a packet too many; with two in the board's
+  // order the other channel shows it.
+  Board counted;
+  counted.filter = Filter::kQuartzB;
+  counted.rxBits[0] = 1;
+  EXPECT_NE(Limit(Send(counted, Damage::Packets(counted, 0, 2, 0, 1, Harm::kRepeat))), nullptr);
+  counted.rxBits[0] = 3;
+  EXPECT_EQ(Limit(Send(counted, Damage::Packets(counted, 0, 2, 0, 1, Harm::kRepeat))), nullptr);
+  // Frames under one counter (LowPowerLevel 4): a packet lost moves the
+  // rest of the frames under its counter; one frame per counter does not.
+  Board lowPower = counted;
+  lowPower.lowPower4 = true;
+  lowPower.framesPerCounter = 2;
+  EXPECT_NE(Limit(Send(lowPower, Damage::Packets(lowPower, 0, 2, 0, 1, Harm::kRemove))), nullptr);
+  EXPECT_EQ(Limit(Send(lowPower, Damage::Packets(lowPower, 0, 2, 0, 1, Harm::kSample))), nullptr);
+  lowPower.framesPerCounter = 1;
+  EXPECT_EQ(Limit(Send(lowPower, Damage::Packets(lowPower, 0, 2, 0, 1, Harm::kRemove))), nullptr);
+  // Quartz C in WaveCombineMode 3 numbers a channel's frames by their
+  // counters: one chirp 0 lost moves no later frame's wave.
+  Board waves;
+  waves.filter = Filter::kQuartzC;
+  waves.waves = 2;
+  waves.waveMode = 3;
+  EXPECT_EQ(Limit(Send(waves, Damage::Packets(waves, 0, 2, 0, 1, Harm::kRemove))), nullptr);
+}
+
+// A Quartz B board with one channel, 2 chirps per row, frames 1..8; frame
+// 2's first packet sent twice puts the stream inside a limit (one channel
+// counted by its packets). Out: radar frames as the filter should emit
+// them, as frames 1, 2, ...
+Board OneChannelCounted() {
+  Board b;
+  b.filter = Filter::kQuartzB;
+  b.rxBits[0] = 1;
+  b.frames = 8;
+  return b;
+}
+struct InsideALimit {
+  Board b = OneChannelCounted();
+  Sent sent = Send(b, Damage::Packets(b, 0, 2, 0, 1, Harm::kRepeat));
+  size_t items = static_cast<size_t>(2 * b.Channels() * b.TxRows());
+  std::vector<Lane> Out(const std::vector<int>& fs) const {
+    std::vector<Lane> out;
+    for (size_t i = 0; i < fs.size(); ++i) {
+      const std::vector<Lane> frame = FrameLanes(b, fs[i], i + 1);
+      out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+  }
+};
+
+// Inside a limit only the loss checks are skipped: frames held together
+// from two radar frames, a frame twice or out of order are found; so is
+// an intact frame lost four or more frames after the damage. The values
+// the limit puts in doubt (frame 2's, whose rows may move) are not read.
+TEST(FrameLossJudge, FindsWhatALimitDoesNotExcuse) {
+  const InsideALimit in;
+  ASSERT_NE(Limit(in.sent), nullptr);
+  const auto finds = [&](const std::vector<Lane>& out, const std::string& what) {
+    const std::string line = Judge(in.sent, out);
+    if (what.empty())
+      EXPECT_EQ(line, "");
+    else
+      EXPECT_NE(line.find(what), std::string::npos) << line;
+  };
+  finds(in.Out({1, 3, 4, 5, 6, 7, 8}), "");
+  // Frames 3 to 5 lost: inside the limit.
+  finds(in.Out({1, 6, 7, 8}), "");
+  // Frame 6, four after the damage: not.
+  finds(in.Out({1, 3, 4, 5, 7, 8}), "intact radar frame 6 lost, four or more frames after the damage");
+  // Frame 2 with its rows moved (row 0's lanes in row 1): its values are in doubt.
+  const size_t n = in.items;
+  std::vector<Lane> moved = in.Out({1, 2, 3, 4, 5, 6, 7, 8});
+  std::swap(moved[n].values, moved[n + n / 2].values);
+  std::swap(moved[n + 1].values, moved[n + n / 2 + 1].values);
+  finds(moved, "");
+  // A frame of two radar frames, a frame twice, frames out of order.
+  std::vector<Lane> paired = in.Out({1, 3, 4, 5, 6, 7, 8});
+  paired[4 * n].values[1] = FrameLanes(in.b, 7, 5)[0].values[1];
+  paired[4 * n + 1].values[1] = FrameLanes(in.b, 7, 5)[1].values[1];
+  finds(paired, "a frame mixes radar frames (6,7)");
+  finds(in.Out({1, 3, 4, 4, 5, 6, 7, 8}), "radar frame 4 came out twice");
+  finds(in.Out({1, 3, 5, 4, 6, 7, 8}), "radar frame 4 came out after 5");
+  // A limit whose frames are lost for good (a chirp's channels out of the
+  // order Quartz B reads): frames lost anywhere, but nothing else.
+  Board reversed = in.b;
+  reversed.rxBits[0] = 3;
+  reversed.lastFirst = true;
+  const Sent order = Send(reversed, {});
+  ASSERT_NE(LimitsOf(order).later, nullptr);
+  std::vector<Lane> out;
+  for (int f : {1, 2, 2}) {
+    const std::vector<Lane> frame = FrameLanes(reversed, f, out.size() / n + 1);
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  EXPECT_NE(Judge(order, out).find("radar frame 2 came out twice"), std::string::npos);
+  out.resize(n);
+  EXPECT_EQ(Judge(order, out), "");
+}
+
+// The judge reads the frame the record makes: a channel's data in the
+// lanes of the channel it is remapped to, only the selected wave's packets,
+// in WaveCombineMode 2 the transmitter of the frame's counter.
+TEST(FrameLossJudge, ReadsTheFrameTheRecordMakes) {
+  const auto asSent = [](const Board& b) {
+    std::vector<Lane> out;
+    for (int f : EmittedFrames(b)) {
+      const std::vector<Lane> frame = FrameLanes(b, f, out.size() / (2 * b.Channels() * b.TxRows()) + 1);
+      out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+  };
+  Board remapped;
+  remapped.filter = Filter::kQuartzB;
+  remapped.rxBits[0] = 7;
+  remapped.remap = 1;
+  remapped.frames = 4;
+  EXPECT_EQ(Judge(Send(remapped, {}), asSent(remapped)), "");
+  Board unmapped = remapped;
+  unmapped.remap = 3;
+  EXPECT_NE(Judge(Send(remapped, {}), asSent(unmapped)).find("channel 0's frame 1 in channel 0's lanes"),
+            std::string::npos);
+  // Two waves in mode 0, wave 1 selected: every other pair of packets.
+  Board waves;
+  waves.filter = Filter::kQuartzB;
+  waves.waves = 2;
+  waves.selectedWave = 1;
+  waves.frames = 4;
+  ASSERT_TRUE(Gathers(waves));
+  EXPECT_EQ(Judge(Send(waves, {}), asSent(waves)), "");
+  Board all = waves;
+  all.selectedWave = -1;
+  std::vector<Lane> other = asSent(waves);
+  other[0].values = FrameLanes(all, 1, 1)[0].values;
+  other[1].values = FrameLanes(all, 1, 1)[1].values;
+  EXPECT_NE(Judge(Send(waves, {}), other).find("of a wave not selected"), std::string::npos);
+  // WaveCombineMode 3, wave 1 of 2 selected: every other radar frame.
+  Board byFrame = waves;
+  byFrame.waveMode = 3;
+  byFrame.firstCounter = 0;
+  EXPECT_EQ(EmittedFrames(byFrame), (std::vector<int>{2, 4}));
+  EXPECT_EQ(Judge(Send(byFrame, {}), asSent(byFrame)), "");
+  EXPECT_NE(Judge(Send(byFrame, {}), FrameLanes(byFrame, 2, 1)).find("intact radar frame 4 lost"), std::string::npos);
+  // WaveCombineMode 2, both transmitters: frame f in the row of counter f's.
+  Board byCounter;
+  byCounter.filter = Filter::kQuartzB;
+  byCounter.txBits[0] = 3;
+  byCounter.waveMode = 2;
+  byCounter.frames = 4;
+  byCounter.firstCounter = 0;
+  EXPECT_EQ(Judge(Send(byCounter, {}), asSent(byCounter)), "");
+  std::vector<Lane> swapped = asSent(byCounter);
+  for (int lane = 0; lane < 8; ++lane) std::swap(swapped[static_cast<size_t>(lane)].values, swapped[static_cast<size_t>(8 + lane)].values);
+  EXPECT_NE(Judge(Send(byCounter, {}), swapped).find("row 0's frame 1 chirp 0 in row 1"), std::string::npos);
 }
 
 // ------------------------------------------------------------ the table
@@ -572,6 +872,39 @@ std::vector<LossCase> LossCases() {
   }
   // A counter read three frames ahead on Quartz C with two transmitters.
   out.push_back(Counter(TableBoard(Filter::kQuartzC, Kind::kFFT, 1, 3, 0, 3, 0, 1, 7), 1, 2, 1, Harm::kCounterLater, 1));
+  // The record fields: a board that down-samples (one chirp of each window
+  // of MCUDSRate sent), two waves in mode 1 with the second selected, the
+  // transmitter by the counter (mode 2), channels remapped, the "adc_lvds"
+  // lanes; the first channel's last chirp read as the next frame's, the
+  // last channel's first as the previous one's.
+  struct Field {
+    const char* name;
+    Board board;
+    void (*set)(Board& b);
+  };
+  const Field fields[] = {
+      {"DsRate2", TableBoard(Filter::kGarnet, Kind::kFFT, 2, 3, 1, 1, 1, 2, 5), [](Board& b) { b.dsRate = 2; b.dsPhase = 1; }},
+      {"DsRate3", TableBoard(Filter::kQuartzA, Kind::kFFT, 1, 3, 0, 1, 0, 2, 5), [](Board& b) { b.dsRate = 3; b.dsPhase = 2; }},
+      {"DsRate2", TableBoard(Filter::kOnyxV, Kind::kRaw, 1, 3, 0, 3, 0, 1, 5), [](Board& b) { b.dsRate = 2; }},
+      {"Wave1Of2Mode1", TableBoard(Filter::kQuartzB, Kind::kFFT, 1, 3, 0, 3, 0, 1, 5),
+       [](Board& b) { b.waves = 2; b.waveMode = 1; b.selectedWave = 1; }},
+      {"Wave1Of2Mode0", TableBoard(Filter::kQuartzC, Kind::kFFT, 1, 5, 0, 3, 0, 1, 5),
+       [](Board& b) { b.waves = 2; b.selectedWave = 1; }},
+      {"TxByCounter", TableBoard(Filter::kOnyxV, Kind::kFFT, 1, 3, 0, 5, 0, 2, 5), [](Board& b) { b.waveMode = 2; }},
+      {"RemappedInReverse", TableBoard(Filter::kQuartzC, Kind::kRaw, 1, 7, 0, 1, 0, 2, 5), [](Board& b) { b.remap = 2; }},
+      {"RemappedOneOn", TableBoard(Filter::kGarnet, Kind::kFFT, 1, 3, 0, 1, 0, 2, 5), [](Board& b) { b.remap = 1; }},
+      {"AdcLvds", TableBoard(Filter::kQuartzB, Kind::kRaw, 1, 5, 0, 1, 0, 2, 5), [](Board& b) { b.lvds = true; }},
+      {"AdcLvds", TableBoard(Filter::kQuartzBMap, Kind::kFFT, 1, 9, 0, 3, 0, 1, 5), [](Board& b) { b.lvds = true; }},
+  };
+  for (const Field& field : fields) {
+    Board b = field.board;
+    field.set(b);
+    std::vector<int> channels;
+    for (int x = 0; x < b.Channels(); ++x)
+      if (b.Enabled(x)) channels.push_back(x);
+    out.push_back(Counter(b, channels.front(), 2, b.Chirps() - 1, next, 0, field.name));
+    out.push_back(Counter(b, channels.back(), 3, 0, previous, 0, field.name));
+  }
   return out;
 }
 
@@ -580,6 +913,8 @@ class FrameLossTableTest : public FrameLoss, public ::testing::WithParamInterfac
 TEST_P(FrameLossTableTest, NoFrameHoldsTwoRadarFramesAndNoIntactFrameIsLost) {
   const LossCase& c = GetParam();
   for (bool wrapped : {false, true}) {
+    // The "adc_lvds" lanes are one stream.
+    if (wrapped && c.board.lvds) continue;
     Board b = c.board;
     b.wrapped = wrapped;
     const Sent sent = Send(b, c.damage);

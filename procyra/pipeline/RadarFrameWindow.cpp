@@ -66,35 +66,18 @@ int CRadarFrameWindow::SlotOf(size_t entry, int mark) const {
   return kNone;
 }
 
-bool CRadarFrameWindow::AllRefused(int mark) const {
-  bool any = false;
-  for (const Entry& e : m_entries) {
-    if (!RequiredFor(e, mark)) continue;
-    if (e.refused != mark || e.refusedRun < 2) return false;
-    any = true;
+int CRadarFrameWindow::LongGapFrame() const {
+  for (size_t first : m_firstRequired) {
+    const Entry& e = m_entries[first];
+    for (const Slot& s : e.slots)
+      if (s.mark != kNone && Older(s.mark) && RequiredFor(e, s.mark) && CompleteFor(s.mark)) return s.mark;
   }
-  return any;
+  return kNone;
 }
 
 int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dirty) {
   Entry& e = m_entries[entry];
-  if (mark < 0 || mark >= m_range) return kRefused;
-  if (ReadsOlder(mark)) {
-    e.refusedRun = e.refused != kNone && Ahead(mark, e.refused) == 1 ? e.refusedRun + 1 : 1;
-    e.refused = mark;
-    // Every entry the frame needs is past the frame under way by more than
-    // half the range: the stream lost that much, and goes on from here.
-    if (AllRefused(mark)) {
-      for (Entry& other : m_entries) {
-        other.refused = kNone;
-        other.refusedRun = 0;
-      }
-      PassTo(mark);
-    }
-    return kRefused;
-  }
-  e.refused = kNone;
-  e.refusedRun = 0;
+  if (mark < 0 || mark >= m_range || ReadsOlder(mark)) return kRefused;
   if (!m_referenced) {
     // Before the first frame out, marks up to half a range before the
     // first one sort before it.
@@ -102,26 +85,33 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
     m_referenced = true;
   }
   Slot* free = nullptr;
-  Slot* oldest = nullptr;
+  Slot* gone = nullptr;  // the one to give up when the entry is full
   for (Slot& s : e.slots) {
     if (s.mark == mark) return kHoldsAlready;
     if (s.mark == kNone) {
       if (!free) free = &s;
-    } else if (!oldest || Key(s.mark) < Key(oldest->mark)) {
-      oldest = &s;
+    } else if (!gone || (Older(s.mark) && !Older(gone->mark)) ||
+               (Older(s.mark) == Older(gone->mark) && Key(s.mark) < Key(gone->mark))) {
+      gone = &s;
     }
   }
   if (!free) {
-    // The entry runs kFrames ahead of its oldest frame, which a frame of
-    // the entries behind it would have to match: that one goes, on every
-    // entry (of an entry not required, on it alone).
-    if (Key(mark) < Key(oldest->mark)) return kRefused;
-    // The frame under way moves past it: what is older goes too.
-    if (e.required)
-      PassTo(oldest->mark);
-    else
-      Free(*oldest);
-    free = oldest;
+    if (Older(gone->mark)) {
+      // A frame that reads as older gives way first: only a long gap would
+      // have made it go out.
+      Free(*gone);
+    } else {
+      // The entry runs kFrames ahead of its oldest frame, which a frame of
+      // the entries behind it would have to match: that one goes, and the
+      // frame under way moves past it (of an entry not required, it goes
+      // on that entry alone).
+      if (!Older(mark) && Key(mark) < Key(gone->mark)) return kRefused;
+      if (e.required)
+        PassTo(gone->mark);
+      else
+        Free(*gone);
+    }
+    free = gone;
   }
   if (dirty) *dirty = free->used;
   free->mark = mark;
@@ -149,7 +139,9 @@ void CRadarFrameWindow::DropEntry(size_t entry) {
 }
 
 void CRadarFrameWindow::ForgetTakenAfter(int mark) {
-  if (m_lastOut == kNone || mark == kNone || !IsNewer(m_lastOut, mark)) return;
+  // A stream that goes back further than the frames a window holds went
+  // back on a damaged counter of its own.
+  if (m_lastOut == kNone || mark == kNone || !IsNewer(m_lastOut, mark) || Ahead(m_lastOut, mark) >= kFrames) return;
   m_lastOut = mark;
   m_reference = (mark + 1) % m_range;
   m_changed = true;
@@ -200,13 +192,17 @@ bool CRadarFrameWindow::Ready(int* mark) {
   // never read as older than a frame that cannot complete.
   for (int n = 0; m_lastOut != kNone && n < m_range && UnderWayPassed(); ++n) PassTo(m_reference);
   if (m_firstDirty) FindFirstRequired();
+  // A frame that reads as older, held by every entry it needs, comes after
+  // a long gap: the window goes on from it.
+  const int gap = LongGapFrame();
+  if (gap != kNone) PassTo((gap + m_range - 1) % m_range);
   // A frame every required entry holds is held by the first one of its group.
   int best = kNone;
   for (size_t first : m_firstRequired) {
     const Entry& e = m_entries[first];
     for (const Slot& s : e.slots) {
       const int c = s.mark;
-      if (c == kNone || (best != kNone && Key(c) >= Key(best)) || !RequiredFor(e, c)) continue;
+      if (c == kNone || Older(c) || (best != kNone && Key(c) >= Key(best)) || !RequiredFor(e, c)) continue;
       if (CompleteFor(c)) best = c;
     }
   }

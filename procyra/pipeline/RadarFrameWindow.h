@@ -21,14 +21,16 @@
 //    further off, a lane that lost or gained more than that many frames of
 //    bytes for good, meets no frame of the others.)
 // Marks are ordered from the frame under way (the one after the last frame
-// out): less than half the range ahead of it is newer, the rest (exactly
-// half too) reads as older. A completion that reads as older than the frame
-// under way is refused (its frame went out or was passed); when every
-// required entry's last two completions were refused, both with the same
-// marks one after the other, the stream has moved on by more than half the
-// range (a long gap) and the window goes on from there (one damaged counter
-// refused alone moves nothing). A completion without a mark is refused. Where an entry
-// completes a mark it holds already, the filter decides (HoldsAlready).
+// out): less than half the range ahead of it is newer; the rest (exactly
+// half too) reads as older. A completion of one of the kFrames marks just
+// before the frame under way is refused: its frame went out or was passed.
+// One further back is held, behind the frames ahead: it never goes out
+// before them, and goes when a frame goes out; only where every entry the
+// frame needs holds it has the stream moved on by more than half the range
+// (a long gap), and the window goes on from that frame (one damaged
+// counter alone moves nothing). A completion without a mark is refused.
+// Where an entry completes a mark it holds already, the filter decides
+// (kHoldsAlready).
 //
 // A frame may require its own entries: where a frame's mark picks the
 // transmit row (WaveCombineMode 2), entries carry the group (row) they
@@ -70,7 +72,7 @@ public:
   void SetRequired(size_t entry, bool required);
   bool Required(size_t entry) const { return m_entries[entry].required; }
   // Marks that several frames in a row may carry (LowPowerLevel 4): no
-  // completion reads as older, the filter tells the frames apart.
+  // completion is refused as older, the filter tells the frames apart.
   void SetMarksRepeat(bool repeat) { m_marksRepeat = repeat; }
   bool MarksRepeat() const { return m_marksRepeat; }
   // Groups: entry belongs to group; a frame of mark requires only the
@@ -92,15 +94,16 @@ public:
 
   // What Complete answers besides a slot.
   enum : int {
-    kRefused = -1,       // no mark, or it reads as older than the frame under way
+    kRefused = -1,       // no mark, or its frame went out or was passed
     kHoldsAlready = -2,  // the entry holds that mark: nothing changed
   };
   // Entry completes the frame of mark. Returns the slot (0..kFrames-1) that
   // now holds it, where the filter keeps the data; *dirty (when not null)
   // tells whether the slot's data before was dropped rather than taken out
   // (to be cleared before it is filled again). order: where its packet was
-  // sent, for DropMarkIf (-1: unknown). A full entry gives up its oldest
-  // frame first (a required entry: that frame on every entry).
+  // sent, for DropMarkIf (-1: unknown). A full entry gives up a frame that
+  // reads as older, or else its oldest (a required entry: that frame on
+  // every entry).
   int Complete(size_t entry, int mark, int64_t order = -1, bool* dirty = nullptr);
 
   // How the completion an entry holds of mark came: as its first, right
@@ -139,12 +142,15 @@ public:
   void DropEntry(size_t entry);
 
   // The stream went back to the frame of mark: frames after it that went
-  // out may have gone out under damaged marks, and theirs may come again.
+  // out may have gone out under damaged marks, and theirs may come again
+  // (where it went back less than kFrames frames: further back, the mark it
+  // went back to is the damaged one).
   void ForgetTakenAfter(int mark);
   // The mark of the last frame out (kNone before the first).
   int LastOut() const { return m_lastOut; }
-  // Whether a completion of mark would be refused as older.
-  bool ReadsOlder(int mark) const { return mark == kNone || (!m_marksRepeat && Older(mark)); }
+  // Whether a completion of mark would be refused: its frame went out or
+  // was passed.
+  bool ReadsOlder(int mark) const { return mark == kNone || (!m_marksRepeat && Stale(mark)); }
 
   // Whether a completion came, went or was dropped since the last test:
   // otherwise a test would answer as the last one did.
@@ -167,9 +173,7 @@ private:
   struct Entry {
     Slot slots[kFrames];
     int group = 0;
-    int last = kNone;     // the mark of its last completion stored
-    int refused = kNone;  // the mark of its last completion, where refused
-    int refusedRun = 0;   // completions refused in a row, marks one after the other
+    int last = kNone;  // the mark of its last completion stored
     bool required = false;
   };
 
@@ -180,6 +184,8 @@ private:
   // Whether mark reads as older than the frame under way (half a range
   // ahead of it and more); nothing does before the first frame out.
   bool Older(int mark) const { return m_lastOut != kNone && 2 * Key(mark) >= m_range; }
+  // Whether mark is one of the kFrames before the frame under way.
+  bool Stale(int mark) const { return m_lastOut != kNone && Key(mark) >= m_range - kFrames; }
   bool RequiredFor(const Entry& e, int mark) const {
     return e.required && (m_groupOfMark.empty() || e.group == m_groupOfMark[static_cast<size_t>(mark)]);
   }
@@ -190,9 +196,9 @@ private:
   // while that one is not complete: its frame was damaged.
   bool UnderWayPassed() const;
   void FindFirstRequired();
-  // Every required entry's last two completions were refused, the last
-  // with mark and the one before with the mark before.
-  bool AllRefused(int mark) const;
+  // A frame that reads as older and that every entry it needs holds: the
+  // stream moved on by a long gap. kNone when there is none.
+  int LongGapFrame() const;
   void Free(Slot& s);
 
   std::vector<Entry> m_entries;

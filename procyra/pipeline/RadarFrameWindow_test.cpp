@@ -66,22 +66,26 @@ const Case kCases[] = {
      "sssssssssss"},
     // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range.
     {"a mark exactly half the range from the frame under way reads as older", 2, {0, 1}, 16,
-     {"c0:3", "c1:3", "c0:12", "c0:11"}, {3}, "11 -", "ssrs"},
+     {"c0:3", "c1:3", "c0:12", "c0:11", "c1:11"}, {3, 11}, "12 -", "sssss"},
     {"a completion without a mark is refused", 2, {0, 1}, 16, {"c0:-1", "c0:16", "c0:2"}, {}, "2 -", "rrs"},
     {"an entry holds a mark once", 2, {0, 1}, 16, {"c0:3", "c0:3", "c1:3"}, {3}, "- -", "shs"},
-    {"a frame goes out once", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:3", "c1:3", "c0:2"}, {3}, "- -", "ssrrr"},
+    {"a frame goes out once", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:3", "c1:3", "c0:2", "c0:0"}, {3}, "- -",
+     "ssrrrr"},
     // Both entries past the frame under way by more than half the range:
     // the stream lost that much and goes on from the mark they agree on.
+    // Both entries hold a frame that reads as older: the stream lost more
+    // than half the range of frames, and goes on from there.
     {"a long gap", 2, {0, 1}, 16,
-     {"c0:3", "c1:3", "c0:13", "c1:13", "c0:14", "c1:14", "c0:15", "c1:15", "c1:0", "c0:0"}, {3, 15, 0}, "- -",
-     "ssrrrrssss"},
-    {"one entry refused alone does not move the window", 2, {0, 1}, 16,
-     {"c0:3", "c1:3", "c0:13", "c0:14", "c1:4", "c0:4"}, {3, 4}, "- -", "ssrrss"},
-    {"one damaged counter refused does not move the window", 1, {0}, 16, {"c0:7", "c0:0", "c0:9", "c0:10"},
-     {7, 9, 10}, "-", "srss"},
+     {"c0:3", "c1:3", "c0:12", "c1:12", "c0:13", "c1:13", "c1:14", "c0:14"}, {3, 12, 13, 14}, "- -", "ssssssss"},
+    {"a frame that reads as older held by one entry goes with the next frame out", 2, {0, 1}, 16,
+     {"c0:3", "c1:3", "c0:13", "c0:14", "c1:4", "c0:4"}, {3, 4}, "- -", "ssssss"},
+    // With one entry nothing tells a damaged counter from a long gap: the
+    // frame goes out (it is the entry's own), and so do the ones after it.
+    {"one entry's frame that reads as older", 1, {0}, 16, {"c0:7", "c0:0", "c0:9", "c0:10"}, {7, 0, 9, 10}, "-",
+     "ssss"},
     {"an entry not required gives its part and holds no frame back", 3, {0, 2}, 16, {"c1:2", "c0:2", "c2:2"}, {2},
      "- - -", "sss"},
-    {"one required entry", 2, {0}, 16, {"c1:3", "c0:3", "c0:9", "c1:4"}, {3, 9}, "- -", "sssr"},
+    {"one required entry", 2, {0}, 16, {"c1:3", "c0:3", "c0:9", "c1:7", "c1:4"}, {3, 9}, "- 4", "sssrs"},
     {"a dropped mark", 2, {0, 1}, 16, {"c0:3", "c0:4", "d:3", "c1:4"}, {4}, "- -", "sss"},
     {"an entry's dropped part", 2, {0, 1}, 16, {"c0:3", "&c1:3@0", "d1:3", "c1:4", "c0:4"}, {4}, "- -", "ssss"},
     {"parts sent later than a frame's start dropped", 3, {0, 1, 2}, 16,
@@ -93,6 +97,8 @@ const Case kCases[] = {
     {"a wide range", 2, {0, 1}, 1 << 30, {"c0:1000", "c1:999", "c1:1000"}, {1000}, "- -", "sss"},
     {"the stream went back", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:4", "c1:4", "f:3", "c0:4", "c1:4"}, {3, 4, 4}, "- -",
      "ssssss"},
+    {"a stream that goes back half the range went back on a damaged counter", 2, {0, 1}, 16,
+     {"c0:3", "c1:3", "f:12", "c0:4", "c1:4"}, {3, 4}, "- -", "ssss"},
     {"nothing required takes a frame of nothing at every change", 2, {}, 16, {"c0:1", "c1:2"}, {-1, -1}, "- -", "ss"},
     // Two rows of two channels, mark m picks row m mod 2: frame 2 needs
     // entries 0 and 1, frame 3 entries 2 and 3.

@@ -106,6 +106,24 @@ inline Bytes Interleave(std::vector<Bytes> lanes) {
   return out;
 }
 
+// The lanes unit by unit (unit bytes of lane 0, then of lane 1, ..), as
+// the "adc_lvds" lanes arrive; every lane is filled up with zeros to the
+// longest one's whole units.
+inline Bytes InterleaveUnits(std::vector<Bytes> lanes, size_t unit) {
+  if (unit <= 1) return Interleave(std::move(lanes));
+  if (lanes.size() == 1) return lanes[0];
+  size_t longest = 0;
+  for (const Bytes& l : lanes) longest = std::max(longest, l.size());
+  longest = (longest + unit - 1) / unit * unit;
+  Bytes out;
+  out.reserve(longest * lanes.size());
+  for (Bytes& l : lanes) l.resize(longest, 0);
+  for (size_t k = 0; k < longest; k += unit)
+    for (const Bytes& l : lanes) out.insert(out.end(), l.begin() + static_cast<std::ptrdiff_t>(k),
+                                            l.begin() + static_cast<std::ptrdiff_t>(k + unit));
+  return out;
+}
+
 // A stream of frames 1..frames; lostIn > 0 leaves out packet lose of that
 // frame (in lanes: its lane runs a packet ahead of the others from there on).
 inline Bytes Stream(const FilterCase& c, int frames, int lostIn = 0) {
