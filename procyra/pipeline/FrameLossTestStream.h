@@ -1493,12 +1493,11 @@ inline Limits LimitsOf(const Sent& s) {
         doubtPacket(p, p.frame, b.LastUnderCounter(p.frame));
       }
 
-  // Lanes side by side where packets carry marks: each channel keeps four
-  // frames while it waits for the others, so a lane more than three frames'
-  // bytes off the others for good (lost, sent twice or added) meets none of
-  // their frames again (documented).
-  if (b.SideBySide() && b.CounterRange() > 0 && LaneOffsetFrames(s) > 3)
-    later("a lane more than three frames off the others for good");
+  // Lanes side by side: each channel keeps four frames while it waits for
+  // the others, so a lane more than three frames' bytes off the others for
+  // good (lost, sent twice or added) meets none of their frames again
+  // (documented).
+  if (b.SideBySide() && LaneOffsetFrames(s) > 3) later("a lane more than three frames off the others for good");
 
   if (!b.Garnet1D()) return lim;
   const int Q = b.Chirps();
@@ -1514,11 +1513,7 @@ inline Limits LimitsOf(const Sent& s) {
   // The USB board's lanes: a lane behind the others (packets sent twice; in
   // the new layout bytes added too) by nearly a frame's packets or more in
   // the old layout, by more than three frames in the new one (documented).
-  if (b.usb && b.newFormat == 0) {
-    size_t behind = 0;
-    if (d.kind == Damage::Kind::kPackets && d.harm == Harm::kRepeat) behind = static_cast<size_t>(d.count) * L;
-    if (behind > static_cast<size_t>(Q - 1) * L) loss("old layout, a lane behind the others by nearly a frame");
-  }
+
   if (b.newFormat) return lim;
   // The old layout with one chirp group: one packet per row and channel
   // both starts and ends its frame, and after a loss neighbouring radar

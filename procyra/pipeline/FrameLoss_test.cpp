@@ -572,7 +572,10 @@ TEST(FrameLossJudge, KnowsItsLimits) {
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(1, 4, frameBytes - 1, Harm::kZero))), nullptr);
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Insert(-1, 4, frameBytes, Harm::kZero))), nullptr);
   EXPECT_EQ(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps() - 1, Harm::kRepeat))), nullptr);
-  EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps(), Harm::kRepeat))), nullptr);
+  // Copies put a lane behind: up to three frames cost nothing, more is a limit.
+  EXPECT_EQ(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, 3 * oldLanes.Chirps(), Harm::kRepeat))), nullptr);
+  EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, 3 * oldLanes.Chirps() + 1, Harm::kRepeat))),
+            nullptr);
   EXPECT_NE(Limit(Send(oldLanes, Damage::Packets(oldLanes, 1, 2, 0, oldLanes.Chirps(), Harm::kRemove))), nullptr);
   // The new layout's lanes: behind or ahead by up to three frames is none;
   // more than three frames off for good, no frame of the lane meets the

@@ -154,14 +154,8 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   if (m_window.Full(entry) && !m_window.Holds(entry, mark) && !ParsingOneLane()) NoteDropCause(kDropLaneAhead);
   int slot = m_window.Complete(entry, mark, order, &dirty);
   if (slot == CRadarFrameWindow::kHoldsAlready) {
-    switch (m_window.MarksRepeat() ? CRadarFrameWindow::kAfterGap : m_window.HeldSequence(entry, mark)) {
-      case CRadarFrameWindow::kFollowsPrevious: return false;
-      case CRadarFrameWindow::kFirstOfEntry:
-        // Nothing tells which of the two is its frame's.
-        m_window.Drop(entry, mark);
-        return false;
-      case CRadarFrameWindow::kAfterGap: break;
-    }
+    if (!m_window.MarksRepeat() && m_window.HeldSequence(entry, mark) == CRadarFrameWindow::kFollowsPrevious)
+      return false;
     m_window.Drop(entry, mark);
     slot = m_window.Complete(entry, mark, order, &dirty);
   }

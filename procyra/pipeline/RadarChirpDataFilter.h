@@ -104,10 +104,9 @@ protected:
   // Moves both fill lanes of receive channel rx of a row into the entry's
   // window under mark. An entry that holds mark already keeps the part
   // that followed its frame before (a repeat, or a counter read as the
-  // previous frame's, comes second); one that came after a gap gives way
-  // (a counter read as a later frame's comes first); its first of all is
-  // dropped with the second. With marks that repeat, the second replaces
-  // the first. order: where the completing packet was sent, for
+  // previous frame's, comes second); any other gives way (a counter read
+  // as a later frame's comes first, after a gap or as the entry's first).
+  // With marks that repeat, the second replaces the first. order: where the completing packet was sent, for
   // DropFrameIf; -1 when unknown. False when nothing was stored.
   bool CompleteChannel(int row, int rx, int mark, int64_t order = -1);
   // Drops the frame of mark on every entry (it cannot complete).

@@ -21,6 +21,7 @@ CRadarDataFilter_OnyxV_1DFFT::~CRadarDataFilter_OnyxV_1DFFT() = default;
 void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
   m_seenCounter.clear();
   m_position.clear();
+  m_placeLost.clear();
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
@@ -39,6 +40,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   SetMarksRepeat(m_framesShareCounters);
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_placeLost.assign(static_cast<size_t>(m_rxTotal), 0);
 
   // Five packets per lane.
   const int cacheLimit = (m_samples + 2) * 20;
@@ -51,7 +53,13 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   return true;
 }
 
-void CRadarDataFilter_QuartzB_1DFFT::RestartChannel(int rx) { m_position[static_cast<size_t>(rx)] = -1; }
+void CRadarDataFilter_QuartzB_1DFFT::RestartChannel(int rx) {
+  m_position[static_cast<size_t>(rx)] = -1;
+  // Several frames under one counter are told apart by their packets'
+  // count alone: a channel that starts again in the middle of them has no
+  // place among them until the counter changes.
+  if (m_framesShareCounters) m_placeLost[static_cast<size_t>(rx)] = 1;
+}
 
 void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
   NoteDropCause(kDropSendOrder);
@@ -99,6 +107,9 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   if (fc != seen) {
     NewCounter(rx);
     position = -1;
+    m_placeLost[static_cast<size_t>(rx)] = 0;
+  } else if (m_placeLost[static_cast<size_t>(rx)]) {
+    return true;
   }
   ++position;
   seen = fc;

@@ -48,7 +48,8 @@ private:
   void ReleaseRunState() override;
   bool StartRun(const tagRADARPARAMETER& p) override;
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
-  // The channel's next packet of the frame counter it saw last counts from 0.
+  // The channel's next packet of the frame counter it saw last counts from 0
+  // (with several frames under one counter: its next counter's).
   void RestartChannel(int rx) override;
   // The channel lost its place in the frame of counter fc: its packets under
   // that counter are dropped as surplus, its completion of it with them.
@@ -65,6 +66,7 @@ private:
   int m_dsRate = 1;
   std::vector<int> m_seenCounter;   // [RX total], frame counter of the last packet
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
+  std::vector<char> m_placeLost;    // [RX total], LowPowerLevel 4: no place until the counter changes
 };
 
 class CRadarDataFilter_OnyxV_1DFFT : public CRadarDataFilter_QuartzB_1DFFT {

@@ -4,6 +4,7 @@
 #include "procyra/pipeline/RadarQuartzChirpDataFilter.h"
 
 #include "procyra/pipeline/CaseNameTestSupport.h"
+#include "procyra/pipeline/FrameLossTestStream.h"
 #include "procyra/pipeline/SplitStreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,37 @@ TEST(QuartzChirpFilters, ADamagedTailByteOfQuartzCNeverPairsTwoRadarFrames) {
         }
       }
   }
+}
+
+// At LowPowerLevel 4 a board sends several frames under one counter, told
+// apart by their packets' count alone. A stream whose chirps' channels come
+// out of the board's order shows frames begun too early on every counter;
+// a channel started again in the middle of them has no place among them
+// until the counter changes: frames are lost (as out of the board's order
+// they are), never paired.
+TEST(QuartzChirpFilters, FramesUnderOneCounterOutOfTheBoardsOrderNeverPair) {
+  for (frame_loss::Filter filter : {frame_loss::Filter::kQuartzB, frame_loss::Filter::kOnyxV})
+    for (bool damaged : {false, true}) {
+      frame_loss::Board b;
+      b.filter = filter;
+      b.lastFirst = true;
+      b.rxBits[0] = filter == frame_loss::Filter::kOnyxV ? 3 : 15;
+      b.chirpsPerRow = 2;
+      b.frames = 8;
+      b.firstCounter = 14;
+      b.lowPower4 = true;
+      b.framesPerCounter = 4;
+      const frame_loss::Damage d =
+          damaged ? frame_loss::Damage::Packets(b, 1, 1, 1, 1, frame_loss::Harm::kCounterLater) : frame_loss::Damage{};
+      const frame_loss::Sent sent = frame_loss::Send(b, d);
+      tagRADARPARAMETER param;
+      frame_loss::BoardRecord(b, &param);
+      gRadarParameter.ReplayFlag = 1;
+      std::unique_ptr<CRadarDataFilter> f = frame_loss::MakeFilter(filter);
+      const std::vector<Lane> out = split_test::Run(*f, param, sent.stream, frame_loss::ItemEnds(sent, 0));
+      gRadarParameter.ReplayFlag = 0;
+      EXPECT_EQ(frame_loss::Judge(sent, out), "");
+    }
 }
 
 }  // namespace

@@ -590,31 +590,36 @@ TEST_F(GarnetLoss, UsbLanePacketsSentTwiceCostNoFrameUpToAFramesWorth) {
     }
 }
 
-// The new layout on the USB board: a lane behind the others by up to three
-// frames, its packets of a frame or more each sent twice or bytes added,
-// costs only the frames whose packets were sent twice: each channel keeps
-// four frames while it waits for the others.
-TEST_F(GarnetLoss, NewLayoutLaneBehindByUpToThreeFramesCostsOnlyTheFramesItsCopiesTouch) {
+// The USB board: a lane behind the others by up to three frames, its
+// packets of a frame or more each sent twice (and in the new layout bytes
+// added), costs at most the frames whose packets were sent twice: each
+// channel keeps four frames while it waits for the others.
+TEST_F(GarnetLoss, LaneBehindByUpToThreeFramesCostsOnlyTheFramesItsCopiesTouch) {
   Board b;
-  b.newFormat = 1;
   b.usb = true;
   b.chips = 2;
   b.rxBits[1] = 3;
   b.samples = 4;
   b.frames = 12;
+  for (int layout = 0; layout <= 1; ++layout)
   for (int chirpsPerRow = 2; chirpsPerRow <= 4; ++chirpsPerRow)
     for (int frames = 1; frames <= 3; ++frames) {
+      b.newFormat = layout;
       b.chirpsPerRow = chirpsPerRow;
       const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
-      const garnet_loss::Damage damages[] = {
-          garnet_loss::Damage::Packets(b, 0, 3, 0, frames * b.Chirps(), garnet_loss::Harm::kRepeat),
-          garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes - 5, garnet_loss::Harm::kZero),
-          garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes + 5, garnet_loss::Harm::kSample, 7)};
+      std::vector<garnet_loss::Damage> damages = {
+          garnet_loss::Damage::Packets(b, 0, 3, 0, frames * b.Chirps(), garnet_loss::Harm::kRepeat)};
+      // The old layout reads whole frames of bytes added as zeroed packets.
+      if (layout) {
+        damages.push_back(garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes - 5, garnet_loss::Harm::kZero));
+        damages.push_back(
+            garnet_loss::Damage::Insert(0, 2 * b.Chirps() + 1, frames * frameBytes - 7, garnet_loss::Harm::kSample, 7));
+      }
       for (const garnet_loss::Damage& d : damages) {
         const garnet_loss::Sent sent = garnet_loss::Send(b, d);
+        ASSERT_EQ(garnet_loss::Limit(sent), nullptr) << garnet_loss::Describe(b) << ", " << garnet_loss::Describe(b, d);
         for (size_t item : {size_t{0}, size_t{40960}})
-          EXPECT_EQ(garnet_loss::Exactly(sent, RunGarnet(sent, item), sent.IntactFrames()), "")
-              << garnet_loss::Describe(b) << ", " << garnet_loss::Describe(b, d)
+          EXPECT_EQ(garnet_loss::Judge(sent, RunGarnet(sent, item)), "")
               << (item ? ", items of " + std::to_string(item) + " bytes" : ", whole");
       }
     }
