@@ -1471,14 +1471,14 @@ inline Limits LimitsOf(const Sent& s) {
 
   // Quartz B and Onyx V count a channel's packets to place them: with one
   // enabled receive channel, sent channel by channel or in lanes side by
-  // side, nothing shows a packet too many (a repeat, or another channel's
-  // naming it) before its frame completes, and the rest of the frame's
-  // chirps move by one row (documented).
+  // side, nothing shows a packet lost or too many (a repeat, or another
+  // channel's naming it) before its frame completes, and the rest of the
+  // frame's chirps move by one row (documented).
   if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
       (b.EnabledChannels() == 1 || OutOfSendOrder(b) || b.SideBySide()))
     for (const SentPacket& p : s.packets)
-      if (p.touched && (p.repeated || p.readOtherChannel)) {
-        loss("one channel counted by its packets, one too many");
+      if (p.touched && (p.repeated || p.readOtherChannel || p.lost)) {
+        loss("one channel counted by its packets, one lost or too many");
         // Its frame's last chirp may move into the next frame.
         doubtPacket(p, p.frame, p.frame + 1);
       }

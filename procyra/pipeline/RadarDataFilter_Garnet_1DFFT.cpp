@@ -382,7 +382,12 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
       EntryState& e = State(row, x);
       if (e.lastCounter == newest) e.lastCounter = e.lastChirp = -1;
     });
-    if (inDoubt) NoteDropCause(kDropSendOrder);
+    if (inDoubt) {
+      NoteDropCause(kDropSendOrder);
+      // The frames after this one that went out may have gone out under a
+      // damaged counter: theirs may come again.
+      ForgetTakenAfter(fc);
+    }
     if (late) {
       RestartChannel(rx);
       return false;
