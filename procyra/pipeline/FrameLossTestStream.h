@@ -1466,7 +1466,11 @@ inline Limits LimitsOf(const Sent& s) {
         }
         if (!alike) continue;
         loss("a channel's whole frame reads as another frame's, out of the board's order");
-        doubt(x, f, b.LastUnderCounter(f + first->readShift * b.FramesPerCounter()));
+        // Every packet of the channel read so, whole frame or not, may
+        // land in the frame it reads as.
+        for (const SentPacket& p : s.packets)
+          if (p.channel == x && p.readShift != 0)
+            doubt(x, p.frame, b.LastUnderCounter(p.frame + p.readShift * b.FramesPerCounter()));
       }
 
   // Quartz B and Onyx V count a channel's packets to place them: with one

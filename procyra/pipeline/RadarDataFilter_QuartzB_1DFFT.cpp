@@ -69,6 +69,7 @@ void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
 
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  CompleteWhenWhole(selected != -1);
   int startRow = 0;
   int rowCount = 1;
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
@@ -159,9 +160,11 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   at.index = K;
   at.wave = WaveOf(K, seen, m_variant.waveByPosition);
   const ePlace place = PlaceChirp(K, seen, m_chirps, true, selectedWave, &at);
-  if (place != kPlaceTaken) return place == kPlaceRefused;
-  at.startRow = startRow;
-  at.rows = rowCount;
-  WriteChirp(packet, m_samples, m_samples, at);
-  return true;
+  if (place == kPlaceTaken) {
+    at.startRow = startRow;
+    at.rows = rowCount;
+    WriteChirp(packet, m_samples, m_samples, at);
+  }
+  if (place != kPlaceRefused && K == m_chirps - 1) FrameWhole(rx);
+  return place != kPlaceOtherWave;
 }

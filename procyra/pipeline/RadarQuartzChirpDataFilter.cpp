@@ -16,6 +16,7 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_startInDoubt.clear();
   m_rowsDone.clear();
   m_heldBack.clear();
+  m_untilWhole.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -58,6 +59,7 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_startInDoubt.assign(static_cast<size_t>(m_rxTotal), 0);
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
   m_heldBack.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
+  m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
   return true;
 }
 
@@ -228,6 +230,26 @@ void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
   done.rows = uint32_t{1} << tx;
   done.everyRow = m_mode == 2;
   m_rowsDone[static_cast<size_t>(rx)] |= done.everyRow ? ~kWritten : done.rows;
+  if (m_completeWhenWhole) {
+    tagHELD_BACK& pending = m_untilWhole[static_cast<size_t>(rx)];
+    if (pending.mark != mark) pending = tagHELD_BACK{};
+    pending.mark = mark;
+    pending.rows |= done.rows;
+    pending.everyRow |= done.everyRow;
+    return;
+  }
+  Deliver(rx, done);
+}
+
+void CRadarQuartzChirpDataFilter::FrameWhole(int rx) {
+  tagHELD_BACK& pending = m_untilWhole[static_cast<size_t>(rx)];
+  if (pending.mark == -1) return;
+  const tagHELD_BACK done = pending;
+  pending = tagHELD_BACK{};
+  Deliver(rx, done);
+}
+
+void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
   // Where the stream keeps the board's order and other channels show where
   // frames begin, a damaged counter is found before this.
   const bool shown = ParsingOneLane() && m_enabledRx >= 2;
@@ -236,8 +258,8 @@ void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
     return;
   }
   tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
-  if (held.mark != mark) held = tagHELD_BACK{};
-  held.mark = mark;
+  if (held.mark != done.mark) held = tagHELD_BACK{};
+  held.mark = done.mark;
   held.rows |= done.rows;
   held.everyRow |= done.everyRow;
 }
@@ -254,6 +276,8 @@ void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& d
 }
 
 void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
+  // A frame that did not reach its last packet under its counter is not whole.
+  m_untilWhole[static_cast<size_t>(rx)] = tagHELD_BACK{};
   tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
   if (held.mark != -1) {
     CompleteRows(rx, held);
@@ -279,6 +303,7 @@ void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
 
 void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
   NoteDropCause(kDropSendOrder);
+  m_untilWhole[static_cast<size_t>(rx)] = tagHELD_BACK{};
   m_order.Forget(0, rx);
   m_checkChirp[static_cast<size_t>(rx)] = -1;
   RestartChannel(rx);

@@ -122,11 +122,19 @@ protected:
   // by the wave count outside mode 3).
   enum ePlace { kPlaceRefused, kPlaceOtherWave, kPlaceTaken };
   ePlace PlaceChirp(int position, int64_t frames, int positions, bool wrap, int selectedWave, tagCHIRP_PLACE* at);
+  // Where positions are counted and a wave is selected, a channel's rows
+  // complete only once it counted its frame's last packet (FrameWhole): a
+  // channel that lost its place in the frame would complete the selected
+  // wave's rows from another wave's packets. NewCounter and a restart in
+  // doubt drop what waits.
+  void CompleteWhenWhole(bool whole) { m_completeWhenWhole = whole; }
+  void FrameWhole(int rx);
   // Remaps the receive channel, stores count samples of the packet at
   // row (start + row) of a frame with rowValues values per row, checks the
   // checksum and completes the channel at its last row.
   void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
 
+  bool m_completeWhenWhole = false;
   int m_enabledTx = 1;  // M
   int m_enabledRx = 0;  // receive channels a frame waits for
   bool m_framesShareCounters = false;  // several frames under one counter (LowPowerLevel 4)
@@ -147,6 +155,8 @@ private:
   // Completes the frame of receive channel rx (as sent) in row tx, or holds
   // it back when its start is in doubt.
   void CompleteFrame(int tx, int rx, int mark);
+  // Hands a channel's completed rows on, held back where its start is in doubt.
+  void Deliver(int rx, const tagHELD_BACK& done);
   void CompleteRows(int rx, const tagHELD_BACK& done);
 
   std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
@@ -158,4 +168,5 @@ private:
   std::vector<uint32_t> m_rowsDone;
   static constexpr uint32_t kWritten = uint32_t{1} << 31;
   std::vector<tagHELD_BACK> m_heldBack;  // [RX total]
+  std::vector<tagHELD_BACK> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
 };

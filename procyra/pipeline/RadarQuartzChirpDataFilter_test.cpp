@@ -200,35 +200,49 @@ TEST(QuartzChirpFilters, ADamagedTailByteOfQuartzCNeverPairsTwoRadarFrames) {
   }
 }
 
-// At LowPowerLevel 4 a board sends several frames under one counter, told
-// apart by their packets' count alone. A stream whose chirps' channels come
-// out of the board's order shows frames begun too early on every counter;
-// a channel started again in the middle of them has no place among them
-// until the counter changes: frames are lost (as out of the board's order
-// they are), never paired.
-TEST(QuartzChirpFilters, FramesUnderOneCounterOutOfTheBoardsOrderNeverPair) {
-  for (frame_loss::Filter filter : {frame_loss::Filter::kQuartzB, frame_loss::Filter::kOnyxV})
-    for (bool damaged : {false, true}) {
-      frame_loss::Board b;
-      b.filter = filter;
-      b.lastFirst = true;
-      b.rxBits[0] = filter == frame_loss::Filter::kOnyxV ? 3 : 15;
-      b.chirpsPerRow = 2;
-      b.frames = 8;
-      b.firstCounter = 14;
-      b.lowPower4 = true;
-      b.framesPerCounter = 4;
-      const frame_loss::Damage d =
-          damaged ? frame_loss::Damage::Packets(b, 1, 1, 1, 1, frame_loss::Harm::kCounterLater) : frame_loss::Damage{};
-      const frame_loss::Sent sent = frame_loss::Send(b, d);
-      tagRADARPARAMETER param;
-      frame_loss::BoardRecord(b, &param);
-      gRadarParameter.ReplayFlag = 1;
-      std::unique_ptr<CRadarDataFilter> f = frame_loss::MakeFilter(filter);
-      const std::vector<Lane> out = split_test::Run(*f, param, sent.stream, frame_loss::ItemEnds(sent, 0));
-      gRadarParameter.ReplayFlag = 0;
-      EXPECT_EQ(frame_loss::Judge(sent, out), "");
-    }
+// Sent out of the board's order (each chirp's channels last first), a
+// stream shows frames begun too early on every counter, and a channel
+// started again counts the rest of its frame from 0: it loses its place.
+// At LowPowerLevel 4 (several frames under one counter, told apart by their
+// packets' count alone) it has no place until the counter changes; with a
+// wave selected its rows complete only once it counted its frame's last
+// packet. Frames are lost (as out of the board's order they are), but none
+// holds another frame's or another wave's chirps.
+TEST(QuartzChirpFilters, OutOfTheBoardsOrderNoFrameHoldsAnotherFramesOrWavesChirps) {
+  struct Case {
+    const char* name;
+    bool lowPower;
+    int waves, mode, selected;
+  } const cases[] = {{"frames under one counter", true, 1, 0, -1},
+                     {"a wave selected", false, 4, 1, 0},
+                     {"frames under one counter, a wave selected", true, 3, 2, 0}};
+  for (const Case& k : cases)
+    for (frame_loss::Filter filter : {frame_loss::Filter::kQuartzB, frame_loss::Filter::kOnyxV})
+      for (bool damaged : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + (damaged ? ", damaged" : ""));
+        frame_loss::Board b;
+        b.filter = filter;
+        b.lastFirst = true;
+        b.rxBits[0] = filter == frame_loss::Filter::kOnyxV ? 3 : 15;
+        b.chirpsPerRow = 2;
+        b.frames = 8;
+        b.firstCounter = 14;
+        b.lowPower4 = k.lowPower;
+        b.framesPerCounter = k.lowPower ? 4 : 1;
+        b.waves = k.waves;
+        b.waveMode = k.mode;
+        b.selectedWave = k.selected;
+        const frame_loss::Damage d =
+            damaged ? frame_loss::Damage::Packets(b, 1, 1, 1, 1, frame_loss::Harm::kCounterLater) : frame_loss::Damage{};
+        const frame_loss::Sent sent = frame_loss::Send(b, d);
+        tagRADARPARAMETER param;
+        frame_loss::BoardRecord(b, &param);
+        gRadarParameter.ReplayFlag = 1;
+        std::unique_ptr<CRadarDataFilter> f = frame_loss::MakeFilter(filter);
+        const std::vector<Lane> out = split_test::Run(*f, param, sent.stream, frame_loss::ItemEnds(sent, 0));
+        gRadarParameter.ReplayFlag = 0;
+        EXPECT_EQ(frame_loss::Judge(sent, out), "");
+      }
 }
 
 }  // namespace
