@@ -281,15 +281,25 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   if (x < 0) return kTaken;
 
   const size_t entry = Entry(row, x);
-  if (ordered && m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); })) {
-    // The stream went back to this packet's frame: frames after it that
-    // went out may have gone out under damaged marks and may come again,
-    // this one too unless it went out last.
-    if (mark != m_window.LastOut()) m_window.ForgetTakenAfter((mark + m_window.Range() - 1) % m_window.Range());
-  }
-  if (m_window.ReadsOlder(mark)) {
-    // Its frame went out or was passed. Refused all the same: a stream
-    // that moved on by more than half the marks goes on from there.
+  if (ordered) {
+    m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); });
+    // One stream in the board's send order shows where its frames are: a
+    // mark that reads as older than the frame under way is that of a frame
+    // the stream went back to, or one after a loss of half the marks or
+    // more. Only the frame that went out last never goes again; frames
+    // complete go out first, then the window goes on from this one.
+    if (mark != m_window.LastOut() && m_window.ReadsOlder(mark)) EmitReady();
+    if (mark != m_window.LastOut() && m_window.ReadsOlder(mark)) {
+      const int before = (mark + m_window.Range() - 1) % m_window.Range();
+      if (m_window.IsNewer(m_window.LastOut(), before))
+        m_window.ForgetTakenAfter(before);
+      else
+        m_window.Taken(before);
+    }
+    if (m_window.ReadsOlder(mark)) return kTaken;
+  } else if (m_window.ReadsOlder(mark)) {
+    // Its frame went out or was passed. Refused all the same: lanes that
+    // moved on by more than half the marks go on from there.
     m_window.Complete(entry, mark);
     return kTaken;
   }
@@ -300,6 +310,14 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
     DropInDoubt(row, x, mark);
     return kTaken;
   }
+  // The send order remembers the last frame each part began, the window
+  // keeps several: a part later in the order that holds this frame already
+  // completed it before its turn (a mark read as a later frame's). A lane
+  // keeps only its channel's transmitters in order.
+  for (int r = row + 1; r < m_entryRows; ++r)
+    if (m_window.Holds(Entry(r, x), mark)) DropInDoubt(r, x, mark);
+  for (int y = x + 1; ordered && y < m_rxTotal; ++y)
+    if (m_window.Holds(Entry(row, y), mark)) DropInDoubt(row, y, mark);
   // An entry that keeps kFrames frames gives up its oldest: frames complete
   // go out first.
   bool full = true;

@@ -201,6 +201,84 @@ TEST_F(MapFilterTest, TwoTransmittersCompleteTogetherAndBothRowsCarryTheLastMap)
   EXPECT_EQ(filter->GetFrameCounter(), 1u);
 }
 
+// A transmitter's mark damaged to read as a later frame's completes its
+// part of that frame before its turn. When the frame's first transmitter
+// begins it, that part comes in doubt: the frame waits for its own last
+// packet, whose map both rows carry.
+TEST_F(MapFilterTest, APartCompletedBeforeItsTurnWaitsForItsOwnPacket) {
+  param.CHIPCONFIGINFO.TxChannelBit[0] = 3;
+  filter->Start();
+  const auto packet = [](int tx, int mark, int offset) {
+    return Packet(QuartzBHeader(0, mark, 6), WorkedCells(offset), QuartzBTail(tx, 0));
+  };
+  // Frame 1's transmitter 1 and frame 2's transmitter 0 read as two
+  // frames later: the stream going back to mark 2 shows only the newest.
+  Feed(packet(0, 1, 100));
+  Feed(packet(1, 3, 150));
+  Feed(packet(0, 4, 200));
+  Feed(packet(1, 2, 250));
+  Feed(packet(0, 3, 300));
+  EXPECT_EQ(filter->GetFrameCounter(), 0u);
+  Feed(packet(1, 3, 350));
+  Feed(packet(0, 4, 400));
+  Feed(packet(1, 4, 450));
+  EXPECT_EQ(filter->GetFrameCounter(), 2u);
+  for (uint64_t id : {1u, 2u}) {
+    const int v = id == 1 ? 350 : 450;
+    Frame f = FrameOf(id, 16);
+    for (size_t lane : {0u, 8u})
+      EXPECT_EQ(f[lane].values, Values({0, 0, 0, 0, 0, 0, v + 1, v + 2, 0, 0, v + 11, v + 12, 0, 0, 0, 0}))
+          << "frame " << id << " item " << lane;
+  }
+}
+
+// Quartz C's marks have four bits. Frames 3 to 9 and frame 10's first
+// packet lost in one place: frame 10's second packet (mark 9) reads seven
+// frames ahead of the frame under way, frame 11's (mark 10) eight, half the
+// marks, which reads as older. On one stream the order shows that the
+// stream moved on: frame 11 goes out.
+TEST_F(MapFilterTest, AFrameHalfTheMarksAfterALossInOneStreamGoesOut) {
+  param.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_C;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  param.CHIPCONFIGINFO.SPIChannels[0] = 1;
+  Use(CRadarDataFilter_2DFFT::kQuartzC);
+  filter->Start();
+  const auto packet = [](int frame, int x) {
+    return Packet(QuartzCHeader(0, 6), WorkedCells(100 * frame + 10 * x), QuartzCTail((frame - 1) & 0xF, x, 0));
+  };
+  for (int frame : {1, 2, 10, 11, 12})
+    for (int x : {0, 1})
+      if (frame != 10 || x != 0) Feed(packet(frame, x));
+  EXPECT_EQ(filter->GetFrameCounter(), 4u);
+  const int frames[] = {1, 2, 11, 12};
+  for (uint64_t id = 1; id <= 4; ++id) {
+    const int v = 100 * frames[id - 1];
+    EXPECT_EQ(FrameOf(id, 16)[2].values, Values({0, 0, 0, 0, 0, 0, v + 11, v + 12, 0, 0, v + 21, v + 22, 0, 0, 0, 0}))
+        << "frame " << id;
+  }
+}
+
+// One channel, marks of eight bits: a mark damaged to read half the marks
+// away (its top bit flipped), once or in two packets in a row, costs the
+// damaged frames at most; every other frame comes out, in order.
+TEST_F(MapFilterTest, AMarkReadHalfTheMarksAwayCostsItsOwnFrameAtMost) {
+  for (int damaged : {1, 2}) {
+    SCOPED_TRACE(std::to_string(damaged) + " damaged");
+    Use(CRadarDataFilter_2DFFT::kQuartzB);
+    filter->Start();
+    for (int frame = 1; frame <= 6; ++frame) {
+      const int mark = 20 + frame + (frame >= 3 && frame < 3 + damaged ? 128 : 0);
+      Feed(Packet(QuartzBHeader(0, mark, 6), WorkedCells(100 * frame), QuartzBTail(0, 0)));
+    }
+    // A damaged frame may go out under its damaged mark, in its place.
+    std::vector<int> sent;
+    for (uint64_t id = 1; id <= filter->GetFrameCounter(); ++id) sent.push_back(FrameOf(id, 16)[0].values[6] / 100);
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_LT(sent[i - 1], sent[i]);
+    for (int frame : {1, 2, 3 + damaged, 4 + damaged})
+      EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end()) << "frame " << frame;
+  }
+}
+
 // Fields naming a transmitter or receive channel the run does not have
 // (Onyx V's two-bit channel field on a chip with two, a transmitter beyond
 // the chip's, a remap entry beyond the channels) drop the packet, say so,
