@@ -41,7 +41,12 @@
 // (RadarSendOrder.h), a mark that reads as another frame's, or a second
 // packet of one frame for a channel (a repeat or a damaged channel field),
 // puts the deliveries in doubt: they are dropped, so a frame goes out once
-// and never with another frame's or channel's map.
+// and never with another frame's or channel's map. There the stream, not
+// the window, says which frame is under way: a mark that reads as older
+// (the stream went back, or lost half the marks or more in one place) moves
+// it, and only the frame that went out last is refused. Interleaved lanes
+// show no such order: there a mark older than the frame under way is
+// refused, and lanes that all moved on by half the marks go on from there.
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
