@@ -64,8 +64,10 @@ CRadarDataFilter_2DFFT::CRadarDataFilter_2DFFT(eMember member) : m_member(member
 
 void CRadarDataFilter_2DFFT::ReleaseRunState() {
   CRadarMapDataFilter::ReleaseRunState();
-  m_completion.Release();
+  m_window.Release();
   m_order.Release();
+  std::vector<int>().swap(m_mapMarks);
+  std::vector<const int16_t*>().swap(m_frameMaps);
 }
 
 bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
@@ -100,7 +102,9 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
   RadarChannelBits_Tx(p, m_txCount, m_txPerChip, m_txBits);
   RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, kMembers[m_member].rxFallback, m_rxBits);
   ReadChannelOptions(p);
-  return AllocateMaps(2 * m_rxTotal, m_rows, m_columns, m_txCount, "2DFFTCalcSize x SamplesPerChirp");
+  // A map per frame the window keeps for each channel.
+  return AllocateMaps(2 * m_rxTotal, m_rows, m_columns, m_txCount, "2DFFTCalcSize x SamplesPerChirp",
+                      CRadarFrameWindow::kFrames);
 }
 
 bool CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
@@ -127,18 +131,22 @@ void CRadarDataFilter_2DFFT::OnStart() {
   const tagRADARPARAMETER& p = *GetParameterRecord();
   if (!ReadRunConfig(p)) return;
   const bool perTransmitter = kMembers[m_member].perTransmitter;
-  const size_t entries = perTransmitter ? size_t(m_txCount) * m_rxTotal : size_t(m_rxTotal);
+  m_entryRows = perTransmitter ? m_txCount : 1;
+  const size_t entries = size_t(m_entryRows) * m_rxTotal;
   // The marks' own widths: 8 bits (Quartz B, Onyx V), 4 (Quartz C), the
   // Garnet header counter's 9 bits or, in the old layout, 16.
   const int markRange = m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536;
-  m_completion.Start(entries, markRange);
-  m_order.Start(perTransmitter ? m_txCount : 1, m_rxTotal, markRange);
+  m_window.Start(entries, markRange);
+  m_order.Start(m_entryRows, m_rxTotal, markRange);
   for (size_t i = 0; i < entries; ++i) {
     const int t = static_cast<int>(i) / m_rxTotal;
     const int x = static_cast<int>(i) % m_rxTotal;
-    m_completion.SetRequired(i, (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
-                                    RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip));
+    m_window.SetRequired(i, (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
+                                RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip));
   }
+  m_mapMarks.assign(static_cast<size_t>(m_rxTotal) * CRadarFrameWindow::kFrames, CRadarFrameWindow::kNone);
+  m_frameMaps.assign(static_cast<size_t>(m_lanes), nullptr);
+  m_emittedInPass = false;
   if (!SetupSeparator(p)) {
     ReleaseRunState();
     return;
@@ -188,127 +196,271 @@ int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* 
   NoteParsedStream(port, channel);
   int pos = std::clamp(*consumed, 0, cache->GetAvailSize());
   if (NextPacket(cache, &pos)) {
-    TakePacket(cache->GetBuffer() + pos);
+    if (TakePacket(cache->GetBuffer() + pos) == kWait) {
+      // Left for a later pass, once the others' lanes caught up.
+      *consumed = pos;
+      return 0;
+    }
     pos += m_packetLength;
   }
   *consumed = pos;
   return cache->GetAvailSize() - pos >= m_packetLength ? 1 : 0;
 }
 
-int CRadarDataFilter_2DFFT::GarnetChannel(const unsigned char* packet, int* counter) {
-  const uint32_t header = RadarPacket_Be24(packet + 1);
+CRadarDataFilter_2DFFT::tagFIELDS CRadarDataFilter_2DFFT::ReadFields(const unsigned char* packet) const {
+  tagFIELDS f;
   const unsigned char tail = packet[m_packetLength - 2];
+  if (m_member != kGarnet) {
+    if (m_member == kQuartzC) {
+      f.channel = (tail >> 2) & 3;
+      f.t = (packet[2] >> 4) & 3;
+      f.mark = tail >> 4;
+    } else {
+      f.channel = packet[1] >> 6;
+      f.t = (tail >> 2) & 3;
+      f.mark = ((packet[1] & 0xF) << 4) | (packet[2] >> 4);
+    }
+    f.chip = std::min(tail & 3, m_chipCount - 1);
+    // Onyx V's two-bit field can name channels 2 and 3 of a chip with two,
+    // which would land in the next chip's channels or beyond the last.
+    if (f.channel < m_rxPerChip && f.t < m_txCount) f.x = f.channel + f.chip * m_rxPerChip;
+    return f;
+  }
+  const uint32_t header = RadarPacket_Be24(packet + 1);
   int tag;
-  int chip = 0;
   if (m_newFormat != 0) {
     tag = !(header & (1u << 22)) ? 0 : (header & (1u << 23)) ? 7 : 3;
-    *counter = static_cast<int>(((header >> 12) & 0xFF) | (((header >> 11) & 1) << 8));
-    chip = std::min(tail & 3, m_chipCount - 1);
-    if (m_chipType == RADAR_CHIP_GARNET_D && (tail >> 4) != (*counter & 0xF) && AllowLog())
-      DbgOutputA(2, "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", tag,
-                 *counter, tail >> 4);
+    f.mark = static_cast<int>(((header >> 12) & 0xFF) | (((header >> 11) & 1) << 8));
+    f.chip = std::min(tail & 3, m_chipCount - 1);
+    f.tailCounterDiffers = m_chipType == RADAR_CHIP_GARNET_D && (tail >> 4) != (f.mark & 0xF);
   } else {
     const int nibble = packet[1] >> 4;
     tag = nibble == 11 ? 3 : nibble == 15 ? 7 : nibble == 7 ? 1 : 0;
-    *counter = RadarPacket_Be16(packet + 2);
+    f.mark = RadarPacket_Be16(packet + 2);
   }
-  if (chip == 1) tag = tag == 3 ? 0 : tag == 7 ? 1 : tag;
-  int x = -1;
+  f.tag = tag;
+  if (f.chip == 1) tag = tag == 3 ? 0 : tag == 7 ? 1 : tag;
+  int x;
   if (m_txCount == m_rxTotal)
     x = (tag == 0 || tag == 3) ? 0 : (tag == 1 || tag == 7) ? 1 : -1;
   else
     x = tag == 3 ? 0 : tag == 7 ? 1 : tag == 0 ? 2 : tag == 1 ? 3 : -1;
-  return x < m_rxTotal ? x : -1;
+  f.x = x < m_rxTotal ? x : -1;
+  return f;
 }
 
-void CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
-  const unsigned char tail = packet[m_packetLength - 2];
-  int x;
-  int t = 0;
-  int mark;
-  if (m_member == kGarnet) {
-    x = GarnetChannel(packet, &mark);
-    if (x < 0) {
-      if (AllowLog()) DbgOutputA(2, "nChannelTag invalid\r\n");
-      return;
-    }
-  } else {
-    int channel;
-    if (m_member == kQuartzC) {
-      channel = (tail >> 2) & 3;
-      t = (packet[2] >> 4) & 3;
-      mark = tail >> 4;
-    } else {
-      channel = packet[1] >> 6;
-      t = (tail >> 2) & 3;
-      mark = ((packet[1] & 0xF) << 4) | (packet[2] >> 4);
-    }
-    const int chip = std::min(tail & 3, m_chipCount - 1);
-    // Onyx V's two-bit field can name channels 2 and 3 of a chip with two,
-    // which would land in the next chip's channels or beyond the last.
-    if (channel >= m_rxPerChip || t >= m_txCount) {
-      if (AllowLog())
-        DbgOutputA(4, "%s: transmitter %d, receive channel %d of chip %d beyond %d transmitters, %d receive "
-                   "channels per chip, packet dropped\r\n", GetName(), t, channel, chip, m_txCount, m_rxPerChip);
-      return;
-    }
-    x = channel + chip * m_rxPerChip;
+CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
+  const tagFIELDS f = ReadFields(packet);
+  const int row = kMembers[m_member].perTransmitter ? f.t : 0;
+  // Packets of one stream are taken in the order they arrive; lanes each
+  // run at their own packets' pace.
+  const bool ordered = ParsingOneLane();
+  if (!ordered && f.x >= 0) {
+    const int y = RemappedChannel(f.x, 0, m_rxTotal);
+    if (y >= 0 && MustWait(Entry(row, y), y, f.mark)) return kWait;
   }
-  if (m_member != kQuartzC && InOtherChannelsStream(x, m_rxPerChip)) return;
+  if (m_member == kGarnet) {
+    if (f.tailCounterDiffers && AllowLog())
+      DbgOutputA(2, "tailer nCounter invalid, nChannel=%d, Header nCounter = %d, Tailer nCounter = %d\r\n", f.tag,
+                 f.mark, packet[m_packetLength - 2] >> 4);
+    if (f.x < 0) {
+      if (AllowLog()) DbgOutputA(2, "nChannelTag invalid\r\n");
+      return kTaken;
+    }
+  } else if (f.x < 0) {
+    if (AllowLog())
+      DbgOutputA(4, "%s: transmitter %d, receive channel %d of chip %d beyond %d transmitters, %d receive "
+                 "channels per chip, packet dropped\r\n", GetName(), f.t, f.channel, f.chip, m_txCount, m_rxPerChip);
+    return kTaken;
+  }
+  int x = f.x;
+  const int mark = f.mark;
+  if (m_member != kQuartzC && InOtherChannelsStream(x, m_rxPerChip)) return kTaken;
   SaveChannelPacket(x, packet, m_packetLength);
   x = Remap(x, 0, m_rxTotal);
-  if (x < 0) return;
+  if (x < 0) return kTaken;
 
-  const int row = kMembers[m_member].perTransmitter ? t : 0;
-  const bool ordered = ParsingOneLane();
-  if (ordered && m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); }))
-    m_completion.ForgetTakenAfter(mark);
-  const size_t entry = static_cast<size_t>(row * m_rxTotal + x);
-  // A frame goes out once.
-  if (m_completion.WentOut(entry, mark)) return;
+  const size_t entry = Entry(row, x);
+  if (ordered) {
+    m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); });
+    // One stream in the board's send order shows where its frames are: a
+    // mark that reads as older than the frame under way is that of a frame
+    // the stream went back to, or one after a loss of half the marks or
+    // more. Only the frame that went out last never goes again; frames
+    // complete go out first, then the window goes on from this one.
+    if (mark != m_window.LastOut() && m_window.ReadsOlder(mark)) EmitReady();
+    if (mark != m_window.LastOut() && m_window.ReadsOlder(mark)) {
+      const int before = (mark + m_window.Range() - 1) % m_window.Range();
+      if (m_window.IsNewer(m_window.LastOut(), before))
+        m_window.ForgetTakenAfter(before);
+      else
+        m_window.Taken(before);
+    }
+    if (m_window.ReadsOlder(mark)) return kTaken;
+  } else if (m_window.ReadsOlder(mark)) {
+    // Its frame went out or was passed. Refused all the same: lanes that
+    // moved on by more than half the marks go on from there.
+    m_window.Complete(entry, mark);
+    return kTaken;
+  }
   const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };
   if (!(ordered ? m_order.Begin(row, x, mark, inDoubt) : m_order.Begin(row, x, mark, nullptr))) {
     // A second packet of the frame for this channel: one of the two is not
     // what it says.
     DropInDoubt(row, x, mark);
-    return;
+    return kTaken;
   }
-  PlaceWindow(packet + 4, x);
-  // With marks that wrap, a frame left far behind could read as newer.
-  m_completion.DropLeftBehind(entry, mark);
-  m_completion.Set(entry, mark);
+  // The send order remembers the last frame each part began, the window
+  // keeps several: a part later in the order that holds this frame already
+  // completed it before its turn (a mark read as a later frame's). A lane
+  // keeps only its channel's transmitters in order.
+  for (int r = row + 1; r < m_entryRows; ++r)
+    if (m_window.Holds(Entry(r, x), mark)) DropInDoubt(r, x, mark);
+  for (int y = x + 1; ordered && y < m_rxTotal; ++y)
+    if (m_window.Holds(Entry(row, y), mark)) DropInDoubt(row, y, mark);
+  // An entry that keeps kFrames frames gives up its oldest: frames complete
+  // go out first.
+  bool full = true;
+  for (int k = 0; k < CRadarFrameWindow::kFrames; ++k) full &= m_window.MarkAt(entry, k) != CRadarFrameWindow::kNone;
+  if (full) EmitReady();
+  const int slot = m_window.Complete(entry, mark);
+  if (slot == CRadarFrameWindow::kHoldsAlready) {
+    DropInDoubt(row, x, mark);
+    return kTaken;
+  }
+  if (slot < 0) return kTaken;
+  const int set = TakeMap(row, x, mark);
+  if (set >= 0) PlaceWindow(packet + 4, x, set);
+  return kTaken;
+}
+
+bool CRadarDataFilter_2DFFT::ChannelHolds(int x, int mark) const {
+  for (int r = 0; r < m_entryRows; ++r)
+    if (m_window.Holds(Entry(r, x), mark)) return true;
+  return false;
+}
+
+int CRadarDataFilter_2DFFT::MapOf(int x, int mark) const {
+  const int* marks = &m_mapMarks[static_cast<size_t>(x) * CRadarFrameWindow::kFrames];
+  for (int k = 0; k < CRadarFrameWindow::kFrames; ++k)
+    if (marks[k] == mark) return k;
+  return -1;
+}
+
+int CRadarDataFilter_2DFFT::TakeMap(int row, int x, int mark) {
+  int* marks = &m_mapMarks[static_cast<size_t>(x) * CRadarFrameWindow::kFrames];
+  // A map is only ever written in the window's cells, every packet all of
+  // them: a map taken for another frame needs no clearing.
+  const int held = MapOf(x, mark);
+  if (held >= 0) return held;
+  int set = -1;
+  for (int k = 0; k < CRadarFrameWindow::kFrames && set < 0; ++k)
+    if (marks[k] == CRadarFrameWindow::kNone || !ChannelHolds(x, marks[k])) set = k;
+  if (set < 0) {
+    // Transmitters of the channel hold more frames between them than it
+    // keeps maps: its oldest frame goes.
+    int oldest = 0;
+    for (int k = 1; k < CRadarFrameWindow::kFrames; ++k)
+      if (m_window.IsNewer(marks[oldest], marks[k])) oldest = k;
+    if (m_window.IsNewer(marks[oldest], mark)) {
+      m_window.Drop(Entry(row, x), mark);
+      return -1;
+    }
+    for (int r = 0; r < m_entryRows; ++r) m_window.Drop(Entry(r, x), marks[oldest]);
+    set = oldest;
+  }
+  marks[set] = mark;
+  return set;
+}
+
+bool CRadarDataFilter_2DFFT::MustWait(size_t entry, int x, int mark) {
+  if (!m_window.Required(entry) || m_window.ReadsOlder(mark)) return false;
+  int oldest = CRadarFrameWindow::kNone;
+  for (;;) {
+    oldest = CRadarFrameWindow::kNone;
+    for (int k = 0; k < CRadarFrameWindow::kFrames; ++k) {
+      const int held = m_window.MarkAt(entry, k);
+      // Room, or a second packet of a frame it holds (dropped as in doubt).
+      if (held == CRadarFrameWindow::kNone || held == mark) return false;
+      if (oldest == CRadarFrameWindow::kNone || m_window.IsNewer(oldest, held)) oldest = held;
+    }
+    // Older than every frame it keeps: refused anyway.
+    if (m_window.IsNewer(oldest, mark)) return false;
+    // Frames complete go out and make room.
+    if (EmitReady() == 0) break;
+  }
+  // A lane that runs ahead of the others by more than the window keeps
+  // would give up its frames one by one just before the others complete
+  // them; it waits while a channel on another lane has not reached its
+  // oldest frame.
+  for (int r = 0; r < m_entryRows; ++r)
+    for (int y = 0; y < m_rxTotal; ++y) {
+      const size_t other = Entry(r, y);
+      if (y == x || !m_window.Required(other)) continue;
+      int newest = CRadarFrameWindow::kNone;
+      for (int k = 0; k < CRadarFrameWindow::kFrames; ++k) {
+        const int held = m_window.MarkAt(other, k);
+        if (held != CRadarFrameWindow::kNone && (newest == CRadarFrameWindow::kNone || m_window.IsNewer(held, newest)))
+          newest = held;
+      }
+      if (newest == CRadarFrameWindow::kNone || m_window.IsNewer(oldest, newest)) return true;
+    }
+  return false;
 }
 
 void CRadarDataFilter_2DFFT::DropInDoubt(int r, int x, int mark) {
   NoteDropCause(kDropSendOrder);
-  m_completion.DropEntry(static_cast<size_t>(r * m_rxTotal + x), mark);
-  ClearChannel(x);
+  m_window.Drop(Entry(r, x), mark);
+  // Another transmitter's part of the frame keeps the map: what the packet
+  // in doubt wrote there goes.
+  const int set = MapOf(x, mark);
+  if (set >= 0 && ChannelHolds(x, mark)) ClearChannel(x, set);
 }
 
-void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x) {
+void CRadarDataFilter_2DFFT::PlaceWindow(const unsigned char* cells, int x, int set) {
   const unsigned char* end = cells + 4 * static_cast<size_t>(m_windowCells);
   if (SumBe16(cells, 2 * static_cast<size_t>(m_windowCells)) != RadarPacket_Be16(end) && AllowLog())
     DbgOutputA(3, "CRC INVALID\r\n");
 
-  ClearChannel(x);
   // The window rows and columns that land on the map (a start may be negative).
   const int i0 = static_cast<int>(std::clamp<int64_t>(-int64_t{m_startRow}, 0, m_windowRows));
   const int i1 = static_cast<int>(std::clamp<int64_t>(int64_t{m_rows} - m_startRow, i0, m_windowRows));
   const int j0 = static_cast<int>(std::clamp<int64_t>(-int64_t{m_startCol}, 0, m_windowCols));
   const int j1 = static_cast<int>(std::clamp<int64_t>(int64_t{m_columns} - m_startCol, j0, m_windowCols));
   if (i0 == i1 || j0 == j1) return;
-  int16_t* mapI = LaneMap(2 * x);
-  int16_t* mapQ = LaneMap(2 * x + 1);
+  int16_t* mapI = LaneMap(2 * x, set);
+  int16_t* mapQ = LaneMap(2 * x + 1, set);
   for (int i = i0; i < i1; ++i) {
     const size_t at = static_cast<size_t>(i + m_startRow) * m_columns + static_cast<size_t>(j0 + m_startCol);
     CopyCells(cells + 4 * (static_cast<size_t>(i) * m_windowCols + j0), mapI + at, mapQ + at, j1 - j0);
   }
 }
 
-int CRadarDataFilter_2DFFT::OnChannelDataEnd(int) { return m_runnable ? EmitFrame() : 0; }
+int CRadarDataFilter_2DFFT::OnChannelDataEnd(int) {
+  if (!m_runnable) return 0;
+  EmitReady();
+  const bool emitted = m_emittedInPass;
+  m_emittedInPass = false;
+  return emitted ? 1 : 0;
+}
 
-int CRadarDataFilter_2DFFT::EmitFrame() {
-  // Nothing delivered since the last test: the answer is the same.
-  if (!m_completion.Changed() || !m_completion.TakeFrame()) return 0;
-  return EmitMaps(m_txCount);
+int CRadarDataFilter_2DFFT::EmitReady() {
+  int emitted = 0;
+  int mark = CRadarFrameWindow::kNone;
+  while (m_window.Ready(&mark)) {
+    if (mark != CRadarFrameWindow::kNone) {
+      // Every row carries each channel's map of the frame, zeros where the
+      // channel holds none.
+      for (int x = 0; x < m_rxTotal; ++x) {
+        const int set = ChannelHolds(x, mark) ? MapOf(x, mark) : -1;
+        m_frameMaps[static_cast<size_t>(2 * x)] = set >= 0 ? LaneMap(2 * x, set) : nullptr;
+        m_frameMaps[static_cast<size_t>(2 * x + 1)] = set >= 0 ? LaneMap(2 * x + 1, set) : nullptr;
+      }
+      EmitMaps(m_txCount, m_frameMaps.data());
+      ++emitted;
+    }
+    m_window.Taken(mark);
+  }
+  if (emitted) m_emittedInPass = true;
+  return emitted;
 }

@@ -27,16 +27,26 @@
 //     transmitter field. On Garnet D (new layout) the tail's high nibble
 //     repeats the counter's low nibble.
 // A frame completes when every enabled (transmitter, receive channel) has
-// delivered a packet with one mark since the last frame (Garnet: every
-// enabled receive channel); a delivery with an older mark than another's
-// is dropped, so a lost packet costs its frame and no frame mixes maps of
-// two. Both rows of two transmitters carry the maps of whichever packet
-// came last for each channel. A mark is not covered by the checksum: where
-// packets arrive in the board's send order (RadarSendOrder.h), a mark that
-// reads as another frame's, or a second packet of one frame for a channel
-// (a repeat or a damaged channel field), puts the deliveries in doubt: they
-// are dropped and their channels' maps zeroed, so a frame goes out once and
-// never with another frame's or channel's map.
+// delivered a packet with its mark (Garnet: every enabled receive channel).
+// Each channel keeps up to four maps, one per frame under way, keyed by
+// mark (RadarFrameWindow.h): a packet writes its window into its
+// channel's map of its mark, so both rows of two transmitters carry the map
+// of whichever packet of the frame came last for each channel, and a
+// channel the frame does not wait for gives its map of that mark, else
+// zeros. A lost packet costs its frame; a channel, or a lane of an
+// interleaved stream, that runs up to three frames ahead of the others
+// keeps its frames until they catch up, and a lane further ahead waits for
+// the others (its bytes stay in its cache). A mark is not covered by the
+// checksum: where packets arrive in the board's send order
+// (RadarSendOrder.h), a mark that reads as another frame's, or a second
+// packet of one frame for a channel (a repeat or a damaged channel field),
+// puts the deliveries in doubt: they are dropped, so a frame goes out once
+// and never with another frame's or channel's map. There the stream, not
+// the window, says which frame is under way: a mark that reads as older
+// (the stream went back, or lost half the marks or more in one place) moves
+// it, and only the frame that went out last is refused. Interleaved lanes
+// show no such order: there a mark older than the frame under way is
+// refused, and lanes that all moved on by half the marks go on from there.
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
@@ -48,7 +58,7 @@
 // Threads: as CRadarChipDataFilter.
 #pragma once
 
-#include "procyra/pipeline/RadarFrameCompletion.h"
+#include "procyra/pipeline/RadarFrameWindow.h"
 #include "procyra/pipeline/RadarMapDataFilter.h"
 #include "procyra/pipeline/RadarSendOrder.h"
 
@@ -79,14 +89,40 @@ private:
   // Moves *pos to the next framed packet of the cache (true) or to where the
   // next search starts (false), logging what frames none.
   bool NextPacket(const CBaseBuffer* cache, int* pos);
-  void TakePacket(const unsigned char* packet);
+
+  // What a packet's header and tail say.
+  struct tagFIELDS {
+    int x = -1;        // receive channel before remapping; -1: a bad tag, or beyond the run's channels
+    int t = 0;         // transmitter (0 on Garnet)
+    int mark = 0;      // completion mark
+    int channel = 0;   // channel in the chip (not Garnet)
+    int chip = 0;
+    int tag = 0;       // Garnet's channel tag
+    bool tailCounterDiffers = false;  // Garnet D: the tail's counter nibble
+  };
+  tagFIELDS ReadFields(const unsigned char* packet) const;
+  enum eTake { kTaken, kWait };
+  // Takes the packet, or leaves it where a lane must wait for the others.
+  eTake TakePacket(const unsigned char* packet);
+
+  size_t Entry(int row, int x) const { return static_cast<size_t>(row * m_rxTotal + x); }
+  // Whether any transmitter's part of channel x holds the frame of mark.
+  bool ChannelHolds(int x, int mark) const;
+  // The map (set) channel x keeps the frame of mark in, -1 for none.
+  int MapOf(int x, int mark) const;
+  // The map the packet of (row, x) and mark writes into, -1 when the frame
+  // is older than every map the channel keeps (its part then goes).
+  int TakeMap(int row, int x, int mark);
+  // Where the entry keeps kFrames frames and taking mark would give up its
+  // oldest while a lane of another channel may still complete that frame.
+  bool MustWait(size_t entry, int x, int mark);
   // The delivery of transmitter row r (0 without transmitters) and receive
-  // channel x of the frame of mark is in doubt: dropped, its maps zeroed.
+  // channel x of the frame of mark is in doubt: dropped, and what it wrote
+  // into the channel's map of that frame zeroed.
   void DropInDoubt(int r, int x, int mark);
-  // Receive channel of a Garnet packet (-1 for a bad tag) and its counter.
-  int GarnetChannel(const unsigned char* packet, int* counter);
-  void PlaceWindow(const unsigned char* cells, int x);
-  int EmitFrame();
+  void PlaceWindow(const unsigned char* cells, int x, int set);
+  // Emits every frame the window lets out; how many.
+  int EmitReady();
 
   const eMember m_member;
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
@@ -107,9 +143,13 @@ private:
   int m_rxTotal = 0;
   int m_txBits[RADAR_MAX_CHIP_COUNT] = {};
   int m_rxBits[RADAR_MAX_CHIP_COUNT] = {};
-  // Garnet [RX total], else [TX][RX total].
-  CRadarFrameCompletion m_completion;
+  int m_entryRows = 1;   // TX count, 1 on Garnet
+  // Entries: Garnet [RX total], else [TX][RX total].
+  CRadarFrameWindow m_window;
   CRadarSendOrder m_order;  // Garnet one row, else one per transmitter
+  std::vector<int> m_mapMarks;  // [RX total][kFrames]: the mark a map was taken for, kNone never
+  std::vector<const int16_t*> m_frameMaps;  // [lanes]: scratch of the frame going out
+  bool m_emittedInPass = false;  // a frame went out since the last end of a pass
 };
 
 class CRadarDataFilter_Garnet_2DFFT final : public CRadarDataFilter_2DFFT {

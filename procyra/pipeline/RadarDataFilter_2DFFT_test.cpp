@@ -4,11 +4,15 @@
 #include "procyra/parameter/RadarParameter.h"
 #include "procyra/pipeline/ChirpFilterTestSupport.h"
 #include "procyra/pipeline/MapTestStream.h"
+#include "procyra/pipeline/SplitStreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +199,84 @@ TEST_F(MapFilterTest, TwoTransmittersCompleteTogetherAndBothRowsCarryTheLastMap)
   // The completion starts over: transmitter 1 alone does not make frame 2.
   Feed(Packet(QuartzBHeader(0, 0x5B, 6), WorkedCells(2000), QuartzBTail(1, 0)));
   EXPECT_EQ(filter->GetFrameCounter(), 1u);
+}
+
+// A transmitter's mark damaged to read as a later frame's completes its
+// part of that frame before its turn. When the frame's first transmitter
+// begins it, that part comes in doubt: the frame waits for its own last
+// packet, whose map both rows carry.
+TEST_F(MapFilterTest, APartCompletedBeforeItsTurnWaitsForItsOwnPacket) {
+  param.CHIPCONFIGINFO.TxChannelBit[0] = 3;
+  filter->Start();
+  const auto packet = [](int tx, int mark, int offset) {
+    return Packet(QuartzBHeader(0, mark, 6), WorkedCells(offset), QuartzBTail(tx, 0));
+  };
+  // Frame 1's transmitter 1 and frame 2's transmitter 0 read as two
+  // frames later: the stream going back to mark 2 shows only the newest.
+  Feed(packet(0, 1, 100));
+  Feed(packet(1, 3, 150));
+  Feed(packet(0, 4, 200));
+  Feed(packet(1, 2, 250));
+  Feed(packet(0, 3, 300));
+  EXPECT_EQ(filter->GetFrameCounter(), 0u);
+  Feed(packet(1, 3, 350));
+  Feed(packet(0, 4, 400));
+  Feed(packet(1, 4, 450));
+  EXPECT_EQ(filter->GetFrameCounter(), 2u);
+  for (uint64_t id : {1u, 2u}) {
+    const int v = id == 1 ? 350 : 450;
+    Frame f = FrameOf(id, 16);
+    for (size_t lane : {0u, 8u})
+      EXPECT_EQ(f[lane].values, Values({0, 0, 0, 0, 0, 0, v + 1, v + 2, 0, 0, v + 11, v + 12, 0, 0, 0, 0}))
+          << "frame " << id << " item " << lane;
+  }
+}
+
+// Quartz C's marks have four bits. Frames 3 to 9 and frame 10's first
+// packet lost in one place: frame 10's second packet (mark 9) reads seven
+// frames ahead of the frame under way, frame 11's (mark 10) eight, half the
+// marks, which reads as older. On one stream the order shows that the
+// stream moved on: frame 11 goes out.
+TEST_F(MapFilterTest, AFrameHalfTheMarksAfterALossInOneStreamGoesOut) {
+  param.CHIPCONFIGINFO.ChipType = RADAR_CHIP_QUARTZ_C;
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  param.CHIPCONFIGINFO.SPIChannels[0] = 1;
+  Use(CRadarDataFilter_2DFFT::kQuartzC);
+  filter->Start();
+  const auto packet = [](int frame, int x) {
+    return Packet(QuartzCHeader(0, 6), WorkedCells(100 * frame + 10 * x), QuartzCTail((frame - 1) & 0xF, x, 0));
+  };
+  for (int frame : {1, 2, 10, 11, 12})
+    for (int x : {0, 1})
+      if (frame != 10 || x != 0) Feed(packet(frame, x));
+  EXPECT_EQ(filter->GetFrameCounter(), 4u);
+  const int frames[] = {1, 2, 11, 12};
+  for (uint64_t id = 1; id <= 4; ++id) {
+    const int v = 100 * frames[id - 1];
+    EXPECT_EQ(FrameOf(id, 16)[2].values, Values({0, 0, 0, 0, 0, 0, v + 11, v + 12, 0, 0, v + 21, v + 22, 0, 0, 0, 0}))
+        << "frame " << id;
+  }
+}
+
+// One channel, marks of eight bits: a mark damaged to read half the marks
+// away (its top bit flipped), once or in two packets in a row, costs the
+// damaged frames at most; every other frame comes out, in order.
+TEST_F(MapFilterTest, AMarkReadHalfTheMarksAwayCostsItsOwnFrameAtMost) {
+  for (int damaged : {1, 2}) {
+    SCOPED_TRACE(std::to_string(damaged) + " damaged");
+    Use(CRadarDataFilter_2DFFT::kQuartzB);
+    filter->Start();
+    for (int frame = 1; frame <= 6; ++frame) {
+      const int mark = 20 + frame + (frame >= 3 && frame < 3 + damaged ? 128 : 0);
+      Feed(Packet(QuartzBHeader(0, mark, 6), WorkedCells(100 * frame), QuartzBTail(0, 0)));
+    }
+    // A damaged frame may go out under its damaged mark, in its place.
+    std::vector<int> sent;
+    for (uint64_t id = 1; id <= filter->GetFrameCounter(); ++id) sent.push_back(FrameOf(id, 16)[0].values[6] / 100);
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_LT(sent[i - 1], sent[i]);
+    for (int frame : {1, 2, 3 + damaged, 4 + damaged})
+      EXPECT_NE(std::find(sent.begin(), sent.end(), frame), sent.end()) << "frame " << frame;
+  }
 }
 
 // Fields naming a transmitter or receive channel the run does not have
@@ -499,20 +581,29 @@ TEST_F(MapFilterTest, GarbageIsLoggedAtMostOncePerSecond) {
   for (auto& l : log.Find("invalid DATA HEADER")) EXPECT_EQ(l.level, 4);
 }
 
-// Maps stay between frames: a channel that did not deliver this frame
-// keeps the map of its last packet.
-TEST_F(MapFilterTest, ChannelWithoutAPacketKeepsItsLastMap) {
+// A channel the frame does not wait for gives its map of the frame's mark,
+// else zeros: a map that came with another frame never goes out with this
+// one, also when it came after its own frame went out.
+TEST_F(MapFilterTest, AChannelNotWaitedForGivesItsMapOfTheFrameElseZeros) {
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 2;  // channel 1 completes the frame
   filter->Start();
-  Feed(Packet(QuartzBHeader(0, 0x59, 6), WorkedCells(0), QuartzBTail(0, 0)));
-  Feed(Packet(QuartzBHeader(1, 0x59, 6), WorkedCells(500), QuartzBTail(0, 0)));  // channel 1, not needed
-  Feed(Hex(kWorkedPacket));
-  Feed(Packet(QuartzBHeader(0, 0x5B, 6), WorkedCells(7000), QuartzBTail(0, 0)));
+  const auto packet = [](int x, int mark, int offset) {
+    return Packet(QuartzBHeader(x, mark, 6), WorkedCells(offset), QuartzBTail(0, 0));
+  };
+  Feed(packet(0, 0x59, 500));  // channel 0, not needed
+  Feed(packet(1, 0x59, 0));
+  Feed(packet(1, 0x5A, 0));
+  Feed(packet(0, 0x5A, 600));  // after its frame went out
+  Feed(packet(1, 0x5B, 7000));
   EXPECT_EQ(filter->GetFrameCounter(), 3u);
+  EXPECT_EQ(FrameOf(1, 16)[0].values, Values({0, 0, 0, 0, 0, 0, 501, 502, 0, 0, 511, 512, 0, 0, 0, 0}));
+  EXPECT_EQ(FrameOf(1, 16)[9].values, Values({0, 0, 0, 0, 0, 0, 600, 601, 0, 0, 610, 611, 0, 0, 0, 0}));
   for (uint64_t id : {2u, 3u}) {
     Frame f = FrameOf(id, 16);
-    EXPECT_EQ(f[2].values, Values({0, 0, 0, 0, 0, 0, 501, 502, 0, 0, 511, 512, 0, 0, 0, 0})) << id;
+    for (size_t lane : {0u, 1u, 8u, 9u}) EXPECT_EQ(f[lane].values, std::vector<int16_t>(16, 0)) << id << " " << lane;
   }
-  EXPECT_EQ(FrameOf(3, 16)[0].values, Values({0, 0, 0, 0, 0, 0, 7001, 7002, 0, 0, 7011, 7012, 0, 0, 0, 0}));
+  EXPECT_EQ(FrameOf(2, 16)[2].values, kWorkedI);
+  EXPECT_EQ(FrameOf(3, 16)[2].values, Values({0, 0, 0, 0, 0, 0, 7001, 7002, 0, 0, 7011, 7012, 0, 0, 0, 0}));
 }
 
 TEST_F(MapFilterTest, WithoutEnabledChannelsTheFallbackBitsDecideCompletion) {
@@ -732,6 +823,12 @@ TEST_F(MapFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
                    wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTOutputCols = w._2DFFTOutputRows = 1 << 16; })});
   cases.push_back({"2DFFTCalcSize x SamplesPerChirp",
                    wave([](tagRADAR_WAVE_INFO& w) { w._2DFFTCalcSize = w.SamplesPerChirp = 1 << 15; })});
+  // Four maps per lane (8 lanes) and one frame's copies (2 rows) of
+  // 22,369,622 cells: one cell more than 2 GiB holds.
+  cases.push_back({"2DFFTCalcSize x SamplesPerChirp", wave([](tagRADAR_WAVE_INFO& w) {
+                     w._2DFFTCalcSize = 2;
+                     w.SamplesPerChirp = 11184811;
+                   })});
   for (const RecordSpoil& c : cases) {
     SCOPED_TRACE(c.field);
     LogCapture log;
@@ -754,3 +851,263 @@ TEST_F(MapFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
   Feed(Hex(kWorkedPacket));
   EXPECT_EQ(filter->GetFrameCounter(), 1u);
 }
+
+// ------------------------------------------------------------------ lanes
+
+namespace {
+
+// Boards whose map packets travel interleaved, one lane per enabled receive
+// channel: the USB board's byte lanes (Garnet, SourceType 3) and Quartz B's
+// "adc_lvds" 4-byte lanes. Maps of 1 x 4 cells. Every cell of the packet of
+// frame f, transmitter t and channel x names all three, so a map of another
+// frame or channel never passes for the right one.
+struct LaneBoard {
+  const char* name;
+  CRadarDataFilter_2DFFT::eMember member;
+  int chipType;
+  int chips;
+  int rxBits;  // every chip's
+  int txBits;  // chip 0's (Quartz B; Garnet has one transmitter per chip)
+  int firstMark;
+
+  bool Garnet() const { return member == CRadarDataFilter_2DFFT::kGarnet; }
+  int RxPerChip() const { return Garnet() ? 2 : 4; }
+  int Channels() const { return chips * RxPerChip(); }
+  bool Enabled(int x) const { return (rxBits >> (x % RxPerChip()) & 1) != 0; }
+  // A lane per enabled channel, in channel order.
+  std::vector<int> LaneChannels() const {
+    std::vector<int> out;
+    for (int x = 0; x < Channels(); ++x)
+      if (Enabled(x)) out.push_back(x);
+    return out;
+  }
+  std::vector<int> Transmitters() const {
+    if (Garnet()) return {0};
+    std::vector<int> out;
+    for (int t = 0; t < 2; ++t)
+      if (txBits >> t & 1) out.push_back(t);
+    return out;
+  }
+  int TxRows() const { return Garnet() ? chips : 2 * chips; }
+  int Unit() const { return Garnet() ? 1 : 4; }
+  int Range() const { return Garnet() ? 512 : 256; }
+  int Mark(int f) const { return ((firstMark + f - 1) % Range() + Range()) % Range(); }
+
+  void Record(tagRADARPARAMETER* p) const {
+    MapRecord(p, chipType, txBits, rxBits, 1);
+    tagRADAR_CHIP_CONFIG_INFO& c = p->CHIPCONFIGINFO;
+    c.ChipCount = chips;
+    for (int k = 0; k < chips; ++k) c.RxChannelBit[k] = rxBits;
+    if (Garnet()) {
+      c.SourceType = RADAR_SOURCE_TALON2;
+      c.NewDataFormat = 1;
+    } else {
+      c.DspOutputType = RADAR_DSP_OUTPUT_ADC_LVDS;
+    }
+    tagRADAR_WAVE_INFO& w = p->MULTI_WAVE_INFO.WaveInfo[0];
+    w.SamplesPerChirp = w._2DFFTOutputCols = 4;
+  }
+  // Cell k of the packet of frame f (any frame number, also before the
+  // first), transmitter t, channel x: no byte reads as a head or tail.
+  static int16_t Cell(int f, int t, int x, int k) { return static_cast<int16_t>((f + 16) << 8 | t << 6 | x << 4 | k); }
+  Bytes PacketOf(int f, int t, int x) const {
+    Samples cells;
+    for (int k = 0; k < 4; ++k) cells.push_back({Cell(f, t, x, k), static_cast<int16_t>(-Cell(f, t, x, k))});
+    const int mark = Mark(f);
+    if (Garnet())
+      return Packet(GarnetHeaderNew(x % 2, 1, mark, 4), cells, static_cast<unsigned char>((mark & 0xF) << 4 | x / 2));
+    return Packet(QuartzBHeader(x % 4, mark, 4), cells, QuartzBTail(t, x / 4));
+  }
+};
+
+void PrintTo(const LaneBoard& b, std::ostream* os) { *os << b.name; }
+
+const LaneBoard kLaneBoards[] = {
+    // The smallest: two byte lanes.
+    {"GarnetE", CRadarDataFilter_2DFFT::kGarnet, RADAR_CHIP_GARNET_E, 1, 3, 1, 1},
+    // Four byte lanes, two transmit rows; the 9-bit counter wraps.
+    {"GarnetDTwoChips", CRadarDataFilter_2DFFT::kGarnet, RADAR_CHIP_GARNET_D, 2, 3, 1, 507},
+    {"QuartzB", CRadarDataFilter_2DFFT::kQuartzB, RADAR_CHIP_QUARTZ_B, 1, 3, 1, 250},
+    // Four 4-byte lanes, each a channel's packets of both transmitters.
+    {"QuartzBTwoTransmitters", CRadarDataFilter_2DFFT::kQuartzB, RADAR_CHIP_QUARTZ_B, 1, 15, 3, 3},
+};
+
+// Lanes unit bytes at a time, lane 0 first; shorter lanes are filled up
+// with zeros.
+Bytes InterleaveUnits(std::vector<Bytes> lanes, size_t unit) {
+  size_t longest = 0;
+  for (const Bytes& l : lanes) longest = std::max(longest, (l.size() + unit - 1) / unit * unit);
+  Bytes out;
+  for (Bytes& l : lanes) l.resize(longest, 0);
+  for (size_t at = 0; at < longest; at += unit)
+    for (const Bytes& l : lanes) out.insert(out.end(), l.begin() + static_cast<long>(at), l.begin() + static_cast<long>(at + unit));
+  return out;
+}
+
+enum class Harm { kNone, kLost, kZeroed, kHead, kRepeated };
+
+// The stream of frames first..last: each lane sends its channel's packets
+// frame by frame, transmitter by transmitter; harm(f, t, lane) damages one.
+template <class HarmOf>
+Bytes LaneStream(const LaneBoard& b, int first, int last, HarmOf harm) {
+  const std::vector<int> channels = b.LaneChannels();
+  std::vector<Bytes> lanes(channels.size());
+  for (size_t l = 0; l < channels.size(); ++l)
+    for (int f = first; f <= last; ++f)
+      for (int t : b.Transmitters()) {
+        Bytes packet = b.PacketOf(f, t, channels[l]);
+        switch (harm(f, t, static_cast<int>(l))) {
+          case Harm::kNone: break;
+          case Harm::kLost: continue;
+          case Harm::kZeroed: std::fill(packet.begin(), packet.end(), 0); break;
+          case Harm::kHead: packet[0] = 0xAB; break;
+          case Harm::kRepeated: Append(lanes[l], packet); break;
+        }
+        Append(lanes[l], packet);
+      }
+  return InterleaveUnits(std::move(lanes), static_cast<size_t>(b.Unit()));
+}
+
+// The items of radar frame f emitted as frame id: every transmit row
+// carries each channel's map of the frame (the last transmitter's packet),
+// zeros for the channels not enabled.
+std::vector<split_test::Lane> LaneFrame(const LaneBoard& b, int f, uint64_t id) {
+  std::vector<split_test::Lane> out;
+  for (int row = 0; row < b.TxRows(); ++row)
+    for (int x = 0; x < b.Channels(); ++x) {
+      split_test::Lane i{id, row, 2 * x, std::vector<int16_t>(4, 0)};
+      split_test::Lane q{id, row, 2 * x + 1, std::vector<int16_t>(4, 0)};
+      if (b.Enabled(x))
+        for (int k = 0; k < 4; ++k) {
+          i.values[static_cast<size_t>(k)] = LaneBoard::Cell(f, b.Transmitters().back(), x, k);
+          q.values[static_cast<size_t>(k)] = static_cast<int16_t>(-i.values[static_cast<size_t>(k)]);
+        }
+      out.push_back(std::move(i));
+      out.push_back(std::move(q));
+    }
+  return out;
+}
+
+// Whether the run gave radar frames 1..frames as frames 1, 2, .., each
+// exactly and once, in order, leaving out only frames in mayLose (each of
+// which may also come out, exactly, in its place); "" when so, else what
+// came out.
+std::string CheckLaneFrames(const LaneBoard& b, const std::vector<split_test::Lane>& got, int frames,
+                            const std::set<int>& mayLose) {
+  const size_t items = static_cast<size_t>(b.TxRows() * 2 * b.Channels());
+  const size_t first = static_cast<size_t>(2 * b.LaneChannels().front());
+  std::string out;
+  std::vector<int> came;
+  bool fault = got.size() % items != 0;
+  for (size_t at = 0; at + items <= got.size(); at += items) {
+    const uint64_t id = at / items + 1;
+    // The frame its first enabled channel names.
+    const int f = (got[at + first].values.empty() ? 0 : got[at + first].values[0] >> 8) - 16;
+    came.push_back(f);
+    const std::vector<split_test::Lane> want = LaneFrame(b, f, id);
+    fault |= !std::equal(want.begin(), want.end(), got.begin() + static_cast<long>(at));
+    fault |= f < 1 || f > frames || (came.size() > 1 && f <= came[came.size() - 2]);
+  }
+  for (int f = 1; f <= frames; ++f)
+    fault |= !mayLose.count(f) && std::find(came.begin(), came.end(), f) == came.end();
+  if (!fault) return "";
+  for (int f : came) out += std::to_string(f) + " ";
+  return "frames out (not exactly as sent, or out of order, or missing one): " + out;
+}
+
+std::vector<split_test::Lane> RunLanes(const LaneBoard& b, const Bytes& stream, size_t item) {
+  tagRADARPARAMETER param;
+  b.Record(&param);
+  std::unique_ptr<CRadarDataFilter_2DFFT> filter;
+  if (b.Garnet())
+    filter = std::make_unique<CRadarDataFilter_Garnet_2DFFT>();
+  else
+    filter = std::make_unique<CRadarDataFilter_QuartzB_2DFFT>();
+  return split_test::Run(*filter, param, stream, split_test::Blocks(stream.size(), item ? item : stream.size()));
+}
+
+// Whole, in the board's 40,960-byte transfers and in small items.
+constexpr size_t kLaneItems[] = {0, 40960, 64, 1};
+constexpr int kLaneFrames = 12;
+
+class MapLanesTest : public ::testing::TestWithParam<LaneBoard> {
+protected:
+  void SetUp() override { gRadarParameter.ReplayFlag = 1; }
+  void TearDown() override { gRadarParameter.ReplayFlag = 0; }
+};
+
+}  // namespace
+
+TEST_P(MapLanesTest, UndamagedLanesGiveEveryFrame) {
+  const LaneBoard& b = GetParam();
+  const Bytes stream = LaneStream(b, 1, kLaneFrames, [](int, int, int) { return Harm::kNone; });
+  for (size_t item : kLaneItems)
+    EXPECT_EQ(CheckLaneFrames(b, RunLanes(b, stream, item), kLaneFrames, {}), "") << "items of " << item;
+}
+
+// One packet of one lane lost, zeroed, with its head byte damaged or sent
+// twice, in an early, a middle or a late frame: that lane runs a packet
+// ahead of the others (or behind) to the end, and the damage costs its own
+// frame only.
+TEST_P(MapLanesTest, OneDamagedPacketOfALaneCostsItsOwnFrameOnly) {
+  const LaneBoard& b = GetParam();
+  const int lanes = static_cast<int>(b.LaneChannels().size());
+  const int tx = b.Transmitters().front();
+  for (Harm harm : {Harm::kLost, Harm::kZeroed, Harm::kHead, Harm::kRepeated})
+    for (int frame : {1, 3, 7, 11})
+      for (int lane : {0, lanes - 1}) {
+        const Bytes stream = LaneStream(b, 1, kLaneFrames, [&](int f, int t, int l) {
+          return f == frame && t == tx && l == lane ? harm : Harm::kNone;
+        });
+        for (size_t item : kLaneItems)
+          EXPECT_EQ(CheckLaneFrames(b, RunLanes(b, stream, item), kLaneFrames, {frame}), "")
+              << "harm " << static_cast<int>(harm) << " in frame " << frame << " of lane " << lane << ", items of "
+              << item;
+      }
+}
+
+// A lane that starts with packets of k frames before the others' first
+// (behind them by k frames), or whose first k frames the others carry
+// alone (ahead of them): the frames every lane carries all come out. A
+// lane further off than three frames waits for the others.
+TEST_P(MapLanesTest, ALaneOffByFramesFromTheStartKeepsEveryFrame) {
+  const LaneBoard& b = GetParam();
+  const int lanes = static_cast<int>(b.LaneChannels().size());
+  for (int k : {1, 2, 3, 4, 5, 8})
+    for (bool behind : {true, false})
+      for (int lane : {0, lanes - 1}) {
+        // Frames 1-k..0 in the lane that is behind (or in every other one).
+        const Bytes stream = LaneStream(b, 1 - k, kLaneFrames, [&](int f, int, int l) {
+          return f < 1 && (l == lane) != behind ? Harm::kLost : Harm::kNone;
+        });
+        for (size_t item : kLaneItems) {
+          std::vector<split_test::Lane> got = RunLanes(b, stream, item);
+          EXPECT_EQ(CheckLaneFrames(b, got, kLaneFrames, {}), "")
+              << "lane " << lane << (behind ? " behind by " : " ahead by ") << k << ", items of " << item;
+        }
+      }
+}
+
+// A lane that loses k frames' packets in a row runs k frames ahead of the
+// others to the end; one whose k frames' packets are each sent twice runs
+// behind. Only those frames may be lost.
+TEST_P(MapLanesTest, ALaneOffByFramesInMidStreamCostsOnlyTheFramesItDamaged) {
+  const LaneBoard& b = GetParam();
+  const int lanes = static_cast<int>(b.LaneChannels().size());
+  for (int k : {1, 2, 3, 4, 5, 8})
+    for (Harm harm : {Harm::kLost, Harm::kRepeated})
+      for (int lane : {0, lanes - 1}) {
+        const Bytes stream = LaneStream(b, 1, kLaneFrames + 8, [&](int f, int, int l) {
+          return l == lane && f >= 3 && f < 3 + k ? harm : Harm::kNone;
+        });
+        std::set<int> damaged;
+        for (int f = 3; f < 3 + k; ++f) damaged.insert(f);
+        for (size_t item : kLaneItems)
+          EXPECT_EQ(CheckLaneFrames(b, RunLanes(b, stream, item), kLaneFrames + 8, damaged), "")
+              << "lane " << lane << (harm == Harm::kLost ? " loses " : " repeats ") << k << " frames, items of "
+              << item;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, MapLanesTest, ::testing::ValuesIn(kLaneBoards),
+                         [](const ::testing::TestParamInfo<LaneBoard>& info) { return info.param.name; });
