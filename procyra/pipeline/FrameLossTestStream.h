@@ -1477,11 +1477,12 @@ inline Limits LimitsOf(const Sent& s) {
   // enabled receive channel, sent channel by channel or in lanes side by
   // side, nothing shows a packet lost or too many (a repeat, or another
   // channel's naming it) before its frame completes, and the rest of the
-  // frame's chirps move by one row (documented).
+  // frame's chirps move by one row (documented). (A counter read as
+  // another frame's starts the count again: its frame's start is in doubt.)
   if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
       (b.EnabledChannels() == 1 || OutOfSendOrder(b) || b.SideBySide()))
     for (const SentPacket& p : s.packets)
-      if (p.touched && (p.repeated || p.readOtherChannel || p.lost)) {
+      if (p.touched && (p.repeated || p.readOtherChannel || (p.lost && p.readShift == 0))) {
         loss("one channel counted by its packets, one lost or too many");
         // Its frame's last chirp may move into the next frame.
         doubtPacket(p, p.frame, p.frame + 1);

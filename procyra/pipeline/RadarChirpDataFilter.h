@@ -125,7 +125,7 @@ protected:
   // was passed.
   bool FrameGone(int mark) const { return m_window.ReadsOlder(mark); }
   // The stream went back to the frame of mark (see RadarFrameWindow.h).
-  void ForgetTakenAfter(int mark) { m_window.ForgetTakenAfter(mark); }
+  void ForgetTakenFrom(int mark) { m_window.ForgetTakenFrom(mark); }
   // Whether the frame waits for a receive channel of a row.
   void SetRequired(int row, int rx, bool required) { m_window.SetRequired(Entry(row, rx), required); }
   bool IsRequired(int row, int rx) const { return m_window.Required(Entry(row, rx)); }

@@ -273,16 +273,22 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
                  "channels per chip, packet dropped\r\n", GetName(), f.t, f.channel, f.chip, m_txCount, m_rxPerChip);
     return kTaken;
   }
-  int x = f.x;
+  // The send order goes by the channels as the board sends them, the
+  // window by the channels the data goes to.
+  const int sent = f.x;
   const int mark = f.mark;
-  if (m_member != kQuartzC && InOtherChannelsStream(x, m_rxPerChip)) return kTaken;
-  SaveChannelPacket(x, packet, m_packetLength);
-  x = Remap(x, 0, m_rxTotal);
+  if (m_member != kQuartzC && InOtherChannelsStream(sent, m_rxPerChip)) return kTaken;
+  SaveChannelPacket(sent, packet, m_packetLength);
+  const int x = Remap(sent, 0, m_rxTotal);
   if (x < 0) return kTaken;
+  const auto dropSent = [&](int r, int y, int doubt) {
+    const int mapped = RemappedChannel(y, 0, m_rxTotal);
+    if (mapped >= 0) DropInDoubt(r, mapped, doubt);
+  };
 
   const size_t entry = Entry(row, x);
   if (ordered) {
-    m_order.Seen(mark, [&](int r, int y, int doubt) { DropInDoubt(r, y, doubt); });
+    m_order.Seen(mark, dropSent);
     // One stream in the board's send order shows where its frames are: a
     // mark that reads as older than the frame under way is that of a frame
     // the stream went back to, or one after a loss of half the marks or
@@ -292,7 +298,7 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
     if (mark != m_window.LastOut() && m_window.ReadsOlder(mark)) {
       const int before = (mark + m_window.Range() - 1) % m_window.Range();
       if (m_window.IsNewer(m_window.LastOut(), before))
-        m_window.ForgetTakenAfter(before);
+        m_window.ForgetTakenFrom(mark);
       else
         m_window.Taken(before);
     }
@@ -303,8 +309,8 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
     m_window.Complete(entry, mark);
     return kTaken;
   }
-  const auto inDoubt = [&](int r, int y) { DropInDoubt(r, y, mark); };
-  if (!(ordered ? m_order.Begin(row, x, mark, inDoubt) : m_order.Begin(row, x, mark, nullptr))) {
+  const auto inDoubt = [&](int r, int y) { dropSent(r, y, mark); };
+  if (!(ordered ? m_order.Begin(row, sent, mark, inDoubt) : m_order.Begin(row, sent, mark, nullptr))) {
     // A second packet of the frame for this channel: one of the two is not
     // what it says.
     DropInDoubt(row, x, mark);
@@ -316,8 +322,10 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   // keeps only its channel's transmitters in order.
   for (int r = row + 1; r < m_entryRows; ++r)
     if (m_window.Holds(Entry(r, x), mark)) DropInDoubt(r, x, mark);
-  for (int y = x + 1; ordered && y < m_rxTotal; ++y)
-    if (m_window.Holds(Entry(row, y), mark)) DropInDoubt(row, y, mark);
+  for (int ySent = sent + 1; ordered && ySent < m_rxTotal; ++ySent) {
+    const int y = RemappedChannel(ySent, 0, m_rxTotal);
+    if (y >= 0 && m_window.Holds(Entry(row, y), mark)) DropInDoubt(row, y, mark);
+  }
   // An entry that keeps kFrames frames gives up its oldest: frames complete
   // go out first.
   bool full = true;

@@ -386,7 +386,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
       NoteDropCause(kDropSendOrder);
       // The frames after this one that went out may have gone out under a
       // damaged counter: theirs may come again.
-      ForgetTakenAfter(fc);
+      ForgetTakenFrom(fc);
     }
     if (late) {
       RestartChannel(rx);

@@ -138,12 +138,14 @@ void CRadarFrameWindow::DropEntry(size_t entry) {
   for (Slot& s : m_entries[entry].slots) Free(s);
 }
 
-void CRadarFrameWindow::ForgetTakenAfter(int mark) {
+void CRadarFrameWindow::ForgetTakenFrom(int mark) {
+  if (m_lastOut == kNone || mark == kNone) return;
   // A stream that goes back further than the frames a window holds went
   // back on a damaged counter of its own.
-  if (m_lastOut == kNone || mark == kNone || !IsNewer(m_lastOut, mark) || Ahead(m_lastOut, mark) >= kFrames) return;
-  m_lastOut = mark;
-  m_reference = (mark + 1) % m_range;
+  const int back = Ahead(m_lastOut, mark);
+  if (back >= kFrames || 2 * back >= m_range) return;
+  m_lastOut = (mark + m_range - 1) % m_range;
+  m_reference = mark;
   m_changed = true;
 }
 

@@ -141,11 +141,11 @@ public:
   // Drops everything an entry holds.
   void DropEntry(size_t entry);
 
-  // The stream went back to the frame of mark: frames after it that went
-  // out may have gone out under damaged marks, and theirs may come again
-  // (where it went back less than kFrames frames: further back, the mark it
-  // went back to is the damaged one).
-  void ForgetTakenAfter(int mark);
+  // The stream went back to the frame of mark: that frame and the ones
+  // after it that went out may have gone out under damaged marks, and
+  // theirs may come again (where it went back less than kFrames frames:
+  // further back, the mark it went back to is the damaged one).
+  void ForgetTakenFrom(int mark);
   // The mark of the last frame out (kNone before the first).
   int LastOut() const { return m_lastOut; }
   // Whether a completion of mark would be refused: its frame went out or

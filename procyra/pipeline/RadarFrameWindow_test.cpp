@@ -21,7 +21,7 @@ namespace {
 //   "d<e>:<m>"       entry e's frame of mark m dropped
 //   "d:<m>"          every part of the frame of mark m dropped
 //   "d:<m>><o>"      those of mark m sent after order o dropped
-//   "f:<m>"          the stream went back to mark m
+//   "f:<m>"          the stream went back to mark m (ForgetTakenFrom)
 // After every event the frames are taken as the filters take them: while
 // something changed, each frame ready goes out. An event marked "&" is
 // followed by the next one before the test, as when one delivery of a
@@ -95,7 +95,7 @@ const Case kCases[] = {
     {"two frames complete in one delivery go out in order", 2, {0, 1}, 16,
      {"c0:3", "c0:4", "&c1:4", "c1:3"}, {3, 4}, "- -", "ssss"},
     {"a wide range", 2, {0, 1}, 1 << 30, {"c0:1000", "c1:999", "c1:1000"}, {1000}, "- -", "sss"},
-    {"the stream went back", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:4", "c1:4", "f:3", "c0:4", "c1:4"}, {3, 4, 4}, "- -",
+    {"the stream went back", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:4", "c1:4", "f:4", "c0:4", "c1:4"}, {3, 4, 4}, "- -",
      "ssssss"},
     {"a stream that goes back half the range went back on a damaged counter", 2, {0, 1}, 16,
      {"c0:3", "c1:3", "f:12", "c0:4", "c1:4"}, {3, 4}, "- -", "ssss"},
@@ -165,7 +165,7 @@ TEST_P(RadarFrameWindowTest, TakesFramesAsTheEventsComplete) {
         w.DropMark(mark);
     } else {
       in >> sep >> mark;
-      w.ForgetTakenAfter(mark);
+      w.ForgetTakenFrom(mark);
     }
     int ready = 0;
     while (!more && w.Ready(&ready)) {
@@ -301,7 +301,7 @@ TEST(RadarFrameWindow, AnyEventsKeepTheRules) {
       switch (rng() % 10) {
         case 0: w.Drop(e, static_cast<int>(rng() % static_cast<unsigned>(range))); break;
         case 1: w.DropMark((truth + static_cast<int>(rng() % 3)) % range); break;
-        case 2: w.ForgetTakenAfter((truth + range - static_cast<int>(rng() % 3)) % range); break;
+        case 2: w.ForgetTakenFrom((truth + range - static_cast<int>(rng() % 3)) % range); break;
         case 3: {
           // Any mark, none too.
           const int mark = static_cast<int>(rng() % static_cast<unsigned>(range + 2)) - 1;

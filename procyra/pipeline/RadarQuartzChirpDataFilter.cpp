@@ -294,7 +294,7 @@ void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
 
 void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
   if (ParsingOneLane() && m_order.Seen(fc, [&](int, int y, int doubt) { RestartInDoubt(y, doubt); }))
-    ForgetTakenAfter(fc);
+    ForgetTakenFrom(fc);
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
