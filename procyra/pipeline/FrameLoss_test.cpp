@@ -189,6 +189,11 @@ std::vector<Board> FieldBoards(Filter filter) {
             b.waveMode = mode;
             b.selectedWave = selected;
             b.frames = mode == 3 ? 2 * waves + 1 : 4;
+            // The MCU's rate with the waves, where the filter reads both.
+            if (base.ReadsDsRate()) {
+              b.dsRate = 1 + (waves + mode) % 4;
+              b.dsPhase = b.dsRate - 1;
+            }
             if (Gathers(b)) out.push_back(b);
           }
   }
@@ -908,6 +913,11 @@ std::vector<LossCase> LossCases() {
     out.push_back(Counter(b, channels.front(), 2, b.Chirps() - 1, next, 0, field.name));
     out.push_back(Counter(b, channels.back(), 3, 0, previous, 0, field.name));
   }
+  // A map's mark read two and three frames later on the "adc_lvds" lanes:
+  // the lane's own order shows it.
+  Board lvdsMaps = TableBoard(Filter::kQuartzBMap, Kind::kFFT, 2, 5, 3, 1, 3, 1, 5);
+  lvdsMaps.lvds = true;
+  for (int arg : {0, 1}) out.push_back(Counter(lvdsMaps, 5, 3, 0, Harm::kCounterLater, arg, "AdcLvds"));
   return out;
 }
 
@@ -943,5 +953,81 @@ TEST_P(FrameLossTableTest, NoFrameHoldsTwoRadarFramesAndNoIntactFrameIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(Counters, FrameLossTableTest, ::testing::ValuesIn(LossCases()),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+
+// Quartz C keeps a packet's frame counter and receive channel in one tail
+// byte: one damaged byte can make a packet of one channel and frame read as
+// another channel's of another frame. Every counter and channel the byte
+// can name (its chip bits, on one chip, name that chip whatever they hold),
+// on one packet of frame 2 of each channel sent, chirps and maps, one
+// channel enabled (first, between, last) or two, the disabled channels'
+// packets sent too or not, whole and in items of 10: no frame holds two
+// radar frames or comes out twice, and no intact frame is lost but where
+// the judge allows it.
+TEST_F(FrameLoss, QuartzCTailByteDamagedToAnyValueNeverPairsNorSendsAFrameTwice) {
+  for (Filter filter : {Filter::kQuartzC, Filter::kQuartzCMap})
+    for (int rx0 : {1, 2, 8, 3})
+      for (bool sendsDisabled : {false, true}) {
+        Board b;
+        b.filter = filter;
+        b.rxBits[0] = rx0;
+        b.txBits[0] = 2;
+        b.chirpsPerRow = 1;
+        b.sendsDisabled = sendsDisabled;
+        b.frames = 5;
+        b.firstCounter = 5;
+        for (int x = 0; x < b.Channels(); ++x) {
+          if (!b.Sends(x)) continue;
+          for (int named = 0; named < 64; ++named) {
+            const int value = named << 2 | (named & 3);
+            Sent sent = Send(b, {});
+            SentPacket& p = *const_cast<SentPacket*>(sent.At(2, 0, x));
+            const Bytes was(sent.stream.begin() + static_cast<std::ptrdiff_t>(p.from),
+                            sent.stream.begin() + static_cast<std::ptrdiff_t>(p.to));
+            Bytes now = was;
+            now[now.size() - 2] = static_cast<unsigned char>(value);
+            if (now == was) continue;
+            std::copy(now.begin(), now.end(), sent.stream.begin() + static_cast<std::ptrdiff_t>(p.from));
+            p.touched = p.lost = true;
+            ReadAsDamaged(b, was, now, &p);
+            for (size_t item : {size_t{0}, size_t{10}})
+              EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
+                  << "channel " << x << "'s tail byte " << value << (item ? ", items of 10" : ", whole");
+          }
+        }
+      }
+}
+
+}  // namespace
+
+namespace {
+
+// The Garnet new layout with more than one packet per channel a frame
+// reads any order of a chirp's channels, the board's own, which it keeps
+// frame after frame. A channel's packets of two whole frames with their
+// counter read as the frame before's or after's (each frame's chirps in
+// sequence): on one stream and as the MCU wrapper's streams, chirp by
+// chirp and channel by channel, in either order of channels, no frame
+// pairs two radar frames and no intact frame is lost.
+TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) {
+  for (int order = 0; order < 8; ++order)
+    for (Harm harm : {Harm::kCounterPrevious, Harm::kCounterNext})
+      for (int x : {0, 1}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.rxBits[0] = 3;
+        b.chirpsPerRow = 2;
+        b.frames = 7;
+        b.firstCounter = 14;
+        b.lastFirst = order & 1;
+        b.byChannel = order >> 1 & 1;
+        b.wrapped = order >> 2 & 1;
+        const Sent sent = Send(b, Damage::Packets(b, x, 3, 0, 2 * b.Chirps(), harm));
+        for (size_t item : {size_t{0}, size_t{7}}) {
+          if (b.wrapped && item) continue;
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
+        }
+      }
+}
 
 }  // namespace

@@ -74,6 +74,7 @@ void CRadarChirpDataFilter::OnStart() {
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
+  m_hold.Start(false);
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else
@@ -147,6 +148,12 @@ int CRadarChirpDataFilter::OnChannelDataEnd(int) {
   return EmitFrame();
 }
 
+void CRadarChirpDataFilter::PacketTaken(int counter, int rx) {
+  size_t entry = 0;
+  int mark = CRadarFrameWindow::kNone;
+  if (m_hold.PacketTaken(counter, rx, &entry, &mark)) m_window.Drop(entry, mark);
+}
+
 bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {
   const size_t entry = Entry(row, rx);
   bool dirty = false;
@@ -160,6 +167,7 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
     slot = m_window.Complete(entry, mark, order, &dirty);
   }
   if (slot < 0) return false;
+  if (m_window.Required(entry)) m_hold.Completed(entry, mark);
   CBaseBuffer*& fillI = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx)];
   CBaseBuffer*& fillQ = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx + 1)];
   std::swap(fillI, SlotLane(entry, slot, 0));
@@ -175,6 +183,8 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
 int CRadarChirpDataFilter::EmitFrame() {
   int emitted = 0;
   int mark = CRadarFrameWindow::kNone;
+  // The stream's next packet may put the part just completed in doubt.
+  if (m_hold.Waits()) return 0;
   // Nothing completed, dropped or taken since the last test: the answer is
   // the same.
   while (m_window.Changed()) {

@@ -143,6 +143,14 @@ protected:
     m_markRange = range;
     m_window.SetRange(range);
   }
+  // A completion by one part alone may wait for the stream's next packet
+  // (CRadarCompletionHold): HoldsForNextPacket at start; PacketTaken with
+  // its counter and receive channel as sent for every packet taken, before
+  // its completion; OtherChannelsPacket for one of a channel no frame waits
+  // for.
+  void HoldsForNextPacket(bool holds) { m_hold.Start(holds); }
+  void PacketTaken(int counter, int rx);
+  void OtherChannelsPacket() { m_hold.OtherChannelsPacket(); }
   // Marks that several frames in a row carry: the filter tells them apart.
   void SetMarksRepeat(bool repeat) { m_window.SetMarksRepeat(repeat); }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
@@ -189,6 +197,7 @@ private:
     return m_slots[(entry * CRadarFrameWindow::kFrames + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(iq)];
   }
 
+  CRadarCompletionHold m_hold;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   CRadarFrameWindow m_window;         // [TX][RX total]

@@ -66,7 +66,9 @@ void CRadarDataFilter_2DFFT::ReleaseRunState() {
   CRadarMapDataFilter::ReleaseRunState();
   m_window.Release();
   m_order.Release();
+  std::vector<CRadarSendOrder>().swap(m_laneOrders);
   std::vector<int>().swap(m_mapMarks);
+  std::vector<int>().swap(m_partMarks);
   std::vector<const int16_t*>().swap(m_frameMaps);
 }
 
@@ -138,15 +140,25 @@ void CRadarDataFilter_2DFFT::OnStart() {
   const int markRange = m_member == kQuartzC ? 16 : m_member != kGarnet ? 256 : m_newFormat != 0 ? 512 : 65536;
   m_window.Start(entries, markRange);
   m_order.Start(m_entryRows, m_rxTotal, markRange);
+  m_laneOrders.resize(PARALLEL_MAX_COUNTERS);
+  for (CRadarSendOrder& order : m_laneOrders) order.Start(m_entryRows, m_rxTotal, markRange);
+  int requiredParts = 0;
   for (size_t i = 0; i < entries; ++i) {
     const int t = static_cast<int>(i) / m_rxTotal;
     const int x = static_cast<int>(i) % m_rxTotal;
     m_window.SetRequired(i, (!perTransmitter || RadarChannelBits_IsSet(m_txBits, t, m_txPerChip)) &&
                                 RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip));
+    requiredParts += m_window.Required(i);
   }
+  // One tail byte holds Quartz C's mark and receive channel: a packet of a
+  // channel the frame does not wait for, damaged there, reads as the one
+  // part of a frame of another mark.
+  m_hold.Start(m_member == kQuartzC && requiredParts == 1);
   m_mapMarks.assign(static_cast<size_t>(m_rxTotal) * CRadarFrameWindow::kFrames, CRadarFrameWindow::kNone);
   m_frameMaps.assign(static_cast<size_t>(m_lanes), nullptr);
   m_emittedInPass = false;
+  m_previous = {};
+  m_partMarks.assign(entries, CRadarFrameWindow::kNone);
   if (!SetupSeparator(p)) {
     ReleaseRunState();
     return;
@@ -191,12 +203,13 @@ bool CRadarDataFilter_2DFFT::NextPacket(const CBaseBuffer* cache, int* pos) {
   return false;
 }
 
-int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int, int* consumed, CBaseBuffer* cache, int) {
+int CRadarDataFilter_2DFFT::OnChannelData(int port, int channel, int, int index, int* consumed, CBaseBuffer* cache,
+                                          int) {
   if (!m_runnable || !cache || !consumed) return 0;
   NoteParsedStream(port, channel);
   int pos = std::clamp(*consumed, 0, cache->GetAvailSize());
   if (NextPacket(cache, &pos)) {
-    if (TakePacket(cache->GetBuffer() + pos) == kWait) {
+    if (TakePacket(cache->GetBuffer() + pos, index) == kWait) {
       // Left for a later pass, once the others' lanes caught up.
       *consumed = pos;
       return 0;
@@ -249,7 +262,7 @@ CRadarDataFilter_2DFFT::tagFIELDS CRadarDataFilter_2DFFT::ReadFields(const unsig
   return f;
 }
 
-CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet) {
+CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned char* packet, int lane) {
   const tagFIELDS f = ReadFields(packet);
   const int row = kMembers[m_member].perTransmitter ? f.t : 0;
   // Packets of one stream are taken in the order they arrive; lanes each
@@ -280,6 +293,11 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   if (m_member != kQuartzC && InOtherChannelsStream(sent, m_rxPerChip)) return kTaken;
   SaveChannelPacket(sent, packet, m_packetLength);
   const int x = Remap(sent, 0, m_rxTotal);
+  size_t heldEntry = 0;
+  int heldMark = CRadarFrameWindow::kNone;
+  if (m_hold.PacketTaken(mark, static_cast<int>(Entry(row, sent)), &heldEntry, &heldMark))
+    DropInDoubt(static_cast<int>(heldEntry) / m_rxTotal, static_cast<int>(heldEntry) % m_rxTotal, heldMark);
+  if (ordered && (x < 0 || !ChannelRequired(x))) m_hold.OtherChannelsPacket();
   if (x < 0) return kTaken;
   const auto dropSent = [&](int r, int y, int doubt) {
     const int mapped = RemappedChannel(y, 0, m_rxTotal);
@@ -287,7 +305,10 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   };
 
   const size_t entry = Entry(row, x);
+  const tagPLACE previous = m_previous;
   if (ordered) {
+    m_previous = {row, sent, mark, FollowsInOrder(previous, row, sent, mark)};
+    m_partMarks[static_cast<size_t>(row * m_rxTotal + sent)] = mark;
     m_order.Seen(mark, dropSent);
     // One stream in the board's send order shows where its frames are: a
     // mark that reads as older than the frame under way is that of a frame
@@ -303,7 +324,16 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
         m_window.Taken(before);
     }
     if (m_window.ReadsOlder(mark)) return kTaken;
-  } else if (m_window.ReadsOlder(mark)) {
+  } else {
+    // Each lane carries its packets frame after frame: a mark older than
+    // the newest the lane showed puts the frame that newest began on the
+    // lane in doubt (its mark read as a later frame's, or this one as an
+    // earlier frame's).
+    CRadarSendOrder& laneOrder = m_laneOrders[static_cast<size_t>(lane)];
+    laneOrder.Seen(mark, dropSent);
+    laneOrder.Begin(row, sent, mark, nullptr);
+  }
+  if (!ordered && m_window.ReadsOlder(mark)) {
     // Its frame went out or was passed. Refused all the same: lanes that
     // moved on by more than half the marks go on from there.
     m_window.Complete(entry, mark);
@@ -312,7 +342,15 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   const auto inDoubt = [&](int r, int y) { dropSent(r, y, mark); };
   if (!(ordered ? m_order.Begin(row, sent, mark, inDoubt) : m_order.Begin(row, sent, mark, nullptr))) {
     // A second packet of the frame for this channel: one of the two is not
-    // what it says.
+    // what it says. Where the first came in the place of a part before it
+    // in the board's order and the second right after, the first was that
+    // part's, damaged: the second holds.
+    if (ordered && !previous.inOrder && previous.row == row && previous.sent == sent && previous.mark == mark &&
+        m_window.Holds(entry, mark)) {
+      const int set = MapOf(x, mark);
+      if (set >= 0) PlaceWindow(packet + 4, x, set);
+      return kTaken;
+    }
     DropInDoubt(row, x, mark);
     return kTaken;
   }
@@ -337,9 +375,47 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
     return kTaken;
   }
   if (slot < 0) return kTaken;
+  if (m_window.Required(entry)) m_hold.Completed(entry, mark);
   const int set = TakeMap(row, x, mark);
   if (set >= 0) PlaceWindow(packet + 4, x, set);
   return kTaken;
+}
+
+bool CRadarDataFilter_2DFFT::FollowsInOrder(const tagPLACE& before, int row, int sent, int mark) const {
+  if (before.mark == CRadarFrameWindow::kNone) return true;
+  // Rows and channels each go in order; which of two parts that differ in
+  // both comes first the stream does not say. A part that must come
+  // between the two and that every frame waits for, or that the frame
+  // before showed, was skipped.
+  const int range = m_window.Range();
+  const int previousFrame = (before.mark + range - 1) % range;
+  const auto required = [&](int r, int ySent) {
+    const int shown = m_partMarks[static_cast<size_t>(r * m_rxTotal + ySent)];
+    if (shown == before.mark || shown == previousFrame) return true;
+    const int y = RemappedChannel(ySent, 0, m_rxTotal);
+    return y >= 0 && m_window.Required(Entry(r, y));
+  };
+  if (mark == before.mark) {
+    if (row < before.row || sent < before.sent || (row == before.row && sent == before.sent)) return false;
+    for (int r = before.row; r <= row; ++r)
+      for (int y = before.sent; y <= sent; ++y)
+        if ((r != before.row || y != before.sent) && (r != row || y != sent) && required(r, y)) return false;
+    return true;
+  }
+  if (mark != (before.mark + 1) % range) return false;
+  for (int r = 0; r < m_entryRows; ++r)
+    for (int y = 0; y < m_rxTotal; ++y) {
+      const bool afterBefore = r >= before.row && y >= before.sent && (r != before.row || y != before.sent);
+      const bool beforeThis = r <= row && y <= sent && (r != row || y != sent);
+      if ((afterBefore || beforeThis) && required(r, y)) return false;
+    }
+  return true;
+}
+
+bool CRadarDataFilter_2DFFT::ChannelRequired(int x) const {
+  for (int r = 0; r < m_entryRows; ++r)
+    if (m_window.Required(Entry(r, x))) return true;
+  return false;
 }
 
 bool CRadarDataFilter_2DFFT::ChannelHolds(int x, int mark) const {
@@ -453,6 +529,8 @@ int CRadarDataFilter_2DFFT::OnChannelDataEnd(int) {
 }
 
 int CRadarDataFilter_2DFFT::EmitReady() {
+  // The stream's next packet may put the part just completed in doubt.
+  if (m_hold.Waits()) return 0;
   int emitted = 0;
   int mark = CRadarFrameWindow::kNone;
   while (m_window.Ready(&mark)) {

@@ -41,12 +41,19 @@
 // (RadarSendOrder.h), a mark that reads as another frame's, or a second
 // packet of one frame for a channel (a repeat or a damaged channel field),
 // puts the deliveries in doubt: they are dropped, so a frame goes out once
-// and never with another frame's or channel's map. There the stream, not
-// the window, says which frame is under way: a mark that reads as older
-// (the stream went back, or lost half the marks or more in one place) moves
-// it, and only the frame that went out last is refused. Interleaved lanes
-// show no such order: there a mark older than the frame under way is
-// refused, and lanes that all moved on by half the marks go on from there.
+// and never with another frame's or channel's map. Only where the first of
+// the two came in the place of another part and the second right after it
+// does the second hold (the first was that part's, damaged). Quartz C keeps
+// mark and channel in one tail byte: where one part makes a frame, a frame
+// it completes out of the order waits for the next packet
+// (CRadarCompletionHold). There the stream, not the window, says which
+// frame is under way: a mark that reads as older (the stream went back, or
+// lost half the marks or more in one place) moves it, and only the frame
+// that went out last is refused. Interleaved lanes show no order across
+// channels, only each lane's own: a mark older than the newest its lane
+// showed drops the frame that newest began on the lane; a mark older than
+// the frame under way is refused, and lanes that all moved on by half the
+// marks go on from there.
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
@@ -101,11 +108,24 @@ private:
     bool tailCounterDiffers = false;  // Garnet D: the tail's counter nibble
   };
   tagFIELDS ReadFields(const unsigned char* packet) const;
+  // The place in the board's send order of the packet taken before.
+  struct tagPLACE {
+    int row = -1;
+    int sent = -1;  // receive channel as sent
+    int mark = CRadarFrameWindow::kNone;
+    bool inOrder = true;  // it followed the packet before it in the board's order
+  };
+  // Whether the packet (row, sent, mark) follows before in the board's
+  // order with no part that every frame waits for between them.
+  bool FollowsInOrder(const tagPLACE& before, int row, int sent, int mark) const;
   enum eTake { kTaken, kWait };
-  // Takes the packet, or leaves it where a lane must wait for the others.
-  eTake TakePacket(const unsigned char* packet);
+  // Takes the packet of lane (the separator's running lane number), or
+  // leaves it where a lane must wait for the others.
+  eTake TakePacket(const unsigned char* packet, int lane);
 
   size_t Entry(int row, int x) const { return static_cast<size_t>(row * m_rxTotal + x); }
+  // Whether a frame waits for any transmitter's part of channel x.
+  bool ChannelRequired(int x) const;
   // Whether any transmitter's part of channel x holds the frame of mark.
   bool ChannelHolds(int x, int mark) const;
   // The map (set) channel x keeps the frame of mark in, -1 for none.
@@ -147,6 +167,10 @@ private:
   // Entries: Garnet [RX total], else [TX][RX total].
   CRadarFrameWindow m_window;
   CRadarSendOrder m_order;  // Garnet one row, else one per transmitter
+  std::vector<CRadarSendOrder> m_laneOrders;  // [lane] of interleaved lanes
+  CRadarCompletionHold m_hold;
+  tagPLACE m_previous;
+  std::vector<int> m_partMarks;  // [row][channel as sent]: the mark its last packet showed
   std::vector<int> m_mapMarks;  // [RX total][kFrames]: the mark a map was taken for, kNone never
   std::vector<const int16_t*> m_frameMaps;  // [lanes]: scratch of the frame going out
   bool m_emittedInPass = false;  // a frame went out since the last end of a pass

@@ -242,7 +242,18 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       DropSentLater(fc, order);
       e.beganAt = order;
     }
-    if (ParsingOneLane()) m_streamOrder.Begin(r, rx, fc, nullptr);
+    if (ParsingOneLane()) {
+      // With more packets per channel the board's order of channels is its
+      // own, kept frame after frame.
+      if (order < 0)
+        m_streamOrder.BeginInKeptOrder(r, rx, fc, [&](int row, int x) {
+          NoteDropCause(kDropSendOrder);
+          DropEntryFrame(row, x, fc);
+          EntryState& other = State(row, x);
+          if (other.lastCounter == fc) other.lastCounter = other.lastChirp = -1;
+        });
+      m_streamOrder.Begin(r, rx, fc, nullptr);
+    }
     e.lastCounter = fc;
     e.lastChirp = chirp;
     return true;

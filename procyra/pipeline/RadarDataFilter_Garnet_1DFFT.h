@@ -53,7 +53,11 @@
 // later frame, cannot be that frame's and is dropped, and a stream in
 // another order gives no frames. With more chirps a damaged counter
 // breaks its channel's chirp sequence, and every order of a chirp's
-// channels, and a stream sent channel by channel, gives every frame. A
+// channels, and a stream sent channel by channel, gives every frame; the
+// board keeps its order frame after frame, so a channel that begins a
+// frame before another it followed in the frame before read a later
+// frame's counter (or the other an earlier one's: whole frames of a
+// channel read as another's), and its part of that frame is dropped. A
 // channel's packets of one frame in one chirp group carry one counter. On
 // the USB board (whose lanes keep no order between channels) a lane, and
 // in the MCU wrapper's streams a stream, carries one receive channel: a

@@ -36,6 +36,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_samples = w0.SamplesPerChirp;
   m_packetLength = (m_rawKind ? 2 : 4) * m_samples + 8;
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
+  // Where the rate divides the rows the MCU sends one chirp in m_dsRate.
+  m_framePackets = m_variant.dsRateDivides && m_mode != 2 ? std::max(m_chirps / m_dsRate, 1) : m_chirps;
   m_framesShareCounters = p.CHIPCONFIGINFO.LowPowerLevel == 4;
   SetMarksRepeat(m_framesShareCounters);
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
@@ -165,6 +167,6 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
     at.rows = rowCount;
     WriteChirp(packet, m_samples, m_samples, at);
   }
-  if (place != kPlaceRefused && K == m_chirps - 1) FrameWhole(rx);
+  if (place != kPlaceRefused && K == m_framePackets - 1) FrameWhole(rx);
   return place != kPlaceOtherWave;
 }

@@ -64,6 +64,7 @@ private:
   int m_samples = 64;
   int m_packetLength = 4 * 64 + 8;
   int m_dsRate = 1;
+  int m_framePackets = 32;  // the packets the board sends a frame
   std::vector<int> m_seenCounter;   // [RX total], frame counter of the last packet
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
   std::vector<char> m_placeLost;    // [RX total], LowPowerLevel 4: no place until the counter changes

@@ -25,6 +25,10 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_samplesMax = widest.SamplesPerChirp;
   m_maxLength = (m_rawKind ? 2 : 4) * m_samplesMax + 8;
   m_frameCount.assign(static_cast<size_t>(m_rxTotal), kNoFrame);
+  // One tail byte holds the frame counter and the channel: a packet of a
+  // channel the frame does not wait for, damaged there, reads as the one
+  // part of a frame of another counter.
+  HoldsForNextPacket(m_requiredParts == 1);
   m_newestFrame = -1;
   m_newestCounter = -1;
   // One packet of the widest wave.
@@ -80,6 +84,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   const int chirp = static_cast<int>((header >> 12) & 0x3FF);
   if (!CheckRxIndex(rx)) return true;
   SaveChannelPacket(rx, packet, L);
+  PacketTaken(fc, rx);
+  if (!IsRequiredAnywhere(MappedRx(rx)) && ParsingOneLane()) OtherChannelsPacket();
   SeenCounter(fc);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];

@@ -13,6 +13,7 @@ void CRadarFrameWindow::Start(size_t entries, int range) {
   m_referenced = false;
   m_requiredCount = 0;
   m_marksRepeat = false;
+  m_farHeld = false;
   m_firstDirty = true;
   m_changed = true;
 }
@@ -77,7 +78,17 @@ int CRadarFrameWindow::LongGapFrame() const {
 
 int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dirty) {
   Entry& e = m_entries[entry];
-  if (mark < 0 || mark >= m_range || ReadsOlder(mark)) return kRefused;
+  if (mark < 0 || mark >= m_range) return kRefused;
+  // A completion at the frame under way, or just before it, shows the
+  // stream is still there: frames that read as older were damaged marks,
+  // not a long gap.
+  if (m_farHeld && (!Older(mark) || Stale(mark))) {
+    for (Entry& other : m_entries)
+      for (Slot& s : other.slots)
+        if (s.mark != kNone && Older(s.mark)) Free(s);
+    m_farHeld = false;
+  }
+  if (ReadsOlder(mark)) return kRefused;
   if (!m_referenced) {
     // Before the first frame out, marks up to half a range before the
     // first one sort before it.
@@ -114,6 +125,7 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
     free = gone;
   }
   if (dirty) *dirty = free->used;
+  m_farHeld |= Older(mark);
   free->mark = mark;
   free->order = order;
   free->used = true;

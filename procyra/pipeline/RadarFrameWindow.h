@@ -25,10 +25,11 @@
 // half too) reads as older. A completion of one of the kFrames marks just
 // before the frame under way is refused: its frame went out or was passed.
 // One further back is held, behind the frames ahead: it never goes out
-// before them, and goes when a frame goes out; only where every entry the
-// frame needs holds it has the stream moved on by more than half the range
-// (a long gap), and the window goes on from that frame (one damaged
-// counter alone moves nothing). A completion without a mark is refused.
+// before them, and goes when a frame goes out or a completion at or just
+// before the frame under way shows the stream still there; only where every
+// entry the frame needs holds it has the stream moved on by more than half
+// the range (a long gap), and the window goes on from that frame (one
+// damaged counter among others moves nothing). A completion without a mark is refused.
 // Where an entry completes a mark it holds already, the filter decides
 // (kHoldsAlready).
 //
@@ -150,7 +151,7 @@ public:
   int LastOut() const { return m_lastOut; }
   // Whether a completion of mark would be refused: its frame went out or
   // was passed.
-  bool ReadsOlder(int mark) const { return mark == kNone || (!m_marksRepeat && Stale(mark)); }
+  bool ReadsOlder(int mark) const { return mark == kNone || Stale(mark); }
 
   // Whether a completion came, went or was dropped since the last test:
   // otherwise a test would answer as the last one did.
@@ -183,9 +184,9 @@ private:
   int Key(int mark) const { return Ahead(mark, m_reference); }
   // Whether mark reads as older than the frame under way (half a range
   // ahead of it and more); nothing does before the first frame out.
-  bool Older(int mark) const { return m_lastOut != kNone && 2 * Key(mark) >= m_range; }
+  bool Older(int mark) const { return !m_marksRepeat && m_lastOut != kNone && 2 * Key(mark) >= m_range; }
   // Whether mark is one of the kFrames before the frame under way.
-  bool Stale(int mark) const { return m_lastOut != kNone && Key(mark) >= m_range - kFrames; }
+  bool Stale(int mark) const { return !m_marksRepeat && m_lastOut != kNone && Key(mark) >= m_range - kFrames; }
   bool RequiredFor(const Entry& e, int mark) const {
     return e.required && (m_groupOfMark.empty() || e.group == m_groupOfMark[static_cast<size_t>(mark)]);
   }
@@ -213,6 +214,7 @@ private:
   bool m_referenced = false;
   int m_requiredCount = 0;
   bool m_marksRepeat = false;
+  bool m_farHeld = false;   // a slot may hold a frame that reads as older
   bool m_changed = true;
 };
 
@@ -230,3 +232,68 @@ void CRadarFrameWindow::DropMarkIf(int mark, InDoubt&& inDoubt) {
     for (Slot& s : e.slots)
       if (s.mark == mark && inDoubt(s.order)) Free(s);
 }
+
+// Where one part makes a frame and the stream carries other channels'
+// packets between its frames (two or more in an interval: one alone may be
+// a damaged packet), a packet of another channel damaged to read as that
+// part's would go out at once. Such a packet sits where another channel's
+// belongs: it does not follow the packet before it in the board's order
+// (the same counter, an earlier place in the frame). A frame it completes
+// waits for the stream's next packet, which follows it in that order only
+// where the completion was the part's: any other drops the completion.
+//
+// Threads: as CRadarFrameWindow.
+class CRadarCompletionHold {
+public:
+  void Start(bool holds) {
+    *this = CRadarCompletionHold{};
+    m_holds = holds;
+  }
+  // A packet of counter taken, at position in its frame's send order,
+  // before its completion; true where it shows the completion held (*entry,
+  // *mark) was not that part's.
+  bool PacketTaken(int counter, int position, size_t* entry, int* mark) {
+    ++m_packetsTaken;
+    m_before = m_last;
+    m_last = {counter, position};
+    if (!Waits(m_packetsTaken - 1) || (counter == m_held.counter && position > m_held.position)) return false;
+    *entry = m_heldEntry;
+    *mark = m_heldMark;
+    return true;
+  }
+  // A packet of a channel no frame waits for.
+  void OtherChannelsPacket() { ++m_othersSent; }
+  // The packet taken last completed the required entry's frame of mark.
+  void Completed(size_t entry, int mark) {
+    if (!m_holds) return;
+    const bool inOrder = m_before.counter == m_last.counter && m_before.position < m_last.position;
+    m_holding = (m_othersSent >= 2 || m_othersBefore >= 2) && !inOrder;
+    m_othersBefore = m_othersSent;
+    m_othersSent = 0;
+    m_heldAt = m_packetsTaken;
+    m_held = m_last;
+    m_heldEntry = entry;
+    m_heldMark = mark;
+  }
+  // Whether frames wait for the stream's next packet.
+  bool Waits() const { return Waits(m_packetsTaken); }
+
+private:
+  struct Place {
+    int counter = -1;
+    int position = 0;
+  };
+  bool Waits(uint64_t taken) const { return m_holding && m_heldAt == taken; }
+
+  bool m_holds = false;
+  bool m_holding = false;  // the completion held did not follow in order
+  int m_othersSent = 0;    // other channels' packets since the last completion
+  int m_othersBefore = 0;  // between the two completions before
+  uint64_t m_packetsTaken = 0;
+  Place m_last;    // the packet taken last
+  Place m_before;  // the one before it
+  uint64_t m_heldAt = ~uint64_t{0};
+  Place m_held;
+  size_t m_heldEntry = 0;
+  int m_heldMark = -1;
+};

@@ -64,9 +64,10 @@ const Case kCases[] = {
     {"marks go round before a frame goes out", 2, {0, 1}, 16,
      {"c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c0:3", "c0:4", "c0:5", "c0:6", "c0:7", "c1:7"}, {7}, "- -",
      "sssssssssss"},
-    // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range.
+    // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range
+    // (older): it goes when 11 shows the stream still there.
     {"a mark exactly half the range from the frame under way reads as older", 2, {0, 1}, 16,
-     {"c0:3", "c1:3", "c0:12", "c0:11", "c1:11"}, {3, 11}, "12 -", "sssss"},
+     {"c0:3", "c1:3", "c0:12", "c0:11", "c1:11"}, {3, 11}, "- -", "sssss"},
     {"a completion without a mark is refused", 2, {0, 1}, 16, {"c0:-1", "c0:16", "c0:2"}, {}, "2 -", "rrs"},
     {"an entry holds a mark once", 2, {0, 1}, 16, {"c0:3", "c0:3", "c1:3"}, {3}, "- -", "shs"},
     {"a frame goes out once", 2, {0, 1}, 16, {"c0:3", "c1:3", "c0:3", "c1:3", "c0:2", "c0:0"}, {3}, "- -",

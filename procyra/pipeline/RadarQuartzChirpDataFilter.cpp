@@ -46,9 +46,12 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
       m_enabledPhysical.push_back(t);
     }
 
+  m_requiredParts = 0;
   for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x)
+    for (int x = 0; x < m_rxTotal; ++x) {
       SetRequired(r, x, RadarChannelBits_IsSet(txBits, r, m_txPerChip) && RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
+      m_requiredParts += IsRequired(r, x);
+    }
   // In WaveCombineMode 2 every frame is one transmitter's.
   if (m_mode == 2) RequireOneRowPerFrame();
   m_enabledRx = 0;

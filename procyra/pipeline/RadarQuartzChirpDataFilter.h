@@ -71,6 +71,12 @@ protected:
   // Whether a packet kind (0, 1 raw, 2 range FFT, 3 2-D data) belongs to
   // the record's data type.
   bool AcceptsPacketKind(int kind) const;
+  // Whether a frame waits for receive channel rx (after remapping) in some row.
+  bool IsRequiredAnywhere(int rx) const {
+    for (int r = 0; r < m_txCount && rx >= 0; ++r)
+      if (IsRequired(r, rx)) return true;
+    return false;
+  }
   // Logs and returns false for a receive channel beyond the tables.
   bool CheckRxIndex(int rx);
 
@@ -137,6 +143,7 @@ protected:
   bool m_completeWhenWhole = false;
   int m_enabledTx = 1;  // M
   int m_enabledRx = 0;  // receive channels a frame waits for
+  int m_requiredParts = 0;  // transmit rows x receive channels a frame waits for
   bool m_framesShareCounters = false;  // several frames under one counter (LowPowerLevel 4)
   int m_txPerChip = 2;
   int m_waveCount = 1;  // W

@@ -10,10 +10,13 @@ void CRadarSendOrder::Start(int rows, int channels, int range) {
   m_range = std::max(range, 1);
   m_newest = kNone;
   m_begun.assign(static_cast<size_t>(m_rows) * static_cast<size_t>(m_channels), kNone);
+  m_kept.assign(m_begun.size(), Kept{});
+  m_begins = 0;
 }
 
 void CRadarSendOrder::Release() {
   std::vector<int>().swap(m_begun);
+  std::vector<Kept>().swap(m_kept);
   m_rows = m_channels = 0;
   m_newest = kNone;
 }
@@ -22,4 +25,16 @@ int CRadarSendOrder::Seen(int mark) {
   const int newest = m_newest;
   m_newest = mark;
   return newest != kNone && RadarMark_IsNewer(newest, mark, m_range) ? newest : kNone;
+}
+
+void CRadarSendOrder::LastShared(const Kept& a, const Kept& b, int mark, int64_t* atA, int64_t* atB) {
+  *atA = *atB = 0;
+  for (int i = 0; i < kKept; ++i) {
+    if (a.mark[i] == kNone || a.mark[i] == mark) continue;
+    for (int j = 0; j < kKept; ++j)
+      if (b.mark[j] == a.mark[i] && a.at[i] > *atA) {
+        *atA = a.at[i];
+        *atB = b.at[j];
+      }
+  }
 }

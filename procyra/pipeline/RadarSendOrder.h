@@ -19,11 +19,16 @@
 //  - an entry with one packet per frame begins each frame once: a second
 //    begin of the frame it began last is a repeat or a damaged counter or
 //    channel field.
+// Where a board may send its channels in an order of its own, that order
+// is still the same frame after frame: an entry that began a frame before
+// another entry did, though in the last frame both began it began after
+// it, read a later frame's counter (or the other an earlier one's).
 //
 // Threads: used by the one thread that pushes into the filter.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -55,16 +60,57 @@ public:
   void ForgetFrame(int mark, InDoubt&& inDoubt);
   // The entry starts again: what it began is forgotten.
   void Forget(int row, int channel) { Begun(row, channel) = kNone; }
+  // Entry (row, channel) begins the frame of mark, in an order of the
+  // board's own: every entry that began that frame already though it began
+  // the last frame both began after this one is handed to inDoubt(row,
+  // channel), and its begin forgotten.
+  template <class InDoubt>
+  void BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt);
 
 private:
   int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
+  // The last frames an entry began, newest first, and when (in begins of
+  // the stream).
+  static constexpr int kKept = 4;
+  struct Kept {
+    int mark[kKept] = {kNone, kNone, kNone, kNone};
+    int64_t at[kKept] = {};
+  };
+  // When both entries began the newest frame they both began but mark; 0s
+  // when they share none.
+  static void LastShared(const Kept& a, const Kept& b, int mark, int64_t* atA, int64_t* atB);
 
   int m_rows = 0;
   int m_channels = 0;
   int m_range = 16;
   int m_newest = kNone;      // the stream's newest mark
   std::vector<int> m_begun;  // [row][channel]: the frame it began last
+  std::vector<Kept> m_kept;  // [row][channel], BeginInKeptOrder
+  int64_t m_begins = 0;
 };
+
+template <class InDoubt>
+void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt) {
+  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
+  Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];
+  if (y.mark[0] == mark) return;
+  for (int k = kKept - 1; k > 0; --k) {
+    y.mark[k] = y.mark[k - 1];
+    y.at[k] = y.at[k - 1];
+  }
+  y.mark[0] = mark;
+  y.at[0] = ++m_begins;
+  for (size_t i = 0; i < m_kept.size(); ++i) {
+    Kept& z = m_kept[i];
+    if (&z == &y || z.mark[0] != mark) continue;
+    int64_t atY = 0;
+    int64_t atZ = 0;
+    LastShared(y, z, mark, &atY, &atZ);
+    if (atY == 0 || atY > atZ) continue;
+    z.mark[0] = kNone;
+    inDoubt(static_cast<int>(i) / m_channels, static_cast<int>(i) % m_channels);
+  }
+}
 
 template <class InDoubt>
 bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {

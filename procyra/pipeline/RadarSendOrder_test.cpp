@@ -52,6 +52,41 @@ TEST(RadarSendOrder, AnEntryLaterInTheOrderThatBeganTheFrameAlreadyIsInDoubt) {
   EXPECT_TRUE(doubted.empty());
 }
 
+TEST(RadarSendOrder, AnOrderOfTheBoardsOwnIsKeptFrameAfterFrame) {
+  CRadarSendOrder order;
+  order.Start(1, 3, 16);
+  std::vector<std::pair<Entry, int>> doubted;
+  int frame = 0;
+  const auto note = [&](int r, int x) { doubted.push_back({{r, x}, frame}); };
+  const auto begin = [&](std::vector<int> channels, int mark) {
+    frame = mark;
+    for (int x : channels) order.BeginInKeptOrder(0, x, mark, note);
+  };
+  // The board sends channels 2, 0, 1, frames 14 to 1 across the wrap: nothing in doubt.
+  for (int mark : {14, 15, 0, 1}) begin({2, 0, 1}, mark);
+  EXPECT_TRUE(doubted.empty());
+  // Channel 1's frame 2 read as 3 (channel 0 lost its frame 2): channel 1
+  // begins 3 before 2 and 0 do, and is in doubt once channel 2 begins 3.
+  begin({2}, 2);
+  begin({1}, 3);
+  EXPECT_TRUE(doubted.empty());
+  begin({2}, 3);
+  EXPECT_EQ(doubted, (std::vector<std::pair<Entry, int>>{{{0, 1}, 3}}));
+  // Forgotten: its real frame 3 begins in its place.
+  doubted.clear();
+  begin({0, 1}, 3);
+  begin({2, 0, 1}, 4);
+  EXPECT_TRUE(doubted.empty());
+  // A second begin of the same frame changes nothing; an entry that shares
+  // no frame with the others is not compared.
+  begin({2, 2, 0, 1}, 5);
+  order.Start(1, 3, 16);
+  begin({0}, 6);
+  begin({1}, 8);
+  begin({0}, 8);
+  EXPECT_TRUE(doubted.empty());
+}
+
 TEST(RadarSendOrder, ASecondBeginOfTheSameFrameAndTheFrameInDoubtAreTold) {
   CRadarSendOrder order;
   order.Start(1, 2, 16);
