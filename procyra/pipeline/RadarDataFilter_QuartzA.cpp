@@ -49,6 +49,7 @@ void CRadarDataFilter_QuartzA::ReleaseRunState() {
   FreeVector(m_slots);
   FreeVector(m_lastMark);
   FreeVector(m_completed);
+  FreeVector(m_suspect);
   m_zeros = CSmartPtr<CBaseBuffer>();
   FreeVector(m_lastGroup);
   FreeVector(m_restarted);
@@ -121,6 +122,7 @@ void CRadarDataFilter_QuartzA::OnStart() {
   }
   m_lastMark.assign(cells, kNone);
   m_completed.assign(cells, kNone);
+  m_suspect.assign(cells, kNone);
   m_lastGroup.assign(cells, -1);
   m_restarted.assign(cells, 0);
   // A stream per receive channel at most.
@@ -233,9 +235,15 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
   if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
-  // A packet of a frame the channel completed already: one of them is not
-  // what it says.
-  if (check == RADAR_CHIRP_JUMP && HoldsFrame(cell, fc)) DropInDoubt(r, rx, fc);
+  if (check == RADAR_CHIRP_JUMP) {
+    // On a stream of its own, more packets under a counter the channel
+    // completed may be the next frame's read as this one's: so may the
+    // frame its stream shows next (no other stream tells).
+    if (m_otherStreams && (m_completed[cell] == fc || HoldsFrame(cell, fc))) m_suspect[cell] = (fc + 1) % 256;
+    // A packet of a frame the channel completed already: one of them is not
+    // what it says.
+    if (HoldsFrame(cell, fc)) DropInDoubt(r, rx, fc);
+  }
   if (check == RADAR_CHIRP_JUMP || check == RADAR_CHIRP_BAD_START) {
     for (int i = 0; i < m_run.txCount; ++i) Counter(i, rx).chirp = 0;
     m_lastGroup[cell] = -1;
@@ -245,6 +253,12 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
   if (check == RADAR_CHIRP_NEW_FRAME) {
     m_completed[cell] = kNone;
+    const bool suspect = m_suspect[cell] == fc;
+    m_suspect[cell] = kNone;
+    if (suspect) {
+      m_lastGroup[cell] = -1;
+      return;
+    }
     if (order) BeginFrame(r, rx, stream, fc);
   }
 

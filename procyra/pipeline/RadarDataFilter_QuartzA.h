@@ -142,6 +142,8 @@ private:
   // before its last group (its later groups, where the frame has more
   // chirps than groups, go to that completion).
   std::vector<int> m_completed;
+  // [TX][RX total]: a frame whose begin is not taken (kNone: none).
+  std::vector<int> m_suspect;
   CSmartPtr<CBaseBuffer> m_zeros;        // the lanes of a channel without data
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
   // The board's send order, per stream (one stream carries every channel,
