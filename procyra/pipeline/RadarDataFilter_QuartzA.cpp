@@ -49,7 +49,6 @@ void CRadarDataFilter_QuartzA::ReleaseRunState() {
   FreeVector(m_slots);
   FreeVector(m_lastMark);
   FreeVector(m_completed);
-  FreeVector(m_suspect);
   m_zeros = CSmartPtr<CBaseBuffer>();
   FreeVector(m_lastGroup);
   FreeVector(m_restarted);
@@ -122,7 +121,7 @@ void CRadarDataFilter_QuartzA::OnStart() {
   }
   m_lastMark.assign(cells, kNone);
   m_completed.assign(cells, kNone);
-  m_suspect.assign(cells, kNone);
+  m_cellPackets = (m_run.chirps + m_run.txCount - 1) / m_run.txCount;
   m_lastGroup.assign(cells, -1);
   m_restarted.assign(cells, 0);
   // A stream per receive channel at most.
@@ -223,7 +222,11 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   if (fc != seen.seen) {
     seen.seenBefore = seen.seen;
     seen.seen = fc;
+    seen.run = 0;
   }
+  // More packets under one counter than a frame has: packets sent twice,
+  // or the next frame's read as this one's.
+  if (++seen.run > m_cellPackets) seen.extra = true;
   if (m_restarted[cell]) {
     // A channel that starts a frame in doubt again takes any frame counter
     // as a new frame's.
@@ -235,15 +238,9 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
   if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
-  if (check == RADAR_CHIRP_JUMP) {
-    // On a stream of its own, more packets under a counter the channel
-    // completed may be the next frame's read as this one's: so may the
-    // frame its stream shows next (no other stream tells).
-    if (m_otherStreams && (m_completed[cell] == fc || HoldsFrame(cell, fc))) m_suspect[cell] = (fc + 1) % 256;
-    // A packet of a frame the channel completed already: one of them is not
-    // what it says.
-    if (HoldsFrame(cell, fc)) DropInDoubt(r, rx, fc);
-  }
+  // A packet of a frame the channel completed already: one of them is not
+  // what it says.
+  if (check == RADAR_CHIRP_JUMP && HoldsFrame(cell, fc)) DropInDoubt(r, rx, fc);
   if (check == RADAR_CHIRP_JUMP || check == RADAR_CHIRP_BAD_START) {
     for (int i = 0; i < m_run.txCount; ++i) Counter(i, rx).chirp = 0;
     m_lastGroup[cell] = -1;
@@ -253,13 +250,10 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
   if (check == RADAR_CHIRP_NEW_FRAME) {
     m_completed[cell] = kNone;
-    const bool suspect = m_suspect[cell] == fc;
-    m_suspect[cell] = kNone;
-    if (suspect) {
+    if (order && !BeginFrame(r, rx, stream, fc)) {
       m_lastGroup[cell] = -1;
       return;
     }
-    if (order) BeginFrame(r, rx, stream, fc);
   }
 
   const int64_t t = counter.chirp;
@@ -325,14 +319,23 @@ void CRadarDataFilter_QuartzA::WentBackTo(int mark) {
   if (m_window.LastOut() != mark) m_window.ForgetTakenAfter((mark + 255) % 256);
 }
 
-void CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
+bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
+  tagBEGUN& begun = m_begun[Cell(r, rx)];
+  if (begun.extra && m_otherStreams) {
+    begun.extra = false;
+    // Its stream showed more packets than a frame has, or went back, and
+    // other streams are a frame further on: its packets may read one frame
+    // early, and this frame would pair the others' with its next.
+    for (const tagBEGUN& e : m_begun)
+      if (e.mark != kNone && e.stream != stream && m_window.IsNewer(e.mark, mark)) return false;
+  }
+  begun.extra = false;
   m_order[static_cast<size_t>(stream)].Begin(r, rx, mark, [&](int row, int y) { RestartInDoubt(row, y, mark); });
   // A channel later in the order, in a stream of its own, that began this
   // frame already may just run ahead; its packet that began it may also be
   // one of the frame before, read as this one's. Only in that case did it
   // skip the frame before (where it began none before, and this channel
   // did, it missed one), and only then is the frame in doubt.
-  tagBEGUN& begun = m_begun[Cell(r, rx)];
   const bool hadFrames = begun.seenBefore != kNone;
   const auto check = [&](int row, int y) {
     const tagBEGUN& e = m_begun[Cell(row, y)];
@@ -345,6 +348,7 @@ void CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
   begun.previous = begun.seenBefore;
   begun.mark = mark;
   begun.stream = stream;
+  return true;
 }
 
 void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
@@ -393,6 +397,7 @@ void CRadarDataFilter_QuartzA::RestartInDoubt(int r, int rx, int mark) {
   m_restarted[cell] = 1;
   m_lastGroup[cell] = -1;
   m_begun[cell].mark = kNone;
+  m_begun[cell].extra = true;
   DropInDoubt(r, rx, mark);
 }
 

@@ -82,8 +82,9 @@ private:
   void WentBackTo(int mark);
   // A packet of mark in stream `stream`: what it tells of channels in the others.
   void SeenInStream(int stream, int mark);
-  // Row r's receive channel rx begins the frame of mark in stream `stream`.
-  void BeginFrame(int r, int rx, int stream, int mark);
+  // Row r's receive channel rx begins the frame of mark in stream `stream`;
+  // false where that begin is not taken.
+  bool BeginFrame(int r, int rx, int stream, int mark);
   // Whether the frame the cell began last does not follow the counter its
   // packets showed before (unknown: where they showed none).
   bool SkippedBefore(size_t cell, bool unknown) const;
@@ -121,6 +122,10 @@ private:
     int stream = 0;                           // where it began it
     int seen = CRadarFrameWindow::kNone;      // the counter of its last packet
     int seenBefore = CRadarFrameWindow::kNone;  // the one before that
+    int run = 0;                              // its packets under `seen` in a row
+    // Since it began a frame: more packets under one counter than a frame
+    // has, or a frame of it in doubt.
+    bool extra = false;
   };
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
@@ -142,8 +147,6 @@ private:
   // before its last group (its later groups, where the frame has more
   // chirps than groups, go to that completion).
   std::vector<int> m_completed;
-  // [TX][RX total]: a frame whose begin is not taken (kNone: none).
-  std::vector<int> m_suspect;
   CSmartPtr<CBaseBuffer> m_zeros;        // the lanes of a channel without data
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
   // The board's send order, per stream (one stream carries every channel,
@@ -151,6 +154,7 @@ private:
   std::vector<CRadarSendOrder> m_order;  // [stream], [TX][RX total] each
   std::vector<tagBEGUN> m_begun;         // [TX][RX total]
   bool m_otherStreams = false;           // a packet came in a stream other than the first
+  int m_cellPackets = 1;                 // the packets of a frame per transmit row and channel
   std::vector<char> m_restarted;         // [TX][RX total], 1: its next packet begins a frame
   uint64_t m_frameCounter = 0;
 };
