@@ -219,14 +219,20 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
   const size_t cell = Cell(r, rx);
   tagBEGUN& seen = m_begun[cell];
-  if (fc != seen.seen) {
-    seen.seenBefore = seen.seen;
-    seen.seen = fc;
-    seen.run = 0;
+  // A packet that goes on with the channel's frame but under another
+  // counter reads as another frame's: it tells nothing of its counters.
+  const bool goesOn = b >= D && seen.lastChirp >= 0 && b == seen.lastChirp + D && fc != seen.seen;
+  seen.lastChirp = b;
+  if (!goesOn) {
+    if (fc != seen.seen) {
+      seen.seenBefore = seen.seen;
+      seen.seen = fc;
+      seen.run = 0;
+    }
+    // More packets under one counter than a frame has: packets sent twice,
+    // or the next frame's read as this one's.
+    if (++seen.run > m_cellPackets) seen.extra = true;
   }
-  // More packets under one counter than a frame has: packets sent twice,
-  // or the next frame's read as this one's.
-  if (++seen.run > m_cellPackets) seen.extra = true;
   if (m_restarted[cell]) {
     // A channel that starts a frame in doubt again takes any frame counter
     // as a new frame's.
@@ -319,17 +325,28 @@ void CRadarDataFilter_QuartzA::WentBackTo(int mark) {
   if (m_window.LastOut() != mark) m_window.ForgetTakenAfter((mark + 255) % 256);
 }
 
+bool CRadarDataFilter_QuartzA::BeginsOutOfOrder(int r, int rx, int stream, int mark) const {
+  for (int row = 0; row < m_run.txCount; ++row)
+    for (int y = 0; y < m_run.rxTotal; ++y) {
+      const tagBEGUN& e = m_begun[Cell(row, y)];
+      if (e.mark == kNone || e.stream == stream) continue;
+      // No channel begins a later frame first; none later in the order
+      // (chirp by chirp or channel by channel) begins this one first.
+      if (m_window.IsNewer(e.mark, mark) || (e.mark == mark && row >= r && y >= rx)) return true;
+    }
+  return false;
+}
+
 bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
   tagBEGUN& begun = m_begun[Cell(r, rx)];
-  if (begun.extra && m_otherStreams) {
-    begun.extra = false;
-    // Its stream showed more packets than a frame has, or went back, and
-    // other streams are a frame further on: its packets may read one frame
-    // early, and this frame would pair the others' with its next.
-    for (const tagBEGUN& e : m_begun)
-      if (e.mark != kNone && e.stream != stream && m_window.IsNewer(e.mark, mark)) return false;
-  }
+  const bool extra = begun.extra;
   begun.extra = false;
+  // Its stream showed more packets than a frame has, or a frame of it went
+  // in doubt, and it begins this frame out of the board's order: its
+  // packets may read one frame early, and this frame would pair the
+  // others' with its next. (A channel that merely runs behind shows no
+  // extra packets.)
+  if (extra && m_otherStreams && BeginsOutOfOrder(r, rx, stream, mark)) return false;
   m_order[static_cast<size_t>(stream)].Begin(r, rx, mark, [&](int row, int y) { RestartInDoubt(row, y, mark); });
   // A channel later in the order, in a stream of its own, that began this
   // frame already may just run ahead; its packet that began it may also be

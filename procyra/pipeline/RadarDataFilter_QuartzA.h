@@ -85,6 +85,9 @@ private:
   // Row r's receive channel rx begins the frame of mark in stream `stream`;
   // false where that begin is not taken.
   bool BeginFrame(int r, int rx, int stream, int mark);
+  // Whether a channel in another stream began a frame before this begin
+  // that the board sends after it.
+  bool BeginsOutOfOrder(int r, int rx, int stream, int mark) const;
   // Whether the frame the cell began last does not follow the counter its
   // packets showed before (unknown: where they showed none).
   bool SkippedBefore(size_t cell, bool unknown) const;
@@ -123,6 +126,7 @@ private:
     int seen = CRadarFrameWindow::kNone;      // the counter of its last packet
     int seenBefore = CRadarFrameWindow::kNone;  // the one before that
     int run = 0;                              // its packets under `seen` in a row
+    int lastChirp = -1;                       // the chirp index of its last packet
     // Since it began a frame: more packets under one counter than a frame
     // has, or a frame of it in doubt.
     bool extra = false;
