@@ -129,6 +129,7 @@ void CRadarDataFilter_QuartzA::OnStart() {
   for (CRadarSendOrder& order : m_order) order.Start(m_run.txCount, m_run.rxTotal, 256);
   m_begun.assign(cells, tagBEGUN{});
   m_otherStreams = false;
+  m_backTo = kNone;
   m_laneValues.assign(laneCount * m_run.frameValues, 0);
   if (m_run.bgEnable) m_background.assign(laneCount * m_run.samples, 0);
   // One packet per cache: a cache holding more after a pass had nothing to parse.
@@ -319,10 +320,12 @@ void CRadarDataFilter_QuartzA::SeenInStream(int stream, int mark) {
 }
 
 void CRadarDataFilter_QuartzA::WentBackTo(int mark) {
-  // Frames after it that went out may have gone out under damaged counters
-  // and may come again; so may its own, unless it went out last (as a
-  // replay that starts over shows it again).
-  if (m_window.LastOut() != mark) m_window.ForgetTakenAfter((mark + 255) % 256);
+  // Frames after it that went out may have gone out under damaged
+  // counters, and its own too unless it went out last (a replay that
+  // starts over shows its first frame again). The frame it went back to
+  // may also be a damaged counter: the window goes back only once a
+  // channel completes a frame there.
+  m_backTo = mark;
 }
 
 bool CRadarDataFilter_QuartzA::BeginsOutOfOrder(int r, int rx, int stream, int mark) const {
@@ -373,6 +376,10 @@ void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
   int slot = 0;
   if (m_window.Required(cell)) {
     slot = m_window.Complete(cell, mark);
+    if (slot == CRadarFrameWindow::kRefused && TakesBack(mark)) {
+      m_window.ForgetTakenAfter((mark + 255) % 256);
+      slot = m_window.Complete(cell, mark);
+    }
     if (slot == CRadarFrameWindow::kHoldsAlready) {
       if (m_completed[cell] != mark) {
         // A second frame under one counter: one of them is not what it says.
@@ -401,6 +408,13 @@ void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
     std::memcpy(lane->GetBuffer(), LaneValues(r, 2 * rx + q), static_cast<size_t>(bytes));
   }
   m_completed[cell] = mark;
+}
+
+bool CRadarDataFilter_QuartzA::TakesBack(int mark) const {
+  const int out = m_window.LastOut();
+  if (m_backTo == kNone || out == kNone || mark == out) return false;
+  // Between the frame the stream went back to and the last one out.
+  return (mark - m_backTo + 256) % 256 <= (out - m_backTo + 256) % 256;
 }
 
 bool CRadarDataFilter_QuartzA::HoldsFrame(size_t cell, int mark) const {
@@ -468,6 +482,7 @@ int CRadarDataFilter_QuartzA::EmitFrame() {
     ++m_frameCounter;
     if (!NotifyFrameDataParseReady(m_frameCounter)) QueueFrameOf(mark);
     m_window.Taken(mark);
+    m_backTo = kNone;
   }
   return emitted;
 }

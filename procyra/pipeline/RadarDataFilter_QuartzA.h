@@ -80,6 +80,9 @@ private:
   void TakePacket(const unsigned char* packet, uint32_t header);
   // The stream went back to the frame of mark.
   void WentBackTo(int mark);
+  // Whether a completion of mark refused as older comes after the stream
+  // went back: the window goes back to it.
+  bool TakesBack(int mark) const;
   // A packet of mark in stream `stream`: what it tells of channels in the others.
   void SeenInStream(int stream, int mark);
   // Row r's receive channel rx begins the frame of mark in stream `stream`;
@@ -159,6 +162,7 @@ private:
   std::vector<tagBEGUN> m_begun;         // [TX][RX total]
   bool m_otherStreams = false;           // a packet came in a stream other than the first
   int m_cellPackets = 1;                 // the packets of a frame per transmit row and channel
+  int m_backTo = CRadarFrameWindow::kNone;  // where the stream went back to since the last frame out
   std::vector<char> m_restarted;         // [TX][RX total], 1: its next packet begins a frame
   uint64_t m_frameCounter = 0;
 };
