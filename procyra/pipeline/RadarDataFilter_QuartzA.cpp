@@ -427,8 +427,14 @@ void CRadarDataFilter_QuartzA::RestartInDoubt(int r, int rx, int mark) {
   const size_t cell = Cell(r, rx);
   m_restarted[cell] = 1;
   m_lastGroup[cell] = -1;
-  m_begun[cell].mark = kNone;
-  m_begun[cell].extra = true;
+  tagBEGUN& begun = m_begun[cell];
+  begun.mark = kNone;
+  begun.extra = true;
+  // Its packets under that counter tell nothing of the counters it showed.
+  if (begun.seen == mark) {
+    begun.seen = begun.seenBefore;
+    begun.seenBefore = kNone;
+  }
   DropInDoubt(r, rx, mark);
 }
 
