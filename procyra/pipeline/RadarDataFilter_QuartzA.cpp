@@ -320,11 +320,9 @@ void CRadarDataFilter_QuartzA::SeenInStream(int stream, int mark) {
 }
 
 void CRadarDataFilter_QuartzA::WentBackTo(int mark) {
-  // Frames after it that went out may have gone out under damaged
-  // counters, and its own too unless it went out last (a replay that
-  // starts over shows its first frame again). The frame it went back to
-  // may also be a damaged counter: the window goes back only once a
-  // channel completes a frame there.
+  // A replay that starts over shows its first frame again; so may a
+  // damaged counter: the window goes back only once every channel
+  // completes a frame there (TakeBack).
   m_backTo = mark;
 }
 
@@ -373,48 +371,66 @@ bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
 
 void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
   const size_t cell = Cell(r, rx);
-  int slot = 0;
-  if (m_window.Required(cell)) {
-    slot = m_window.Complete(cell, mark);
-    if (slot == CRadarFrameWindow::kRefused && TakesBack(mark)) {
-      m_window.ForgetTakenAfter((mark + 255) % 256);
-      slot = m_window.Complete(cell, mark);
-    }
-    if (slot == CRadarFrameWindow::kHoldsAlready) {
-      if (m_completed[cell] != mark) {
-        // A second frame under one counter: one of them is not what it says.
-        DropInDoubt(r, rx, mark);
-        m_lastGroup[cell] = -1;
-        return;
-      }
-      // Groups of the same frame after its last (a frame of more chirps
-      // than groups): its completion takes them.
-      slot = m_window.SlotOf(cell, mark);
-    }
-    // Refused: its frame went out, or every channel passed it.
-    if (slot < 0) return;
-  } else {
+  if (!m_window.Required(cell)) {
     m_lastMark[cell] = mark;
+    StoreFrame(r, rx, 0, mark);
+    return;
   }
+  int slot = m_window.Complete(cell, mark);
+  if (slot == CRadarFrameWindow::kHoldsAlready) {
+    if (m_completed[cell] != mark) {
+      // A second frame under one counter: one of them is not what it says.
+      DropInDoubt(r, rx, mark);
+      m_lastGroup[cell] = -1;
+      return;
+    }
+    // Groups of the same frame after its last (a frame of more chirps
+    // than groups): its completion takes them.
+    slot = m_window.SlotOf(cell, mark);
+  }
+  if (slot >= 0) {
+    StoreFrame(r, rx, slot, mark);
+    return;
+  }
+  // Refused: its frame went out, or every channel passed it; or the stream
+  // started over.
+  m_completed[cell] = mark;
+  TakeBack(mark);
+}
+
+bool CRadarDataFilter_QuartzA::StoreFrame(int r, int rx, int slot, int mark) {
+  const size_t cell = Cell(r, rx);
   const int bytes = m_run.frameValues * 2;
   for (int q = 0; q < 2; ++q) {
     std::unique_ptr<CBaseBuffer>& lane = Slot(cell, slot, q);
     // A buffer that replaced one handed over may have failed to allocate.
     if (lane->GetBufferSize() < bytes && !lane->SetBufferSize(bytes)) {
       DropInDoubt(r, rx, mark);
-      return;
+      return false;
     }
     lane->SetAvailSize(bytes);
     std::memcpy(lane->GetBuffer(), LaneValues(r, 2 * rx + q), static_cast<size_t>(bytes));
   }
   m_completed[cell] = mark;
+  return true;
 }
 
-bool CRadarDataFilter_QuartzA::TakesBack(int mark) const {
-  const int out = m_window.LastOut();
-  if (m_backTo == kNone || out == kNone || mark == out) return false;
-  // Between the frame the stream went back to and the last one out.
-  return (mark - m_backTo + 256) % 256 <= (out - m_backTo + 256) % 256;
+void CRadarDataFilter_QuartzA::TakeBack(int mark) {
+  if (m_backTo == kNone || (mark - m_backTo + 256) % 256 >= CRadarFrameWindow::kFrames) return;
+  // Every enabled channel completed this frame since the stream went back
+  // (one damaged counter is one channel's): the stream started over, and
+  // the window goes back to it.
+  const size_t cells = m_window.Size();
+  for (size_t cell = 0; cell < cells; ++cell)
+    if (m_window.Required(cell) && m_completed[cell] != mark) return;
+  m_backTo = kNone;
+  m_window.ForgetTakenAfter((mark + 255) % 256);
+  for (size_t cell = 0; cell < cells; ++cell) {
+    if (!m_window.Required(cell) || m_window.Holds(cell, mark)) continue;
+    const int slot = m_window.Complete(cell, mark);
+    const int r = static_cast<int>(cell) / m_run.rxTotal;
+    if (slot >= 0) StoreFrame(r, static_cast<int>(cell) % m_run.rxTotal, slot, mark);
+  }
 }
 
 bool CRadarDataFilter_QuartzA::HoldsFrame(size_t cell, int mark) const {

@@ -80,9 +80,9 @@ private:
   void TakePacket(const unsigned char* packet, uint32_t header);
   // The stream went back to the frame of mark.
   void WentBackTo(int mark);
-  // Whether a completion of mark refused as older comes after the stream
-  // went back: the window goes back to it.
-  bool TakesBack(int mark) const;
+  // A completion of mark was refused as older: where the stream went back
+  // and every enabled channel completed that frame, the window goes back.
+  void TakeBack(int mark);
   // A packet of mark in stream `stream`: what it tells of channels in the others.
   void SeenInStream(int stream, int mark);
   // Row r's receive channel rx begins the frame of mark in stream `stream`;
@@ -96,6 +96,8 @@ private:
   bool SkippedBefore(size_t cell, bool unknown) const;
   // The channel delivered the last group of the frame of mark.
   void CompleteFrame(int r, int rx, int mark);
+  // Copies the frame the channel collected into its slot.
+  bool StoreFrame(int r, int rx, int slot, int mark);
   // Whether the channel holds a completed frame of mark.
   bool HoldsFrame(size_t cell, int mark) const;
   // The frame of mark is in doubt on receive channel rx of row r: it starts

@@ -132,6 +132,28 @@ TEST_F(QuartzAFilterTest, FirstFrameNumberedZeroIsLostAndTheCounterWraps) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(frames[i][0].values, RawValues(2, 2, 100 * i)) << i;
 }
 
+// A replay that starts over (or a board started again without a stop)
+// shows its frame counters again from the first: every frame comes out,
+// the first of each pass too.
+TEST_F(QuartzAFilterTest, StreamThatStartsOverGivesItsFramesAgain) {
+  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
+  filter.Start();
+  chip_test::Bytes pass;
+  for (int f = 1; f <= 40; ++f) {
+    Append(pass, RawFrame(f, 2, 2, 10 * f));
+    Append(pass, RawFrame(f, 2, 2, 10 * f + 1, 1));
+  }
+  for (int n = 0; n < 3; ++n) Feed(pass);
+  ASSERT_EQ(filter.GetFrameCounter(), 120u);
+  ASSERT_TRUE(sink.WaitForFrame(120, 8));
+  const auto frames = sink.Frames();
+  for (uint64_t id = 1; id <= 120; ++id) {
+    const int f = static_cast<int>((id - 1) % 40 + 1);
+    EXPECT_EQ(frames.at(id)[0].values, RawValues(2, 2, 10 * f)) << id;
+    EXPECT_EQ(frames.at(id)[2].values, RawValues(2, 2, 10 * f + 1)) << id;
+  }
+}
+
 TEST_F(QuartzAFilterTest, OtherDataKindsPassThroughUnchangedWithoutParseResults) {
   for (int kind : {RADAR_DATA_HAS_RDM, RADAR_DATA_1DFFT, RADAR_DATA_IO_RAW}) {
     SCOPED_TRACE("data type " + std::to_string(kind));
