@@ -224,16 +224,6 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   // counter reads as another frame's: it tells nothing of its counters.
   const bool goesOn = b >= D && seen.lastChirp >= 0 && b == seen.lastChirp + D && fc != seen.seen;
   seen.lastChirp = b;
-  if (!goesOn) {
-    if (fc != seen.seen) {
-      seen.seenBefore = seen.seen;
-      seen.seen = fc;
-      seen.run = 0;
-    }
-    // More packets under one counter than a frame has: packets sent twice,
-    // or the next frame's read as this one's.
-    if (++seen.run > m_cellPackets) seen.extra = true;
-  }
   if (m_restarted[cell]) {
     // A channel that starts a frame in doubt again takes any frame counter
     // as a new frame's.
@@ -243,6 +233,19 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const long long expected = counter.chirp + D;
   bool frameJump;
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
+  // Before the channel took a packet, its counter is the start's, which no
+  // packet showed: packets refused under it tell nothing either.
+  if (!goesOn && (check != RADAR_CHIRP_JUMP || seen.taken)) {
+    if (fc != seen.seen) {
+      seen.seenBefore = seen.seen;
+      seen.seen = fc;
+      seen.run = 0;
+    }
+    // More packets under one counter than a frame has: packets sent twice,
+    // or the next frame's read as this one's.
+    if (++seen.run > m_cellPackets) seen.extra = true;
+  }
+  if (check == RADAR_CHIRP_NEXT || check == RADAR_CHIRP_NEW_FRAME) seen.taken = true;
   if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
   // A packet of a frame the channel completed already: one of them is not
