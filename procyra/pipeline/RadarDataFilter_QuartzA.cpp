@@ -379,6 +379,7 @@ void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
     StoreFrame(r, rx, 0, mark);
     return;
   }
+  const int outBefore = m_window.LastOut();
   int slot = m_window.Complete(cell, mark);
   if (slot == CRadarFrameWindow::kHoldsAlready) {
     if (m_completed[cell] != mark) {
@@ -396,9 +397,10 @@ void CRadarDataFilter_QuartzA::CompleteFrame(int r, int rx, int mark) {
     return;
   }
   // Refused: its frame went out, or every channel passed it; or the stream
-  // started over.
+  // started over, or went on after a long gap (the window went on from
+  // this frame).
   m_completed[cell] = mark;
-  TakeBack(mark);
+  TakeBack(mark, outBefore != mark && m_window.LastOut() == mark);
 }
 
 bool CRadarDataFilter_QuartzA::StoreFrame(int r, int rx, int slot, int mark) {
@@ -418,11 +420,12 @@ bool CRadarDataFilter_QuartzA::StoreFrame(int r, int rx, int slot, int mark) {
   return true;
 }
 
-void CRadarDataFilter_QuartzA::TakeBack(int mark) {
-  if (m_backTo == kNone || (mark - m_backTo + 256) % 256 >= CRadarFrameWindow::kFrames) return;
+void CRadarDataFilter_QuartzA::TakeBack(int mark, bool gap) {
+  const bool wentBack = m_backTo != kNone && (mark - m_backTo + 256) % 256 < CRadarFrameWindow::kFrames;
+  if (!wentBack && !gap) return;
   // Every enabled channel completed this frame since the stream went back
   // (one damaged counter is one channel's): the stream started over, and
-  // the window goes back to it.
+  // the window goes back to it; so it does to the frame after a gap.
   const size_t cells = m_window.Size();
   for (size_t cell = 0; cell < cells; ++cell)
     if (m_window.Required(cell) && m_completed[cell] != mark) return;

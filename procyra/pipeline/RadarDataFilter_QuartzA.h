@@ -80,9 +80,10 @@ private:
   void TakePacket(const unsigned char* packet, uint32_t header);
   // The stream went back to the frame of mark.
   void WentBackTo(int mark);
-  // A completion of mark was refused as older: where the stream went back
-  // and every enabled channel completed that frame, the window goes back.
-  void TakeBack(int mark);
+  // A completion of mark was refused as older: where the stream went back,
+  // or the window went on from it after a long gap (gap), and every enabled
+  // channel completed that frame, the window goes back to take it.
+  void TakeBack(int mark, bool gap);
   // A packet of mark in stream `stream`: what it tells of channels in the others.
   void SeenInStream(int stream, int mark);
   // Row r's receive channel rx begins the frame of mark in stream `stream`;

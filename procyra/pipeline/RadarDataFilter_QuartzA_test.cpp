@@ -133,24 +133,47 @@ TEST_F(QuartzAFilterTest, FirstFrameNumberedZeroIsLostAndTheCounterWraps) {
 }
 
 // A replay that starts over (or a board started again without a stop)
-// shows its frame counters again from the first: every frame comes out,
-// the first of each pass too.
-TEST_F(QuartzAFilterTest, StreamThatStartsOverGivesItsFramesAgain) {
-  param.CHIPCONFIGINFO.RxChannelBit[0] = 3;
-  filter.Start();
-  chip_test::Bytes pass;
-  for (int f = 1; f <= 40; ++f) {
-    Append(pass, RawFrame(f, 2, 2, 10 * f));
-    Append(pass, RawFrame(f, 2, 2, 10 * f + 1, 1));
-  }
-  for (int n = 0; n < 3; ++n) Feed(pass);
-  ASSERT_EQ(filter.GetFrameCounter(), 120u);
-  ASSERT_TRUE(sink.WaitForFrame(120, 8));
-  const auto frames = sink.Frames();
-  for (uint64_t id = 1; id <= 120; ++id) {
-    const int f = static_cast<int>((id - 1) % 40 + 1);
-    EXPECT_EQ(frames.at(id)[0].values, RawValues(2, 2, 10 * f)) << id;
-    EXPECT_EQ(frames.at(id)[2].values, RawValues(2, 2, 10 * f + 1)) << id;
+// shows its frame counters again from the first; a board that paused goes
+// on more than half the counter's range further. Every frame comes out,
+// the first after the jump too.
+TEST_F(QuartzAFilterTest, StreamThatJumpsGivesEveryFrame) {
+  struct Case {
+    const char* name;
+    int rxBits;
+    std::vector<int> counters;  // per frame; receive channel 1's are the second list where given
+    std::vector<int> counters1;
+  };
+  std::vector<int> passes;
+  for (int n = 0; n < 3; ++n)
+    for (int f = 1; f <= 40; ++f) passes.push_back(f);
+  const Case cases[] = {
+      {"a replay that starts over", 3, passes, {}},
+      {"a pause of 140 frames", 3, {1, 2, 3, 4, 144, 145, 146}, {}},
+      // Receive channel 1 is sent, not enabled: between the two frames of
+      // channel 0 the stream goes on from its counter 0, and 1 follows.
+      {"half the range on, then a frame next to another channel's counter", 1, {128, 1, 2}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    param.CHIPCONFIGINFO.RxChannelBit[0] = c.rxBits;
+    FrameSink& out = Restart();
+    chip_test::Bytes stream;
+    for (size_t i = 0; i < c.counters.size(); ++i) {
+      const int base = 10 * static_cast<int>(i);
+      Append(stream, RawFrame(c.counters[i], 2, 2, base));
+      Append(stream, RawFrame(c.counters1.empty() ? c.counters[i] : c.counters1[i], 2, 2, base + 1, 1));
+    }
+    Feed(stream);
+    ASSERT_EQ(filter.GetFrameCounter(), c.counters.size());
+    ASSERT_TRUE(out.WaitForFrame(c.counters.size(), 8));
+    const auto frames = out.Frames();
+    for (uint64_t id = 1; id <= c.counters.size(); ++id) {
+      const int base = 10 * static_cast<int>(id - 1);
+      EXPECT_EQ(frames.at(id)[0].values, RawValues(2, 2, base)) << id;
+      if (c.rxBits == 3) {
+        EXPECT_EQ(frames.at(id)[2].values, RawValues(2, 2, base + 1)) << id;
+      }
+    }
   }
 }
 
