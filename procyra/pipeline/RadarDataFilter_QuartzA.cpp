@@ -219,11 +219,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const int D = m_run.groupSize;
   tagRADAR_CHIRP_COUNTER& counter = Counter(r, rx);
   const size_t cell = Cell(r, rx);
-  tagBEGUN& seen = m_begun[cell];
-  // A packet that goes on with the channel's frame but under another
-  // counter reads as another frame's: it tells nothing of its counters.
-  const bool goesOn = b >= D && seen.lastChirp >= 0 && b == seen.lastChirp + D && fc != seen.seen;
-  seen.lastChirp = b;
+  const bool goesOn = GoesOnUnderAnotherCounter(cell, fc, b);
   if (m_restarted[cell]) {
     // A channel that starts a frame in doubt again takes any frame counter
     // as a new frame's.
@@ -233,19 +229,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
   const long long expected = counter.chirp + D;
   bool frameJump;
   const eRADAR_CHIRP_CHECK check = RadarDataFilter_CheckChirpCounter(&counter, fc, b, D, m_run.chirps, &frameJump);
-  // Before the channel took a packet, its counter is the start's, which no
-  // packet showed: packets refused under it tell nothing either.
-  if (!goesOn && (check != RADAR_CHIRP_JUMP || seen.taken)) {
-    if (fc != seen.seen) {
-      seen.seenBefore = seen.seen;
-      seen.seen = fc;
-      seen.run = 0;
-    }
-    // More packets under one counter than a frame has: packets sent twice,
-    // or the next frame's read as this one's.
-    if (++seen.run > m_cellPackets) seen.extra = true;
-  }
-  if (check == RADAR_CHIRP_NEXT || check == RADAR_CHIRP_NEW_FRAME) seen.taken = true;
+  NoteShown(cell, fc, b, check, goesOn);
   if (check == RADAR_CHIRP_JUMP && m_log[kLogChannel].Allow())
     DbgOutputA(2, "Channel[T%d]: frame[%d] chirp index jump[%lld->%d]\r\n", r, fc, expected, b);
   // A packet of a frame the channel completed already: one of them is not
@@ -291,6 +275,32 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     m_littleHalves ? PlaceSamples<false, true>(words, r, rx, g) : PlaceSamples<false, false>(words, r, rx, g);
 
   if (g >= m_run.chirps / D - 1) CompleteFrame(r, rx, fc);
+}
+
+bool CRadarDataFilter_QuartzA::GoesOnUnderAnotherCounter(size_t cell, int fc, int b) const {
+  const tagBEGUN& e = m_begun[cell];
+  const int D = m_run.groupSize;
+  return b >= D && e.lastChirp >= 0 && b == e.lastChirp + D && fc != e.seen;
+}
+
+void CRadarDataFilter_QuartzA::NoteShown(size_t cell, int fc, int b, eRADAR_CHIRP_CHECK check, bool goesOn) {
+  tagBEGUN& e = m_begun[cell];
+  e.lastChirp = b;
+  // A packet that goes on with the channel's frame under another counter
+  // reads as another frame's: it shows nothing of the stream's counters.
+  // Nor do packets refused under the counter a channel starts with, which
+  // no packet showed, before it took one.
+  if (!goesOn && (check != RADAR_CHIRP_JUMP || e.taken)) {
+    if (fc != e.seen) {
+      e.seenBefore = e.seen;
+      e.seen = fc;
+      e.run = 0;
+    }
+    // More packets under one counter than a frame has: packets sent twice,
+    // or the next frame's read as this one's.
+    if (++e.run > m_cellPackets) e.extra = true;
+  }
+  if (check == RADAR_CHIRP_NEXT || check == RADAR_CHIRP_NEW_FRAME) e.taken = true;
 }
 
 bool CRadarDataFilter_QuartzA::SkippedBefore(size_t cell, bool unknown) const {

@@ -24,6 +24,14 @@
 // that are not enabled carry their last completed data, or zeros, and
 // never data of a frame dropped in doubt.
 //
+// A frame counter is not covered by a checksum: packets in the board's
+// order (frame after frame, each chirp's packets in channel order) show a
+// damaged one, which costs its frame and at most the next, never pairs
+// two. One stream holds that order throughout; on the MCU wrapper's
+// per-channel streams it holds within each stream, and a channel's frame
+// is put in doubt by the other streams only where its own stream shows a
+// gap or extra packets before it.
+//
 // Bad input never stops the stream: a missing head or tail byte moves the
 // search on by one byte; a receive channel at or beyond the record's
 // receive channels drops the packet; a counter out of sequence drops it and
@@ -78,6 +86,12 @@ private:
   bool AllocateSlots();
   void ParsePacket(CBaseBuffer* cache, int* consumed, int* more);
   void TakePacket(const unsigned char* packet, uint32_t header);
+  // Whether the packet's chirp goes on with the cell's frame while its
+  // counter is another.
+  bool GoesOnUnderAnotherCounter(size_t cell, int fc, int b) const;
+  // Notes the counter fc a packet of the cell showed (check: the counter
+  // check's answer).
+  void NoteShown(size_t cell, int fc, int b, eRADAR_CHIRP_CHECK check, bool goesOn);
   // The stream went back to the frame of mark.
   void WentBackTo(int mark);
   // A completion of mark was refused as older: where the stream went back,
