@@ -286,6 +286,7 @@ bool CRadarDataFilter_QuartzA::GoesOnUnderAnotherCounter(size_t cell, int fc, in
 void CRadarDataFilter_QuartzA::NoteShown(size_t cell, int fc, int b, eRADAR_CHIRP_CHECK check, bool goesOn) {
   tagBEGUN& e = m_begun[cell];
   e.lastChirp = b;
+  ++e.packets;
   // A packet that goes on with the channel's frame under another counter
   // reads as another frame's: it shows nothing of the stream's counters.
   // Nor do packets refused under the counter a channel starts with, which
@@ -365,9 +366,9 @@ bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
   // A channel later in the order, in a stream of its own, that began this
   // frame already may just run ahead; its packet that began it may also be
   // one of the frame before, read as this one's. Only in that case did it
-  // skip the frame before (where it began none before, and this channel
-  // did, it missed one), and only then is the frame in doubt.
-  const bool hadFrames = begun.seenBefore != kNone;
+  // skip the frame before (where it showed none before, and this channel
+  // showed packets, it missed a frame), and only then is the frame in doubt.
+  const bool hadFrames = begun.packets > 1;
   const auto check = [&](int row, int y) {
     const tagBEGUN& e = m_begun[Cell(row, y)];
     if (e.stream == stream || e.mark != mark || !SkippedBefore(Cell(row, y), hadFrames)) return;

@@ -148,6 +148,7 @@ private:
     int run = 0;                              // its packets under `seen` in a row
     int lastChirp = -1;                       // the chirp index of its last packet
     bool taken = false;                       // a packet of it passed the counter check
+    int64_t packets = 0;                      // its packets since the start
     // Since it began a frame: more packets under one counter than a frame
     // has, or a frame of it in doubt.
     bool extra = false;
