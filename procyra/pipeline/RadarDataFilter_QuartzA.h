@@ -13,14 +13,24 @@
 // Per transmit row and receive channel the 8-bit frame counter is
 // extended and the chirp counter must advance by D = DS rate x TX count;
 // the chirp groups of a frame must arrive in order from group 0 (a new
-// frame counter starts them again). A channel
-// that delivers its last group is copied into its output buffer, which
-// keeps it until the channel completes again. When every enabled receive
-// channel of every transmit row is complete with one frame counter (a
-// completion older than another's is dropped: its frame lost a packet
-// elsewhere), one frame of every output buffer goes out: channels that are
-// not enabled carry their last completed data, or zeros, and consecutive
-// frames may share a payload.
+// frame counter starts them again). A channel that delivers its last
+// group has completed the frame of that counter: it keeps up to four
+// completed frames, so a channel whose packets come up to three frames
+// ahead of or behind the others' (the MCU wrapper hands each channel's
+// stream over by itself) loses none. A frame goes out, in counter order,
+// when every enabled receive channel of every transmit row holds it;
+// frames older than one that went out, and frames every channel has
+// passed, are dropped (their channels lost a packet of them). Channels
+// that are not enabled carry their last completed data, or zeros, and
+// never data of a frame dropped in doubt.
+//
+// A frame counter is not covered by a checksum: packets in the board's
+// order (frame after frame, each chirp's packets in channel order) show a
+// damaged one, which costs its frame and at most the next, never pairs
+// two. One stream holds that order throughout; on the MCU wrapper's
+// per-channel streams it holds within each stream, and a channel's frame
+// is put in doubt by the other streams only where its own stream shows a
+// gap or extra packets before it.
 //
 // Bad input never stops the stream: a missing head or tail byte moves the
 // search on by one byte; a receive channel at or beyond the record's
@@ -43,10 +53,11 @@
 #include "commora/SmartPtr.h"
 #include "procyra/pipeline/RadarChipDataFilter.h"
 #include "procyra/pipeline/RadarDataFilterCommon.h"
-#include "procyra/pipeline/RadarFrameCompletion.h"
+#include "procyra/pipeline/RadarFrameWindow.h"
 #include "procyra/pipeline/RadarSendOrder.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CRadarDataFilter_QuartzA : public CRadarChipDataFilter {
@@ -72,22 +83,76 @@ private:
 
   void ReleaseRunState();
   bool ReadRunConfig(const tagRADARPARAMETER& p);
+  bool AllocateSlots();
   void ParsePacket(CBaseBuffer* cache, int* consumed, int* more);
   void TakePacket(const unsigned char* packet, uint32_t header);
+  // Whether the packet's chirp goes on with the cell's frame while its
+  // counter is another.
+  bool GoesOnUnderAnotherCounter(size_t cell, int fc, int b) const;
+  // Notes the counter fc a packet of the cell showed (check: the counter
+  // check's answer).
+  void NoteShown(size_t cell, int fc, int b, eRADAR_CHIRP_CHECK check, bool goesOn);
+  // The stream went back to the frame of mark.
+  void WentBackTo(int mark);
+  // A completion of mark was refused as older: where the stream went back,
+  // or the window went on from it after a long gap (gap), and every enabled
+  // channel completed that frame, the window goes back to take it.
+  void TakeBack(int mark, bool gap);
+  // A packet of mark in stream `stream`: what it tells of channels in the others.
+  void SeenInStream(int stream, int mark);
+  // Row r's receive channel rx begins the frame of mark in stream `stream`;
+  // false where that begin is not taken.
+  bool BeginFrame(int r, int rx, int stream, int mark);
+  // Whether a channel in another stream began a frame before this begin
+  // that the board sends after it.
+  bool BeginsOutOfOrder(int r, int rx, int stream, int mark) const;
+  // Whether the frame the cell began last does not follow the counter its
+  // packets showed before (unknown: where they showed none).
+  bool SkippedBefore(size_t cell, bool unknown) const;
+  // The channel delivered the last group of the frame of mark.
+  void CompleteFrame(int r, int rx, int mark);
+  // Copies the frame the channel collected into its slot.
+  bool StoreFrame(int r, int rx, int slot, int mark);
+  // Whether the channel holds a completed frame of mark.
+  bool HoldsFrame(size_t cell, int mark) const;
   // The frame of mark is in doubt on receive channel rx of row r: it starts
   // that frame again and its completion of it is dropped.
   void RestartInDoubt(int r, int rx, int mark);
-  // Drops the channel's completion of the frame of mark as in doubt; the
-  // data it left in the output buffers is zeroed.
+  // Drops the channel's completion of the frame of mark as in doubt: no
+  // frame carries its data.
   void DropInDoubt(int r, int rx, int mark);
   template <bool kRawMode, bool kLittle>
   void PlaceSamples(const unsigned char* words, int r, int rx, int g);
   int EmitFrame();
+  // One emitted frame's lanes of the frame of mark.
+  void QueueFrameOf(int mark);
 
-  tagRADAR_CHIRP_COUNTER& Counter(int r, int rx) { return m_counter[static_cast<size_t>(r * m_run.rxTotal + rx)]; }
+  size_t Cell(int r, int rx) const { return static_cast<size_t>(r * m_run.rxTotal + rx); }
+  tagRADAR_CHIRP_COUNTER& Counter(int r, int rx) { return m_counter[Cell(r, rx)]; }
   int16_t* LaneValues(int r, int lane) {
     return m_laneValues.data() + static_cast<size_t>(r * m_run.lanes + lane) * m_run.frameValues;
   }
+  // The I (q = 0) or Q lane of a cell's slot.
+  std::unique_ptr<CBaseBuffer>& Slot(size_t cell, int slot, int q) {
+    return m_slots[(cell * CRadarFrameWindow::kFrames + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(q)];
+  }
+
+  // What began a frame where, for the send order of channels in streams
+  // of their own.
+  struct tagBEGUN {
+    int mark = CRadarFrameWindow::kNone;      // the frame it began last
+    int previous = CRadarFrameWindow::kNone;  // the counter its packets showed before
+    int stream = 0;                           // where it began it
+    int seen = CRadarFrameWindow::kNone;      // the counter of its last packet
+    int seenBefore = CRadarFrameWindow::kNone;  // the one before that
+    int run = 0;                              // its packets under `seen` in a row
+    int lastChirp = -1;                       // the chirp index of its last packet
+    bool taken = false;                       // a packet of it passed the counter check
+    int64_t packets = 0;                      // its packets since the start
+    // Since it began a frame: more packets under one counter than a frame
+    // has, or a frame of it in doubt.
+    bool extra = false;
+  };
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   CRadarLogGate m_log[kLogGroups];       // framing; channel and counters
@@ -96,12 +161,27 @@ private:
   tagRADAR_DATA_FILTER_RUN m_run;
   int m_packetLength = 4 * 64 + 8;
   std::vector<tagRADAR_CHIRP_COUNTER> m_counter;  // [TX][RX total]
-  std::vector<int16_t> m_laneValues;     // [TX][lanes][chirps x S], the frame being collected
+  std::vector<int16_t> m_laneValues;     // [TX][lanes][chirps x S], the frame each channel collects
   std::vector<int16_t> m_background;     // [TX][lanes][S], only with background removal
-  CRadarFrameCompletion m_completion;    // [TX][RX total], marks: the frame counter byte
+  // [TX][RX total], marks: the frame counter byte. An enabled channel's
+  // completed frames wait in its slots; a channel not enabled keeps its
+  // last completed frame in slot 0 (m_lastMark its counter, kNone: zeros).
+  CRadarFrameWindow m_window;
+  std::vector<std::unique_ptr<CBaseBuffer>> m_slots;  // [TX][RX total][kFrames][I, Q]
+  std::vector<int> m_lastMark;           // [TX][RX total], channels not enabled
+  // [TX][RX total]: the mark the frame being collected completed, kNone
+  // before its last group (its later groups, where the frame has more
+  // chirps than groups, go to that completion).
+  std::vector<int> m_completed;
+  CSmartPtr<CBaseBuffer> m_zeros;        // the lanes of a channel without data
   std::vector<int> m_lastGroup;          // [TX][RX total], -1 = none
-  CRadarSendOrder m_order;               // [TX][RX total]
+  // The board's send order, per stream (one stream carries every channel,
+  // or the MCU wrapper's items give each receive channel one of its own).
+  std::vector<CRadarSendOrder> m_order;  // [stream], [TX][RX total] each
+  std::vector<tagBEGUN> m_begun;         // [TX][RX total]
+  bool m_otherStreams = false;           // a packet came in a stream other than the first
+  int m_cellPackets = 1;                 // the packets of a frame per transmit row and channel
+  int m_backTo = CRadarFrameWindow::kNone;  // where the stream went back to since the last frame out
   std::vector<char> m_restarted;         // [TX][RX total], 1: its next packet begins a frame
-  std::vector<CSmartPtr<CBaseBuffer>> m_output;  // [TX][lanes], the last completed data
   uint64_t m_frameCounter = 0;
 };

@@ -132,6 +132,51 @@ TEST_F(QuartzAFilterTest, FirstFrameNumberedZeroIsLostAndTheCounterWraps) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(frames[i][0].values, RawValues(2, 2, 100 * i)) << i;
 }
 
+// A replay that starts over (or a board started again without a stop)
+// shows its frame counters again from the first; a board that paused goes
+// on more than half the counter's range further. Every frame comes out,
+// the first after the jump too.
+TEST_F(QuartzAFilterTest, StreamThatJumpsGivesEveryFrame) {
+  struct Case {
+    const char* name;
+    int rxBits;
+    std::vector<int> counters;  // per frame; receive channel 1's are the second list where given
+    std::vector<int> counters1;
+  };
+  std::vector<int> passes;
+  for (int n = 0; n < 3; ++n)
+    for (int f = 1; f <= 40; ++f) passes.push_back(f);
+  const Case cases[] = {
+      {"a replay that starts over", 3, passes, {}},
+      {"a pause of 140 frames", 3, {1, 2, 3, 4, 144, 145, 146}, {}},
+      // Receive channel 1 is sent, not enabled: between the two frames of
+      // channel 0 the stream goes on from its counter 0, and 1 follows.
+      {"half the range on, then a frame next to another channel's counter", 1, {128, 1, 2}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    param.CHIPCONFIGINFO.RxChannelBit[0] = c.rxBits;
+    FrameSink& out = Restart();
+    chip_test::Bytes stream;
+    for (size_t i = 0; i < c.counters.size(); ++i) {
+      const int base = 10 * static_cast<int>(i);
+      Append(stream, RawFrame(c.counters[i], 2, 2, base));
+      Append(stream, RawFrame(c.counters1.empty() ? c.counters[i] : c.counters1[i], 2, 2, base + 1, 1));
+    }
+    Feed(stream);
+    ASSERT_EQ(filter.GetFrameCounter(), c.counters.size());
+    ASSERT_TRUE(out.WaitForFrame(c.counters.size(), 8));
+    const auto frames = out.Frames();
+    for (uint64_t id = 1; id <= c.counters.size(); ++id) {
+      const int base = 10 * static_cast<int>(id - 1);
+      EXPECT_EQ(frames.at(id)[0].values, RawValues(2, 2, base)) << id;
+      if (c.rxBits == 3) {
+        EXPECT_EQ(frames.at(id)[2].values, RawValues(2, 2, base + 1)) << id;
+      }
+    }
+  }
+}
+
 TEST_F(QuartzAFilterTest, OtherDataKindsPassThroughUnchangedWithoutParseResults) {
   for (int kind : {RADAR_DATA_HAS_RDM, RADAR_DATA_1DFFT, RADAR_DATA_IO_RAW}) {
     SCOPED_TRACE("data type " + std::to_string(kind));
@@ -208,6 +253,33 @@ TEST_F(QuartzAFilterTest, DisabledChannelKeepsItsLastCompletedData) {
   Feed(RawFrame(3, 2, 2, 400));
   ASSERT_TRUE(sink.WaitForFrame(3, 8));
   EXPECT_EQ(sink.Frames().at(3)[2].values, RawValues(2, 2, 300));
+}
+
+// Receive channel 1 is not enabled but sent. Its packet of frame 2 reads
+// as frame 3's: when channel 0 begins frame 3 the send order shows it, and
+// frame 3 carries zeros in its lanes, not frame 2's data; its own packet of
+// frame 3 then completes it again.
+TEST_F(QuartzAFilterTest, DisabledChannelNeverCarriesAFrameDroppedInDoubt) {
+  param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1;
+  filter.Start();
+  auto packet = [](int rx, int frame, int counter) {
+    return QuartzAPacket(rx, 0, 0, counter, {{0, 100 * frame + rx}, {0, 0}});
+  };
+  chip_test::Bytes stream;
+  for (int f = 1; f <= 4; ++f) {
+    Append(stream, packet(0, f, f));
+    Append(stream, packet(1, f, f == 2 ? 3 : f));
+  }
+  Feed(stream);
+  ASSERT_TRUE(sink.WaitForFrame(4, 8));
+  const auto frames = sink.Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  // By frame: what receive channel 1 completed last before it went out.
+  const int rx1[] = {0, 0, 101, 0, 301};
+  for (int f = 1; f <= 4; ++f) {
+    EXPECT_EQ(frames.at(f)[0].values, Values({100 * f, 0})) << f;
+    EXPECT_EQ(frames.at(f)[2].values, Values({rx1[f], 0})) << f;
+  }
 }
 
 TEST_F(QuartzAFilterTest, ChirpGroupsOutOfOrderDropThePacketAndRestartTheChannel) {
@@ -339,6 +411,12 @@ TEST_F(QuartzAFilterTest, RecordThatCannotRunIsNamedAndNothingIsParsed) {
       {"RxChannelBit", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.RxChannelBit[0] = 0x10; }},
       {"ChipCount", [](tagRADARPARAMETER& p) { p.CHIPCONFIGINFO.ChipCount = 0; }},
       {"ChirpsPerFrame", [](tagRADARPARAMETER& p) { p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 0; }},
+      // Four frames kept per channel besides the one collected: 2.7 GB.
+      {"ChirpsPerFrame x SamplesPerChirp",
+       [](tagRADARPARAMETER& p) {
+         p.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = 1024;
+         p.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = 32768;
+       }},
   };
   chip_test::Bytes stream = RawFrame(1, 2, 2, 100);
   Append(stream, RawFrame(2, 2, 2, 100));
@@ -363,4 +441,250 @@ TEST_F(QuartzAFilterTest, SkippedFrameIsNotEmittedButCounted) {
   EXPECT_EQ(frames[3][0].values, RawValues(2, 2, 300));
   EXPECT_EQ(listener.rawFrameCounts, std::vector<int>{3});
   filter.DelAllDataParseResultListener();
+}
+
+namespace {
+
+// Range-FFT boards fed as the MCU wrapper's per-channel streams: one item per
+// packet, of its receive channel's stream. Every value names its frame,
+// receive channel, chirp and sample.
+struct StreamBoard {
+  int chips = 1;
+  int rxBits[2] = {7, 0};
+  int chirps = 2;  // per frame, over all transmit rows
+  int samples = 2;
+  int frames = 10;
+  int firstCounter = 1;
+
+  int RxTotal() const { return 4 * chips; }
+  bool Enabled(int rx) const { return (rxBits[rx / 4] >> (rx % 4) & 1) != 0; }
+  std::vector<int> Channels() const {
+    std::vector<int> out;
+    for (int rx = 0; rx < RxTotal(); ++rx)
+      if (Enabled(rx)) out.push_back(rx);
+    return out;
+  }
+  static int Value(int frame, int rx, int chirp, int k) { return frame * 1000 + rx * 100 + chirp * 10 + k; }
+  chip_test::Bytes Packet(int frame, int rx, int chirp) const {
+    std::vector<std::pair<int, int>> words;
+    for (int k = 0; k < samples; ++k) words.push_back({Value(frame, rx, chirp, k), -Value(frame, rx, chirp, k)});
+    return QuartzAPacket(rx % 4, rx / 4, chirp, (firstCounter + frame - 1) & 0xFF, words);
+  }
+  // The I lane of receive channel rx in transmit row `row` of frame f: chirp
+  // c sits in row c mod chips, group c / chips; the groups a row does not
+  // have are zeros.
+  std::vector<int16_t> Lane(int frame, int rx, int row, bool q) const {
+    std::vector<int16_t> v(static_cast<size_t>(chirps * samples), 0);
+    for (int c = row; c < chirps; c += chips)
+      for (int k = 0; k < samples; ++k)
+        v[static_cast<size_t>(c / chips * samples + k)] = static_cast<int16_t>((q ? -1 : 1) * Value(frame, rx, c, k));
+    return v;
+  }
+};
+
+struct Item {
+  int channel;
+  chip_test::Bytes bytes;
+};
+
+// The packets of channel rx, frame by frame, chirp by chirp, less the lost ones.
+struct Lost {
+  int rx = -1;
+  int frame = 0;
+  int chirp = 0;
+};
+std::vector<chip_test::Bytes> ChannelPackets(const StreamBoard& b, int rx, int fromFrame, int toFrame, Lost lost = {}) {
+  std::vector<chip_test::Bytes> out;
+  for (int f = fromFrame; f <= toFrame; ++f)
+    for (int c = 0; c < b.chirps; ++c)
+      if (!(rx == lost.rx && f == lost.frame && c == lost.chirp)) out.push_back(b.Packet(f, rx, c));
+  return out;
+}
+
+// Every enabled channel's packets in send order, channel rx moved by
+// shift[i] packets (the i-th enabled channel; negative: ahead of the others).
+std::vector<Item> ShiftedItems(const StreamBoard& b, const std::vector<int>& shift, Lost lost = {}) {
+  struct Timed {
+    int at;
+    int order;
+    Item item;
+  };
+  std::vector<Timed> timed;
+  const std::vector<int> channels = b.Channels();
+  for (size_t i = 0; i < channels.size(); ++i) {
+    const int rx = channels[i];
+    // A lost packet keeps its place: the channel's others stay where they were.
+    int j = 0;
+    for (int f = 1; f <= b.frames; ++f)
+      for (int c = 0; c < b.chirps; ++c, ++j)
+        if (!(rx == lost.rx && f == lost.frame && c == lost.chirp))
+          timed.push_back({j + shift[i], static_cast<int>(i), {rx, b.Packet(f, rx, c)}});
+  }
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const Timed& x, const Timed& y) { return x.at != y.at ? x.at < y.at : x.order < y.order; });
+  std::vector<Item> out;
+  for (Timed& t : timed) out.push_back(std::move(t.item));
+  return out;
+}
+
+// Frames fromFrame..toFrame of every enabled channel in send order, but
+// channel `alone`'s, which come all before (ahead) or after the others'.
+std::vector<Item> StalledItems(const StreamBoard& b, int alone, bool ahead, int fromFrame, int toFrame) {
+  std::vector<Item> others;
+  for (int f = fromFrame; f <= toFrame; ++f)
+    for (int c = 0; c < b.chirps; ++c)
+      for (int rx : b.Channels())
+        if (rx != alone) others.push_back({rx, b.Packet(f, rx, c)});
+  std::vector<Item> out;
+  if (!ahead) out = others;
+  for (const chip_test::Bytes& p : ChannelPackets(b, alone, fromFrame, toFrame)) out.push_back({alone, p});
+  if (ahead) out.insert(out.end(), others.begin(), others.end());
+  return out;
+}
+
+class QuartzAStreamsTest : public QuartzAFilterTest {
+protected:
+  void Use(const StreamBoard& b) {
+    RawRecord(&param);
+    param.CHIPCONFIGINFO.DataType = RADAR_DATA_HAS_FFT;
+    param.CHIPCONFIGINFO.ChipCount = b.chips;
+    param.CHIPCONFIGINFO.RxChannelBit[0] = b.rxBits[0];
+    param.CHIPCONFIGINFO.RxChannelBit[1] = b.rxBits[1];
+    param.MULTI_WAVE_INFO.WaveInfo[0].ChirpsPerFrame = b.chirps;
+    param.MULTI_WAVE_INFO.WaveInfo[0].SamplesPerChirp = b.samples;
+    board = b;
+  }
+  void FeedItems(const std::vector<Item>& items) {
+    for (const Item& item : items) Feed(item.bytes, item.channel);
+  }
+  // Exactly the radar frames listed came out, as frames 1, 2, ..
+  void ExpectFrames(FrameSink& out, const std::vector<int>& expected) {
+    // Frames are counted as they are queued: wait for those only.
+    const uint64_t queued = filter.GetFrameCounter();
+    EXPECT_EQ(queued, expected.size());
+    const size_t lanes = static_cast<size_t>(board.chips * 2 * board.RxTotal());
+    if (queued > 0) {
+      ASSERT_TRUE(out.WaitForFrame(queued, lanes));
+    }
+    const auto frames = out.Frames();
+    std::vector<int> got;
+    for (const auto& [id, frame] : frames) {
+      // The radar frame its first enabled channel names.
+      const int named = frame.at(static_cast<size_t>(2 * board.Channels()[0])).values.at(0) / 1000;
+      got.push_back(named);
+      const size_t at = got.size() - 1;
+      if (at >= expected.size() || named != expected[at]) continue;
+      ASSERT_EQ(frame.size(), lanes);
+      for (const Lane& l : frame) {
+        const int rx = l.channel / 2;
+        const std::vector<int16_t> want = board.Enabled(rx) ? board.Lane(named, rx, l.row, l.channel % 2)
+                                                            : std::vector<int16_t>(l.values.size(), 0);
+        EXPECT_EQ(l.values, want) << "frame " << named << " row " << l.row << " lane " << l.channel;
+        EXPECT_EQ(l.id, at + 1);
+      }
+    }
+    EXPECT_EQ(got, expected);
+  }
+  StreamBoard board;
+};
+
+std::vector<int> FramesFrom(int first, int last, std::initializer_list<int> except = {}) {
+  std::vector<int> out;
+  for (int f = first; f <= last; ++f)
+    if (std::find(except.begin(), except.end(), f) == except.end()) out.push_back(f);
+  return out;
+}
+
+}  // namespace
+
+// The MCU wrapper hands each receive channel's stream over by itself: one
+// channel's packets may come frames before or after the others'.
+TEST_F(QuartzAStreamsTest, AChannelUpToThreeFramesAheadOrBehindKeepsEveryFrame) {
+  struct Case {
+    const char* name;
+    StreamBoard board;
+    std::vector<int> shift;  // per enabled channel, in packets (2 per frame)
+  };
+  StreamBoard twoChips;
+  twoChips.chips = 2;
+  twoChips.rxBits[0] = 1;
+  twoChips.rxBits[1] = 2;  // receive channels 0 and 5
+  twoChips.chirps = 4;     // two per transmit row, 4 packets per frame
+  StreamBoard wrapping;
+  wrapping.firstCounter = 252;
+  const Case cases[] = {
+      {"in step", StreamBoard{}, {0, 0, 0}},
+      {"half a frame ahead", StreamBoard{}, {0, -1, 0}},
+      {"one frame ahead", StreamBoard{}, {0, -2, 0}},
+      {"three frames ahead", StreamBoard{}, {0, -6, 0}},
+      {"three frames behind", StreamBoard{}, {0, 6, 0}},
+      {"two and a half frames behind", StreamBoard{}, {5, 0, 0}},
+      {"one three ahead, one one and a half ahead", StreamBoard{}, {0, -6, -3}},
+      {"counters that wrap, three frames ahead", wrapping, {-6, 0, 0}},
+      {"two chips, three frames ahead", twoChips, {0, -12}},
+      {"two chips, three frames behind", twoChips, {0, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.board);
+    FrameSink& out = Restart();
+    FeedItems(ShiftedItems(board, c.shift));
+    ExpectFrames(out, FramesFrom(1, board.frames));
+  }
+}
+
+TEST_F(QuartzAStreamsTest, ALostPacketCostsItsOwnFrameOnly) {
+  struct Case {
+    const char* name;
+    std::vector<int> shift;
+    Lost lost;
+  };
+  const Case cases[] = {
+      {"in step, a frame's first packet", {0, 0, 0}, {1, 4, 0}},
+      {"in step, a frame's last packet", {0, 0, 0}, {2, 4, 1}},
+      {"of the channel two frames ahead, its first", {0, -4, 0}, {1, 4, 0}},
+      {"of the channel two frames ahead, its last", {0, -4, 0}, {1, 4, 1}},
+      {"of the channel three frames behind", {0, 6, 0}, {1, 4, 0}},
+      {"of a channel the one ahead waits for", {0, -6, 0}, {0, 5, 0}},
+      {"of the first frame", {0, -6, 0}, {1, 1, 1}},
+      {"of the last frame", {0, -6, 0}, {2, 10, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(StreamBoard{});
+    FrameSink& out = Restart();
+    FeedItems(ShiftedItems(board, c.shift, c.lost));
+    ExpectFrames(out, FramesFrom(1, board.frames, {c.lost.frame}));
+  }
+}
+
+// A channel whose stream stalls for more frames than the others keep
+// loses the frames they gave up; frames come out again from the oldest
+// they still hold, four frames back.
+TEST_F(QuartzAStreamsTest, FramesComeOutAgainWithinFourFramesOfAChannelFurtherOff) {
+  struct Case {
+    const char* name;
+    int alone;  // receive channel
+    bool ahead;
+    int stalled;  // frames
+  };
+  const Case cases[] = {
+      {"a channel five frames behind", 1, false, 5},
+      {"a channel nine frames behind", 0, false, 9},
+      {"a channel five frames ahead", 1, true, 5},
+      {"a channel nine frames ahead", 2, true, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamBoard b;
+    b.frames = 14;
+    Use(b);
+    FrameSink& out = Restart();
+    std::vector<Item> items = StalledItems(board, c.alone, c.ahead, 1, c.stalled);
+    const std::vector<Item> rest = ShiftedItems(board, {0, 0, 0});
+    // The frames after the stall in step.
+    items.insert(items.end(), rest.begin() + 3 * board.chirps * c.stalled, rest.end());
+    FeedItems(items);
+    ExpectFrames(out, FramesFrom(c.stalled - 3, board.frames));
+  }
 }
