@@ -441,7 +441,7 @@ void CRadarDataFilter_QuartzA::TakeBack(int mark, bool gap) {
   for (size_t cell = 0; cell < cells; ++cell)
     if (m_window.Required(cell) && m_completed[cell] != mark) return;
   m_backTo = kNone;
-  m_window.ForgetTakenAfter((mark + 255) % 256);
+  m_window.ForgetTakenFrom(mark);
   for (size_t cell = 0; cell < cells; ++cell) {
     if (!m_window.Required(cell) || m_window.Holds(cell, mark)) continue;
     const int slot = m_window.Complete(cell, mark);
