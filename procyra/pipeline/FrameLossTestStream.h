@@ -1400,6 +1400,12 @@ struct Limits {
   const char* loss = nullptr;
   const char* later = nullptr;
   std::vector<Doubt> doubts;
+  // The lanes of a channel in frames a damaged packet may land in: they
+  // are not compared, the values there are still read.
+  std::vector<Doubt> lanes;
+  // The last sent frame a damaged packet reads as (0: none past the
+  // damage): the frames four after it come out.
+  int reach = 0;
 
   bool InDoubt(int channel, int f) const {
     for (const Doubt& d : doubts)
@@ -1467,10 +1473,17 @@ inline Limits LimitsOf(const Sent& s) {
         if (!alike) continue;
         loss("a channel's whole frame reads as another frame's, out of the board's order");
         // Every packet of the channel read so, whole frame or not, may
-        // land in the frame it reads as.
+        // land in the frame it reads as: its own frame's values are in
+        // doubt, and the channel's lanes of the frame it lands in.
+        const int n = b.FramesPerCounter();
         for (const SentPacket& p : s.packets)
-          if (p.channel == x && p.readShift != 0)
-            doubt(x, p.frame, b.LastUnderCounter(p.frame + p.readShift * b.FramesPerCounter()));
+          if (p.channel == x && p.readShift != 0) {
+            const int own = b.LastUnderCounter(p.frame);
+            const int read = b.LastUnderCounter(p.frame + p.readShift * n);
+            doubt(x, own - n + 1, own);
+            lim.lanes.push_back({x, read - n + 1, read});
+            if (read <= b.frames) lim.reach = std::max(lim.reach, read);
+          }
       }
 
   // Quartz B and Onyx V count a channel's packets to place them: with one
@@ -1490,13 +1503,20 @@ inline Limits LimitsOf(const Sent& s) {
 
   // LowPowerLevel 4: frames under one counter are told apart by the count
   // of their packets alone; a packet lost, gained or read under another
-  // counter moves every later one under that counter.
-  if (b.FramesPerCounter() > 1)
-    for (const SentPacket& p : s.packets)
-      if (p.touched && (p.lost || p.repeated)) {
+  // counter moves every later one under that counter (one frame per
+  // counter or more: the record does not say how many).
+  if (b.ReadsLowPower() && b.lowPower4)
+    for (const SentPacket& p : s.packets) {
+      if (p.touched && p.readShift != 0) {
+        loss("frames under one counter counted by their packets, one read under another counter");
+        const int read = b.LastUnderCounter(p.frame + p.readShift * b.FramesPerCounter());
+        doubtPacket(p, std::min(p.frame, read), std::max(b.LastUnderCounter(p.frame), read));
+        if (read <= b.frames) lim.reach = std::max(lim.reach, read);
+      } else if (b.FramesPerCounter() > 1 && p.touched && (p.lost || p.repeated)) {
         loss("frames under one counter counted by their packets, one lost or gained");
         doubtPacket(p, p.frame, b.LastUnderCounter(p.frame));
       }
+    }
 
   // Lanes side by side: each channel keeps four frames while it waits for
   // the others, so a lane more than three frames' bytes off the others for
@@ -1576,8 +1596,9 @@ inline const char* Limit(const Sent& s) { return LimitsOf(s).loss; }
 // Whether the lanes of receive channel y may hold values of radar frame f
 // in doubt: those of a channel remapped to y.
 inline bool LaneInDoubt(const Board& b, const Limits& lim, int y, int f) {
-  for (const Doubt& d : lim.doubts)
-    if (b.Lane(d.channel) == y && f >= d.from && f <= d.to) return true;
+  for (const std::vector<Doubt>* list : {&lim.doubts, &lim.lanes})
+    for (const Doubt& d : *list)
+      if (b.Lane(d.channel) == y && f >= d.from && f <= d.to) return true;
   return false;
 }
 
@@ -1889,8 +1910,10 @@ inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
   }
   if (fault.empty() && !Refused(b)) {
     const std::map<int, std::string> allowed = MayBeLost(s);
-    // Every intact frame four after the damage, where counters tell frames apart.
-    const int everyFrom = b.CounterRange() > 0 && !lim.later ? s.Damaged().second + 4 : INT_MAX;
+    // Every intact frame four after the damage (and after the frame a damaged
+    // packet reads as, where a limit lets it land there), where counters tell
+    // frames apart.
+    const int everyFrom = b.CounterRange() > 0 && !lim.later ? std::max(s.Damaged().second, lim.reach) + 4 : INT_MAX;
     for (int f : s.IntactFrames()) {
       if (came.count(f) || !Emits(b, f)) continue;
       if (f >= everyFrom)

@@ -1030,4 +1030,55 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
       }
 }
 
+// One channel's begin of a frame damaged (its first chirp read as the
+// next one, or its counter as the next frame's) is out of its place once:
+// the frames after it keep the board's order and come out, whichever
+// channel it was, enabled or not, on one stream and on the MCU wrapper's.
+TEST_F(FrameLoss, GarnetOneDamagedBeginLosesNoLaterFrame) {
+  for (Harm harm : {Harm::kChirp, Harm::kCounterNext})
+    for (bool wrapped : {false, true})
+      for (int x = 0; x < 4; ++x) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.chips = 2;
+        b.rxBits[0] = 1;
+        b.rxBits[1] = 3;
+        b.sendsDisabled = true;
+        b.byChannel = wrapped;
+        b.wrapped = wrapped;
+        b.chirpsPerRow = 4;
+        b.samples = 2;
+        b.frames = 8;
+        b.firstCounter = 15;
+        const Sent sent = Send(b, Damage::Packets(b, x, 1, 0, 1, harm));
+        for (size_t item : {size_t{0}, size_t{7}}) {
+          if (wrapped && item) continue;
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
+        }
+      }
+}
+
+// Quartz A keeps the board's order by the channels as sent and the
+// frame by the channels remapped: every frame comes out, whichever way
+// the record moves the channels.
+TEST_F(FrameLoss, QuartzARemappedChannelsGiveEveryFrame) {
+  for (int remap : {1, 2})
+    for (int rx : {3, 5, 15})
+      for (bool disabledSent : {false, true}) {
+        Board b;
+        b.filter = Filter::kQuartzA;
+        b.kind = Kind::kHasFFT;
+        b.rxBits[0] = rx;
+        b.remap = remap;
+        b.sendsDisabled = disabledSent;
+        b.samples = 2;
+        b.frames = 3;
+        const Sent sent = Send(b, {});
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(Exactly(sent, RunOnce(sent, item), EmittedFrames(b)), "")
+              << Describe(b) << (item ? ", items of 7" : ", whole");
+      }
+}
+
 }  // namespace

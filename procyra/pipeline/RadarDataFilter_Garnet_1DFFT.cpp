@@ -244,8 +244,10 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
     }
     if (ParsingOneLane()) {
       // With more packets per channel the board's order of channels is its
-      // own, kept frame after frame.
-      if (order < 0)
+      // own, kept frame after frame; a begin past the entry's first chirp
+      // (that one lost or read as another's) shows nothing of it.
+      const int first = m_startRow + ((r - m_startRow) % m_txCount + m_txCount) % m_txCount;
+      if (order < 0 && chirp == first)
         m_streamOrder.BeginInKeptOrder(r, rx, fc, [&](int row, int x) {
           NoteDropCause(kDropSendOrder);
           DropEntryFrame(row, x, fc);
@@ -281,6 +283,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
     return true;
   }
   LogOutOfSequence(r, rx, chirp, e.lastChirp);
+  if (ParsingOneLane()) m_streamOrder.ForgetKeptBegin(r, rx, fc);
   return false;
 }
 
@@ -389,7 +392,10 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
       // Where the order of channels is read, this packet comes too late
       // when a channel sent before it in its row began that frame.
       late |= order >= 0 && row == r && x < rx;
+      // The frame is in doubt: where the entry began it tells nothing of
+      // the board's order either.
       DropEntryFrame(row, x, newest);
+      m_streamOrder.ForgetKeptBegin(row, x, newest);
       EntryState& e = State(row, x);
       if (e.lastCounter == newest) e.lastCounter = e.lastChirp = -1;
     });

@@ -205,14 +205,21 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
     if (m_log[kLogChannel].Allow()) DbgOutputA(2, "channel index %d invalid\r\n", m_run.remap[rx]);
     return;
   }
+  // The send order goes by the channels as the board sends them, the
+  // window by the channels the data goes to.
+  const int sent = rx;
   rx = mapped;
+  const auto restartSent = [&](int row, int y, int doubt) {
+    const int y2 = m_run.RemapRx(y);
+    if (y2 >= 0) RestartInDoubt(row, y2, doubt);
+  };
   // The send order holds within a stream: where each receive channel has
   // a stream of its own, one may run frames ahead of the others.
   const int stream = ParsedStreamIndex(m_run.rxPerChip);
   CRadarSendOrder* order = nullptr;
   if (ParsingOneLane() && stream >= 0 && stream < static_cast<int>(m_order.size()))
     order = &m_order[static_cast<size_t>(stream)];
-  if (order && order->Seen(fc, [&](int row, int y, int doubt) { RestartInDoubt(row, y, doubt); })) WentBackTo(fc);
+  if (order && order->Seen(fc, restartSent)) WentBackTo(fc);
   if (stream != 0) m_otherStreams = true;
   if (order && m_otherStreams) SeenInStream(stream, fc);
 
@@ -244,7 +251,7 @@ void CRadarDataFilter_QuartzA::TakePacket(const unsigned char* packet, uint32_t 
 
   if (check == RADAR_CHIRP_NEW_FRAME) {
     m_completed[cell] = kNone;
-    if (order && !BeginFrame(r, rx, stream, fc)) {
+    if (order && !BeginFrame(r, rx, sent, stream, fc)) {
       m_lastGroup[cell] = -1;
       return;
     }
@@ -326,7 +333,7 @@ void CRadarDataFilter_QuartzA::SeenInStream(int stream, int mark) {
         if (at == 0 || at >= skipped) continue;
       }
       const int began = e.mark;
-      m_order[static_cast<size_t>(e.stream)].Forget(r, y);
+      m_order[static_cast<size_t>(e.stream)].Forget(r, e.sent);
       RestartInDoubt(r, y, began);
       doubt = true;
     }
@@ -340,19 +347,19 @@ void CRadarDataFilter_QuartzA::WentBackTo(int mark) {
   m_backTo = mark;
 }
 
-bool CRadarDataFilter_QuartzA::BeginsOutOfOrder(int r, int rx, int stream, int mark) const {
+bool CRadarDataFilter_QuartzA::BeginsOutOfOrder(int r, int sent, int stream, int mark) const {
   for (int row = 0; row < m_run.txCount; ++row)
     for (int y = 0; y < m_run.rxTotal; ++y) {
       const tagBEGUN& e = m_begun[Cell(row, y)];
       if (e.mark == kNone || e.stream == stream) continue;
       // No channel begins a later frame first; none later in the order
       // (chirp by chirp or channel by channel) begins this one first.
-      if (m_window.IsNewer(e.mark, mark) || (e.mark == mark && row >= r && y >= rx)) return true;
+      if (m_window.IsNewer(e.mark, mark) || (e.mark == mark && row >= r && e.sent >= sent)) return true;
     }
   return false;
 }
 
-bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
+bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int sent, int stream, int mark) {
   tagBEGUN& begun = m_begun[Cell(r, rx)];
   const bool extra = begun.extra;
   begun.extra = false;
@@ -361,8 +368,11 @@ bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
   // packets may read one frame early, and this frame would pair the
   // others' with its next. (A channel that merely runs behind shows no
   // extra packets.)
-  if (extra && m_otherStreams && BeginsOutOfOrder(r, rx, stream, mark)) return false;
-  m_order[static_cast<size_t>(stream)].Begin(r, rx, mark, [&](int row, int y) { RestartInDoubt(row, y, mark); });
+  if (extra && m_otherStreams && BeginsOutOfOrder(r, sent, stream, mark)) return false;
+  m_order[static_cast<size_t>(stream)].Begin(r, sent, mark, [&](int row, int y) {
+    const int y2 = m_run.RemapRx(y);
+    if (y2 >= 0) RestartInDoubt(row, y2, mark);
+  });
   // A channel later in the order, in a stream of its own, that began this
   // frame already may just run ahead; its packet that began it may also be
   // one of the frame before, read as this one's. Only in that case did it
@@ -372,14 +382,16 @@ bool CRadarDataFilter_QuartzA::BeginFrame(int r, int rx, int stream, int mark) {
   const auto check = [&](int row, int y) {
     const tagBEGUN& e = m_begun[Cell(row, y)];
     if (e.stream == stream || e.mark != mark || !SkippedBefore(Cell(row, y), hadFrames)) return;
-    m_order[static_cast<size_t>(e.stream)].Forget(row, y);
+    m_order[static_cast<size_t>(e.stream)].Forget(row, e.sent);
     RestartInDoubt(row, y, mark);
   };
-  for (int y = rx + 1; y < m_run.rxTotal; ++y) check(r, y);
+  for (int ySent = sent + 1; ySent < m_run.rxTotal; ++ySent)
+    if (const int y = m_run.RemapRx(ySent); y >= 0) check(r, y);
   for (int row = r + 1; row < m_run.txCount; ++row) check(row, rx);
   begun.previous = begun.seenBefore;
   begun.mark = mark;
   begun.stream = stream;
+  begun.sent = sent;
   return true;
 }
 

@@ -100,12 +100,12 @@ private:
   void TakeBack(int mark, bool gap);
   // A packet of mark in stream `stream`: what it tells of channels in the others.
   void SeenInStream(int stream, int mark);
-  // Row r's receive channel rx begins the frame of mark in stream `stream`;
-  // false where that begin is not taken.
-  bool BeginFrame(int r, int rx, int stream, int mark);
+  // Row r's receive channel rx (sent as channel `sent`) begins the frame of
+  // mark in stream `stream`; false where that begin is not taken.
+  bool BeginFrame(int r, int rx, int sent, int stream, int mark);
   // Whether a channel in another stream began a frame before this begin
   // that the board sends after it.
-  bool BeginsOutOfOrder(int r, int rx, int stream, int mark) const;
+  bool BeginsOutOfOrder(int r, int sent, int stream, int mark) const;
   // Whether the frame the cell began last does not follow the counter its
   // packets showed before (unknown: where they showed none).
   bool SkippedBefore(size_t cell, bool unknown) const;
@@ -143,6 +143,7 @@ private:
     int mark = CRadarFrameWindow::kNone;      // the frame it began last
     int previous = CRadarFrameWindow::kNone;  // the counter its packets showed before
     int stream = 0;                           // where it began it
+    int sent = 0;                             // its channel as the board sends it
     int seen = CRadarFrameWindow::kNone;      // the counter of its last packet
     int seenBefore = CRadarFrameWindow::kNone;  // the one before that
     int run = 0;                              // its packets under `seen` in a row

@@ -27,6 +27,13 @@ int CRadarSendOrder::Seen(int mark) {
   return newest != kNone && RadarMark_IsNewer(newest, mark, m_range) ? newest : kNone;
 }
 
+void CRadarSendOrder::ForgetKeptBegin(int row, int channel, int mark) {
+  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
+  Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];
+  for (int& m : y.mark)
+    if (m == mark) m = kNone;
+}
+
 void CRadarSendOrder::LastShared(const Kept& a, const Kept& b, int mark, int64_t* atA, int64_t* atB) {
   *atA = *atB = 0;
   for (int i = 0; i < kKept; ++i) {

@@ -66,6 +66,9 @@ public:
   // channel), and its begin forgotten.
   template <class InDoubt>
   void BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt);
+  // The entry's frame of mark showed damage: where it began tells nothing
+  // of the board's order.
+  void ForgetKeptBegin(int row, int channel, int mark);
 
 private:
   int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
