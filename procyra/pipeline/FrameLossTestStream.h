@@ -1403,8 +1403,8 @@ struct Limits {
   // The lanes of a channel in frames a damaged packet may land in: they
   // are not compared, the values there are still read.
   std::vector<Doubt> lanes;
-  // The last sent frame a damaged packet reads as (0: none past the
-  // damage): the frames four after it come out.
+  // The last sent frame under the counter a damaged packet reads as (0:
+  // none past the damage): the frames four after it come out.
   int reach = 0;
 
   bool InDoubt(int channel, int f) const {
@@ -1482,7 +1482,7 @@ inline Limits LimitsOf(const Sent& s) {
             const int read = b.LastUnderCounter(p.frame + p.readShift * n);
             doubt(x, own - n + 1, own);
             lim.lanes.push_back({x, read - n + 1, read});
-            if (read <= b.frames) lim.reach = std::max(lim.reach, read);
+            if (read - n < b.frames) lim.reach = std::max(lim.reach, std::min(read, b.frames));
           }
       }
 
@@ -1502,17 +1502,19 @@ inline Limits LimitsOf(const Sent& s) {
       }
 
   // LowPowerLevel 4: frames under one counter are told apart by the count
-  // of their packets alone; a packet lost, gained or read under another
-  // counter moves every later one under that counter (one frame per
-  // counter or more: the record does not say how many).
+  // of their packets alone; a packet gained or read under another counter
+  // moves every later one under that counter (one frame per counter or
+  // more: the record does not say how many), and so does one lost where
+  // the counter has frames after it.
   if (b.ReadsLowPower() && b.lowPower4)
     for (const SentPacket& p : s.packets) {
       if (p.touched && p.readShift != 0) {
         loss("frames under one counter counted by their packets, one read under another counter");
-        const int read = b.LastUnderCounter(p.frame + p.readShift * b.FramesPerCounter());
+        const int n = b.FramesPerCounter();
+        const int read = b.LastUnderCounter(p.frame + p.readShift * n);
         doubtPacket(p, std::min(p.frame, read), std::max(b.LastUnderCounter(p.frame), read));
-        if (read <= b.frames) lim.reach = std::max(lim.reach, read);
-      } else if (b.FramesPerCounter() > 1 && p.touched && (p.lost || p.repeated)) {
+        if (read - n < b.frames) lim.reach = std::max(lim.reach, std::min(read, b.frames));
+      } else if (p.touched && (p.repeated || (p.lost && b.FramesPerCounter() > 1))) {
         loss("frames under one counter counted by their packets, one lost or gained");
         doubtPacket(p, p.frame, b.LastUnderCounter(p.frame));
       }

@@ -14,13 +14,16 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   m_frameBytes = int64_t{m_packetsPerFrame} * m_packetBytes;
   // Every lane expects the first frame's first packet at its start.
   m_channels.assign(static_cast<size_t>(std::max(channels, 0)), Channel{});
-  m_followingChirp.assign(static_cast<size_t>(m_chirps), -1);
-  for (int k = 0; k < m_chirps; ++k)
-    for (int next = k + 1; next < m_chirps; ++next)
-      if (Slot(next) == Slot(k) + 1) {
-        m_followingChirp[static_cast<size_t>(k)] = next;
-        break;
-      }
+  // The board sends one chirp of each down-sampling window, the same one
+  // in every window: the next slot's is the next row's, or the first
+  // row's of the next group (of the next frame after the last group).
+  m_followingChirp.assign(static_cast<size_t>(m_chirps), 0);
+  for (int k = 0; k < m_chirps; ++k) {
+    const int row = k % m_txRows;
+    int next = row + 1 < m_txRows ? k + 1 : k - row + m_groupSize;
+    if (next >= m_chirps) next = k % m_groupSize - row;
+    m_followingChirp[static_cast<size_t>(k)] = next;
+  }
   m_frame = 0;
   m_lastChirp = -1;
 }

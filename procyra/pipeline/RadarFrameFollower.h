@@ -174,7 +174,7 @@ private:
   // The packet after one of chirp in frame at position.
   Packet After(int chirp, int64_t frame, int64_t position) const {
     const int following = m_followingChirp[static_cast<size_t>(chirp)];
-    return {position + m_packetBytes, following < 0 ? 0 : following, following < 0 ? frame + 1 : frame};
+    return {position + m_packetBytes, following, following <= chirp ? frame + 1 : frame};
   }
   // The packet's place among its channel's packets of one frame.
   int64_t Slot(int chirp) const { return int64_t{chirp / m_groupSize} * m_txRows + chirp % m_txRows; }
@@ -188,7 +188,7 @@ private:
   int m_packetsPerFrame = 1;
   int64_t m_frameBytes = 1;  // lanes: a frame's packets of one lane
   std::vector<Channel> m_channels;
-  std::vector<int> m_followingChirp;  // lanes: per chirp the chirp of the next slot, -1 after the last
+  std::vector<int> m_followingChirp;  // lanes: per chirp the chirp the board sends next (the next frame's after the last)
   // One stream: the current frame and the last packet's chirp index.
   int64_t m_frame = 0;
   int m_lastChirp = -1;

@@ -191,6 +191,33 @@ TEST(RadarFrameFollower, ADownsampledFrameHasOnePacketPerGroupAndRow) {
   EXPECT_EQ(frames, (std::vector<int64_t>{0, 0, 0, 0, 1, 1}));
 }
 
+// A board that sends another chirp than the first of each window (here
+// the last of four): a lane that gains a few bytes before its next packet
+// still finds it as the packet it expects, in the same frame, and goes on
+// into the next frame; as if it lost nearly a frame it would run one
+// ahead of the lanes beside it.
+TEST(RadarFrameFollower, ALaneOfALaterChirpOfEachWindowGainsBytesInItsFrame) {
+  for (int rows : {1, 2}) {
+    CRadarFrameFollower follower;
+    follower.Start(1, 8 * rows, rows, 4 * rows, L, true);
+    // Rows 0 and 1 send chirps 3 and 7 of a window of 8 (3 of 4 with one row).
+    std::vector<int> chirps;
+    for (int g = 0; g < 2; ++g)
+      for (int r = 0; r < rows; ++r) chirps.push_back(g * 4 * rows + 3 * rows + r);
+    std::vector<int64_t> frames;
+    int64_t at = 0;
+    for (int f = 0; f < 3; ++f)
+      for (size_t k = 0; k < chirps.size(); ++k) {
+        if (f == 1 && k == chirps.size() - 1) at += 9;  // gained before frame 1's last packet
+        frames.push_back(follower.Place(0, chirps[k], at).frame);
+        at += L;
+      }
+    std::vector<int64_t> want;
+    for (int f = 0; f < 3; ++f) want.insert(want.end(), chirps.size(), f);
+    EXPECT_EQ(frames, want) << rows << " rows";
+  }
+}
+
 TEST(RadarFrameFollower, AChannelOrChirpOutOfRangeHasNoFrame) {
   CRadarFrameFollower follower;
   follower.Start(2, 4, 1, 1, L, false);
