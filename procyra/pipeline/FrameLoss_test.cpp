@@ -1059,6 +1059,28 @@ TEST_F(FrameLoss, GarnetOneDamagedBeginLosesNoLaterFrame) {
       }
 }
 
+// Quartz C with one part per frame holds a completion that follows other
+// channels' packets until the next packet: packets of the one enabled
+// channel read as other channels' make its next frames wait, and the next
+// frame's packet confirms them; none is lost, chirps or maps.
+TEST_F(FrameLoss, QuartzCPacketsReadAsAnotherChannelsCostOnlyTheirFrames) {
+  for (Filter filter : {Filter::kQuartzC, Filter::kQuartzCMap})
+    for (int arg = 0; arg < 8; ++arg) {
+      Board b;
+      b.filter = filter;
+      b.chips = 2;
+      b.rxBits[0] = 1;
+      b.rxBits[1] = 0;
+      b.txBits[0] = 1;
+      b.chirpsPerRow = 1;
+      b.frames = 10;
+      b.firstCounter = 7;
+      const Sent sent = Send(b, Damage::Packets(b, 0, 6, 0, 2, Harm::kChannel, arg));
+      for (size_t item : {size_t{0}, size_t{10}})
+        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << "arg " << arg << (item ? ", items of 10" : ", whole");
+    }
+}
+
 // Quartz A keeps the board's order by the channels as sent and the
 // frame by the channels remapped: every frame comes out, whichever way
 // the record moves the channels.

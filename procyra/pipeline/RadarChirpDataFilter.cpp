@@ -74,7 +74,7 @@ void CRadarChirpDataFilter::OnStart() {
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
-  m_hold.Start(false);
+  m_hold.Start(false, kFrameCounterRange);
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else

@@ -148,7 +148,7 @@ protected:
   // its counter and receive channel as sent for every packet taken, before
   // its completion; OtherChannelsPacket for one of a channel no frame waits
   // for.
-  void HoldsForNextPacket(bool holds) { m_hold.Start(holds); }
+  void HoldsForNextPacket(bool holds) { m_hold.Start(holds, kFrameCounterRange); }
   void PacketTaken(int counter, int rx);
   void OtherChannelsPacket() { m_hold.OtherChannelsPacket(); }
   // Marks that several frames in a row carry: the filter tells them apart.

@@ -153,7 +153,7 @@ void CRadarDataFilter_2DFFT::OnStart() {
   // One tail byte holds Quartz C's mark and receive channel: a packet of a
   // channel the frame does not wait for, damaged there, reads as the one
   // part of a frame of another mark.
-  m_hold.Start(m_member == kQuartzC && requiredParts == 1);
+  m_hold.Start(m_member == kQuartzC && requiredParts == 1, markRange);
   m_mapMarks.assign(static_cast<size_t>(m_rxTotal) * CRadarFrameWindow::kFrames, CRadarFrameWindow::kNone);
   m_frameMaps.assign(static_cast<size_t>(m_lanes), nullptr);
   m_emittedInPass = false;

@@ -245,18 +245,26 @@ void CRadarFrameWindow::DropMarkIf(int mark, InDoubt&& inDoubt) {
 // Threads: as CRadarFrameWindow.
 class CRadarCompletionHold {
 public:
-  void Start(bool holds) {
+  // range: where counters wrap.
+  void Start(bool holds, int range) {
     *this = CRadarCompletionHold{};
     m_holds = holds;
+    m_range = std::max(range, 1);
   }
   // A packet of counter taken, at position in its frame's send order,
   // before its completion; true where it shows the completion held (*entry,
-  // *mark) was not that part's.
+  // *mark) was not that part's. The frame's next part confirms it, and so
+  // does the next frame's where the completion's counter itself followed
+  // the packet's before: one read from another part's damaged packet is
+  // followed by a part of the frame before or by that counter's own.
   bool PacketTaken(int counter, int position, size_t* entry, int* mark) {
     ++m_packetsTaken;
     m_before = m_last;
     m_last = {counter, position};
-    if (!Waits(m_packetsTaken - 1) || (counter == m_held.counter && position > m_held.position)) return false;
+    const bool runsOn =
+        m_held.counter == (m_heldAfter.counter + 1) % m_range && counter == (m_held.counter + 1) % m_range;
+    if (!Waits(m_packetsTaken - 1) || (counter == m_held.counter && position > m_held.position) || runsOn)
+      return false;
     *entry = m_heldEntry;
     *mark = m_heldMark;
     return true;
@@ -272,6 +280,7 @@ public:
     m_othersSent = 0;
     m_heldAt = m_packetsTaken;
     m_held = m_last;
+    m_heldAfter = m_before;
     m_heldEntry = entry;
     m_heldMark = mark;
   }
@@ -286,6 +295,7 @@ private:
   bool Waits(uint64_t taken) const { return m_holding && m_heldAt == taken; }
 
   bool m_holds = false;
+  int m_range = 16;
   bool m_holding = false;  // the completion held did not follow in order
   int m_othersSent = 0;    // other channels' packets since the last completion
   int m_othersBefore = 0;  // between the two completions before
@@ -294,6 +304,7 @@ private:
   Place m_before;  // the one before it
   uint64_t m_heldAt = ~uint64_t{0};
   Place m_held;
+  Place m_heldAfter;  // the packet before the one held
   size_t m_heldEntry = 0;
   int m_heldMark = -1;
 };
