@@ -1381,6 +1381,14 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
   if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 &&
       out.count(b.frames - 1))
     allow(b.frames, "the last frame, after one that lost its end on the one channel, waits for a next packet");
+  // Quartz C, one packet of one enabled channel per frame: a completion
+  // after packets damaged to name other channels waits for the stream's
+  // next packet to confirm it, which never comes after the last.
+  if ((b.filter == Filter::kQuartzC || b.filter == Filter::kQuartzCMap) && b.EnabledChannels() == 1 &&
+      b.Chirps() == 1)
+    for (const SentPacket& p : s.packets)
+      if (p.touched && p.readOtherChannel && p.frame >= b.frames - 2)
+        allow(b.frames, "Quartz C: the last frame, after packets read as other channels', waits for a next packet");
   return out;
 }
 
@@ -1499,6 +1507,17 @@ inline Limits LimitsOf(const Sent& s) {
         loss("one channel counted by its packets, one lost or too many");
         // Its frame's last chirp may move into the next frame.
         doubtPacket(p, p.frame, p.frame + 1);
+      }
+  // Where a chirp's channels go out in another order than the board's, a
+  // channel that begins a frame before one earlier in that order starts
+  // its count again at its next packet: a counter read as the frame
+  // before's completes that frame one packet on (documented).
+  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && ChannelsPermuted(b))
+    for (const SentPacket& p : s.packets)
+      if (p.touched && p.readShift != 0) {
+        loss("counted channels sent out of the board's order, a counter read as another frame's");
+        const int read = p.frame + p.readShift * b.FramesPerCounter();
+        doubtPacket(p, std::min(p.frame, read), std::max(p.frame, read));
       }
 
   // LowPowerLevel 4: frames under one counter are told apart by the count

@@ -1081,6 +1081,57 @@ TEST_F(FrameLoss, QuartzCPacketsReadAsAnotherChannelsCostOnlyTheirFrames) {
     }
 }
 
+// One channel's packets of a frame and more read as a frame further on
+// than the frames just out: the window goes back once the frames after
+// where the stream went back complete in turn, and they come out.
+TEST_F(FrameLoss, GarnetRunReadAsAFarLaterFrameLosesOnlyItsFrames) {
+  for (bool garnetE : {false, true})
+    for (int count : {8, 12})
+      for (int arg : {1, 2, 3}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.garnetE = garnetE;
+        b.chips = 2;
+        b.rxBits[0] = 1;
+        b.rxBits[1] = 0;
+        b.chirpsPerRow = 4;
+        b.samples = 2;
+        b.frames = 8;
+        b.firstCounter = 15;
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, Harm::kCounterLater, arg));
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
+      }
+}
+
+// Onyx V with MCUDSRate sends one packet of each window: a packet under
+// a counter past the frame's last is surplus, never a value left in a row
+// the board does not fill for the next frame to take along (with a wave
+// selected or all).
+TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
+  for (Harm harm : {Harm::kCounterPrevious, Harm::kRepeat})
+    for (int rate : {2, 4})
+      for (int selected : {-1, 0}) {
+        Board b;
+        b.filter = Filter::kOnyxV;
+        b.kind = Kind::kRaw;
+        b.rxBits[0] = 1;
+        b.txBits[0] = 6;
+        b.waveMode = 1;
+        b.selectedWave = selected;
+        b.chirpsPerRow = 3;
+        b.samples = 4;
+        b.dsRate = rate;
+        b.dsPhase = rate - 1;
+        b.frames = 7;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, 3, 0, 1, harm));
+        for (size_t item : {size_t{0}, size_t{4}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << "rate " << rate << (item ? ", items of 4" : ", whole");
+      }
+}
+
 // Quartz A keeps the board's order by the channels as sent and the
 // frame by the channels remapped: every frame comes out, whichever way
 // the record moves the channels.

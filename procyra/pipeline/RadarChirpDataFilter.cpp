@@ -75,6 +75,7 @@ void CRadarChirpDataFilter::OnStart() {
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
   m_hold.Start(false, kFrameCounterRange);
+  m_backTo = CRadarFrameWindow::kNone;
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else
@@ -159,6 +160,13 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   bool dirty = false;
   // A lane more than three frames ahead of the others gives up its oldest.
   if (m_window.Full(entry) && !m_window.Holds(entry, mark) && !ParsingOneLane()) NoteDropCause(kDropLaneAhead);
+  if (m_backTo != CRadarFrameWindow::kNone) {
+    // The stream went on in turn from where it went back: the frames it
+    // read as further on were read from damaged counters.
+    const int after = (mark - m_backTo + m_markRange) % m_markRange;
+    if (m_window.ReadsOlder(mark) && after < CRadarFrameWindow::kFrames) m_window.ForgetTakenFrom(mark);
+    if (!m_window.ReadsOlder(mark)) m_backTo = CRadarFrameWindow::kNone;
+  }
   int slot = m_window.Complete(entry, mark, order, &dirty);
   if (slot == CRadarFrameWindow::kHoldsAlready) {
     if (!m_window.MarksRepeat() && m_window.HeldSequence(entry, mark) == CRadarFrameWindow::kFollowsPrevious)

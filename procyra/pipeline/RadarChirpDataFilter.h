@@ -125,7 +125,12 @@ protected:
   // was passed.
   bool FrameGone(int mark) const { return m_window.ReadsOlder(mark); }
   // The stream went back to the frame of mark (see RadarFrameWindow.h).
-  void ForgetTakenFrom(int mark) { m_window.ForgetTakenFrom(mark); }
+  // Where it went back further than the frames just out, the frames after
+  // that mark that complete in turn take the window back (CompleteChannel).
+  void ForgetTakenFrom(int mark) {
+    m_window.ForgetTakenFrom(mark);
+    m_backTo = mark;
+  }
   // Whether the frame waits for a receive channel of a row.
   void SetRequired(int row, int rx, bool required) { m_window.SetRequired(Entry(row, rx), required); }
   bool IsRequired(int row, int rx) const { return m_window.Required(Entry(row, rx)); }
@@ -198,6 +203,7 @@ private:
   }
 
   CRadarCompletionHold m_hold;
+  int m_backTo = CRadarFrameWindow::kNone;  // where the stream went back, the window not yet
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   CRadarFrameWindow m_window;         // [TX][RX total]

@@ -116,7 +116,9 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   }
   ++position;
   seen = fc;
-  if (position >= m_chirps) {
+  // A frame has m_framePackets packets (fewer than chirps where the board
+  // sends one of each MCUDSRate window).
+  if (position >= m_framePackets) {
     if (!m_framesShareCounters) {
       // More packets under one counter than a frame has: one of them read
       // a wrong counter, and the frame the channel completed is in doubt.

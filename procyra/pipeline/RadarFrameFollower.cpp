@@ -84,14 +84,12 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
   p.frame = FrameAt(chirp, position, lost);
   if (proposal && Agrees(chirp, position, c.proposed)) {
     p.settled = c.last.frame;
-    c.before = c.offset;
-    c.offset = c.proposed;
+    Replace(c, c.proposed);
     p.frame = FrameAt(chirp, position, c.offset);
   } else {
     if (FoundLater(next, chirp, position) && !LossShownBeside(channel, chirp, position, p.frame)) {
       // The packet the lane expects, later: it gained the bytes before it.
-      c.before = c.offset;
-      c.offset -= position - next.position;
+      Replace(c, c.offset - (position - next.position));
       p.frame = next.frame;
     } else if (lost != c.offset) {
       // Chirp indices damaged in a row can make a wrong offset stand: a
@@ -101,7 +99,18 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
       p.frame = FrameAt(chirp, position, c.proposed);
     }
   }
-  if (!p.unconfirmed) c.next = After(chirp, p.frame, position);
+  if (!p.unconfirmed) {
+    c.next = After(chirp, p.frame, position);
+    ++c.stood;
+  }
   c.last = {position, chirp, p.frame};
   return p;
+}
+
+void CRadarFrameFollower::Replace(Channel& c, int64_t offset) {
+  // An offset that stood for less than a frame's packets came of damaged
+  // chirp indices in a row: the one before it is still the lane's.
+  if (c.stood >= m_packetsPerFrame) c.before = c.offset;
+  c.offset = offset;
+  c.stood = 0;
 }

@@ -39,9 +39,9 @@
 // agrees with it; else the placement is withdrawn and its packet belongs
 // to no frame, so a damaged chirp index costs at most its frame. A chirp
 // index in doubt (the packet contradicts it) moves nothing: the packet is
-// placed by where it lies. Where damaged chirp indices in a row made a new
-// offset stand, a packet that agrees with the offset before asks for that
-// one back. A lane that loses a frame's worth of packets or more in one
+// placed by where it lies. Where damaged chirp indices in a row made new
+// offsets stand, a packet that agrees with the last offset that stood for
+// a frame's packets or more asks for that one back. A lane that loses a frame's worth of packets or more in one
 // place runs a whole frame ahead of the others, or one behind, and cannot
 // be told from them.
 //
@@ -135,7 +135,8 @@ private:
     // Lanes: the offset of the placements that stand, and the packet
     // expected after the last of them (the first frame's first at the start).
     int64_t offset = 0;
-    int64_t before = 0;  // the offset that stood before it
+    int64_t before = 0;  // the offset that stood before it for a frame's packets or more
+    int64_t stood = 0;   // packets placed since the offset last changed
     Packet next;
     Packet last{-1, -1, -1};  // lanes: the last placement, frame -1: none
     // Lanes: the last placement asks for the offset proposed.
@@ -158,6 +159,8 @@ private:
   }
   // The frame a lane's packet takes as Place would give it now.
   int64_t FrameOf(const Channel& c, int chirp, int64_t position) const;
+  // The lane's offset becomes offset.
+  void Replace(Channel& c, int64_t offset);
   // The fewest bytes a lane lost since the placements that stand that put
   // the chirp index where the packet lies (less than a frame's).
   int64_t Lost(const Channel& c, int chirp, int64_t position) const {

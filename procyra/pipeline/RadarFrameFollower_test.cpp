@@ -218,6 +218,25 @@ TEST(RadarFrameFollower, ALaneOfALaterChirpOfEachWindowGainsBytesInItsFrame) {
   }
 }
 
+// Chirp indices damaged alike in a row (one header bit of two frames'
+// packets) agree pair by pair and make wrong offsets stand for a while:
+// the packets after them, where they lie, take the lane back to the offset
+// that stood for frames before, not a frame off.
+TEST(RadarFrameFollower, ChirpIndicesDamagedInARowLeaveTheLaneWhereItWas) {
+  CRadarFrameFollower follower;
+  follower.Start(1, 8, 1, 1, L, true);
+  std::vector<int64_t> after;
+  for (int f = 0; f < 6; ++f)
+    for (int k = 0; k < 8; ++k) {
+      const bool damaged = f == 1 || f == 2;
+      const CRadarFrameFollower::Placement p = follower.Place(0, damaged ? k ^ 6 : k, int64_t{f * 8 + k} * L);
+      if (f >= 4) after.push_back(p.unconfirmed ? -2 : p.frame);
+    }
+  std::vector<int64_t> want(8, 4);
+  want.insert(want.end(), 8, 5);
+  EXPECT_EQ(after, want);
+}
+
 TEST(RadarFrameFollower, AChannelOrChirpOutOfRangeHasNoFrame) {
   CRadarFrameFollower follower;
   follower.Start(2, 4, 1, 1, L, false);
