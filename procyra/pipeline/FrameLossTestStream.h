@@ -1093,9 +1093,9 @@ inline bool Framed(const Board& b, const Bytes& sent, const Bytes& damaged) {
   if (damaged.size() != L || L < 8) return false;
   const bool garnet = b.filter == Filter::kGarnet || b.filter == Filter::kGarnetMap;
   const unsigned char count = garnet ? 0x07 : 0x0F;  // byte 2's count bits
-  const unsigned char kind = b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV ? 0x30
-                             : b.filter == Filter::kQuartzC                           ? 0xC0
-                                                                                      : 0x00;
+  // Quartz B and Onyx V take both raw packet kinds (0 and 1) as raw.
+  const bool counted = b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV;
+  const unsigned char kind = counted ? (b.IsRaw() ? 0x20 : 0x30) : b.filter == Filter::kQuartzC ? 0xC0 : 0x00;
   return damaged[0] == sent[0] && damaged[L - 1] == sent[L - 1] && (damaged[1] & kind) == (sent[1] & kind) &&
          (damaged[2] & count) == (sent[2] & count) && (b.filter == Filter::kQuartzA || damaged[3] == sent[3]);
 }

@@ -1062,23 +1062,25 @@ TEST_F(FrameLoss, GarnetOneDamagedBeginLosesNoLaterFrame) {
 // Quartz C with one part per frame holds a completion that follows other
 // channels' packets until the next packet: packets of the one enabled
 // channel read as other channels' make its next frames wait, and the next
-// frame's packet confirms them; none is lost, chirps or maps.
+// frame's packet confirms them and lets them out; none is lost, chirps or
+// maps, but the stream's last after them (it waits for a next packet).
 TEST_F(FrameLoss, QuartzCPacketsReadAsAnotherChannelsCostOnlyTheirFrames) {
   for (Filter filter : {Filter::kQuartzC, Filter::kQuartzCMap})
-    for (int arg = 0; arg < 8; ++arg) {
-      Board b;
-      b.filter = filter;
-      b.chips = 2;
-      b.rxBits[0] = 1;
-      b.rxBits[1] = 0;
-      b.txBits[0] = 1;
-      b.chirpsPerRow = 1;
-      b.frames = 10;
-      b.firstCounter = 7;
-      const Sent sent = Send(b, Damage::Packets(b, 0, 6, 0, 2, Harm::kChannel, arg));
-      for (size_t item : {size_t{0}, size_t{10}})
-        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << "arg " << arg << (item ? ", items of 10" : ", whole");
-    }
+    for (int from : {6, 7})
+      for (int arg = 0; arg < 8; ++arg) {
+        Board b;
+        b.filter = filter;
+        b.chips = 2;
+        b.rxBits[0] = 1;
+        b.rxBits[1] = 0;
+        b.txBits[0] = 1;
+        b.chirpsPerRow = 1;
+        b.frames = 10;
+        b.firstCounter = 7;
+        const Sent sent = Send(b, Damage::Packets(b, 0, from, 0, 2, Harm::kChannel, arg));
+        for (size_t item : {size_t{0}, size_t{10}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << "arg " << arg << (item ? ", items of 10" : ", whole");
+      }
 }
 
 // One channel's packets of a frame and more read as a frame further on
@@ -1130,6 +1132,28 @@ TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
         for (size_t item : {size_t{0}, size_t{4}})
           EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << "rate " << rate << (item ? ", items of 4" : ", whole");
       }
+}
+
+// Quartz C holds a one-packet frame for the next packet only where the
+// frame is one packet: the last enabled channel sent channel by channel
+// after the disabled ones, with two chirps or more, gives every frame.
+TEST_F(FrameLoss, QuartzCLastChannelOfSeveralChirpsGivesEveryFrame) {
+  for (int chirps : {2, 3})
+    for (bool byChannel : {false, true}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kHasFFT;
+      b.rxBits[0] = 8;
+      b.txBits[0] = 2;
+      b.chirpsPerRow = chirps;
+      b.byChannel = byChannel;
+      b.sendsDisabled = true;
+      b.frames = 3;
+      const Sent sent = Send(b, {});
+      for (size_t item : {size_t{0}, size_t{1}})
+        EXPECT_EQ(Exactly(sent, RunOnce(sent, item), EmittedFrames(b)), "")
+            << Describe(b) << (item ? ", items of 1" : ", whole");
+    }
 }
 
 // Quartz A keeps the board's order by the channels as sent and the

@@ -153,6 +153,7 @@ void CRadarChirpDataFilter::PacketTaken(int counter, int rx) {
   size_t entry = 0;
   int mark = CRadarFrameWindow::kNone;
   if (m_hold.PacketTaken(counter, rx, &entry, &mark)) m_window.Drop(entry, mark);
+  if (m_hold.Confirmed()) EmitFrame();
 }
 
 bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t order) {

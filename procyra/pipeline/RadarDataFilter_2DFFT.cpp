@@ -297,6 +297,7 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   int heldMark = CRadarFrameWindow::kNone;
   if (m_hold.PacketTaken(mark, static_cast<int>(Entry(row, sent)), &heldEntry, &heldMark))
     DropInDoubt(static_cast<int>(heldEntry) / m_rxTotal, static_cast<int>(heldEntry) % m_rxTotal, heldMark);
+  if (m_hold.Confirmed()) EmitReady();
   if (ordered && (x < 0 || !ChannelRequired(x))) m_hold.OtherChannelsPacket();
   if (x < 0) return kTaken;
   const auto dropSent = [&](int r, int y, int doubt) {

@@ -27,8 +27,9 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_frameCount.assign(static_cast<size_t>(m_rxTotal), kNoFrame);
   // One tail byte holds the frame counter and the channel: a packet of a
   // channel the frame does not wait for, damaged there, reads as the one
-  // part of a frame of another counter.
-  HoldsForNextPacket(m_requiredParts == 1);
+  // packet of a frame of another counter. (A frame of more packets shows
+  // its own order.)
+  HoldsForNextPacket(m_requiredParts == 1 && widest.ChirpsPerFrame == 1 && (m_waveCount == 1 || m_mode == 2));
   m_newestFrame = -1;
   m_newestCounter = -1;
   // One packet of the widest wave.

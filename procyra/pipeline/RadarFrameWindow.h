@@ -263,8 +263,9 @@ public:
     m_last = {counter, position};
     const bool runsOn =
         m_held.counter == (m_heldAfter.counter + 1) % m_range && counter == (m_held.counter + 1) % m_range;
-    if (!Waits(m_packetsTaken - 1) || (counter == m_held.counter && position > m_held.position) || runsOn)
-      return false;
+    const bool waited = Waits(m_packetsTaken - 1);
+    m_confirmed = waited && ((counter == m_held.counter && position > m_held.position) || runsOn);
+    if (!waited || m_confirmed) return false;
     *entry = m_heldEntry;
     *mark = m_heldMark;
     return true;
@@ -286,6 +287,9 @@ public:
   }
   // Whether frames wait for the stream's next packet.
   bool Waits() const { return Waits(m_packetsTaken); }
+  // Whether the last packet taken confirmed the completion held: its frame
+  // may go out before that packet's own completion holds the next.
+  bool Confirmed() const { return m_confirmed; }
 
 private:
   struct Place {
@@ -297,6 +301,7 @@ private:
   bool m_holds = false;
   int m_range = 16;
   bool m_holding = false;  // the completion held did not follow in order
+  bool m_confirmed = false;
   int m_othersSent = 0;    // other channels' packets since the last completion
   int m_othersBefore = 0;  // between the two completions before
   uint64_t m_packetsTaken = 0;
