@@ -1156,6 +1156,89 @@ TEST_F(FrameLoss, QuartzCLastChannelOfSeveralChirpsGivesEveryFrame) {
     }
 }
 
+// Garnet new layout, channel by channel: the board's order of channels is
+// not known until two frames show it. Where the first channel's first
+// frames read as the frames before, the stream's first frame both channels
+// began shows the other order: it waits, and goes once the next frames
+// show the board's order; those come out.
+TEST_F(FrameLoss, GarnetFirstFramesInAnotherOrderWaitUntilTheOrderIsKnown) {
+  for (bool wrapped : {false, true})
+    for (int chirps : {2, 4})
+      for (int count : {1, 2}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.rxBits[0] = 3;
+        b.sendsDisabled = true;
+        b.byChannel = true;
+        b.wrapped = wrapped;
+        b.chirpsPerRow = chirps;
+        b.samples = 3;
+        b.frames = 6;
+        b.firstCounter = 15;
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count * chirps, Harm::kCounterPrevious));
+        for (size_t item : {size_t{0}, size_t{7}}) {
+          if (wrapped && item) continue;
+          const std::vector<Lane> out = RunOnce(sent, item);
+          EXPECT_EQ(Judge(sent, out), "") << Describe(b) << (item ? ", items of 7" : ", whole");
+          // Undamaged, the first frame waits for the second only.
+          EXPECT_EQ(Exactly(Send(b, {}), RunOnce(Send(b, {}), item), EmittedFrames(b)), "") << Describe(b);
+        }
+      }
+}
+
+// LowPowerLevel 4 on side-by-side lanes: a lane that lost a packet's
+// bytes is a packet off the others; the frames under one counter are told
+// apart on each lane, so none stands in for another's.
+TEST_F(FrameLoss, LowPowerFramesUnderOneCounterOnLanesNeverPair) {
+  for (int perCounter : {2, 3, 4})
+    for (int selected : {-1, 2})
+      for (int x : {1, 3}) {
+        Board b;
+        b.filter = Filter::kQuartzB;
+        b.kind = Kind::kFFT;
+        b.lvds = true;
+        b.chip1First = true;
+        b.rxBits[0] = 10;
+        b.txBits[0] = 2;
+        b.waves = 3;
+        b.waveMode = 2;
+        b.selectedWave = selected;
+        b.chirpsPerRow = 1;
+        b.lowPower4 = true;
+        b.framesPerCounter = perCounter;
+        b.remap = 2;
+        b.frames = 8;
+        b.firstCounter = 10;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, x, 3, b.Chirps() - 1, 1, Harm::kRemove));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", channel " << x;
+      }
+}
+
+// Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
+// frames are numbered from the stream's first packet, so a first frame
+// that lost its chirp 0 keeps the waves of the frames after it in place.
+TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
+  for (int selected : {-1, 1, 2})
+    for (Harm harm : {Harm::kRemove, Harm::kHeader}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kRaw;
+      b.rxBits[0] = 1;
+      b.txBits[0] = 1;
+      b.waves = 4;
+      b.waveMode = 3;
+      b.selectedWave = selected;
+      b.chirpsPerRow = 2;
+      b.frames = 6;
+      b.firstCounter = 14;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 1, harm));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b);
+    }
+}
+
 // Quartz A keeps the board's order by the channels as sent and the
 // frame by the channels remapped: every frame comes out, whichever way
 // the record moves the channels.

@@ -22,6 +22,7 @@ void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
   m_seenCounter.clear();
   m_position.clear();
   m_placeLost.clear();
+  m_sharedIndex.clear();
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
@@ -31,6 +32,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   if (w0.ChirpsPerFrame < 1) return RefuseRunConfig("ChirpsPerFrame", w0.ChirpsPerFrame);
   if (w0.SamplesPerChirp < 1) return RefuseRunConfig("SamplesPerChirp", w0.SamplesPerChirp);
   if (!AllocateFrames(w0.ChirpsPerFrame, w0.SamplesPerChirp)) return false;
+  m_framesShareCounters = p.CHIPCONFIGINFO.LowPowerLevel == 4;
+  if (m_framesShareCounters) SetMarkRange(kFrameCounterRange * kMarksPerCounter);
   if (!ReadWaveLayout(p, m_variant.defaultRxBits)) return false;
   m_chirps = w0.ChirpsPerFrame;
   m_samples = w0.SamplesPerChirp;
@@ -38,11 +41,11 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   // Where the rate divides the rows the MCU sends one chirp in m_dsRate.
   m_framePackets = m_variant.dsRateDivides && m_mode != 2 ? std::max(m_chirps / m_dsRate, 1) : m_chirps;
-  m_framesShareCounters = p.CHIPCONFIGINFO.LowPowerLevel == 4;
   SetMarksRepeat(m_framesShareCounters);
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
   m_placeLost.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_sharedIndex.assign(static_cast<size_t>(m_rxTotal), 0);
 
   // Five packets per lane.
   const int cacheLimit = (m_samples + 2) * 20;
@@ -103,13 +106,19 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   if (!CheckRxIndex(rx) || InOtherChannelsStream(rx, m_rxPerChip)) return true;
   SaveChannelPacket(rx, packet, m_packetLength);
 
-  SeenCounter(fc);
-
   int& position = m_position[static_cast<size_t>(rx)];
   int& seen = m_seenCounter[static_cast<size_t>(rx)];
+  int& index = m_sharedIndex[static_cast<size_t>(rx)];
+  // The frame's mark: its counter, with several frames under one counter
+  // the counter and the frame's index under it.
+  const auto markOf = [&](int i) { return m_framesShareCounters ? fc * kMarksPerCounter + i : fc; };
+  const bool next = fc == seen && position + 1 >= m_framePackets;
+  SeenCounter(markOf(fc != seen ? 0 : std::min(index + next, kMarksPerCounter - 1)));
+
   if (fc != seen) {
     NewCounter(rx);
     position = -1;
+    index = 0;
     m_placeLost[static_cast<size_t>(rx)] = 0;
   } else if (m_placeLost[static_cast<size_t>(rx)]) {
     return true;
@@ -126,7 +135,9 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
       return true;
     }
     position = 0;
+    index = std::min(index + 1, kMarksPerCounter - 1);
   }
+  const int mark = markOf(index);
 
   // A board sends each chirp's packets in channel order (or each channel's
   // packets of a frame after the last channel's): a later channel that
@@ -140,7 +151,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
     for (int y = 0; y < rx; ++y) {
       const int earlier = m_position[static_cast<size_t>(y)];
       if (m_seenCounter[static_cast<size_t>(y)] == fc && earlier >= 0 && earlier < position) {
-        SpoilFrame(rx, fc);
+        SpoilFrame(rx, mark);
         return true;
       }
     }
@@ -149,16 +160,16 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
         // At a frame's start the later channel began it too early (its real
         // start is yet to come), else it has a packet too many.
         if (position == 0)
-          RestartInDoubt(y, fc);
+          RestartInDoubt(y, mark);
         else
-          SpoilFrame(y, fc);
+          SpoilFrame(y, mark);
       }
   }
 
   const int K = position % m_chirps;
   tagCHIRP_PLACE at;
   at.rx = rx;
-  at.fc = fc;
+  at.fc = mark;
   at.chipBits = tail & 3;
   at.counter = static_cast<int>((header >> 12) & 0xFF);
   at.index = K;

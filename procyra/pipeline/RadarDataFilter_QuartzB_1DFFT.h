@@ -68,6 +68,7 @@ private:
   std::vector<int> m_seenCounter;   // [RX total], frame counter of the last packet
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
   std::vector<char> m_placeLost;    // [RX total], LowPowerLevel 4: no place until the counter changes
+  std::vector<int> m_sharedIndex;   // [RX total], LowPowerLevel 4: the frame's index under its counter
 };
 
 class CRadarDataFilter_OnyxV_1DFFT : public CRadarDataFilter_QuartzB_1DFFT {

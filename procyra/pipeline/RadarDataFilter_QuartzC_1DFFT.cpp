@@ -90,7 +90,10 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   SeenCounter(fc);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
-  if (chirp == 0) frames = FrameNumber(fc);
+  // Frames are numbered from the stream's first counter, whichever packet
+  // carries it: a first frame that lost its chirp 0 is still frame 0.
+  const int64_t number = FrameNumber(fc);
+  if (chirp == 0) frames = number;
   if (chirp >= m_chirpsMax) return true;
   // Mode 3 takes the wave from the frame count: none before the channel's
   // first chirp 0 (the counter check would refuse the packet anyway).

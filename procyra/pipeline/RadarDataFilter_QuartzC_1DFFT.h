@@ -53,9 +53,9 @@ private:
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
   bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
-  // The number of the frame with counter fc that a channel begins: the
-  // newest number the stream gave moved by the counters' distance (within
-  // half the counter's range either way).
+  // The number of the frame of a packet with counter fc: the newest number
+  // the stream gave moved by the counters' distance (within half the
+  // counter's range either way); 0 for the stream's first packet.
   int64_t FrameNumber(int fc);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.

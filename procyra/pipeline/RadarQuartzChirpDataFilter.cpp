@@ -58,7 +58,7 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   for (int x = 0; x < m_rxTotal; ++x) m_enabledRx += RadarChannelBits_IsSet(rxBits, x, m_rxPerChip);
   m_checkCounter.assign(static_cast<size_t>(m_rxTotal), -1);
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
-  m_order.Start(1, m_rxTotal, kFrameCounterRange);
+  m_order.Start(1, m_rxTotal, m_markRange);
   m_startInDoubt.assign(static_cast<size_t>(m_rxTotal), 0);
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
   m_heldBack.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
@@ -146,9 +146,13 @@ bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx
     last = position;
     return true;
   };
-  if (fc != prev % kFrameCounterRange) {
-    if (fc != (prev + 1) % kFrameCounterRange && AllowLog(kGroupFrame))
-      DbgOutputA(4, "Channel[R%d] Invalid: frame index jump[%d->%d]\r\n", rx, prev, fc);
+  if (fc != prev) {
+    // Frame counters as the packets carry them.
+    const int per = m_framesShareCounters ? kMarksPerCounter : 1;
+    const int counter = fc / per;
+    const int before = prev < 0 ? prev : prev / per;
+    if (counter != before && counter != (before + 1) % kFrameCounterRange && AllowLog(kGroupFrame))
+      DbgOutputA(4, "Channel[R%d] Invalid: frame index jump[%d->%d]\r\n", rx, before, counter);
     if (last >= 0 && last < positions - 1 && AllowLog(kGroupFrame))
       DbgOutputA(4, "Last Frame[%lld] Chirp NOT complete[%d]\r\n", static_cast<long long>(prev), last);
     return startFrame();

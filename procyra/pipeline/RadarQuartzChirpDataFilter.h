@@ -144,7 +144,13 @@ protected:
   int m_enabledTx = 1;  // M
   int m_enabledRx = 0;  // receive channels a frame waits for
   int m_requiredParts = 0;  // transmit rows x receive channels a frame waits for
-  bool m_framesShareCounters = false;  // several frames under one counter (LowPowerLevel 4)
+  // Several frames under one counter (LowPowerLevel 4): each channel tells
+  // them apart by its packet count, and the first kMarksPerCounter - 1 of
+  // them carry marks of their own (counter x kMarksPerCounter + index), so
+  // that a channel a frame ahead of another never stands in for it; later
+  // ones share the last mark.
+  bool m_framesShareCounters = false;
+  static constexpr int kMarksPerCounter = 8;
   int m_txPerChip = 2;
   int m_waveCount = 1;  // W
   int m_mode = 0;       // WaveCombineMode
