@@ -1531,7 +1531,10 @@ inline Limits LimitsOf(const Sent& s) {
         loss("frames under one counter counted by their packets, one read under another counter");
         const int n = b.FramesPerCounter();
         const int read = b.LastUnderCounter(p.frame + p.readShift * n);
-        doubtPacket(p, std::min(p.frame, read), std::max(b.LastUnderCounter(p.frame), read));
+        // Its own counter's frames from its own on, and those of the
+        // counter it reads (the frames between keep their counters).
+        doubtPacket(p, p.frame, b.LastUnderCounter(p.frame));
+        doubtPacket(p, read - n + 1, read);
         if (read - n < b.frames) lim.reach = std::max(lim.reach, std::min(read, b.frames));
       } else if (p.touched && (p.repeated || (p.lost && b.FramesPerCounter() > 1))) {
         loss("frames under one counter counted by their packets, one lost or gained");

@@ -1156,37 +1156,6 @@ TEST_F(FrameLoss, QuartzCLastChannelOfSeveralChirpsGivesEveryFrame) {
     }
 }
 
-// Garnet new layout, channel by channel: the board's order of channels is
-// not known until two frames show it. Where the first channel's first
-// frames read as the frames before, the stream's first frame both channels
-// began shows the other order: it waits, and goes once the next frames
-// show the board's order; those come out.
-TEST_F(FrameLoss, GarnetFirstFramesInAnotherOrderWaitUntilTheOrderIsKnown) {
-  for (bool wrapped : {false, true})
-    for (int chirps : {2, 4})
-      for (int count : {1, 2}) {
-        Board b;
-        b.filter = Filter::kGarnet;
-        b.newFormat = 1;
-        b.rxBits[0] = 3;
-        b.sendsDisabled = true;
-        b.byChannel = true;
-        b.wrapped = wrapped;
-        b.chirpsPerRow = chirps;
-        b.samples = 3;
-        b.frames = 6;
-        b.firstCounter = 15;
-        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count * chirps, Harm::kCounterPrevious));
-        for (size_t item : {size_t{0}, size_t{7}}) {
-          if (wrapped && item) continue;
-          const std::vector<Lane> out = RunOnce(sent, item);
-          EXPECT_EQ(Judge(sent, out), "") << Describe(b) << (item ? ", items of 7" : ", whole");
-          // Undamaged, the first frame waits for the second only.
-          EXPECT_EQ(Exactly(Send(b, {}), RunOnce(Send(b, {}), item), EmittedFrames(b)), "") << Describe(b);
-        }
-      }
-}
-
 // LowPowerLevel 4 on side-by-side lanes: a lane that lost a packet's
 // bytes is a packet off the others; the frames under one counter are told
 // apart on each lane, so none stands in for another's.

@@ -55,9 +55,6 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_entryState.assign(static_cast<size_t>(m_txCount) * m_rxTotal, EntryState{});
   m_channel.assign(static_cast<size_t>(m_rxTotal), ChannelState{});
   m_streamOrder.Start(m_txCount, m_rxTotal, kFrameCounterRange);
-  for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) m_streamOrder.SetRequired(r, x, IsRequired(r, x));
-  m_orderKept = false;
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
   const CParalleChannelData* stream = m_separator.GetChannel(0, 0);
@@ -250,21 +247,13 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       // own, kept frame after frame; a begin past the entry's first chirp
       // (that one lost or read as another's) shows nothing of it.
       const int first = m_startRow + ((r - m_startRow) % m_txCount + m_txCount) % m_txCount;
-      if (order < 0 && chirp == first) {
-        m_orderKept = true;
-        m_streamOrder.BeginInKeptOrder(
-            r, rx, fc,
-            [&](int row, int x) {
-              NoteDropCause(kDropSendOrder);
-              DropEntryFrame(row, x, fc);
-              EntryState& other = State(row, x);
-              if (other.lastCounter == fc) other.lastCounter = other.lastChirp = -1;
-            },
-            [&](int frame) {
-              NoteDropCause(kDropSendOrder);
-              DropFrame(frame);
-            });
-      }
+      if (order < 0 && chirp == first)
+        m_streamOrder.BeginInKeptOrder(r, rx, fc, [&](int row, int x) {
+          NoteDropCause(kDropSendOrder);
+          DropEntryFrame(row, x, fc);
+          EntryState& other = State(row, x);
+          if (other.lastCounter == fc) other.lastCounter = other.lastChirp = -1;
+        });
       m_streamOrder.Begin(r, rx, fc, nullptr);
     }
     e.lastCounter = fc;

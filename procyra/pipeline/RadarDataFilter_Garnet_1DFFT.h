@@ -158,9 +158,6 @@ private:
   // The chip hint is the lane's chip on the USB board (two lanes per chip).
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   int FindChirpPacket(CBaseBuffer* cache, int* consumed) override;
-  // Until the board's order of channels is known, a frame may be one whose
-  // first packets read as another frame's.
-  bool FramesWait() const override { return m_orderKept && !m_streamOrder.OrderKnown(); }
   // Whether the bytes from a head byte on frame a packet (sample count,
   // tail byte); logs what does not.
   bool Framed(const unsigned char* packet);
@@ -238,7 +235,6 @@ private:
   CRadarFrameFollower m_follower;
   LanesBeside m_lanesBeside{*this};
   CRadarSendOrder m_streamOrder;             // new layout in send order: the frames entries began
-  bool m_orderKept = false;                  // m_streamOrder learns the board's order of channels
   std::vector<EntryState> m_entryState;      // [TX][RX total]
   std::vector<ChannelState> m_channel;       // [RX total]
   bool m_lanePackets = false;                // old layout on lanes: copies and unconfirmed packets checked

@@ -12,26 +12,11 @@ void CRadarSendOrder::Start(int rows, int channels, int range) {
   m_begun.assign(static_cast<size_t>(m_rows) * static_cast<size_t>(m_channels), kNone);
   m_kept.assign(m_begun.size(), Kept{});
   m_begins = 0;
-  m_required.assign(m_begun.size(), false);
-  m_known.assign(m_begun.size() * m_begun.size(), false);
-  m_unknownPairs = 0;
-}
-
-void CRadarSendOrder::SetRequired(int row, int channel, bool required) {
-  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
-  const size_t a = static_cast<size_t>(row * m_channels + channel);
-  if (m_required[a] == required) return;
-  m_required[a] = required;
-  for (size_t b = 0; b < m_required.size(); ++b)
-    if (b != a && m_required[b] && !m_known[Pair(a, b)]) m_unknownPairs += required ? 1 : -1;
 }
 
 void CRadarSendOrder::Release() {
   std::vector<int>().swap(m_begun);
   std::vector<Kept>().swap(m_kept);
-  std::vector<bool>().swap(m_required);
-  std::vector<bool>().swap(m_known);
-  m_unknownPairs = 0;
   m_rows = m_channels = 0;
   m_newest = kNone;
 }

@@ -22,10 +22,7 @@
 // Where a board may send its channels in an order of its own, that order
 // is still the same frame after frame: an entry that began a frame before
 // another entry did, though in the last frame both began it began after
-// it, read a later frame's counter (or the other an earlier one's). Until
-// two frames both began show the order of two entries, either frame may
-// be the damaged one: frames wait until it is known, and then the ones
-// begun in the other order go.
+// it, read a later frame's counter (or the other an earlier one's).
 //
 // Threads: used by the one thread that pushes into the filter.
 #pragma once
@@ -66,16 +63,9 @@ public:
   // Entry (row, channel) begins the frame of mark, in an order of the
   // board's own: every entry that began that frame already though it began
   // the last frame both began after this one is handed to inDoubt(row,
-  // channel), and its begin forgotten. Where that order was not known yet,
-  // neither is blamed; once a frame shows the order of the last both
-  // began, every earlier frame both began in the other order goes to
-  // frameInDoubt(mark).
-  template <class InDoubt, class FrameInDoubt>
-  void BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt, FrameInDoubt&& frameInDoubt);
-  // Entries whose order a frame needs known (after Start; all are not).
-  void SetRequired(int row, int channel, bool required);
-  // Whether the order of every two required entries is known.
-  bool OrderKnown() const { return m_unknownPairs == 0; }
+  // channel), and its begin forgotten.
+  template <class InDoubt>
+  void BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt);
   // The entry's frame of mark showed damage: where it began tells nothing
   // of the board's order.
   void ForgetKeptBegin(int row, int channel, int mark);
@@ -92,11 +82,6 @@ private:
   // When both entries began the newest frame they both began but mark; 0s
   // when they share none.
   static void LastShared(const Kept& a, const Kept& b, int mark, int64_t* atA, int64_t* atB);
-  size_t Pair(size_t a, size_t b) const { return a * m_kept.size() + b; }
-  // The order of entries a and b is known now: b began the frame of mark
-  // before a did, as in the last frame both began.
-  template <class FrameInDoubt>
-  void LearnOrder(size_t a, size_t b, int mark, FrameInDoubt&& frameInDoubt);
 
   int m_rows = 0;
   int m_channels = 0;
@@ -105,14 +90,10 @@ private:
   std::vector<int> m_begun;  // [row][channel]: the frame it began last
   std::vector<Kept> m_kept;  // [row][channel], BeginInKeptOrder
   int64_t m_begins = 0;
-  std::vector<bool> m_required;  // [row][channel]
-  std::vector<bool> m_known;     // [entry][entry]: their order is known
-  int64_t m_unknownPairs = 0;    // pairs of required entries not known
 };
 
-template <class InDoubt, class FrameInDoubt>
-void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt,
-                                       FrameInDoubt&& frameInDoubt) {
+template <class InDoubt>
+void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt) {
   if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
   Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];
   if (y.mark[0] == mark) return;
@@ -128,33 +109,9 @@ void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&&
     int64_t atY = 0;
     int64_t atZ = 0;
     LastShared(y, z, mark, &atY, &atZ);
-    if (atY == 0) continue;
-    const size_t a = static_cast<size_t>(row * m_channels + channel);
-    if (!m_known[Pair(a, i)]) {
-      if (atY > atZ) LearnOrder(a, i, mark, frameInDoubt);
-      continue;
-    }
-    if (atY > atZ) continue;
+    if (atY == 0 || atY > atZ) continue;
     z.mark[0] = kNone;
     inDoubt(static_cast<int>(i) / m_channels, static_cast<int>(i) % m_channels);
-  }
-}
-
-template <class FrameInDoubt>
-void CRadarSendOrder::LearnOrder(size_t a, size_t b, int mark, FrameInDoubt&& frameInDoubt) {
-  m_known[Pair(a, b)] = m_known[Pair(b, a)] = true;
-  if (m_required[a] && m_required[b]) --m_unknownPairs;
-  Kept& y = m_kept[a];
-  Kept& z = m_kept[b];
-  for (int i = 0; i < kKept; ++i) {
-    const int m = y.mark[i];
-    if (m == kNone || m == mark) continue;
-    for (int j = 0; j < kKept; ++j)
-      if (z.mark[j] == m && y.at[i] < z.at[j]) {
-        y.mark[i] = z.mark[j] = kNone;
-        frameInDoubt(m);
-        break;
-      }
   }
 }
 

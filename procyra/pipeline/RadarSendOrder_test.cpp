@@ -58,10 +58,9 @@ TEST(RadarSendOrder, AnOrderOfTheBoardsOwnIsKeptFrameAfterFrame) {
   std::vector<std::pair<Entry, int>> doubted;
   int frame = 0;
   const auto note = [&](int r, int x) { doubted.push_back({{r, x}, frame}); };
-  const auto none = [](int) { ADD_FAILURE() << "no frame is in doubt"; };
   const auto begin = [&](std::vector<int> channels, int mark) {
     frame = mark;
-    for (int x : channels) order.BeginInKeptOrder(0, x, mark, note, none);
+    for (int x : channels) order.BeginInKeptOrder(0, x, mark, note);
   };
   // The board sends channels 2, 0, 1, frames 14 to 1 across the wrap: nothing in doubt.
   for (int mark : {14, 15, 0, 1}) begin({2, 0, 1}, mark);
@@ -86,41 +85,6 @@ TEST(RadarSendOrder, AnOrderOfTheBoardsOwnIsKeptFrameAfterFrame) {
   begin({1}, 8);
   begin({0}, 8);
   EXPECT_TRUE(doubted.empty());
-}
-
-TEST(RadarSendOrder, UntilTwoFramesShowTheOrderNeitherIsBlamedAndTheOddOneGoes) {
-  CRadarSendOrder order;
-  order.Start(1, 3, 16);
-  for (int x : {0, 1}) order.SetRequired(0, x, true);
-  EXPECT_FALSE(order.OrderKnown());
-  std::vector<int> framesInDoubt;
-  const auto none = [](int, int) { ADD_FAILURE() << "no begin is in doubt"; };
-  const auto frameInDoubt = [&](int mark) { framesInDoubt.push_back(mark); };
-  const auto begin = [&](std::vector<int> channels, int mark) {
-    for (int x : channels) order.BeginInKeptOrder(0, x, mark, none, frameInDoubt);
-  };
-  // Channel 0 sends first; its frames 15 and 0 read as the frames before:
-  // frame 15 shows 1 before 0, frame 1 the other order. Either may be the
-  // damaged one.
-  begin({0}, 14);
-  begin({1, 0}, 15);
-  begin({1}, 0);
-  begin({0, 1}, 1);
-  EXPECT_FALSE(order.OrderKnown());
-  EXPECT_TRUE(framesInDoubt.empty());
-  // Frame 2 agrees with frame 1: frame 15 goes. Channel 2 is not required.
-  begin({0, 1}, 2);
-  EXPECT_EQ(framesInDoubt, (std::vector<int>{15}));
-  EXPECT_TRUE(order.OrderKnown());
-  // Undamaged, the second frame shows the order and nothing goes.
-  order.Start(1, 2, 16);
-  for (int x : {0, 1}) order.SetRequired(0, x, true);
-  framesInDoubt.clear();
-  begin({1, 0}, 3);
-  EXPECT_FALSE(order.OrderKnown());
-  begin({1, 0}, 4);
-  EXPECT_TRUE(order.OrderKnown());
-  EXPECT_TRUE(framesInDoubt.empty());
 }
 
 TEST(RadarSendOrder, ASecondBeginOfTheSameFrameAndTheFrameInDoubtAreTold) {
