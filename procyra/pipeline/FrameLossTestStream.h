@@ -114,6 +114,9 @@ struct Board {
   // RxNeedRemap: 0 off; 1 the enabled channels moved one on (the last to
   // the first); 2 the enabled channels in reverse; 3 on, no entry set.
   int remap = 0;
+  // Quartz C: the radar frame its filter numbers 0 (the frame of the
+  // stream's first packet read; set by Send).
+  int firstNumbered = 1;
   // Background removal (chirp filters), with a count that keeps the
   // running background 0 (kBackgroundCount).
   bool background = false;
@@ -531,15 +534,15 @@ inline QuartzSlot SlotOf(const Board& b, int f, int K) {
   const int mode = b.waveMode;
   // Modes 2 and 3 go by the frame: Quartz B and Onyx V by its 4-bit
   // counter, Quartz C by the frames its channel began (chirp 0 packets).
-  const int frames = b.filter == Filter::kQuartzC ? f - 1 : b.Counter(f);
+  const int frames = b.filter == Filter::kQuartzC ? f - b.firstNumbered : b.Counter(f);
   QuartzSlot at;
   if (mode == 3)
-    at.wave = frames % W;
+    at.wave = (frames % W + W) % W;
   else if (b.filter == Filter::kOnyxV)
     at.wave = K % W;
   else
     at.wave = K / (mode == 0 ? M : 1) % W;
-  const int slot = mode == 1 ? K / W % M : mode == 2 ? frames % M : K % M;
+  const int slot = mode == 1 ? K / W % M : mode == 2 ? (frames % M + M) % M : K % M;
   at.tx = transmitters[static_cast<size_t>(slot)];
   if (mode == 1 && W > 1)
     at.row = at.wave + W * (K / W - slot) / M;
@@ -1001,6 +1004,7 @@ struct SentPacket {
   int frame, chirp, channel;
   bool touched = false;   // by the damage in any way
   bool lost = false;      // its data not delivered as sent
+  bool unread = false;    // no longer framed: no filter takes it
   bool gone = false;      // bytes of it removed
   bool names = true;      // its values name it truly wherever they land
   bool repeated = false;  // sent twice
@@ -1109,6 +1113,7 @@ inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damage
     const int ahead = ((now.counter - was.counter) % range + range) % range;
     p->readShift = 2 * ahead < range ? ahead : ahead - range;
   }
+  p->unread = !Framed(b, sent, damaged);
   p->readOtherChannel = now.channel >= 0 && now.channel != was.channel;
   p->readChannel = p->readOtherChannel ? now.channel : -1;
 }
@@ -1226,6 +1231,17 @@ inline Sent Send(const Board& b, const Damage& d) {
                         &p);
       }
     }
+
+  // Quartz C numbers frames from the stream's first packet: where the first
+  // frames' packets are all lost, the first one read (under its own
+  // counter) is frame 0 (a board that started with that frame, after a
+  // packet's worth of other bytes, sends the same bytes).
+  if (b.filter == Filter::kQuartzC)
+    for (const SentPacket& p : s.packets)
+      if (!p.unread && !p.gone) {
+        if (p.readShift == 0) s.board.firstNumbered = p.frame;
+        break;
+      }
 
   if (!b.wrapped) {
     s.stream = split_test::InterleaveUnits(std::move(lanes), b.lvds ? 4 : 1);
