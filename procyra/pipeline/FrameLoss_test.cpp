@@ -1185,6 +1185,32 @@ TEST_F(FrameLoss, LowPowerFramesUnderOneCounterOnLanesNeverPair) {
       }
 }
 
+// Quartz B's "adc_lvds" lanes are parsed in stream order: a lane whose
+// bytes of several frames are zeroed holds no packet there, and must not
+// run ahead of the others into frames they reach only later (its frames
+// went before the others caught up), at any LowPowerLevel.
+TEST_F(FrameLoss, QuartzBLaneOfZeroedFramesKeepsPaceWithTheOthers) {
+  for (int perCounter : {0, 1, 4})
+    for (int lane : {0, 1}) {
+      Board b;
+      b.filter = Filter::kQuartzB;
+      b.kind = Kind::kHasFFT;
+      b.lvds = true;
+      b.rxBits[0] = 9;
+      b.txBits[0] = 3;
+      b.chirpsPerRow = 4;
+      b.samples = 4;
+      b.lowPower4 = perCounter > 0;
+      b.framesPerCounter = std::max(perCounter, 1);
+      b.frames = 11;
+      b.firstCounter = 6;
+      Fit(&b);
+      const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
+      const Sent sent = Send(b, Damage::Range(lane, frameBytes + 50, 5 * frameBytes, Harm::kZero));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", lane " << lane;
+    }
+}
+
 // Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
 // frames are numbered from the stream's first packet, so a first frame
 // that lost its chirp 0 keeps the waves of the frames after it in place.

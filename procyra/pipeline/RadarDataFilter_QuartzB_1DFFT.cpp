@@ -41,7 +41,6 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_dsRate = std::max(p.CHIPCONFIGINFO.MCUDSRate, 1);
   // Where the rate divides the rows the MCU sends one chirp in m_dsRate.
   m_framePackets = m_variant.dsRateDivides && m_mode != 2 ? std::max(m_chirps / m_dsRate, 1) : m_chirps;
-  SetMarksRepeat(m_framesShareCounters);
   m_seenCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
   m_placeLost.assign(static_cast<size_t>(m_rxTotal), 0);
@@ -80,21 +79,42 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
   const int L = m_packetLength;
   ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
-    const uint32_t header = RadarPacket_Be24(packet + 1);
-    const int words = static_cast<int>(header & 0xFFF) + 1;
-    const int count = m_rawKind ? 2 * words : words;
-    if (count != m_samples) {
-      if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_samples);
-      return 1;
-    }
-    if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) return 1;
-    if (packet[L - 1] != RADAR_PACKET_TAIL) {
-      if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
-      return 1;
-    }
-    *end = TakePacket(packet, header, selected, startRow, rowCount);
+    if (!Framed(packet)) return 1;
+    *end = TakePacket(packet, RadarPacket_Be24(packet + 1), selected, startRow, rowCount);
     return L;
   });
+}
+
+bool CRadarDataFilter_QuartzB_1DFFT::Framed(const unsigned char* packet) {
+  const uint32_t header = RadarPacket_Be24(packet + 1);
+  const int words = static_cast<int>(header & 0xFFF) + 1;
+  const int count = m_rawKind ? 2 * words : words;
+  if (count != m_samples) {
+    if (AllowLog(kGroupCount)) DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_samples);
+    return false;
+  }
+  if (!AcceptsPacketKind(static_cast<int>((header >> 20) & 3))) return false;
+  if (packet[m_packetLength - 1] != RADAR_PACKET_TAIL) {
+    if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
+    return false;
+  }
+  return true;
+}
+
+int CRadarDataFilter_QuartzB_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
+  bool found = false;
+  int more = 0;
+  // A scan that finds no head stops at the last place a packet could
+  // start: that place is looked at too.
+  do {
+    ScanChirpPackets(cache, m_packetLength, consumed, &more, [&](const unsigned char* packet, bool* end) {
+      if (!Framed(packet)) return 1;
+      found = *end = true;
+      return 0;
+    });
+  } while (!found && more);
+  // Taking a packet needs no byte beyond its last.
+  return found ? *consumed + m_packetLength - 1 : -1;
 }
 
 bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int selectedWave,
@@ -113,7 +133,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   // the counter and the frame's index under it.
   const auto markOf = [&](int i) { return m_framesShareCounters ? fc * kMarksPerCounter + i : fc; };
   const bool next = fc == seen && position + 1 >= m_framePackets;
-  SeenCounter(markOf(fc != seen ? 0 : std::min(index + next, kMarksPerCounter - 1)));
+  SeenCounter(markOf(fc != seen ? 0 : (index + next) % kMarksPerCounter));
 
   if (fc != seen) {
     NewCounter(rx);
@@ -135,7 +155,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
       return true;
     }
     position = 0;
-    index = std::min(index + 1, kMarksPerCounter - 1);
+    index = (index + 1) % kMarksPerCounter;
   }
   const int mark = markOf(index);
 

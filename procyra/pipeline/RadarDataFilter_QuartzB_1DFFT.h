@@ -48,6 +48,13 @@ private:
   void ReleaseRunState() override;
   bool StartRun(const tagRADARPARAMETER& p) override;
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
+  // Finds the next framed packet, so that side-by-side lanes give their
+  // packets in stream order (a lane of bytes that hold none would run
+  // frames ahead of the others in passes).
+  int FindChirpPacket(CBaseBuffer* cache, int* consumed) override;
+  // Whether a packet at a head byte has the record's length, a packet kind
+  // of the data type and its tail.
+  bool Framed(const unsigned char* packet);
   // The channel's next packet of the frame counter it saw last counts from 0
   // (with several frames under one counter: its next counter's).
   void RestartChannel(int rx) override;

@@ -145,12 +145,11 @@ protected:
   int m_enabledRx = 0;  // receive channels a frame waits for
   int m_requiredParts = 0;  // transmit rows x receive channels a frame waits for
   // Several frames under one counter (LowPowerLevel 4): each channel tells
-  // them apart by its packet count, and the first kMarksPerCounter - 1 of
-  // them carry marks of their own (counter x kMarksPerCounter + index), so
-  // that a channel a frame ahead of another never stands in for it; later
-  // ones share the last mark.
+  // them apart by its packet count, and each carries a mark of its own
+  // (counter x kMarksPerCounter + its index under the counter, wrapping),
+  // so that a channel a frame ahead of another never stands in for it.
   bool m_framesShareCounters = false;
-  static constexpr int kMarksPerCounter = 8;
+  static constexpr int kMarksPerCounter = 64;
   int m_txPerChip = 2;
   int m_waveCount = 1;  // W
   int m_mode = 0;       // WaveCombineMode
