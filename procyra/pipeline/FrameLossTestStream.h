@@ -1397,6 +1397,17 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
   if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 &&
       out.count(b.frames - 1))
     allow(b.frames, "the last frame, after one that lost its end on the one channel, waits for a next packet");
+  // At LowPowerLevel 4 so do all the frames under that frame's counter:
+  // those under the stream's last counter.
+  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 && b.lowPower4 &&
+      b.ReadsLowPower()) {
+    int first = b.frames;
+    while (first > 1 && b.Counter(first - 1) == b.Counter(b.frames)) --first;
+    bool before = false;
+    for (const SentPacket& p : s.packets) before |= p.touched && p.frame < first;
+    for (int f = first; before && f <= b.frames; ++f)
+      allow(f, "a frame under the last counter, after one that lost its end on the one channel, waits for the next counter");
+  }
   // Quartz C, one packet of one enabled channel per frame: a completion
   // after packets damaged to name other channels waits for the stream's
   // next packet to confirm it, which never comes after the last.
@@ -1955,10 +1966,10 @@ inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
     // frames apart.
     const int everyFrom = b.CounterRange() > 0 && !lim.later ? std::max(s.Damaged().second, lim.reach) + 4 : INT_MAX;
     for (int f : s.IntactFrames()) {
-      if (came.count(f) || !Emits(b, f)) continue;
+      if (came.count(f) || !Emits(b, f) || allowed.count(f)) continue;
       if (f >= everyFrom)
         fault = "intact radar frame " + std::to_string(f) + " lost, four or more frames after the damage";
-      else if (!lim.loss && !allowed.count(f))
+      else if (!lim.loss)
         fault = "intact radar frame " + std::to_string(f) + " lost";
       else
         continue;

@@ -1211,6 +1211,33 @@ TEST_F(FrameLoss, QuartzBLaneOfZeroedFramesKeepsPaceWithTheOthers) {
     }
 }
 
+// On "adc_lvds" lanes each lane carries one enabled channel: a packet
+// whose channel field names another enabled channel is dropped, not counted
+// in that channel's frames (at LowPowerLevel 4 it moved every later frame
+// under the counter by a packet and paired frames).
+TEST_F(FrameLoss, QuartzBLanePacketNamingAnotherLanesChannelIsDropped) {
+  for (int perCounter : {0, 4})
+    for (int x : {0, 3}) {
+      Board b;
+      b.filter = Filter::kQuartzB;
+      b.lvds = true;
+      b.chip1First = b.lastFirst = true;
+      b.sendsDisabled = true;
+      b.rxBits[0] = 9;
+      b.txBits[0] = 2;
+      b.waves = 4;
+      b.waveMode = 3;
+      b.selectedWave = 2;
+      b.chirpsPerRow = 4;
+      b.lowPower4 = perCounter > 0;
+      b.framesPerCounter = std::max(perCounter, 1);
+      b.frames = 8;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, x, 1, 1, 1, Harm::kChannel, x == 0 ? 3 : 0));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", channel " << x;
+    }
+}
+
 // Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
 // frames are numbered from the stream's first packet, so a first frame
 // that lost its chirp 0 keeps the waves of the frames after it in place.

@@ -23,6 +23,7 @@ void CRadarDataFilter_QuartzB_1DFFT::ReleaseRunState() {
   m_position.clear();
   m_placeLost.clear();
   m_sharedIndex.clear();
+  m_laneOfChannel.clear();
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
@@ -49,11 +50,19 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   // Five packets per lane.
   const int cacheLimit = (m_samples + 2) * 20;
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
+  m_laneOfChannel.assign(static_cast<size_t>(m_rxTotal), -1);
   if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
-      chip.SourceType != RADAR_SOURCE_SIMULATOR)
+      chip.SourceType != RADAR_SOURCE_SIMULATOR) {
     RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
-  else
+    // Each lane carries one enabled receive channel, in channel order.
+    int rxBits[RADAR_MAX_CHIP_COUNT];
+    RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, m_variant.defaultRxBits, rxBits);
+    int lane = 0;
+    for (int x = 0; x < m_rxTotal; ++x)
+      if (RadarChannelBits_IsSet(rxBits, x, m_rxPerChip)) m_laneOfChannel[static_cast<size_t>(x)] = lane++;
+  } else {
     RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, cacheLimit);
+  }
   return true;
 }
 
@@ -71,7 +80,8 @@ void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
   DropChannelFrame(rx, fc);
 }
 
-void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
+void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
+  m_lane = lane;
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
   CompleteWhenWhole(selected != -1);
   int startRow = 0;
@@ -124,6 +134,12 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   const int rx = static_cast<int>((header >> 22) & 3) + chip * m_rxPerChip;
   const int fc = tail >> 4;
   if (!CheckRxIndex(rx) || InOtherChannelsStream(rx, m_rxPerChip)) return true;
+  // An enabled channel's packet in another's lane had its channel field damaged.
+  const int ownLane = m_laneOfChannel[static_cast<size_t>(rx)];
+  if (ownLane >= 0 && ownLane != m_lane) {
+    if (AllowLog(kGroupFraming)) DbgOutputA(4, "a packet of receive channel %d in lane %d, dropped\r\n", rx, m_lane);
+    return true;
+  }
   SaveChannelPacket(rx, packet, m_packetLength);
 
   int& position = m_position[static_cast<size_t>(rx)];

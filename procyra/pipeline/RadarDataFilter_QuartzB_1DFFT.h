@@ -76,6 +76,8 @@ private:
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
   std::vector<char> m_placeLost;    // [RX total], LowPowerLevel 4: no place until the counter changes
   std::vector<int> m_sharedIndex;   // [RX total], LowPowerLevel 4: the frame's index under its counter
+  std::vector<int> m_laneOfChannel; // [RX total], "adc_lvds": the lane an enabled channel comes in, else -1
+  int m_lane = 0;                   // the lane being parsed
 };
 
 class CRadarDataFilter_OnyxV_1DFFT : public CRadarDataFilter_QuartzB_1DFFT {
