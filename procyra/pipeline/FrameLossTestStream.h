@@ -1097,9 +1097,11 @@ inline bool Framed(const Board& b, const Bytes& sent, const Bytes& damaged) {
   if (damaged.size() != L || L < 8) return false;
   const bool garnet = b.filter == Filter::kGarnet || b.filter == Filter::kGarnetMap;
   const unsigned char count = garnet ? 0x07 : 0x0F;  // byte 2's count bits
-  // Quartz B and Onyx V take both raw packet kinds (0 and 1) as raw.
+  // Quartz B, Onyx V and Quartz C take both raw packet kinds (0 and 1) as raw.
   const bool counted = b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV;
-  const unsigned char kind = counted ? (b.IsRaw() ? 0x20 : 0x30) : b.filter == Filter::kQuartzC ? 0xC0 : 0x00;
+  const unsigned char kind = counted                         ? (b.IsRaw() ? 0x20 : 0x30)
+                             : b.filter == Filter::kQuartzC ? (b.IsRaw() ? 0x80 : 0xC0)
+                                                             : 0x00;
   return damaged[0] == sent[0] && damaged[L - 1] == sent[L - 1] && (damaged[1] & kind) == (sent[1] & kind) &&
          (damaged[2] & count) == (sent[2] & count) && (b.filter == Filter::kQuartzA || damaged[3] == sent[3]);
 }

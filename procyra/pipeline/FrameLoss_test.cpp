@@ -1240,10 +1240,12 @@ TEST_F(FrameLoss, QuartzBLanePacketNamingAnotherLanesChannelIsDropped) {
 
 // Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
 // frames are numbered from the stream's first packet, so a first frame
-// that lost its chirp 0 keeps the waves of the frames after it in place.
+// that lost its chirp 0 keeps the waves of the frames after it in place,
+// and so does one whose chirp 0 reads another frame's counter (the two
+// packets after it show that).
 TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
   for (int selected : {-1, 1, 2})
-    for (Harm harm : {Harm::kRemove, Harm::kHeader}) {
+    for (Harm harm : {Harm::kRemove, Harm::kHeader, Harm::kCounterNext, Harm::kCounterPrevious, Harm::kCounterLater}) {
       Board b;
       b.filter = Filter::kQuartzC;
       b.kind = Kind::kRaw;

@@ -32,6 +32,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   HoldsForNextPacket(m_requiredParts == 1 && widest.ChirpsPerFrame == 1 && (m_waveCount == 1 || m_mode == 2));
   m_newestFrame = -1;
   m_newestCounter = -1;
+  m_firstPackets = 0;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -60,10 +61,32 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
   });
 }
 
-int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc) {
+bool CRadarDataFilter_QuartzC_1DFFT::Follows(const Seen& a, const Seen& b) {
+  if (b.counter == a.counter) return b.chirp > a.chirp || (b.chirp == a.chirp && b.rx != a.rx);
+  return b.counter == (a.counter + 1) % kFrameCounterRange && StartsFrame(a, b);
+}
+
+int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx) {
+  const Seen now{fc, chirp, rx};
   if (m_newestCounter < 0) {
     m_newestCounter = fc;
+    m_firstPackets = 1;
+    m_first[0] = now;
     return m_newestFrame = 0;
+  }
+  if (m_firstPackets < 3) {
+    m_first[m_firstPackets++] = now;
+    // The stream's first packet numbers the frames: where it does not fit
+    // the two after it while they fit each other, its counter was damaged,
+    // and the second numbers them (as the first's frame, or the next).
+    if (m_firstPackets == 3 && !Follows(m_first[0], m_first[1]) && Follows(m_first[1], now)) {
+      const bool next = StartsFrame(m_first[0], m_first[1]);
+      m_newestCounter = m_first[1].counter;
+      m_newestFrame = next ? 1 : 0;
+      std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
+      if (m_first[0].chirp == 0) m_frameCount[static_cast<size_t>(m_first[0].rx)] = 0;
+      if (m_first[1].chirp == 0) m_frameCount[static_cast<size_t>(m_first[1].rx)] = m_newestFrame;
+    }
   }
   int ahead = ((fc - m_newestCounter) % kFrameCounterRange + kFrameCounterRange) % kFrameCounterRange;
   if (2 * ahead >= kFrameCounterRange) ahead -= kFrameCounterRange;
@@ -92,7 +115,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   // Frames are numbered from the stream's first counter, whichever packet
   // carries it: a first frame that lost its chirp 0 is still frame 0.
-  const int64_t number = FrameNumber(fc);
+  const int64_t number = FrameNumber(fc, chirp, rx);
   if (chirp == 0) frames = number;
   if (chirp >= m_chirpsMax) return true;
   // Mode 3 takes the wave from the frame count: none before the channel's

@@ -53,10 +53,24 @@ private:
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
   bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
-  // The number of the frame of a packet with counter fc: the newest number
-  // the stream gave moved by the counters' distance (within half the
-  // counter's range either way); 0 for the stream's first packet.
-  int64_t FrameNumber(int fc);
+  // The number of the frame of a packet with counter fc (chirp of receive
+  // channel rx as sent): the newest number the stream gave moved by the
+  // counters' distance (within half the counter's range either way); 0 for
+  // the stream's first packet, unless the two after it show its counter
+  // damaged.
+  int64_t FrameNumber(int fc, int chirp, int rx);
+  // A packet's place in the board's order: its counter, chirp and channel.
+  struct Seen {
+    int counter = -1;
+    int chirp = 0;
+    int rx = 0;
+  };
+  // Whether b begins a frame after a: a chirp 0, of a's channel or after a
+  // packet past a chirp 0.
+  static bool StartsFrame(const Seen& a, const Seen& b) { return b.chirp == 0 && (b.rx == a.rx || a.chirp > 0); }
+  // Whether b may be the packet after a in the board's order: later in a's
+  // frame, or beginning the next.
+  static bool Follows(const Seen& a, const Seen& b);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirpsMax = 32;   // ChirpsPerFrame of the widest wave
@@ -66,4 +80,6 @@ private:
   std::vector<int64_t> m_frameCount;  // [RX total], the number of the frame it began last, kNoFrame at start
   int64_t m_newestFrame = -1;         // the newest frame number given, and its counter
   int m_newestCounter = -1;
+  Seen m_first[3];        // the stream's first packets
+  int m_firstPackets = 0;
 };
