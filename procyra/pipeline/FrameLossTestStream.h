@@ -1235,15 +1235,23 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
 
   // Quartz C numbers frames from the stream's first packet: where the first
-  // frames' packets are all lost, the first one read (under its own
-  // counter) is frame 0 (a board that started with that frame, after a
-  // packet's worth of other bytes, sends the same bytes).
+  // frames' packets are all lost, the first one read is frame 0 (a board
+  // that started with that frame, after a packet's worth of other bytes,
+  // sends the same bytes). Where that one reads an earlier frame's counter
+  // and the next one read begins a frame, nothing tells it from frames lost
+  // between them: the frames count from the earlier one.
   if (b.filter == Filter::kQuartzC)
-    for (const SentPacket& p : s.packets)
-      if (!p.unread && !p.gone) {
-        if (p.readShift == 0) s.board.firstNumbered = p.frame;
-        break;
-      }
+    for (size_t i = 0; i < s.packets.size(); ++i) {
+      const SentPacket& p = s.packets[i];
+      if (p.unread || p.gone) continue;
+      s.board.firstNumbered = p.frame;
+      for (size_t k = i + 1; k < s.packets.size() && p.readShift < 0; ++k)
+        if (!s.packets[k].unread && !s.packets[k].gone) {
+          if (s.packets[k].chirp == 0) s.board.firstNumbered = p.frame + p.readShift;
+          break;
+        }
+      break;
+    }
 
   if (!b.wrapped) {
     s.stream = split_test::InterleaveUnits(std::move(lanes), b.lvds ? 4 : 1);

@@ -62,12 +62,14 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
 }
 
 bool CRadarDataFilter_QuartzC_1DFFT::Follows(const Seen& a, const Seen& b) {
-  if (b.counter == a.counter) return b.chirp > a.chirp || (b.chirp == a.chirp && b.rx != a.rx);
-  return b.counter == (a.counter + 1) % kFrameCounterRange && StartsFrame(a, b);
+  // Another packet of the same frame (or one sent twice), or a later
+  // frame's first chirp (frames between lost).
+  if (b.counter == a.counter) return b.chirp != a.chirp || b.rx != a.rx || b.print == a.print;
+  return RadarMark_IsNewer(b.counter, a.counter, kFrameCounterRange) && b.chirp == 0;
 }
 
-int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx) {
-  const Seen now{fc, chirp, rx};
+int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, uint32_t print) {
+  const Seen now{fc, chirp, rx, print};
   if (m_newestCounter < 0) {
     m_newestCounter = fc;
     m_firstPackets = 1;
@@ -76,6 +78,9 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx) {
   }
   if (m_firstPackets < 3) {
     m_first[m_firstPackets++] = now;
+    // The second packet that does not fit the first has no number until
+    // the third shows which of them is damaged.
+    if (m_firstPackets == 2 && !Follows(m_first[0], now)) return kNoFrame;
     // The stream's first packet numbers the frames: where it does not fit
     // the two after it while they fit each other, its counter was damaged,
     // and the second numbers them (as the first's frame, or the next).
@@ -115,7 +120,10 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   // Frames are numbered from the stream's first counter, whichever packet
   // carries it: a first frame that lost its chirp 0 is still frame 0.
-  const int64_t number = FrameNumber(fc, chirp, rx);
+  const uint32_t print = uint32_t{RadarPacket_Be16(packet + L - 4)} << 8 | tail;
+  const int64_t number = FrameNumber(fc, chirp, rx, print);
+  // Waves and rows that go by the frame cannot place it.
+  if (number == kNoFrame && m_mode >= 2) return true;
   if (chirp == 0) frames = number;
   if (chirp >= m_chirpsMax) return true;
   // Mode 3 takes the wave from the frame count: none before the channel's

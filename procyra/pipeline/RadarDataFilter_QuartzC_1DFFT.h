@@ -58,18 +58,21 @@ private:
   // counters' distance (within half the counter's range either way); 0 for
   // the stream's first packet, unless the two after it show its counter
   // damaged.
-  int64_t FrameNumber(int fc, int chirp, int rx);
+  // kNoFrame for a second packet that does not fit the first. print: the
+  // packet's checksum and tail (a packet sent twice prints alike).
+  int64_t FrameNumber(int fc, int chirp, int rx, uint32_t print);
   // A packet's place in the board's order: its counter, chirp and channel.
   struct Seen {
     int counter = -1;
     int chirp = 0;
     int rx = 0;
+    uint32_t print = 0;
   };
   // Whether b begins a frame after a: a chirp 0, of a's channel or after a
   // packet past a chirp 0.
   static bool StartsFrame(const Seen& a, const Seen& b) { return b.chirp == 0 && (b.rx == a.rx || a.chirp > 0); }
-  // Whether b may be the packet after a in the board's order: later in a's
-  // frame, or beginning the next.
+  // Whether b may be the packet after a in the board's order: of a's
+  // frame, or beginning a later one.
   static bool Follows(const Seen& a, const Seen& b);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
