@@ -1134,6 +1134,29 @@ TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
       }
 }
 
+// A run of one channel's packets whose chirp index reads as one row's
+// first chirp begins that row's frame again and again, never completing
+// it: such begins tell nothing of the board's order, and the frames after
+// the run come out.
+TEST_F(FrameLoss, GarnetChirpIndicesReadAsARowsFirstCostOnlyTheirFrames) {
+  for (int count : {6, 14})
+    for (int arg = 0; arg < 4; ++arg) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.chips = 2;
+      b.rxBits[0] = 3;
+      b.rxBits[1] = 1;
+      b.chirpsPerRow = 4;
+      b.samples = 2;
+      b.frames = 12;
+      b.firstCounter = 5;
+      const Sent sent = Send(b, Damage::Packets(b, 1, 1, 0, count, Harm::kChirp, arg));
+      for (size_t item : {size_t{0}, size_t{7}})
+        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b, sent.damage) << (item ? ", items of 7" : "");
+    }
+}
+
 // Quartz C holds a one-packet frame for the next packet only where the
 // frame is one packet: the last enabled channel sent channel by channel
 // after the disabled ones, with two chirps or more, gives every frame.

@@ -342,6 +342,7 @@ inline void CRadarDataFilter_Garnet_1DFFT::FillChannel(const unsigned char* pack
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirp, tag, counter);
   if (g >= m_lastGroup) {
+    if (m_newFormat != 0 && order < 0 && ParsingOneLane()) m_streamOrder.ConfirmKeptBegin(r, rx, mark);
     CompleteChannel(r, rx, mark, order);
     lastChirp = -1;
   }

@@ -34,12 +34,19 @@ void CRadarSendOrder::ForgetKeptBegin(int row, int channel, int mark) {
     if (m == mark) m = kNone;
 }
 
+void CRadarSendOrder::ConfirmKeptBegin(int row, int channel, int mark) {
+  if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
+  Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];
+  for (int i = 0; i < kKept; ++i)
+    if (y.mark[i] == mark) y.confirmed[i] = true;
+}
+
 void CRadarSendOrder::LastShared(const Kept& a, const Kept& b, int mark, int64_t* atA, int64_t* atB) {
   *atA = *atB = 0;
   for (int i = 0; i < kKept; ++i) {
-    if (a.mark[i] == kNone || a.mark[i] == mark) continue;
+    if (a.mark[i] == kNone || a.mark[i] == mark || !a.confirmed[i]) continue;
     for (int j = 0; j < kKept; ++j)
-      if (b.mark[j] == a.mark[i] && a.at[i] > *atA) {
+      if (b.mark[j] == a.mark[i] && b.confirmed[j] && a.at[i] > *atA) {
         *atA = a.at[i];
         *atB = b.at[j];
       }

@@ -69,6 +69,10 @@ public:
   // The entry's frame of mark showed damage: where it began tells nothing
   // of the board's order.
   void ForgetKeptBegin(int row, int channel, int mark);
+  // The entry completed its frame of mark in sequence: where it began
+  // tells the board's order to the frames after it (a begin of a frame
+  // that never completed may have been read from a damaged chirp index).
+  void ConfirmKeptBegin(int row, int channel, int mark);
 
 private:
   int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
@@ -78,6 +82,7 @@ private:
   struct Kept {
     int mark[kKept] = {kNone, kNone, kNone, kNone};
     int64_t at[kKept] = {};
+    bool confirmed[kKept] = {};
   };
   // When both entries began the newest frame they both began but mark; 0s
   // when they share none.
@@ -100,9 +105,11 @@ void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&&
   for (int k = kKept - 1; k > 0; --k) {
     y.mark[k] = y.mark[k - 1];
     y.at[k] = y.at[k - 1];
+    y.confirmed[k] = y.confirmed[k - 1];
   }
   y.mark[0] = mark;
   y.at[0] = ++m_begins;
+  y.confirmed[0] = false;
   for (size_t i = 0; i < m_kept.size(); ++i) {
     Kept& z = m_kept[i];
     if (&z == &y || z.mark[0] != mark) continue;

@@ -58,9 +58,13 @@ TEST(RadarSendOrder, AnOrderOfTheBoardsOwnIsKeptFrameAfterFrame) {
   std::vector<std::pair<Entry, int>> doubted;
   int frame = 0;
   const auto note = [&](int r, int x) { doubted.push_back({{r, x}, frame}); };
+  // Each channel begins and completes its frame.
   const auto begin = [&](std::vector<int> channels, int mark) {
     frame = mark;
-    for (int x : channels) order.BeginInKeptOrder(0, x, mark, note);
+    for (int x : channels) {
+      order.BeginInKeptOrder(0, x, mark, note);
+      order.ConfirmKeptBegin(0, x, mark);
+    }
   };
   // The board sends channels 2, 0, 1, frames 14 to 1 across the wrap: nothing in doubt.
   for (int mark : {14, 15, 0, 1}) begin({2, 0, 1}, mark);
@@ -84,6 +88,28 @@ TEST(RadarSendOrder, AnOrderOfTheBoardsOwnIsKeptFrameAfterFrame) {
   begin({0}, 6);
   begin({1}, 8);
   begin({0}, 8);
+  EXPECT_TRUE(doubted.empty());
+  // A begin of a frame the channel never completed (read from a damaged
+  // chirp index) tells nothing to the frames after it: channel 1 begins
+  // frame 9 first and never completes it; channel 0 then begins 9 before
+  // channel 1 begins it again and completes it. Frame 10 in the board's
+  // order doubts nothing.
+  order.Start(1, 3, 16);
+  begin({0, 1}, 8);
+  order.BeginInKeptOrder(0, 1, 9, note);
+  order.ForgetKeptBegin(0, 1, 9);
+  begin({0, 1}, 9);
+  doubted.clear();
+  begin({0, 1}, 10);
+  EXPECT_TRUE(doubted.empty());
+  // Unconfirmed, channel 1's first begin of 11 before channel 0's stands
+  // against the order of frame 12 no more than a confirmed one would
+  // for it: the last frame both completed is 10.
+  order.BeginInKeptOrder(0, 1, 11, note);
+  order.BeginInKeptOrder(0, 0, 11, note);
+  order.ConfirmKeptBegin(0, 0, 11);
+  doubted.clear();
+  begin({0, 1}, 12);
   EXPECT_TRUE(doubted.empty());
 }
 
