@@ -1116,6 +1116,10 @@ inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damage
     p->readShift = 2 * ahead < range ? ahead : ahead - range;
   }
   p->unread = !Framed(b, sent, damaged);
+  // Quartz C drops a packet whose chirp index reads beyond the frame.
+  if (b.filter == Filter::kQuartzC && !p->unread && damaged.size() > 3 &&
+      static_cast<int>((RadarPacket_Be24(damaged.data() + 1) >> 12) & 0x3FF) >= b.RecordChirps())
+    p->unread = true;
   p->readOtherChannel = now.channel >= 0 && now.channel != was.channel;
   p->readChannel = p->readOtherChannel ? now.channel : -1;
 }

@@ -118,6 +118,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   SeenCounter(fc);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
+  // A chirp index beyond the frame was damaged: the packet tells nothing.
+  if (chirp >= m_chirpsMax) return true;
   // Frames are numbered from the stream's first counter, whichever packet
   // carries it: a first frame that lost its chirp 0 is still frame 0.
   const uint32_t print = uint32_t{RadarPacket_Be16(packet + L - 4)} << 8 | tail;
@@ -125,7 +127,6 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   // Waves and rows that go by the frame cannot place it.
   if (number == kNoFrame && m_mode >= 2) return true;
   if (chirp == 0) frames = number;
-  if (chirp >= m_chirpsMax) return true;
   // Mode 3 takes the wave from the frame count: none before the channel's
   // first chirp 0 (the counter check would refuse the packet anyway).
   if (m_mode == 3 && frames == kNoFrame) return true;
