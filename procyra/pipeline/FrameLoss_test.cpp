@@ -1261,14 +1261,42 @@ TEST_F(FrameLoss, QuartzBLanePacketNamingAnotherLanesChannelIsDropped) {
     }
 }
 
-// The same with one packet per frame: a first packet read as a later
-// frame's, or sent twice, leaves every later wave in place; one read as
-// the frame before's counts from that frame (frames lost between read
-// alike).
+// The same with one packet per frame: a first or second packet read as a
+// later frame's, sent twice, lost or with its header damaged leaves every
+// later wave in place; a first one read as the frame before's counts from
+// that frame (frames lost between read alike).
 TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
   for (int selected : {0, 1, 2})
-    for (Harm harm : {Harm::kCounterNext, Harm::kCounterLater, Harm::kCounterPrevious, Harm::kRepeat})
-      for (int arg : {0, 3}) {
+    for (Harm harm : {Harm::kCounterNext, Harm::kCounterLater, Harm::kCounterPrevious, Harm::kRepeat, Harm::kHeader,
+                      Harm::kRemove})
+      for (int frame : {1, 2})
+        for (int arg : {0, 3}) {
+          Board b;
+          b.filter = Filter::kQuartzC;
+          b.kind = Kind::kRaw;
+          b.rxBits[0] = 1;
+          b.txBits[0] = 1;
+          b.waves = 4;
+          b.waveMode = 3;
+          b.selectedWave = selected;
+          b.chirpsPerRow = 1;
+          b.frames = 8;
+          b.firstCounter = 14;
+          Fit(&b);
+          const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, 1, harm, arg));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
+// Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
+// frames are numbered from the stream's first packet, so a first frame
+// that lost its chirp 0 keeps the waves of the frames after it in place,
+// and so does one whose chirp 0 or chirp 1 reads another frame's counter
+// (the two packets after it show which packet was damaged).
+TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
+  for (int selected : {-1, 1, 2})
+    for (int chirp : {0, 1})
+      for (Harm harm : {Harm::kRemove, Harm::kHeader, Harm::kCounterNext, Harm::kCounterPrevious, Harm::kCounterLater}) {
         Board b;
         b.filter = Filter::kQuartzC;
         b.kind = Kind::kRaw;
@@ -1277,38 +1305,13 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
         b.waves = 4;
         b.waveMode = 3;
         b.selectedWave = selected;
-        b.chirpsPerRow = 1;
-        b.frames = 8;
+        b.chirpsPerRow = 2;
+        b.frames = 6;
         b.firstCounter = 14;
         Fit(&b);
-        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 1, harm, arg));
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, 1, harm));
         EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
       }
-}
-
-// Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
-// frames are numbered from the stream's first packet, so a first frame
-// that lost its chirp 0 keeps the waves of the frames after it in place,
-// and so does one whose chirp 0 reads another frame's counter (the two
-// packets after it show that).
-TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
-  for (int selected : {-1, 1, 2})
-    for (Harm harm : {Harm::kRemove, Harm::kHeader, Harm::kCounterNext, Harm::kCounterPrevious, Harm::kCounterLater}) {
-      Board b;
-      b.filter = Filter::kQuartzC;
-      b.kind = Kind::kRaw;
-      b.rxBits[0] = 1;
-      b.txBits[0] = 1;
-      b.waves = 4;
-      b.waveMode = 3;
-      b.selectedWave = selected;
-      b.chirpsPerRow = 2;
-      b.frames = 6;
-      b.firstCounter = 14;
-      Fit(&b);
-      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 1, harm));
-      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b);
-    }
 }
 
 // Quartz A keeps the board's order by the channels as sent and the

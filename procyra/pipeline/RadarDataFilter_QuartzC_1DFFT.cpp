@@ -62,10 +62,16 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
 }
 
 bool CRadarDataFilter_QuartzC_1DFFT::Follows(const Seen& a, const Seen& b) {
-  // Another packet of the same frame (or one sent twice), or a later
-  // frame's first chirp (frames between lost).
-  if (b.counter == a.counter) return b.chirp != a.chirp || b.rx != a.rx || b.print == a.print;
+  // Another packet of the same frame (a channel's chirps in rising order,
+  // or one sent twice), or a later frame's first chirp (frames between
+  // lost).
+  if (b.counter == a.counter) return b.rx != a.rx || b.chirp > a.chirp || b.print == a.print;
   return RadarMark_IsNewer(b.counter, a.counter, kFrameCounterRange) && b.chirp == 0;
+}
+
+int CRadarDataFilter_QuartzC_1DFFT::Ahead(int from, int to) {
+  const int ahead = ((to - from) % kFrameCounterRange + kFrameCounterRange) % kFrameCounterRange;
+  return 2 * ahead >= kFrameCounterRange ? ahead - kFrameCounterRange : ahead;
 }
 
 int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, uint32_t print) {
@@ -82,19 +88,27 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     // the third shows which of them is damaged.
     if (m_firstPackets == 2 && !Follows(m_first[0], now)) return kNoFrame;
     // The stream's first packet numbers the frames: where it does not fit
-    // the two after it while they fit each other, its counter was damaged,
-    // and the second numbers them (as the first's frame, or the next).
-    if (m_firstPackets == 3 && !Follows(m_first[0], m_first[1]) && Follows(m_first[1], now)) {
-      const bool next = StartsFrame(m_first[0], m_first[1]);
-      m_newestCounter = m_first[1].counter;
-      m_newestFrame = next ? 1 : 0;
+    // the second while the second fits the third, and the third follows
+    // the second more closely than the first (fewer frames lost between),
+    // its counter was damaged, and the second numbers them (as the first's
+    // frame, or the next). Where the first two share a counter (a second
+    // chirp 0 of one channel) and frames have one chirp, the first one's
+    // counter was damaged where the third is the next frame's, else the
+    // second's (it took the frame between); with more chirps a frame, the
+    // second's chirp index.
+    const Seen& a = m_first[0];
+    const Seen& b = m_first[1];
+    const int closer = m_firstPackets == 3 ? Ahead(a.counter, fc) - Ahead(b.counter, fc) : 0;
+    const bool shared = closer == 0 && m_chirpsMax == 1 && Ahead(b.counter, fc) <= 1;
+    if (m_firstPackets == 3 && !Follows(a, b) && Follows(b, now) && (!Follows(a, now) || closer > 0 || shared)) {
+      m_newestCounter = b.counter;
+      m_newestFrame = StartsFrame(a, b) ? 1 : 0;
       std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
-      if (m_first[0].chirp == 0) m_frameCount[static_cast<size_t>(m_first[0].rx)] = 0;
-      if (m_first[1].chirp == 0) m_frameCount[static_cast<size_t>(m_first[1].rx)] = m_newestFrame;
+      if (a.chirp == 0) m_frameCount[static_cast<size_t>(a.rx)] = 0;
+      if (b.chirp == 0) m_frameCount[static_cast<size_t>(b.rx)] = m_newestFrame;
     }
   }
-  int ahead = ((fc - m_newestCounter) % kFrameCounterRange + kFrameCounterRange) % kFrameCounterRange;
-  if (2 * ahead >= kFrameCounterRange) ahead -= kFrameCounterRange;
+  const int ahead = Ahead(m_newestCounter, fc);
   const int64_t number = m_newestFrame + ahead;
   if (ahead > 0) {
     m_newestFrame = number;

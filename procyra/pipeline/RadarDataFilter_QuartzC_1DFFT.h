@@ -74,6 +74,8 @@ private:
   // Whether b may be the packet after a in the board's order: of a's
   // frame, or beginning a later one.
   static bool Follows(const Seen& a, const Seen& b);
+  // Counter to's distance from counter from, within half the range either way.
+  static int Ahead(int from, int to);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirpsMax = 32;   // ChirpsPerFrame of the widest wave
