@@ -1134,6 +1134,34 @@ TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
       }
 }
 
+// With a wave selected a frame of another wave writes no row: where its
+// last packet reads the next frame's counter, that packet begins the next
+// frame under its counter, and the frame it completed early is in doubt
+// (it paired the two radar frames). Onyx V and Quartz B alike, one channel
+// or two.
+TEST_F(FrameLoss, FrameOfAWaveNotSelectedThatLostItsEndNeverPairs) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int rx : {1, 3})
+      for (int mode : {0, 3}) {
+        Board b;
+        b.filter = filter;
+        b.rxBits[0] = rx;
+        b.txBits[0] = 2;
+        b.waves = 2;
+        b.waveMode = mode;
+        b.selectedWave = 0;
+        b.chirpsPerRow = 4;
+        b.samples = 2;
+        b.frames = 8;
+        b.firstCounter = 14;
+        Fit(&b);
+        const int last = b.Chirps() - 1;
+        const Sent sent = Send(b, Damage::Packets(b, 0, 2, last, 1, Harm::kCounterNext));
+        for (size_t item : {size_t{0}, size_t{5}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << (item ? ", items of 5" : ", whole");
+      }
+}
+
 // A run of one channel's packets whose chirp index reads as one row's
 // first chirp begins that row's frame again and again, never completing
 // it: such begins tell nothing of the board's order, and the frames after
@@ -1232,6 +1260,34 @@ TEST_F(FrameLoss, QuartzBLaneOfZeroedFramesKeepsPaceWithTheOthers) {
       const Sent sent = Send(b, Damage::Range(lane, frameBytes + 50, 5 * frameBytes, Harm::kZero));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", lane " << lane;
     }
+}
+
+// At LowPowerLevel 4 with one channel, a frame that lost a packet moves
+// the rest of its counter's frames by one row; the frames under the next
+// counter wait for the counter after it to confirm their start, and then
+// all come out (only the last of them did).
+TEST_F(FrameLoss, LowPowerFramesUnderTheCounterAfterALossAllComeOut) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int perCounter : {3, 4})
+      for (Harm harm : {Harm::kRemove, Harm::kChannel}) {
+        Board b;
+        b.filter = filter;
+        b.rxBits[0] = 2;
+        b.txBits[0] = 2;
+        b.waves = 2;
+        b.waveMode = 1;
+        b.selectedWave = 0;
+        b.chirpsPerRow = 4;
+        b.samples = 2;
+        b.lowPower4 = true;
+        b.framesPerCounter = perCounter;
+        b.frames = 3 * perCounter;
+        b.firstCounter = 14;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 1, 1, 4, 1, harm, 0));
+        for (size_t item : {size_t{0}, size_t{9}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << (item ? ", items of 9" : ", whole");
+      }
 }
 
 // On "adc_lvds" lanes each lane carries one enabled channel: a packet

@@ -193,7 +193,7 @@ int CRadarChirpDataFilter::EmitFrame() {
   int emitted = 0;
   int mark = CRadarFrameWindow::kNone;
   // The stream's next packet may put the part just completed in doubt.
-  if (m_hold.Waits()) return 0;
+  if (m_hold.Waits() || FramesWait()) return 0;
   // Nothing completed, dropped or taken since the last test: the answer is
   // the same.
   while (m_window.Changed()) {

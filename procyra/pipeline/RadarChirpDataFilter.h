@@ -167,6 +167,9 @@ protected:
   // separator's FindChannelPacket; filters without one get their lanes in
   // passes.
   virtual int FindChirpPacket(CBaseBuffer* /*cache*/, int* /*consumed*/) { return PARALLEL_FIND_UNSUPPORTED; }
+  // Whether the frames completed wait (the filter cannot yet tell them
+  // from frames in doubt); they go out at the first pass after it can.
+  virtual bool FramesWait() const { return false; }
   // The scan of a parser over one lane's cache, from *consumed while
   // minLength bytes (the longest packet) are left: a byte other than the
   // head is logged and the scan moves on to the next head byte; at a head

@@ -152,7 +152,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   SeenCounter(markOf(fc != seen ? 0 : (index + next) % kMarksPerCounter));
 
   if (fc != seen) {
-    NewCounter(rx);
+    NewCounter(rx, !m_framesShareCounters && position >= 0 && position + 1 < m_framePackets);
     position = -1;
     index = 0;
     m_placeLost[static_cast<size_t>(rx)] = 0;

@@ -15,7 +15,8 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_order.Release();
   m_startInDoubt.clear();
   m_rowsDone.clear();
-  m_heldBack.clear();
+  m_awaitsCounter.clear();
+  m_awaitingCounter = 0;
   m_untilWhole.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
@@ -61,7 +62,8 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_order.Start(1, m_rxTotal, m_markRange);
   m_startInDoubt.assign(static_cast<size_t>(m_rxTotal), 0);
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
-  m_heldBack.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
+  m_awaitsCounter.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_awaitingCounter = 0;
   m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
   return true;
 }
@@ -264,11 +266,12 @@ void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
     CompleteRows(rx, done);
     return;
   }
-  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
-  if (held.mark != done.mark) held = tagHELD_BACK{};
-  held.mark = done.mark;
-  held.rows |= done.rows;
-  held.everyRow |= done.everyRow;
+  // The window keeps the channel's frames (several under one counter at
+  // LowPowerLevel 4); none goes out until its next counter confirms them.
+  CompleteRows(rx, done);
+  char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
+  m_awaitingCounter += !waits;
+  waits = 1;
 }
 
 void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {
@@ -282,20 +285,18 @@ void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& d
   }
 }
 
-void CRadarQuartzChirpDataFilter::NewCounter(int rx) {
+void CRadarQuartzChirpDataFilter::NewCounter(int rx, bool shortOfEnd) {
   // A frame that did not reach its last packet under its counter is not whole.
   m_untilWhole[static_cast<size_t>(rx)] = tagHELD_BACK{};
-  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
-  if (held.mark != -1) {
-    CompleteRows(rx, held);
-    held = tagHELD_BACK{};
-  }
+  char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
+  m_awaitingCounter -= waits;
+  waits = 0;
   uint32_t waitedFor = 0;
   const int mapped = MappedRx(rx);
   for (int k = 0; k < m_txCount && mapped >= 0; ++k)
     if (IsRequired(k, mapped)) waitedFor |= uint32_t{1} << k;
   uint32_t& done = m_rowsDone[static_cast<size_t>(rx)];
-  m_startInDoubt[static_cast<size_t>(rx)] = (done & kWritten) && (done & waitedFor) != waitedFor;
+  m_startInDoubt[static_cast<size_t>(rx)] = shortOfEnd || ((done & kWritten) && (done & waitedFor) != waitedFor);
   done = 0;
 }
 
@@ -320,6 +321,4 @@ void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
 void CRadarQuartzChirpDataFilter::DropChannelFrame(int rx, int mark) {
   const int mapped = MappedRx(rx);
   for (int k = 0; k < m_txCount && mapped >= 0; ++k) DropEntryFrame(k, mapped, mark);
-  tagHELD_BACK& held = m_heldBack[static_cast<size_t>(rx)];
-  if (held.mark == mark) held = tagHELD_BACK{};
 }

@@ -113,15 +113,16 @@ protected:
   // The frame of mark is in doubt on receive channel rx: the channel starts
   // it again (RestartChannel) and its completions of it are dropped.
   void RestartInDoubt(int rx, int mark);
-  // Drops rx's completions of the frame of mark, held back ones too.
+  // Drops rx's completions of the frame of mark, waiting ones too.
   void DropChannelFrame(int rx, int mark);
   // What a derived filter forgets of a channel that starts a frame again.
   virtual void RestartChannel(int /*rx*/) {}
-  // Receive channel rx goes on to a new frame counter. A completion held
-  // back until this packet is confirmed; the new frame's start is in doubt
+  // Receive channel rx goes on to a new frame counter. The frames that
+  // waited for this packet are confirmed; the new frame's start is in doubt
   // when the channel took packets under the last counter but not the end of
-  // its frame (some row of a transmitter the frame waits for).
-  void NewCounter(int rx);
+  // its frame (some row of a transmitter the frame waits for, or, shortOfEnd,
+  // its last packet: a frame of a wave not selected writes no row).
+  void NewCounter(int rx, bool shortOfEnd = false);
   // Places a packet at position of its receive channel (at: rx, fc and
   // wave filled in): its transmit row and row, the counter check (a
   // refusal restarts the channel) and the selected wave (rows compressed
@@ -158,17 +159,18 @@ protected:
   std::vector<int> m_checkChirp;    // [RX total], position of the last accepted packet, -1 none
 
 private:
-  // A channel's completion held back until its next packet confirms it.
+  // A channel's completion of a frame.
   struct tagHELD_BACK {
     int mark = -1;
     uint32_t rows = 0;   // transmit rows completed
     bool everyRow = false;  // WaveCombineMode 2: the frame is its one row's
   };
-  // Completes the frame of receive channel rx (as sent) in row tx, or holds
-  // it back when its start is in doubt.
+  // Completes the frame of receive channel rx (as sent) in row tx.
   void CompleteFrame(int tx, int rx, int mark);
-  // Hands a channel's completed rows on, held back where its start is in doubt.
+  // Hands a channel's completed rows on; where its start is in doubt, the
+  // frames wait for the channel's next counter.
   void Deliver(int rx, const tagHELD_BACK& done);
+  bool FramesWait() const override { return m_awaitingCounter > 0; }
   void CompleteRows(int rx, const tagHELD_BACK& done);
 
   std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
@@ -179,6 +181,7 @@ private:
   // 31: a packet was written).
   std::vector<uint32_t> m_rowsDone;
   static constexpr uint32_t kWritten = uint32_t{1} << 31;
-  std::vector<tagHELD_BACK> m_heldBack;  // [RX total]
+  std::vector<char> m_awaitsCounter;  // [RX total]: completed frames wait for its next counter
+  int m_awaitingCounter = 0;          // channels that wait so
   std::vector<tagHELD_BACK> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
 };
