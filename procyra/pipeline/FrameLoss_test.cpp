@@ -1318,18 +1318,21 @@ TEST_F(FrameLoss, QuartzBLanePacketNamingAnotherLanesChannelIsDropped) {
 }
 
 // The same with one packet per frame: a first or second packet read as a
-// later frame's, sent twice, lost or with its header damaged leaves every
-// later wave in place; a first one read as the frame before's counts from
-// that frame (frames lost between read alike).
+// later frame's or another channel's, sent twice, lost or with its header
+// damaged leaves every later wave in place; a first one read as the frame
+// before's counts from that frame (frames lost between read alike).
 TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
   for (int selected : {0, 1, 2})
     for (Harm harm : {Harm::kCounterNext, Harm::kCounterLater, Harm::kCounterPrevious, Harm::kRepeat, Harm::kHeader,
-                      Harm::kRemove})
+                      Harm::kRemove, Harm::kChannel})
       for (int frame : {1, 2})
         for (int arg : {0, 3}) {
           Board b;
           b.filter = Filter::kQuartzC;
           b.kind = Kind::kRaw;
+          // The disabled channels' packets sent, last first: the stream
+          // begins with channel 3's.
+          b.sendsDisabled = b.lastFirst = harm == Harm::kChannel;
           b.rxBits[0] = 1;
           b.txBits[0] = 1;
           b.waves = 4;
@@ -1339,7 +1342,7 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
           b.frames = 8;
           b.firstCounter = 14;
           Fit(&b);
-          const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, 1, harm, arg));
+          const Sent sent = Send(b, Damage::Packets(b, b.sendsDisabled ? 2 : 0, frame, 0, 1, harm, arg));
           EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
         }
 }
