@@ -178,6 +178,10 @@ protected:
   // end when the call is over. *more: whether another call may take more.
   template <class Examine>
   void ScanChirpPackets(CBaseBuffer* cache, int minLength, int* consumed, int* more, Examine&& examine);
+  // Moves *consumed to the first packet of length bytes that framed(packet)
+  // accepts, without taking it; false when the cache holds none.
+  template <class Framed>
+  bool FindFramedPacket(CBaseBuffer* cache, int length, int* consumed, Framed&& framed);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   CRadarLogGate m_log[kLogGroups];  // one gate per message group
@@ -241,3 +245,19 @@ void CRadarChirpDataFilter::ScanChirpPackets(CBaseBuffer* cache, int minLength, 
 // wrapping sum of the values as read.
 uint16_t RadarChirp_StoreSamples(const unsigned char* src, int count, int16_t* outI, int16_t* outQ, int16_t* bgI,
                                  int16_t* bgQ, int bgCount);
+
+template <class Framed>
+bool CRadarChirpDataFilter::FindFramedPacket(CBaseBuffer* cache, int length, int* consumed, Framed&& framed) {
+  bool found = false;
+  int more = 0;
+  // A scan that finds no head stops at the last place a packet could
+  // start: that place is looked at too.
+  do {
+    ScanChirpPackets(cache, length, consumed, &more, [&](const unsigned char* packet, bool* end) {
+      if (!framed(packet)) return 1;
+      found = *end = true;
+      return 0;
+    });
+  } while (!found && more);
+  return found;
+}

@@ -101,18 +101,8 @@ int CRadarDataFilter_Garnet_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* cons
     located = {cache, *consumed};
     return *consumed + m_packetLength - 1;
   }
-  bool found = false;
-  int more = 0;
-  // A scan that finds no head stops at the last place a packet could
-  // start: that place is looked at too.
-  do {
-    ScanChirpPackets(cache, m_packetLength, consumed, &more, [&](const unsigned char* packet, bool* end) {
-      if (!Framed(packet)) return 1;
-      found = *end = true;
-      return 0;
-    });
-  } while (!found && more);
-  if (!found) return -1;
+  if (!FindFramedPacket(cache, m_packetLength, consumed, [this](const unsigned char* p) { return Framed(p); }))
+    return -1;
   located = {cache, *consumed};
   // Taking a packet needs no byte beyond its last.
   return *consumed + m_packetLength - 1;

@@ -112,19 +112,10 @@ bool CRadarDataFilter_QuartzB_1DFFT::Framed(const unsigned char* packet) {
 }
 
 int CRadarDataFilter_QuartzB_1DFFT::FindChirpPacket(CBaseBuffer* cache, int* consumed) {
-  bool found = false;
-  int more = 0;
-  // A scan that finds no head stops at the last place a packet could
-  // start: that place is looked at too.
-  do {
-    ScanChirpPackets(cache, m_packetLength, consumed, &more, [&](const unsigned char* packet, bool* end) {
-      if (!Framed(packet)) return 1;
-      found = *end = true;
-      return 0;
-    });
-  } while (!found && more);
   // Taking a packet needs no byte beyond its last.
-  return found ? *consumed + m_packetLength - 1 : -1;
+  return FindFramedPacket(cache, m_packetLength, consumed, [this](const unsigned char* p) { return Framed(p); })
+             ? *consumed + m_packetLength - 1
+             : -1;
 }
 
 bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int selectedWave,
