@@ -1345,6 +1345,24 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
           const Sent sent = Send(b, Damage::Packets(b, b.sendsDisabled ? 2 : 0, frame, 0, 1, harm, arg));
           EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
         }
+  // Two channels: the second's packet read as the first's.
+  for (int selected : {0, 1, 2})
+    for (int frame : {1, 2}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kRaw;
+      b.rxBits[0] = 3;
+      b.txBits[0] = 1;
+      b.waves = 4;
+      b.waveMode = 3;
+      b.selectedWave = selected;
+      b.chirpsPerRow = 1;
+      b.frames = 8;
+      b.firstCounter = 14;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 1, frame, 0, 1, Harm::kChannel, 2));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
 }
 
 // Quartz C in WaveCombineMode 3 takes each frame's wave from its number:

@@ -93,14 +93,14 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     // its counter was damaged, and the second numbers them (as the first's
     // frame, or the next). Where the first two share a counter (a second
     // chirp 0 of one channel) and frames have one chirp, the first one's
-    // counter was damaged where the third is the next frame's; where the
-    // third shares it too, or comes later, the second was (a repeat or
-    // another channel's, or it took the frame between); with more chirps a
-    // frame, the second's chirp index.
+    // counter was damaged where the third is the next frame's and no other
+    // channel is waited for; else the second was (a repeat, another
+    // channel's, or it took the frame between); with more chirps a frame,
+    // the second's chirp index.
     const Seen& a = m_first[0];
     const Seen& b = m_first[1];
     const int closer = m_firstPackets == 3 ? Ahead(a.counter, fc) - Ahead(b.counter, fc) : 0;
-    const bool shared = closer == 0 && m_chirpsMax == 1 && Ahead(b.counter, fc) == 1;
+    const bool shared = closer == 0 && m_chirpsMax == 1 && m_enabledRx == 1 && Ahead(b.counter, fc) == 1;
     if (m_firstPackets == 3 && !Follows(a, b) && Follows(b, now) && (!Follows(a, now) || closer > 0 || shared)) {
       m_newestCounter = b.counter;
       m_newestFrame = StartsFrame(a, b) ? 1 : 0;
