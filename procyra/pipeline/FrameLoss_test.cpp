@@ -1164,11 +1164,12 @@ TEST_F(FrameLoss, FrameOfAWaveNotSelectedThatLostItsEndNeverPairs) {
 
 // A run of one channel's packets whose chirp index reads as one row's
 // first chirp begins that row's frame again and again, never completing
-// it: such begins tell nothing of the board's order, and the frames after
-// the run come out.
+// it; one whose indices read one chirp back completes one row but not the
+// other: such begins tell nothing of the board's order, and the frames
+// after the run come out.
 TEST_F(FrameLoss, GarnetChirpIndicesReadAsARowsFirstCostOnlyTheirFrames) {
   for (int count : {6, 14})
-    for (int arg = 0; arg < 4; ++arg) {
+    for (int arg : {0, 1, 2, 3, 13, 14}) {
       Board b;
       b.filter = Filter::kGarnet;
       b.newFormat = 1;

@@ -332,7 +332,7 @@ inline void CRadarDataFilter_Garnet_1DFFT::FillChannel(const unsigned char* pack
     DbgOutputA(3, "CRC INVALID: nTxIndex=%d, nRxIndex=%d, nChirpIndex=%d, nChannelTag=%d, nCounter=%d\r\n", r, rx,
                chirp, tag, counter);
   if (g >= m_lastGroup) {
-    if (m_newFormat != 0 && order < 0 && ParsingOneLane()) m_streamOrder.ConfirmKeptBegin(r, rx, mark);
+    if (m_newFormat != 0 && order < 0 && ParsingOneLane()) ConfirmWhenWhole(r, rx, mark);
     CompleteChannel(r, rx, mark, order);
     lastChirp = -1;
   }
@@ -373,6 +373,21 @@ CRadarDataFilter_Garnet_1DFFT::Fields CRadarDataFilter_Garnet_1DFFT::ReadFields(
                                              : m_streamsByChannel && lane > 0 && f.rx != lane;
   if (otherChannel) f.rx = -1;
   return f;
+}
+
+void CRadarDataFilter_Garnet_1DFFT::ConfirmWhenWhole(int r, int rx, int mark) {
+  ChannelState& c = ChannelOf(rx);
+  if (c.confirmMark != mark) {
+    c.confirmMark = mark;
+    c.rowsDone = 0;
+  }
+  c.rowsDone |= uint32_t{1} << r;
+  uint32_t required = 0;
+  for (int k = 0; k < m_txCount; ++k)
+    if (IsRequired(k, rx)) required |= uint32_t{1} << k;
+  if ((c.rowsDone & required) != required) return;
+  for (int k = 0; k < m_txCount; ++k)
+    if (c.rowsDone >> k & 1) m_streamOrder.ConfirmKeptBegin(k, rx, mark);
 }
 
 bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order) {

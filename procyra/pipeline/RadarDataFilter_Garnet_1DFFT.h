@@ -151,6 +151,9 @@ private:
     // info byte, and where the packet after it would lie.
     uint64_t print = 0;
     int64_t printNext = -1;
+    // New layout in send order: the rows that completed frame confirmMark.
+    int confirmMark = -1;
+    uint32_t rowsDone = 0;
   };
 
   void ReleaseRunState() override;
@@ -213,6 +216,10 @@ private:
 
   EntryState& State(int r, int rx) { return m_entryState[static_cast<size_t>(r * m_rxTotal + rx)]; }
   ChannelState& ChannelOf(int rx) { return m_channel[static_cast<size_t>(rx)]; }
+  // Row r of channel rx completed the frame of mark in sequence: once every
+  // row the frame requires of the channel has, its begins show the board's
+  // order (a row that lost its end shows the channel's packets damaged).
+  void ConfirmWhenWhole(int r, int rx, int mark);
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirps = 32;
