@@ -1240,36 +1240,27 @@ TEST_F(FrameLoss, LowPowerFramesUnderOneCounterOnLanesNeverPair) {
 // Quartz B's "adc_lvds" lanes are parsed in stream order: a lane whose
 // bytes of several frames are zeroed holds no packet there, and must not
 // run ahead of the others into frames they reach only later (its frames
-// went before the others caught up), at any LowPowerLevel. Zeroed from the
-// stream's start, the lane's first counter lacks its start, not its end:
-// the frames under its next counter go out at once (at LowPowerLevel 4 they
-// waited for a counter after them).
+// went before the others caught up), at any LowPowerLevel.
 TEST_F(FrameLoss, QuartzBLaneOfZeroedFramesKeepsPaceWithTheOthers) {
   for (int perCounter : {0, 1, 4})
-    for (int lane : {0, 1})
-      for (bool fromStart : {false, true}) {
-        Board b;
-        b.filter = Filter::kQuartzB;
-        b.kind = Kind::kHasFFT;
-        b.lvds = true;
-        b.rxBits[0] = 9;
-        b.txBits[0] = 3;
-        b.chirpsPerRow = 4;
-        b.samples = 4;
-        b.lowPower4 = perCounter > 0;
-        b.framesPerCounter = std::max(perCounter, 1);
-        // Zeroed from the start: two counters at LowPowerLevel 4, none after
-        // the second.
-        b.frames = fromStart ? 8 : 11;
-        b.firstCounter = 6;
-        Fit(&b);
-        const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
-        // From the start: up to the middle of the last frame under the first counter.
-        const size_t from = fromStart ? 0 : frameBytes + 50;
-        const size_t length = fromStart ? 3 * frameBytes + frameBytes / 2 : 5 * frameBytes;
-        const Sent sent = Send(b, Damage::Range(lane, from, length, Harm::kZero));
-        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", lane " << lane << ", from " << from;
-      }
+    for (int lane : {0, 1}) {
+      Board b;
+      b.filter = Filter::kQuartzB;
+      b.kind = Kind::kHasFFT;
+      b.lvds = true;
+      b.rxBits[0] = 9;
+      b.txBits[0] = 3;
+      b.chirpsPerRow = 4;
+      b.samples = 4;
+      b.lowPower4 = perCounter > 0;
+      b.framesPerCounter = std::max(perCounter, 1);
+      b.frames = 11;
+      b.firstCounter = 6;
+      Fit(&b);
+      const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
+      const Sent sent = Send(b, Damage::Range(lane, frameBytes + 50, 5 * frameBytes, Harm::kZero));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", lane " << lane;
+    }
 }
 
 // At LowPowerLevel 4 with one channel, a frame that lost a packet moves

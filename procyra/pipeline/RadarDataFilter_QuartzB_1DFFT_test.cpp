@@ -324,27 +324,20 @@ TEST_F(QuartzBFilterTest, PositionsBeyondTheFrameAreDroppedUnlessLowPowerLevelFo
 // With one receive channel nothing else shows whether the packet that
 // changed the counter was the lost end of the last frame, read as the next
 // one's: the frame it begins goes out once the channel's next packet shows
-// a new counter (one more under the same counter would drop it). The
-// stream's first counter may lack its start instead (a stream begins
-// anywhere in a frame): a short first counter holds nothing back.
+// a new counter (one more under the same counter would drop it).
 TEST_F(QuartzBFilterTest, FrameCounterChangeMidFrameRestartsThePosition) {
   LogCapture log;
   filter.Start();
   Bytes stream = WorkedFrame(2, 0);
   Append(stream, WorkedFrame(4, 1));
   Feed(stream);
+  EXPECT_EQ(filter.GetFrameCounter(), 0u);
+  Feed(WorkedFrame(1, 2));
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
-  Append(stream = {}, WorkedFrame(2, 2));
-  Append(stream, WorkedFrame(4, 3));
-  Feed(stream);
-  EXPECT_EQ(filter.GetFrameCounter(), 1u);
-  Feed(WorkedFrame(1, 4));
-  EXPECT_EQ(filter.GetFrameCounter(), 2u);
-  ASSERT_TRUE(sink.WaitForFrame(2, 16));
-  EXPECT_EQ(sink.Frames().at(2)[0].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));
-  // Told once a second: the second short frame goes unsaid.
+  ASSERT_TRUE(sink.WaitForFrame(1, 16));
+  EXPECT_EQ(sink.Frames().at(1)[0].values, Values({1, 2, 21, 22, 0, 0, 0, 0}));
   EXPECT_EQ(log.CountExact("Last Frame[0] Chirp NOT complete[1]\r\n"), 1);
-  EXPECT_EQ(log.Count("frame index jump"), 0);  // each the next counter
+  EXPECT_EQ(log.Count("frame index jump"), 0);  // 0 -> 1 is the next counter
 }
 
 // Two receive channels chirp by chirp; channel 1's last packet of frames 1

@@ -17,7 +17,6 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_rowsDone.clear();
   m_awaitsCounter.clear();
   m_awaitingCounter = 0;
-  m_countersBegun.clear();
   m_untilWhole.clear();
   CRadarChirpDataFilter::ReleaseRunState();
 }
@@ -65,7 +64,6 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitsCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitingCounter = 0;
-  m_countersBegun.assign(static_cast<size_t>(m_rxTotal), 0);
   m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
   return true;
 }
@@ -298,13 +296,7 @@ void CRadarQuartzChirpDataFilter::NewCounter(int rx, bool shortOfEnd) {
   for (int k = 0; k < m_txCount && mapped >= 0; ++k)
     if (IsRequired(k, mapped)) waitedFor |= uint32_t{1} << k;
   uint32_t& done = m_rowsDone[static_cast<size_t>(rx)];
-  // The channel's first counter in the stream may lack its start instead:
-  // a stream (or a lane's bytes) may begin anywhere in a frame.
-  char& counters = m_countersBegun[static_cast<size_t>(rx)];
-  const bool shown = counters >= 2;
-  counters = static_cast<char>(std::min(counters + 1, 2));
-  m_startInDoubt[static_cast<size_t>(rx)] =
-      shown && (shortOfEnd || ((done & kWritten) && (done & waitedFor) != waitedFor));
+  m_startInDoubt[static_cast<size_t>(rx)] = shortOfEnd || ((done & kWritten) && (done & waitedFor) != waitedFor);
   done = 0;
 }
 

@@ -121,8 +121,7 @@ protected:
   // waited for this packet are confirmed; the new frame's start is in doubt
   // when the channel took packets under the last counter but not the end of
   // its frame (some row of a transmitter the frame waits for, or, shortOfEnd,
-  // its last packet: a frame of a wave not selected writes no row), unless
-  // that was the channel's first counter.
+  // its last packet: a frame of a wave not selected writes no row).
   void NewCounter(int rx, bool shortOfEnd = false);
   // Places a packet at position of its receive channel (at: rx, fc and
   // wave filled in): its transmit row and row, the counter check (a
@@ -184,6 +183,5 @@ private:
   static constexpr uint32_t kWritten = uint32_t{1} << 31;
   std::vector<char> m_awaitsCounter;  // [RX total]: completed frames wait for its next counter
   int m_awaitingCounter = 0;          // channels that wait so
-  std::vector<char> m_countersBegun;  // [RX total]: counters the channel began, up to 2
   std::vector<tagHELD_BACK> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
 };
