@@ -1134,6 +1134,37 @@ TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
       }
 }
 
+// One channel counted by its packets: a frame's first packet read under
+// the counter of the frame before is one too many there. That frame began
+// after a whole one and completed before the surplus came: it comes out
+// exactly, and so does every frame after the damaged one (a wave selected
+// or all, several transmitters, down-sampled or not, whole or in items).
+TEST_F(FrameLoss, FirstPacketReadAsTheFrameBeforesCostsOnlyItsOwnFrame) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int selected : {-1, 0})
+      for (int rate : {1, 2}) {
+        Board b;
+        b.filter = filter;
+        b.kind = Kind::kRaw;
+        b.rxBits[0] = 1;
+        b.txBits[0] = 6;
+        b.waves = 3;
+        b.waveMode = 1;
+        b.selectedWave = selected;
+        b.chirpsPerRow = 3;
+        b.samples = 4;
+        b.dsRate = filter == Filter::kOnyxV ? rate : 1;
+        b.frames = 7;
+        Fit(&b);
+        for (int frame : {2, 4}) {
+          const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, 1, Harm::kCounterPrevious));
+          for (size_t item : {size_t{0}, size_t{5}})
+            EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
+                << Describe(b, sent.damage) << (item ? ", items of 5" : ", whole");
+        }
+      }
+}
+
 // With a wave selected a frame of another wave writes no row: where its
 // last packet reads the next frame's counter, that packet begins the next
 // frame under its counter, and the frame it completed early is in doubt

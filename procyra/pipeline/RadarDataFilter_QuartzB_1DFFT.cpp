@@ -157,8 +157,12 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   if (position >= m_framePackets) {
     if (!m_framesShareCounters) {
       // More packets under one counter than a frame has: one of them read
-      // a wrong counter, and the frame the channel completed is in doubt.
-      DropChannelFrame(rx, fc);
+      // a wrong counter or named the wrong channel. Where other channels
+      // show the board's order, or the frame began in doubt, the frame the
+      // channel completed is in doubt too. Else it began after a whole
+      // frame and the surplus came after it: the next frame's first packet
+      // read under this counter (or a repeat, which nothing tells apart).
+      if (OrderShows() || StartInDoubt(rx)) DropChannelFrame(rx, fc);
       return true;
     }
     position = 0;

@@ -261,8 +261,7 @@ void CRadarQuartzChirpDataFilter::FrameWhole(int rx) {
 void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
   // Where the stream keeps the board's order and other channels show where
   // frames begin, a damaged counter is found before this.
-  const bool shown = ParsingOneLane() && m_enabledRx >= 2;
-  if (!m_startInDoubt[static_cast<size_t>(rx)] || shown) {
+  if (!m_startInDoubt[static_cast<size_t>(rx)] || OrderShows()) {
     CompleteRows(rx, done);
     return;
   }

@@ -17,7 +17,9 @@
 // reads as another frame's is found by the packets around it: the channels
 // that began the frame in doubt start it again, their completions of it
 // dropped. A channel with more packets under one counter than a frame has
-// drops its completion of that frame (one of them read a wrong counter).
+// drops its completion of that frame (one of them read a wrong counter)
+// where other channels show the order or the frame began in doubt; else
+// the surplus came after the frame.
 // Where nothing else shows it (one enabled receive channel, or lanes that
 // arrive side by side), a channel whose frame began while its last one
 // lacked its end (that end may be the packet that began it, read as the
@@ -140,6 +142,13 @@ protected:
   // row (start + row) of a frame with rowValues values per row, checks the
   // checksum and completes the channel at its last row.
   void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
+
+  // Whether the board's order across several channels shows a damaged
+  // counter (ParsingOneLane, two enabled receive channels or more).
+  bool OrderShows() { return ParsingOneLane() && m_enabledRx >= 2; }
+  // Whether receive channel rx began its frame under the current counter
+  // after one that lacked its end.
+  bool StartInDoubt(int rx) const { return m_startInDoubt[static_cast<size_t>(rx)] != 0; }
 
   bool m_completeWhenWhole = false;
   int m_enabledTx = 1;  // M
