@@ -56,9 +56,22 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
       if (AllowLog(kGroupFraming)) DbgOutputA(4, "tailer tag invalid\r\n");
       return 1;
     }
+    // A count no wave has is no packet of the board's (the bytes of a
+    // broken one): its counter would number the frames.
+    if (!SomeWaveHas(count)) {
+      if (AllowLog(kGroupCount))
+        DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_waves[0].samples);
+      return 1;
+    }
     *end = TakePacket(packet, header, count, selected);
     return L;
   });
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::SomeWaveHas(int samples) const {
+  for (int w = 0; w < m_waveCount; ++w)
+    if (m_waves[w].samples == samples) return true;
+  return false;
 }
 
 bool CRadarDataFilter_QuartzC_1DFFT::Follows(const Seen& a, const Seen& b) {

@@ -68,6 +68,8 @@ private:
     int rx = 0;
     uint32_t print = 0;
   };
+  // Whether some wave's chirps have that many samples.
+  bool SomeWaveHas(int samples) const;
   // Whether b begins a frame after a: a chirp 0, of a's channel or after a
   // packet past a chirp 0.
   static bool StartsFrame(const Seen& a, const Seen& b) { return b.chirp == 0 && (b.rx == a.rx || a.chirp > 0); }

@@ -63,6 +63,8 @@ Bytes WorkedFrame(int fc = 0, int rx = 0, int chip = 0) {
 }
 
 const std::vector<int16_t> kWorkedLane0 = {1, 2, 0, 0, 11, 12, 13, 14, 21, 22, 0, 0, 31, 32, 33, 34};
+// Chirps 0..3 of the wider wave alone.
+const std::vector<int16_t> kWorkedLane0Wide = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34};
 
 class QuartzCFilterTest : public ChirpFilterHarness<CRadarDataFilter_QuartzC_1DFFT> {
 protected:
@@ -139,6 +141,26 @@ TEST_F(QuartzCFilterTest, PacketOfTheWrongLengthForItsWaveIsSkippedWhole) {
   EXPECT_EQ(filter.GetFrameCounter(), 1u);
   ASSERT_TRUE(sink.WaitForFrame(1, 16));
   EXPECT_EQ(sink.Frames().at(1)[0].values, kWorkedLane0);
+}
+
+// Framed bytes whose sample count no wave has are no packet of the board's
+// (the bytes of a broken one): the scan moves on byte by byte, and their
+// counter numbers no frame (in mode 3 it would move every frame's wave).
+TEST_F(QuartzCFilterTest, PacketOfACountNoWaveHasIsGarbageAndNumbersNoFrame) {
+  LogCapture log;
+  param.MULTI_WAVE_INFO.WaveCombineMode = 3;
+  filter.Start();
+  Bytes stream = Chirp(0, 3, 6);
+  for (int c = 0; c < 4; ++c) Append(stream, Chirp(c, 2, 7));
+  for (int c = 0; c < 4; ++c) Append(stream, Chirp(c, 4, 8));
+  Feed(stream);
+  EXPECT_EQ(log.CountExact("sample count invalid, actual 3, expect 2\r\n"), 1);
+  EXPECT_GE(log.Count("invalid DATA HEADER"), 1);
+  EXPECT_EQ(filter.GetFrameCounter(), 2u);
+  ASSERT_TRUE(sink.WaitForFrame(2, 16));
+  auto frames = sink.Frames();
+  EXPECT_EQ(frames[1][0].values, Values({1, 2, 0, 0, 11, 12, 0, 0, 21, 22, 0, 0, 31, 32, 0, 0}));
+  EXPECT_EQ(frames[2][0].values, kWorkedLane0Wide);
 }
 
 TEST_F(QuartzCFilterTest, PacketLongerThanTheWidestWaveIsGarbage) {
