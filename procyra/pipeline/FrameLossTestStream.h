@@ -1031,6 +1031,10 @@ struct Sent {
   std::vector<int> slots;           // per frame, chirp and channel: its packet, -1: not sent
   // Added bytes: per place, the packets on either side (-1: none).
   std::vector<std::pair<int, int>> insertedBetween;
+  // Bytes removed from one packet on into another, leaving a packet's
+  // length of them: the packets whose head and whose tail they join (a
+  // whole packet, read with the tail's counter), else -1.
+  int joinedHead = -1, joinedTail = -1;
 
   const SentPacket* At(int f, int c, int x) const {
     if (f < 1 || f > board.frames) return nullptr;
@@ -1210,6 +1214,17 @@ inline Sent Send(const Board& b, const Damage& d) {
       Bytes& bytes = lanes[static_cast<size_t>(l)];
       const size_t from = std::min(d.from, bytes.size());
       const size_t to = from + std::min(d.length, bytes.size() - from);
+      if (d.harm == Harm::kRemove)
+        for (int i : inLane[static_cast<size_t>(l)])
+          for (int k : inLane[static_cast<size_t>(l)]) {
+            const SentPacket& head = s.packets[static_cast<size_t>(i)];
+            const SentPacket& tail = s.packets[static_cast<size_t>(k)];
+            if (head.from < from && from < head.to && tail.from < to && to < tail.to && i != k &&
+                (from - head.from) + (tail.to - to) == static_cast<size_t>(b.PacketLength())) {
+              s.joinedHead = i;
+              s.joinedTail = k;
+            }
+          }
       for (int i : inLane[static_cast<size_t>(l)]) {
         SentPacket& p = s.packets[static_cast<size_t>(i)];
         if (p.to > from && p.from < to) {
@@ -1247,8 +1262,27 @@ inline Sent Send(const Board& b, const Damage& d) {
   if (b.filter == Filter::kQuartzC)
     for (size_t i = 0; i < s.packets.size(); ++i) {
       const SentPacket& p = s.packets[i];
+      // A packet joined from two is read with its tail's counter.
+      if (static_cast<int>(i) == s.joinedHead && b.Lanes() == 1) {
+        s.board.firstNumbered = s.packets[static_cast<size_t>(s.joinedTail)].frame;
+        break;
+      }
       if (p.unread || p.gone) continue;
       s.board.firstNumbered = p.frame;
+      // A first frame whose every packet read reads one other frame's
+      // counter is that frame, as far as any filter can tell (a stream may
+      // begin with a frame sent twice: the packets after it read the same
+      // counter). Frames of one packet on one channel excepted: there the
+      // filter takes the first of two alike as the damaged one.
+      bool alike = p.readShift != 0 && (b.Chirps() > 1 || b.EnabledChannels() > 1);
+      const SentPacket* next = nullptr;
+      for (const SentPacket& q : s.packets) {
+        if (q.unread || q.gone) continue;
+        if (q.frame == p.frame && q.readShift != p.readShift) alike = false;
+        if (q.frame != p.frame && !next) next = &q;
+      }
+      if (next && next->frame + next->readShift != p.frame + p.readShift) alike = false;
+      if (alike) s.board.firstNumbered = p.frame + p.readShift;
       for (size_t k = i + 1; k < s.packets.size() && p.readShift < 0; ++k)
         if (!s.packets[k].unread && !s.packets[k].gone) {
           if (s.packets[k].chirp == 0) s.board.firstNumbered = p.frame + p.readShift;
@@ -1256,6 +1290,34 @@ inline Sent Send(const Board& b, const Damage& d) {
         }
       break;
     }
+  // Where the first three packets read are as sent but packets were lost
+  // between the first two, and the second fits the third while the first
+  // fits neither as well (the third follows the second more closely, or
+  // the first does not lead to the second), the bytes are those of a
+  // stream whose first packet read an earlier frame's counter: the frames
+  // count from the second's frame (from the one before where the second
+  // begins a frame after the first's chirps).
+  if (b.filter == Filter::kQuartzC) {
+    std::vector<const SentPacket*> read;
+    for (const SentPacket& p : s.packets)
+      if (!p.unread && !p.gone && read.size() < 3) read.push_back(&p);
+    if (read.size() == 3 && !read[0]->touched && !read[1]->touched && !read[2]->touched) {
+      const auto ahead = [&](const SentPacket* x, const SentPacket* y) {
+        const int a = ((b.Counter(y->frame) - b.Counter(x->frame)) % 16 + 16) % 16;
+        return 2 * a >= 16 ? a - 16 : a;
+      };
+      const auto follows = [&](const SentPacket* x, const SentPacket* y) {
+        if (x->frame == y->frame) return y->channel != x->channel || y->chirp > x->chirp;
+        return ahead(x, y) > 0 && y->chirp == 0;
+      };
+      const SentPacket* a = read[0];
+      const SentPacket* second = read[1];
+      const SentPacket* third = read[2];
+      if (!follows(a, second) && follows(second, third) && (!follows(a, third) || ahead(a, third) > ahead(second, third)))
+        s.board.firstNumbered =
+            second->frame - (second->chirp == 0 && (second->channel == a->channel || a->chirp > 0) ? 1 : 0);
+    }
+  }
 
   if (!b.wrapped) {
     s.stream = split_test::InterleaveUnits(std::move(lanes), b.lvds ? 4 : 1);

@@ -1268,6 +1268,63 @@ TEST_F(FrameLoss, LowPowerFramesUnderOneCounterOnLanesNeverPair) {
       }
 }
 
+// On "adc_lvds" lanes a channel whose frame begins after a run under a
+// counter that lacked its end completes that frame where the other lanes
+// complete theirs: the lanes show its start sound, and the stream's last
+// frames come out (at LowPowerLevel 4, every frame under the last
+// counter). One whose count began a packet early (the frame before's last
+// packet read under the next counter) completes a packet before the
+// others, and its frame never pairs.
+TEST_F(FrameLoss, QuartzBLaneInDoubtIsConfirmedByTheOthersEnds) {
+  for (bool lowPower : {false, true})
+    for (Harm harm : {Harm::kCounterPrevious, Harm::kCounterNext, Harm::kRemove, Harm::kZero})
+      for (int chirp : {1, 2}) {
+        Board b;
+        b.filter = Filter::kQuartzB;
+        b.kind = Kind::kFFT;
+        b.lvds = true;
+        b.rxBits[0] = lowPower ? 15 : 12;
+        b.txBits[0] = 1;
+        b.waves = 3;
+        b.waveMode = 2;
+        b.selectedWave = 0;
+        b.chirpsPerRow = 1;
+        b.lowPower4 = lowPower;
+        b.framesPerCounter = 4;
+        b.remap = 2;
+        b.frames = lowPower ? 8 : 4;
+        b.firstCounter = 4;
+        Fit(&b);
+        const int frame = b.frames - (lowPower ? 4 : 1);
+        const Sent sent = Send(b, Damage::Packets(b, 2, frame, chirp, 1, harm));
+        for (size_t item : {size_t{0}, size_t{66}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
+              << Describe(b, sent.damage) << (item ? ", items of 66" : ", whole");
+      }
+  // A lane zeroed from the stream's start into its third or fourth frame.
+  for (int quarters : {9, 13}) {
+    Board b;
+    b.filter = Filter::kQuartzB;
+    b.kind = Kind::kHasFFT;
+    b.lvds = true;
+    b.rxBits[0] = 12;
+    b.txBits[0] = 1;
+    b.waves = 2;
+    b.waveMode = 2;
+    b.chirpsPerRow = 3;
+    b.samples = 3;
+    b.lowPower4 = true;
+    b.framesPerCounter = 4;
+    b.remap = 1;
+    b.frames = 8;
+    b.firstCounter = 9;
+    Fit(&b);
+    const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
+    const Sent sent = Send(b, Damage::Range(0, 0, frameBytes * static_cast<size_t>(quarters) / 4, Harm::kZero));
+    EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
+  }
+}
+
 // Quartz B's "adc_lvds" lanes are parsed in stream order: a lane whose
 // bytes of several frames are zeroed holds no packet there, and must not
 // run ahead of the others into frames they reach only later (its frames
@@ -1421,6 +1478,54 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
         const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, 1, harm));
         EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
       }
+}
+
+// Packets lost between the stream's first two read, where the third
+// follows the second more closely than the first: the bytes are those of
+// a first packet whose counter read as an earlier frame's, and the frames
+// count from the second's; every frame after comes out in its wave.
+TEST_F(FrameLoss, QuartzCPacketsLostAfterTheFirstNumberFramesFromTheSecond) {
+  for (int selected : {-1, 1, 2})
+    for (int count : {2, 3}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kFFT;
+      b.rxBits[0] = 1;
+      b.txBits[0] = 3;
+      b.waves = 4;
+      b.waveMode = 3;
+      b.selectedWave = selected;
+      b.chirpsPerRow = 1;
+      b.frames = 8;
+      b.firstCounter = 9;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, count, Harm::kRemove));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
+// A first frame whose every packet reads the next frame's counter is, by
+// its bytes, a stream that begins with the next frame sent twice: the
+// frames count from that one, and every later frame comes out in its wave.
+TEST_F(FrameLoss, QuartzCFirstFrameReadWholeAsTheNextCountsAsIt) {
+  for (int selected : {-1, 1, 2})
+    for (bool byChannel : {false, true}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kRaw;
+      b.rxBits[0] = 1;
+      b.txBits[0] = 3;
+      b.waves = 4;
+      b.waveMode = 3;
+      b.selectedWave = selected;
+      b.chirpsPerRow = 1;
+      b.byChannel = byChannel;
+      b.frames = 7;
+      b.firstCounter = 14;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, b.Chirps(), Harm::kCounterNext));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
 }
 
 // Quartz A keeps the board's order by the channels as sent and the

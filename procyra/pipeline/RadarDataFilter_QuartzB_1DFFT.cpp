@@ -88,8 +88,10 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cac
   int rowCount = 1;
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
   const int L = m_packetLength;
+  const bool lanes = !ParsingOneLane();
   ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
     if (!Framed(packet)) return 1;
+    PacketEndsAt(lanes ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer()) + L) : -1, L);
     *end = TakePacket(packet, RadarPacket_Be24(packet + 1), selected, startRow, rowCount);
     return L;
   });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 CRadarQuartzChirpDataFilter::CRadarQuartzChirpDataFilter() = default;
 
@@ -18,6 +19,9 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_awaitsCounter.clear();
   m_awaitingCounter = 0;
   m_untilWhole.clear();
+  m_doneMark.clear();
+  m_doneEnd.clear();
+  m_packetEnd = -1;
   CRadarChirpDataFilter::ReleaseRunState();
 }
 
@@ -65,6 +69,8 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_awaitsCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitingCounter = 0;
   m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
+  m_doneMark.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_doneEnd.assign(static_cast<size_t>(m_rxTotal), -1);
   return true;
 }
 
@@ -263,6 +269,7 @@ void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
   // frames begin, a damaged counter is found before this.
   if (!m_startInDoubt[static_cast<size_t>(rx)] || OrderShows()) {
     CompleteRows(rx, done);
+    CompletedAt(rx, done.mark);
     return;
   }
   // The window keeps the channel's frames (several under one counter at
@@ -271,6 +278,36 @@ void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
   char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
   m_awaitingCounter += !waits;
   waits = 1;
+  CompletedAt(rx, done.mark);
+}
+
+void CRadarQuartzChirpDataFilter::CompletedAt(int rx, int mark) {
+  if (m_packetEnd < 0) return;
+  m_doneMark[static_cast<size_t>(rx)] = mark;
+  m_doneEnd[static_cast<size_t>(rx)] = m_packetEnd;
+  const bool sound = !m_startInDoubt[static_cast<size_t>(rx)];
+  for (int y = 0; y < m_rxTotal; ++y) {
+    if (y == rx || !SameEnd(rx, y)) continue;
+    if (sound && m_awaitsCounter[static_cast<size_t>(y)])
+      Confirm(y);
+    else if (!sound && !m_startInDoubt[static_cast<size_t>(y)])
+      Confirm(rx);
+  }
+}
+
+bool CRadarQuartzChirpDataFilter::SameEnd(int x, int y) const {
+  // Lanes interleave in units smaller than half a packet: a channel whose
+  // count began a packet early ends its frame a packet before the others.
+  const int64_t apart = m_doneEnd[static_cast<size_t>(x)] - m_doneEnd[static_cast<size_t>(y)];
+  return m_doneMark[static_cast<size_t>(x)] == m_doneMark[static_cast<size_t>(y)] && m_doneEnd[static_cast<size_t>(y)] >= 0 &&
+         2 * std::abs(apart) < m_laneStep;
+}
+
+void CRadarQuartzChirpDataFilter::Confirm(int rx) {
+  char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
+  m_awaitingCounter -= waits;
+  waits = 0;
+  m_startInDoubt[static_cast<size_t>(rx)] = 0;
 }
 
 void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {

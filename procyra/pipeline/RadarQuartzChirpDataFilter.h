@@ -24,7 +24,9 @@
 // arrive side by side), a channel whose frame began while its last one
 // lacked its end (that end may be the packet that began it, read as the
 // next frame's) completes it only when its next packet shows a new
-// counter. Packets that would land outside the frame
+// counter; on lanes side by side, also once another channel whose start
+// is sound completed the same frame where it did (a channel that began a
+// packet early completes a packet before the others). Packets that would land outside the frame
 // (a remapped receive channel or a physical transmit channel beyond the
 // tables, a row past the buffers) are dropped with a line at most once a
 // second.
@@ -143,6 +145,12 @@ protected:
   // checksum and completes the channel at its last row.
   void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
 
+  // On lanes side by side: where in its lane the packet being taken ends
+  // (-1 elsewhere), and its length.
+  void PacketEndsAt(int64_t position, int length) {
+    m_packetEnd = position;
+    m_laneStep = length;
+  }
   // Whether the board's order across several channels shows a damaged
   // counter (ParsingOneLane, two enabled receive channels or more).
   bool OrderShows() { return ParsingOneLane() && m_enabledRx >= 2; }
@@ -181,6 +189,12 @@ private:
   void Deliver(int rx, const tagHELD_BACK& done);
   bool FramesWait() const override { return m_awaitingCounter > 0; }
   void CompleteRows(int rx, const tagHELD_BACK& done);
+  // On lanes side by side: notes where receive channel rx completed the
+  // frame of mark, and confirms a channel in doubt whose completion of it
+  // ended where a sound one's did.
+  void CompletedAt(int rx, int mark);
+  bool SameEnd(int x, int y) const;
+  void Confirm(int rx);
 
   std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
   std::vector<int> m_rankOf;           // [physical TX], enabled index or -1
@@ -193,4 +207,8 @@ private:
   std::vector<char> m_awaitsCounter;  // [RX total]: completed frames wait for its next counter
   int m_awaitingCounter = 0;          // channels that wait so
   std::vector<tagHELD_BACK> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
+  int64_t m_packetEnd = -1;
+  int m_laneStep = 0;  // the length of the packet being taken
+  std::vector<int> m_doneMark;           // [RX total], on lanes: the frame last completed
+  std::vector<int64_t> m_doneEnd;        // [RX total], and where in its lane
 };
