@@ -1301,6 +1301,25 @@ TEST_F(FrameLoss, QuartzBLaneInDoubtIsConfirmedByTheOthersEnds) {
           EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
               << Describe(b, sent.damage) << (item ? ", items of 66" : ", whole");
       }
+  // Two transmitters, one chirp each: every packet completes a row, and
+  // only the packet that completes a channel's every row ends its frame
+  // (a row completed where another lane completed a row of the frame
+  // confirmed a count begun a packet early, and paired two radar frames).
+  for (int chirp : {0, 1}) {
+    Board b;
+    b.filter = Filter::kQuartzB;
+    b.kind = Kind::kHasFFT;
+    b.lvds = true;
+    b.rxBits[0] = 10;
+    b.txBits[0] = 3;
+    b.chirpsPerRow = 1;
+    b.remap = 1;
+    b.frames = 5;
+    b.firstCounter = 0;
+    Fit(&b);
+    const Sent sent = Send(b, Damage::Packets(b, 1, 2, chirp, 1, Harm::kCounterNext));
+    EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
+  }
   // A lane zeroed from the stream's start into its third or fourth frame.
   for (int quarters : {9, 13}) {
     Board b;

@@ -282,7 +282,10 @@ void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
 }
 
 void CRadarQuartzChirpDataFilter::CompletedAt(int rx, int mark) {
+  // Only the packet that completes the channel's every row ends its frame.
   if (m_packetEnd < 0) return;
+  const uint32_t waitedFor = WaitedFor(rx);
+  if ((m_rowsDone[static_cast<size_t>(rx)] & waitedFor) != waitedFor) return;
   m_doneMark[static_cast<size_t>(rx)] = mark;
   m_doneEnd[static_cast<size_t>(rx)] = m_packetEnd;
   const bool sound = !m_startInDoubt[static_cast<size_t>(rx)];
@@ -327,13 +330,18 @@ void CRadarQuartzChirpDataFilter::NewCounter(int rx, bool shortOfEnd) {
   char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
   m_awaitingCounter -= waits;
   waits = 0;
+  const uint32_t waitedFor = WaitedFor(rx);
+  uint32_t& done = m_rowsDone[static_cast<size_t>(rx)];
+  m_startInDoubt[static_cast<size_t>(rx)] = shortOfEnd || ((done & kWritten) && (done & waitedFor) != waitedFor);
+  done = 0;
+}
+
+uint32_t CRadarQuartzChirpDataFilter::WaitedFor(int rx) const {
   uint32_t waitedFor = 0;
   const int mapped = MappedRx(rx);
   for (int k = 0; k < m_txCount && mapped >= 0; ++k)
     if (IsRequired(k, mapped)) waitedFor |= uint32_t{1} << k;
-  uint32_t& done = m_rowsDone[static_cast<size_t>(rx)];
-  m_startInDoubt[static_cast<size_t>(rx)] = shortOfEnd || ((done & kWritten) && (done & waitedFor) != waitedFor);
-  done = 0;
+  return waitedFor;
 }
 
 void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {

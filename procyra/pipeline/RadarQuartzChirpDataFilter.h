@@ -194,6 +194,8 @@ private:
   // ended where a sound one's did.
   void CompletedAt(int rx, int mark);
   bool SameEnd(int x, int y) const;
+  // The transmit rows a frame waits for of receive channel rx (as sent).
+  uint32_t WaitedFor(int rx) const;
   void Confirm(int rx);
 
   std::vector<int> m_enabledPhysical;  // physical index of each enabled TX, in walk order
