@@ -1035,6 +1035,7 @@ struct Sent {
   // length of them: the packets whose head and whose tail they join (a
   // whole packet, read with the tail's counter), else -1.
   int joinedHead = -1, joinedTail = -1;
+  size_t joinedTailBytes = 0;  // the tail's bytes in it
 
   const SentPacket* At(int f, int c, int x) const {
     if (f < 1 || f > board.frames) return nullptr;
@@ -1223,6 +1224,7 @@ inline Sent Send(const Board& b, const Damage& d) {
                 (from - head.from) + (tail.to - to) == static_cast<size_t>(b.PacketLength())) {
               s.joinedHead = i;
               s.joinedTail = k;
+              s.joinedTailBytes = tail.to - to;
             }
           }
       for (int i : inLane[static_cast<size_t>(l)]) {
@@ -1262,9 +1264,11 @@ inline Sent Send(const Board& b, const Damage& d) {
   if (b.filter == Filter::kQuartzC)
     for (size_t i = 0; i < s.packets.size(); ++i) {
       const SentPacket& p = s.packets[i];
-      // A packet joined from two is read with its tail's counter.
+      // A packet joined from two reads its counter from the byte before
+      // its last: the tail's where that byte is the tail's.
       if (static_cast<int>(i) == s.joinedHead && b.Lanes() == 1) {
-        s.board.firstNumbered = s.packets[static_cast<size_t>(s.joinedTail)].frame;
+        const SentPacket& tail = s.packets[static_cast<size_t>(s.joinedTail)];
+        s.board.firstNumbered = s.joinedTailBytes >= 2 ? tail.frame : p.frame;
         break;
       }
       if (p.unread || p.gone) continue;

@@ -1134,35 +1134,37 @@ TEST_F(FrameLoss, OnyxVDownsampledSurplusPacketNeverLandsInAnotherFrame) {
       }
 }
 
-// One channel counted by its packets: a frame's first packet read under
-// the counter of the frame before is one too many there. That frame began
-// after a whole one and completed before the surplus came: it comes out
-// exactly, and so does every frame after the damaged one (a wave selected
-// or all, several transmitters, down-sampled or not, whole or in items).
+// A channel counted by its packets: a frame's first packet read under the
+// counter of the frame before is one too many there. That frame began
+// after a whole one and completed before the surplus came (with two
+// channels, the other's frame whole too): it comes out exactly, and so
+// does every frame after the damaged one (a wave selected or all, several
+// transmitters, down-sampled or not, whole or in items).
 TEST_F(FrameLoss, FirstPacketReadAsTheFrameBeforesCostsOnlyItsOwnFrame) {
   for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
-    for (int selected : {-1, 0})
-      for (int rate : {1, 2}) {
-        Board b;
-        b.filter = filter;
-        b.kind = Kind::kRaw;
-        b.rxBits[0] = 1;
-        b.txBits[0] = 6;
-        b.waves = 3;
-        b.waveMode = 1;
-        b.selectedWave = selected;
-        b.chirpsPerRow = 3;
-        b.samples = 4;
-        b.dsRate = filter == Filter::kOnyxV ? rate : 1;
-        b.frames = 7;
-        Fit(&b);
-        for (int frame : {2, 4}) {
-          const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, 1, Harm::kCounterPrevious));
-          for (size_t item : {size_t{0}, size_t{5}})
-            EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
-                << Describe(b, sent.damage) << (item ? ", items of 5" : ", whole");
+    for (int rx : {1, 3})
+      for (int selected : {-1, 0})
+        for (int rate : {1, 2}) {
+          Board b;
+          b.filter = filter;
+          b.kind = Kind::kRaw;
+          b.rxBits[0] = rx;
+          b.txBits[0] = 6;
+          b.waves = 3;
+          b.waveMode = 1;
+          b.selectedWave = selected;
+          b.chirpsPerRow = 3;
+          b.samples = 4;
+          b.dsRate = filter == Filter::kOnyxV ? rate : 1;
+          b.frames = 7;
+          Fit(&b);
+          for (int frame : {2, 4}) {
+            const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, 1, Harm::kCounterPrevious));
+            for (size_t item : {size_t{0}, size_t{5}})
+              EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "")
+                  << Describe(b, sent.damage) << (item ? ", items of 5" : ", whole");
+          }
         }
-      }
 }
 
 // With a wave selected a frame of another wave writes no row: where its
@@ -1276,24 +1278,28 @@ TEST_F(FrameLoss, LowPowerFramesUnderOneCounterOnLanesNeverPair) {
 // packet read under the next counter) completes a packet before the
 // others, and its frame never pairs.
 TEST_F(FrameLoss, QuartzBLaneInDoubtIsConfirmedByTheOthersEnds) {
+  const auto lanes = [](Kind kind, int rx, int tx, int chirpsPerRow, int frames, int firstCounter) {
+    Board b;
+    b.filter = Filter::kQuartzB;
+    b.kind = kind;
+    b.lvds = true;
+    b.rxBits[0] = rx;
+    b.txBits[0] = tx;
+    b.chirpsPerRow = chirpsPerRow;
+    b.frames = frames;
+    b.firstCounter = firstCounter;
+    return b;
+  };
   for (bool lowPower : {false, true})
     for (Harm harm : {Harm::kCounterPrevious, Harm::kCounterNext, Harm::kRemove, Harm::kZero})
       for (int chirp : {1, 2}) {
-        Board b;
-        b.filter = Filter::kQuartzB;
-        b.kind = Kind::kFFT;
-        b.lvds = true;
-        b.rxBits[0] = lowPower ? 15 : 12;
-        b.txBits[0] = 1;
+        Board b = lanes(Kind::kFFT, lowPower ? 15 : 12, 1, 1, lowPower ? 8 : 4, 4);
         b.waves = 3;
         b.waveMode = 2;
         b.selectedWave = 0;
-        b.chirpsPerRow = 1;
         b.lowPower4 = lowPower;
         b.framesPerCounter = 4;
         b.remap = 2;
-        b.frames = lowPower ? 8 : 4;
-        b.firstCounter = 4;
         Fit(&b);
         const int frame = b.frames - (lowPower ? 4 : 1);
         const Sent sent = Send(b, Damage::Packets(b, 2, frame, chirp, 1, harm));
@@ -1306,37 +1312,21 @@ TEST_F(FrameLoss, QuartzBLaneInDoubtIsConfirmedByTheOthersEnds) {
   // (a row completed where another lane completed a row of the frame
   // confirmed a count begun a packet early, and paired two radar frames).
   for (int chirp : {0, 1}) {
-    Board b;
-    b.filter = Filter::kQuartzB;
-    b.kind = Kind::kHasFFT;
-    b.lvds = true;
-    b.rxBits[0] = 10;
-    b.txBits[0] = 3;
-    b.chirpsPerRow = 1;
+    Board b = lanes(Kind::kHasFFT, 10, 3, 1, 5, 0);
     b.remap = 1;
-    b.frames = 5;
-    b.firstCounter = 0;
     Fit(&b);
     const Sent sent = Send(b, Damage::Packets(b, 1, 2, chirp, 1, Harm::kCounterNext));
     EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
   }
   // A lane zeroed from the stream's start into its third or fourth frame.
   for (int quarters : {9, 13}) {
-    Board b;
-    b.filter = Filter::kQuartzB;
-    b.kind = Kind::kHasFFT;
-    b.lvds = true;
-    b.rxBits[0] = 12;
-    b.txBits[0] = 1;
+    Board b = lanes(Kind::kHasFFT, 12, 1, 3, 8, 9);
     b.waves = 2;
     b.waveMode = 2;
-    b.chirpsPerRow = 3;
     b.samples = 3;
     b.lowPower4 = true;
     b.framesPerCounter = 4;
     b.remap = 1;
-    b.frames = 8;
-    b.firstCounter = 9;
     Fit(&b);
     const size_t frameBytes = static_cast<size_t>(b.Chirps() * b.PacketLength());
     const Sent sent = Send(b, Damage::Range(0, 0, frameBytes * static_cast<size_t>(quarters) / 4, Harm::kZero));
@@ -1425,6 +1415,23 @@ TEST_F(FrameLoss, QuartzBLanePacketNamingAnotherLanesChannelIsDropped) {
     }
 }
 
+// Quartz C, four waves in WaveCombineMode 3 (each frame's wave from its
+// number), receive channel 0: the boards of the stream-start tests.
+Board QuartzCWaves(Kind kind, int tx, int chirpsPerRow, int selected, int frames, int firstCounter) {
+  Board b;
+  b.filter = Filter::kQuartzC;
+  b.kind = kind;
+  b.rxBits[0] = 1;
+  b.txBits[0] = tx;
+  b.waves = 4;
+  b.waveMode = 3;
+  b.selectedWave = selected;
+  b.chirpsPerRow = chirpsPerRow;
+  b.frames = frames;
+  b.firstCounter = firstCounter;
+  return b;
+}
+
 // The same with one packet per frame: a first or second packet read as a
 // later frame's or another channel's, sent twice, lost or with its header
 // damaged leaves every later wave in place; a first one read as the frame
@@ -1435,20 +1442,10 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
                       Harm::kRemove, Harm::kChannel})
       for (int frame : {1, 2})
         for (int arg : {0, 3}) {
-          Board b;
-          b.filter = Filter::kQuartzC;
-          b.kind = Kind::kRaw;
+          Board b = QuartzCWaves(Kind::kRaw, 1, 1, selected, 8, 14);
           // The disabled channels' packets sent, last first: the stream
           // begins with channel 3's.
           b.sendsDisabled = b.lastFirst = harm == Harm::kChannel;
-          b.rxBits[0] = 1;
-          b.txBits[0] = 1;
-          b.waves = 4;
-          b.waveMode = 3;
-          b.selectedWave = selected;
-          b.chirpsPerRow = 1;
-          b.frames = 8;
-          b.firstCounter = 14;
           Fit(&b);
           const Sent sent = Send(b, Damage::Packets(b, b.sendsDisabled ? 2 : 0, frame, 0, 1, harm, arg));
           EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
@@ -1456,17 +1453,8 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
   // Two channels: the second's packet read as the first's.
   for (int selected : {0, 1, 2})
     for (int frame : {1, 2}) {
-      Board b;
-      b.filter = Filter::kQuartzC;
-      b.kind = Kind::kRaw;
+      Board b = QuartzCWaves(Kind::kRaw, 1, 1, selected, 8, 14);
       b.rxBits[0] = 3;
-      b.txBits[0] = 1;
-      b.waves = 4;
-      b.waveMode = 3;
-      b.selectedWave = selected;
-      b.chirpsPerRow = 1;
-      b.frames = 8;
-      b.firstCounter = 14;
       Fit(&b);
       const Sent sent = Send(b, Damage::Packets(b, 1, frame, 0, 1, Harm::kChannel, 2));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
@@ -1482,17 +1470,7 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
   for (int selected : {-1, 1, 2})
     for (int chirp : {0, 1})
       for (Harm harm : {Harm::kRemove, Harm::kHeader, Harm::kCounterNext, Harm::kCounterPrevious, Harm::kCounterLater}) {
-        Board b;
-        b.filter = Filter::kQuartzC;
-        b.kind = Kind::kRaw;
-        b.rxBits[0] = 1;
-        b.txBits[0] = 1;
-        b.waves = 4;
-        b.waveMode = 3;
-        b.selectedWave = selected;
-        b.chirpsPerRow = 2;
-        b.frames = 6;
-        b.firstCounter = 14;
+        Board b = QuartzCWaves(Kind::kRaw, 1, 2, selected, 6, 14);
         Fit(&b);
         const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, 1, harm));
         EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
@@ -1506,17 +1484,7 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
 TEST_F(FrameLoss, QuartzCPacketsLostAfterTheFirstNumberFramesFromTheSecond) {
   for (int selected : {-1, 1, 2})
     for (int count : {2, 3}) {
-      Board b;
-      b.filter = Filter::kQuartzC;
-      b.kind = Kind::kFFT;
-      b.rxBits[0] = 1;
-      b.txBits[0] = 3;
-      b.waves = 4;
-      b.waveMode = 3;
-      b.selectedWave = selected;
-      b.chirpsPerRow = 1;
-      b.frames = 8;
-      b.firstCounter = 9;
+      Board b = QuartzCWaves(Kind::kFFT, 3, 1, selected, 8, 9);
       Fit(&b);
       const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, count, Harm::kRemove));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
@@ -1529,22 +1497,27 @@ TEST_F(FrameLoss, QuartzCPacketsLostAfterTheFirstNumberFramesFromTheSecond) {
 TEST_F(FrameLoss, QuartzCFirstFrameReadWholeAsTheNextCountsAsIt) {
   for (int selected : {-1, 1, 2})
     for (bool byChannel : {false, true}) {
-      Board b;
-      b.filter = Filter::kQuartzC;
-      b.kind = Kind::kRaw;
-      b.rxBits[0] = 1;
-      b.txBits[0] = 3;
-      b.waves = 4;
-      b.waveMode = 3;
-      b.selectedWave = selected;
-      b.chirpsPerRow = 1;
+      Board b = QuartzCWaves(Kind::kRaw, 3, 1, selected, 7, 14);
       b.byChannel = byChannel;
-      b.frames = 7;
-      b.firstCounter = 14;
       Fit(&b);
       const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, b.Chirps(), Harm::kCounterNext));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }
+}
+
+// Bytes removed from the first packet on into a later one, leaving a
+// packet's length: the joined packet reads its counter from the byte
+// before its last, and the frames count from the frame of that byte.
+TEST_F(FrameLoss, QuartzCPacketJoinedFromTwoAtTheStartNumbersTheFrames) {
+  for (int selected : {1, 2})
+    for (size_t packets : {1, 2})
+      for (size_t head : {10, 15}) {
+        Board b = QuartzCWaves(Kind::kFFT, 1, 1, selected, 6, 5);
+        Fit(&b);
+        const size_t L = static_cast<size_t>(b.PacketLength());
+        const Sent sent = Send(b, Damage::Range(-1, head, packets * L, Harm::kRemove));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
 }
 
 // Quartz A keeps the board's order by the channels as sent and the

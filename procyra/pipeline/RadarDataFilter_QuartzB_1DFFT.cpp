@@ -80,6 +80,14 @@ void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
   DropChannelFrame(rx, fc);
 }
 
+bool CRadarDataFilter_QuartzB_1DFFT::OthersWholeUnder(int rx, int fc) const {
+  for (int y = 0; y < m_rxTotal; ++y)
+    if (y != rx && m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= 0 &&
+        m_position[static_cast<size_t>(y)] != m_framePackets - 1)
+      return false;
+  return true;
+}
+
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
   m_lane = lane;
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
@@ -159,12 +167,14 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   if (position >= m_framePackets) {
     if (!m_framesShareCounters) {
       // More packets under one counter than a frame has: one of them read
-      // a wrong counter or named the wrong channel. Where other channels
-      // show the board's order, or the frame began in doubt, the frame the
-      // channel completed is in doubt too. Else it began after a whole
-      // frame and the surplus came after it: the next frame's first packet
-      // read under this counter (or a repeat, which nothing tells apart).
-      if (OrderShows() || StartInDoubt(rx)) DropChannelFrame(rx, fc);
+      // a wrong counter, named the wrong channel or came twice. Where the
+      // frame began in doubt, the frame the channel completed is in doubt
+      // too; so it is where other channels show the board's order and one
+      // of them lacks a packet of the frame (its packet may have taken a
+      // place in this channel's). Else the frame began after a whole one
+      // and the surplus came after it: the next frame's first packet read
+      // under this counter (or, on one channel, a repeat: nothing tells).
+      if (StartInDoubt(rx) || (OrderShows() && !OthersWholeUnder(rx, fc))) DropChannelFrame(rx, fc);
       return true;
     }
     position = 0;

@@ -61,6 +61,9 @@ private:
   // The channel lost its place in the frame of counter fc: its packets under
   // that counter are dropped as surplus, its completion of it with them.
   void SpoilFrame(int rx, int fc);
+  // Whether every other channel seen under counter fc has its frame's
+  // last packet (and none past it).
+  bool OthersWholeUnder(int rx, int fc) const;
   // Takes a framed packet; false when the packet was of another wave than
   // the selected one and the call goes on with the next packet.
   bool TakePacket(const unsigned char* packet, uint32_t header, int selectedWave, int startRow, int rowCount);
