@@ -51,9 +51,11 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   const int cacheLimit = (m_samples + 2) * 20;
   const tagRADAR_CHIP_CONFIG_INFO& chip = p.CHIPCONFIGINFO;
   m_laneOfChannel.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_interleaved = false;
   if (m_variant.lvdsOneChannel && chip.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS &&
       chip.SourceType != RADAR_SOURCE_SIMULATOR) {
     RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
+    m_interleaved = true;
     // Each lane carries one enabled receive channel, in channel order.
     int rxBits[RADAR_MAX_CHIP_COUNT];
     RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, m_variant.defaultRxBits, rxBits);
@@ -96,10 +98,9 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cac
   int rowCount = 1;
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);
   const int L = m_packetLength;
-  const bool lanes = !ParsingOneLane();
   ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
     if (!Framed(packet)) return 1;
-    PacketEndsAt(lanes ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer()) + L) : -1, L);
+    PacketEndsAt(m_interleaved ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer()) + L) : -1, L);
     *end = TakePacket(packet, RadarPacket_Be24(packet + 1), selected, startRow, rowCount);
     return L;
   });
