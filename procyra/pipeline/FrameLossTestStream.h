@@ -1111,15 +1111,20 @@ inline bool Framed(const Board& b, const Bytes& sent, const Bytes& damaged) {
          (damaged[2] & count) == (sent[2] & count) && (b.filter == Filter::kQuartzA || damaged[3] == sent[3]);
 }
 
+// How far counter to is ahead of counter from, wrapping (negative:
+// behind; exactly half the range reads as behind).
+inline int CounterShift(const Board& b, int from, int to) {
+  const int range = std::max(b.CounterRange(), 1);
+  const int ahead = ((to - from) % range + range) % range;
+  return 2 * ahead < range ? ahead : ahead - range;
+}
+
 // Notes what a damaged packet reads as against what was sent.
 inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damaged, SentPacket* p) {
   const ReadAs was = Reads(b, sent);
   const ReadAs now = Framed(b, sent, damaged) ? Reads(b, damaged) : ReadAs{};
-  if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter) {
-    const int range = b.CounterRange();
-    const int ahead = ((now.counter - was.counter) % range + range) % range;
-    p->readShift = 2 * ahead < range ? ahead : ahead - range;
-  }
+  if (was.counter >= 0 && now.counter >= 0 && now.counter != was.counter)
+    p->readShift = CounterShift(b, was.counter, now.counter);
   p->unread = !Framed(b, sent, damaged);
   // Quartz C drops a packet whose chirp index reads beyond the frame.
   if (b.filter == Filter::kQuartzC && !p->unread && damaged.size() > 3 &&
@@ -1216,17 +1221,19 @@ inline Sent Send(const Board& b, const Damage& d) {
       const size_t from = std::min(d.from, bytes.size());
       const size_t to = from + std::min(d.length, bytes.size() - from);
       if (d.harm == Harm::kRemove)
-        for (int i : inLane[static_cast<size_t>(l)])
+        for (int i : inLane[static_cast<size_t>(l)]) {
+          const SentPacket& head = s.packets[static_cast<size_t>(i)];
+          if (!(head.from < from && from < head.to)) continue;
           for (int k : inLane[static_cast<size_t>(l)]) {
-            const SentPacket& head = s.packets[static_cast<size_t>(i)];
             const SentPacket& tail = s.packets[static_cast<size_t>(k)];
-            if (head.from < from && from < head.to && tail.from < to && to < tail.to && i != k &&
+            if (tail.from < to && to < tail.to && i != k &&
                 (from - head.from) + (tail.to - to) == static_cast<size_t>(b.PacketLength())) {
               s.joinedHead = i;
               s.joinedTail = k;
               s.joinedTailBytes = tail.to - to;
             }
           }
+        }
       for (int i : inLane[static_cast<size_t>(l)]) {
         SentPacket& p = s.packets[static_cast<size_t>(i)];
         if (p.to > from && p.from < to) {
@@ -1307,8 +1314,7 @@ inline Sent Send(const Board& b, const Damage& d) {
       if (!p.unread && !p.gone && read.size() < 3) read.push_back(&p);
     if (read.size() == 3 && !read[0]->touched && !read[1]->touched && !read[2]->touched) {
       const auto ahead = [&](const SentPacket* x, const SentPacket* y) {
-        const int a = ((b.Counter(y->frame) - b.Counter(x->frame)) % 16 + 16) % 16;
-        return 2 * a >= 16 ? a - 16 : a;
+        return CounterShift(b, b.Counter(x->frame), b.Counter(y->frame));
       };
       const auto follows = [&](const SentPacket* x, const SentPacket* y) {
         if (x->frame == y->frame) return y->channel != x->channel || y->chirp > x->chirp;

@@ -134,6 +134,13 @@ protected:
   // Whether the frame waits for a receive channel of a row.
   void SetRequired(int row, int rx, bool required) { m_window.SetRequired(Entry(row, rx), required); }
   bool IsRequired(int row, int rx) const { return m_window.Required(Entry(row, rx)); }
+  // The transmit rows a frame waits for of receive channel rx, one bit each.
+  uint32_t RequiredRows(int rx) const {
+    uint32_t rows = 0;
+    for (int k = 0; k < m_txCount; ++k)
+      if (IsRequired(k, rx)) rows |= uint32_t{1} << k;
+    return rows;
+  }
   // Each frame requires one transmit row, the one its packets filled
   // (SetRowOfMark before they complete it); the other rows go out empty.
   void RequireOneRowPerFrame() {

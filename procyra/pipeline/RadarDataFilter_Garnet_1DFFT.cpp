@@ -382,9 +382,7 @@ void CRadarDataFilter_Garnet_1DFFT::ConfirmWhenWhole(int r, int rx, int mark) {
     c.rowsDone = 0;
   }
   c.rowsDone |= uint32_t{1} << r;
-  uint32_t required = 0;
-  for (int k = 0; k < m_txCount; ++k)
-    if (IsRequired(k, rx)) required |= uint32_t{1} << k;
+  const uint32_t required = RequiredRows(rx);
   if ((c.rowsDone & required) != required) return;
   for (int k = 0; k < m_txCount; ++k)
     if (c.rowsDone >> k & 1) m_streamOrder.ConfirmKeptBegin(k, rx, mark);

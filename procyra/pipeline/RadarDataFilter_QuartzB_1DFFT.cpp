@@ -56,6 +56,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
       chip.SourceType != RADAR_SOURCE_SIMULATOR) {
     RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
     m_interleaved = true;
+    SetLanePacketLength(m_packetLength);
     // Each lane carries one enabled receive channel, in channel order.
     int rxBits[RADAR_MAX_CHIP_COUNT];
     RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, m_variant.defaultRxBits, rxBits);
@@ -100,7 +101,7 @@ void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cac
   const int L = m_packetLength;
   ScanChirpPackets(cache, L, consumed, more, [&](const unsigned char* packet, bool* end) {
     if (!Framed(packet)) return 1;
-    PacketEndsAt(m_interleaved ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer()) + L) : -1, L);
+    PacketEndsAt(m_interleaved ? LanePosition(cache, static_cast<int>(packet - cache->GetBuffer()) + L) : -1);
     *end = TakePacket(packet, RadarPacket_Be24(packet + 1), selected, startRow, rowCount);
     return L;
   });

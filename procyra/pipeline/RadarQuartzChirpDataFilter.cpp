@@ -68,7 +68,7 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitsCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitingCounter = 0;
-  m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagHELD_BACK{});
+  m_untilWhole.assign(static_cast<size_t>(m_rxTotal), tagCOMPLETION{});
   m_doneMark.assign(static_cast<size_t>(m_rxTotal), -1);
   m_doneEnd.assign(static_cast<size_t>(m_rxTotal), -1);
   return true;
@@ -240,14 +240,14 @@ void CRadarQuartzChirpDataFilter::WriteChirp(const unsigned char* packet, int co
 }
 
 void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
-  tagHELD_BACK done;
+  tagCOMPLETION done;
   done.mark = mark;
   done.rows = uint32_t{1} << tx;
   done.everyRow = m_mode == 2;
   m_rowsDone[static_cast<size_t>(rx)] |= done.everyRow ? ~kWritten : done.rows;
   if (m_completeWhenWhole) {
-    tagHELD_BACK& pending = m_untilWhole[static_cast<size_t>(rx)];
-    if (pending.mark != mark) pending = tagHELD_BACK{};
+    tagCOMPLETION& pending = m_untilWhole[static_cast<size_t>(rx)];
+    if (pending.mark != mark) pending = tagCOMPLETION{};
     pending.mark = mark;
     pending.rows |= done.rows;
     pending.everyRow |= done.everyRow;
@@ -257,14 +257,14 @@ void CRadarQuartzChirpDataFilter::CompleteFrame(int tx, int rx, int mark) {
 }
 
 void CRadarQuartzChirpDataFilter::FrameWhole(int rx) {
-  tagHELD_BACK& pending = m_untilWhole[static_cast<size_t>(rx)];
+  tagCOMPLETION& pending = m_untilWhole[static_cast<size_t>(rx)];
   if (pending.mark == -1) return;
-  const tagHELD_BACK done = pending;
-  pending = tagHELD_BACK{};
+  const tagCOMPLETION done = pending;
+  pending = tagCOMPLETION{};
   Deliver(rx, done);
 }
 
-void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagHELD_BACK& done) {
+void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagCOMPLETION& done) {
   // Where the stream keeps the board's order and other channels show where
   // frames begin, a damaged counter is found before this.
   if (!m_startInDoubt[static_cast<size_t>(rx)] || OrderShows()) {
@@ -291,10 +291,12 @@ void CRadarQuartzChirpDataFilter::CompletedAt(int rx, int mark) {
   const bool sound = !m_startInDoubt[static_cast<size_t>(rx)];
   for (int y = 0; y < m_rxTotal; ++y) {
     if (y == rx || !SameEnd(rx, y)) continue;
-    if (sound && m_awaitsCounter[static_cast<size_t>(y)])
+    if (sound && m_awaitsCounter[static_cast<size_t>(y)]) {
       Confirm(y);
-    else if (!sound && !m_startInDoubt[static_cast<size_t>(y)])
+    } else if (!sound && !m_startInDoubt[static_cast<size_t>(y)]) {
       Confirm(rx);
+      return;
+    }
   }
 }
 
@@ -313,7 +315,7 @@ void CRadarQuartzChirpDataFilter::Confirm(int rx) {
   m_startInDoubt[static_cast<size_t>(rx)] = 0;
 }
 
-void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& done) {
+void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagCOMPLETION& done) {
   const int rx = MappedRx(sentRx);
   if (rx < 0) return;
   for (int k = 0; k < m_txCount; ++k) {
@@ -326,7 +328,7 @@ void CRadarQuartzChirpDataFilter::CompleteRows(int sentRx, const tagHELD_BACK& d
 
 void CRadarQuartzChirpDataFilter::NewCounter(int rx, bool shortOfEnd) {
   // A frame that did not reach its last packet under its counter is not whole.
-  m_untilWhole[static_cast<size_t>(rx)] = tagHELD_BACK{};
+  m_untilWhole[static_cast<size_t>(rx)] = tagCOMPLETION{};
   char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
   m_awaitingCounter -= waits;
   waits = 0;
@@ -337,11 +339,8 @@ void CRadarQuartzChirpDataFilter::NewCounter(int rx, bool shortOfEnd) {
 }
 
 uint32_t CRadarQuartzChirpDataFilter::WaitedFor(int rx) const {
-  uint32_t waitedFor = 0;
   const int mapped = MappedRx(rx);
-  for (int k = 0; k < m_txCount && mapped >= 0; ++k)
-    if (IsRequired(k, mapped)) waitedFor |= uint32_t{1} << k;
-  return waitedFor;
+  return mapped >= 0 ? RequiredRows(mapped) : 0;
 }
 
 void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
@@ -355,7 +354,7 @@ void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
 
 void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {
   NoteDropCause(kDropSendOrder);
-  m_untilWhole[static_cast<size_t>(rx)] = tagHELD_BACK{};
+  m_untilWhole[static_cast<size_t>(rx)] = tagCOMPLETION{};
   m_order.Forget(0, rx);
   m_checkChirp[static_cast<size_t>(rx)] = -1;
   RestartChannel(rx);

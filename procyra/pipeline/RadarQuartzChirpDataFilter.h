@@ -145,12 +145,10 @@ protected:
   // checksum and completes the channel at its last row.
   void WriteChirp(const unsigned char* packet, int count, int rowValues, const tagCHIRP_PLACE& at);
 
-  // On lanes side by side: where in its lane the packet being taken ends
-  // (-1 elsewhere), and its length.
-  void PacketEndsAt(int64_t position, int length) {
-    m_packetEnd = position;
-    m_laneStep = length;
-  }
+  // On lanes side by side (set at start, with the packets' length): where
+  // in its lane the packet being taken ends (-1 elsewhere).
+  void SetLanePacketLength(int length) { m_laneStep = length; }
+  void PacketEndsAt(int64_t position) { m_packetEnd = position; }
   // Whether the board's order across several channels shows a damaged
   // counter (ParsingOneLane, two enabled receive channels or more).
   bool OrderShows() { return ParsingOneLane() && m_enabledRx >= 2; }
@@ -177,7 +175,7 @@ protected:
 
 private:
   // A channel's completion of a frame.
-  struct tagHELD_BACK {
+  struct tagCOMPLETION {
     int mark = -1;
     uint32_t rows = 0;   // transmit rows completed
     bool everyRow = false;  // WaveCombineMode 2: the frame is its one row's
@@ -186,9 +184,9 @@ private:
   void CompleteFrame(int tx, int rx, int mark);
   // Hands a channel's completed rows on; where its start is in doubt, the
   // frames wait for the channel's next counter.
-  void Deliver(int rx, const tagHELD_BACK& done);
+  void Deliver(int rx, const tagCOMPLETION& done);
   bool FramesWait() const override { return m_awaitingCounter > 0; }
-  void CompleteRows(int rx, const tagHELD_BACK& done);
+  void CompleteRows(int rx, const tagCOMPLETION& done);
   // On lanes side by side: notes where receive channel rx completed the
   // frame of mark, and confirms a channel in doubt whose completion of it
   // ended where a sound one's did.
@@ -208,9 +206,9 @@ private:
   static constexpr uint32_t kWritten = uint32_t{1} << 31;
   std::vector<char> m_awaitsCounter;  // [RX total]: completed frames wait for its next counter
   int m_awaitingCounter = 0;          // channels that wait so
-  std::vector<tagHELD_BACK> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
+  std::vector<tagCOMPLETION> m_untilWhole;  // [RX total], completions waiting for the frame's last packet
   int64_t m_packetEnd = -1;
-  int m_laneStep = 0;  // the length of the packet being taken
+  int m_laneStep = 0;  // on lanes side by side: the packets' length
   std::vector<int> m_doneMark;           // [RX total], on lanes: the frame last completed
   std::vector<int64_t> m_doneEnd;        // [RX total], and where in its lane
 };
