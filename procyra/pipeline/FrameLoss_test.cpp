@@ -1219,6 +1219,33 @@ TEST_F(FrameLoss, GarnetChirpIndicesReadAsARowsFirstCostOnlyTheirFrames) {
     }
 }
 
+// Where MCUDSRate leaves one packet per transmit row in a frame, a
+// channel's chirp indices rise through the frame and a rise under a new
+// counter puts that packet in doubt. A packet whose index falls under its
+// counter is out of sequence itself: the next frame's first packet is read
+// against the one before it, and comes out.
+TEST_F(FrameLoss, GarnetChirpIndexFallingUnderItsCounterCostsNoLaterFrame) {
+  for (bool usb : {false, true})
+    for (int phase : {0, 3})
+      for (int arg = 0; arg < 15; ++arg) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.garnetE = true;
+        b.newFormat = 1;
+        b.usb = usb;
+        b.chips = 2;
+        b.rxBits[0] = 2;
+        b.chirpsPerRow = 1;
+        b.samples = 4;
+        b.frames = 5;
+        b.firstCounter = 2;
+        b.dsRate = 4;
+        b.dsPhase = phase;
+        const Sent sent = Send(b, Damage::Packets(b, 1, 1, 1, 1, Harm::kChirp, arg));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
+      }
+}
+
 // Quartz C holds a one-packet frame for the next packet only where the
 // frame is one packet: the last enabled channel sent channel by channel
 // after the disabled ones, with two chirps or more, gives every frame.

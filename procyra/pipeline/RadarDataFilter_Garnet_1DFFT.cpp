@@ -416,6 +416,9 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
   }
   if (!m_rowsShareAGroup) return true;
   ChannelState& c = ChannelOf(rx);
+  // An index that falls under the counter is out of sequence itself: the
+  // channel's next packet is read against the one before it.
+  if (fc == c.lastCounter && chirpIndex < c.lastChirp) return true;
   const bool inDoubt = c.lastChirp >= 0 && chirpIndex > c.lastChirp && fc != c.lastCounter;
   c.lastChirp = chirpIndex;
   c.lastCounter = fc;
