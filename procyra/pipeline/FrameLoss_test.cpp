@@ -1246,6 +1246,29 @@ TEST_F(FrameLoss, GarnetChirpIndexFallingUnderItsCounterCostsNoLaterFrame) {
       }
 }
 
+// A run of one channel's frames read as later ones goes out under those
+// counters; where the stream then goes back to the true ones, the frames
+// after the run come out. A disabled channel's packets sent between, with
+// their true counters, show the stream going back too, and no completion
+// of theirs may end the going back before the enabled channel's frames
+// take the window back.
+TEST_F(FrameLoss, RunReadAsLaterFramesBesideADisabledChannelCostsOnlyItsFrames) {
+  for (Filter filter : {Filter::kOnyxV, Filter::kQuartzB, Filter::kQuartzC})
+    for (bool disabled : {false, true})
+      for (int count = 1; count <= 3; ++count)
+        for (int arg = 0; arg < 4; ++arg) {
+          Board b;
+          b.filter = filter;
+          b.rxBits[0] = 1;
+          b.sendsDisabled = disabled;
+          b.chirpsPerRow = 1;
+          b.frames = 10;
+          b.firstCounter = 0;
+          const Sent sent = Send(b, Damage::Packets(b, 0, 5, 0, count, Harm::kCounterLater, arg));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
+        }
+}
+
 // Quartz C holds a one-packet frame for the next packet only where the
 // frame is one packet: the last enabled channel sent channel by channel
 // after the disabled ones, with two chirps or more, gives every frame.

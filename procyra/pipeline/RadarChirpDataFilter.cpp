@@ -166,7 +166,9 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
     // read as further on were read from damaged counters.
     const int after = (mark - m_backTo + m_markRange) % m_markRange;
     if (m_window.ReadsOlder(mark) && after < CRadarFrameWindow::kFrames) m_window.ForgetTakenFrom(mark);
-    if (!m_window.ReadsOlder(mark)) m_backTo = CRadarFrameWindow::kNone;
+    // Until a completion reaches the frame under way: one further behind
+    // (a disabled channel's true counter) has not caught up either.
+    if (!m_window.ReadsBehind(mark)) m_backTo = CRadarFrameWindow::kNone;
   }
   int slot = m_window.Complete(entry, mark, order, &dirty);
   if (slot == CRadarFrameWindow::kHoldsAlready) {

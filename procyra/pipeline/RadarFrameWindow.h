@@ -152,6 +152,8 @@ public:
   // Whether a completion of mark would be refused: its frame went out or
   // was passed.
   bool ReadsOlder(int mark) const { return mark == kNone || Stale(mark); }
+  // Whether mark reads as older than the frame under way, however far.
+  bool ReadsBehind(int mark) const { return mark == kNone || Older(mark); }
 
   // Whether a completion came, went or was dropped since the last test:
   // otherwise a test would answer as the last one did.
