@@ -1870,11 +1870,11 @@ inline bool StandsInFor(const Sent& s, const Name& n) {
 }
 
 // Whether the filter places the packet by its frame counter (the
-// transmitter in WaveCombineMode 2, the wave in mode 3 of Quartz B and
-// Onyx V): one whose counter reads as another frame's may land in another
-// row.
+// transmitter in WaveCombineMode 2, the wave in mode 3; Quartz C by the
+// frame its channel's chirp 0 numbers from the counter): one whose counter
+// reads as another frame's may land in another row.
 inline bool PlacedByCounter(const Board& b, const SentPacket& p) {
-  return p.readShift != 0 && (b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) &&
+  return p.readShift != 0 && b.Quartz1D() &&
          ((b.waveMode == 2 && b.Transmitters().size() > 1) || (b.waveMode == 3 && b.waves > 1));
 }
 

@@ -1269,6 +1269,29 @@ TEST_F(FrameLoss, RunReadAsLaterFramesBesideADisabledChannelCostsOnlyItsFrames) 
         }
 }
 
+// Quartz C in WaveCombineMode 2 numbers frames from their counters and
+// the number picks the transmit row: a frame whose every packet reads the
+// next frame's counter, where that frame never shows, goes out in that
+// frame's row (nothing tells it from a stream that lost this frame and
+// sent that one); the frames after it keep their rows.
+TEST_F(FrameLoss, QuartzCFrameReadWholeAsTheNextTakesItsRow) {
+  for (int frames : {3, 6}) {
+    Board b;
+    b.filter = Filter::kQuartzC;
+    b.kind = Kind::kRaw;
+    b.rxBits[0] = 1;
+    b.txBits[0] = 3;
+    b.chirpsPerRow = 1;
+    b.waves = 2;
+    b.waveMode = 2;
+    b.frames = frames;
+    b.firstCounter = 14;
+    const Sent sent = Send(b, Damage::Packets(b, 0, 2, 2, 8, Harm::kCounterNext));
+    for (size_t item : {size_t{0}, size_t{4}})
+      EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b, sent.damage) << (item ? ", items of 4" : "");
+  }
+}
+
 // Quartz C holds a one-packet frame for the next packet only where the
 // frame is one packet: the last enabled channel sent channel by channel
 // after the disabled ones, with two chirps or more, gives every frame.
