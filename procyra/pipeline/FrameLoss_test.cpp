@@ -1292,6 +1292,32 @@ TEST_F(FrameLoss, QuartzCFrameReadWholeAsTheNextTakesItsRow) {
   }
 }
 
+// Quartz C with a wave selected completes a channel's frame at the
+// selected wave's rows, but holds it until the channel reaches the frame's
+// last chirp under the same counter: a chirp 0 read under the counter of
+// the frame before begins that frame anew and would complete it with this
+// frame's data (paired with the other channels' frame before).
+TEST_F(FrameLoss, QuartzCSelectedWaveFrameCompletesAtItsLastChirp) {
+  for (bool byChannel : {false, true})
+    for (bool lastFirst : {false, true})
+      for (int channel : {0, 2})
+        for (Harm harm : {Harm::kCounterPrevious, Harm::kCounterNext}) {
+          Board b;
+          b.filter = Filter::kQuartzC;
+          b.rxBits[0] = 5;
+          b.chirpsPerRow = 1;
+          b.waves = 3;
+          b.waveMode = 1;
+          b.selectedWave = 0;
+          b.byChannel = byChannel;
+          b.lastFirst = lastFirst;
+          b.remap = 2;
+          b.frames = 8;
+          const Sent sent = Send(b, Damage::Packets(b, channel, 3, 0, 1, harm));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b, sent.damage);
+        }
+}
+
 // Quartz C holds a one-packet frame for the next packet only where the
 // frame is one packet: the last enabled channel sent channel by channel
 // after the disabled ones, with two chirps or more, gives every frame.

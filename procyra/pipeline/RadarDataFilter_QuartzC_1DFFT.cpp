@@ -41,6 +41,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
+  CompleteWhenWhole(selected != -1);
   const int Lmax = m_maxLength;
   ScanChirpPackets(cache, Lmax, consumed, more, [&](const unsigned char* packet, bool* end) {
     const uint32_t header = RadarPacket_Be24(packet + 1);
@@ -172,8 +173,10 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
     return false;
   }
   const ePlace place = PlaceChirp(chirp, frames, m_chirpsMax, false, selectedWave, &at);
-  if (place != kPlaceTaken) return place == kPlaceRefused;
-  RowRange(wave, Divisor(selectedWave, 1), &at.startRow, &at.rows);
-  WriteChirp(packet, count, m_samplesMax, at);
-  return true;
+  if (place == kPlaceTaken) {
+    RowRange(wave, Divisor(selectedWave, 1), &at.startRow, &at.rows);
+    WriteChirp(packet, count, m_samplesMax, at);
+  }
+  if (place != kPlaceRefused && chirp == m_chirpsMax - 1) FrameWhole(rx);
+  return place != kPlaceOtherWave;
 }

@@ -171,6 +171,9 @@ bool CRadarQuartzChirpDataFilter::CheckChirpCounter(int position, int fc, int rx
   // another's place (a channel or counter field damaged in one tail byte),
   // or this one is sent twice.
   if (!wrap && position == 0) {
+    // After the channel's whole frame it is the next frame's chirp 0 with
+    // its counter damaged, or the frame sent again: the whole one stands.
+    if (positions > 1 && last == positions - 1) return false;
     RestartInDoubt(rx, fc);
     return startFrame();
   }
