@@ -1487,6 +1487,37 @@ TEST_F(FrameLoss, LowPowerFramesUnderTheCounterAfterALossAllComeOut) {
       }
 }
 
+// At LowPowerLevel 4 a channel whose packet reads under another counter
+// and then goes back under its own has lost its count there: the rest of
+// its frames under that counter are dropped, not counted from 0 again over
+// the frames it completed under it (an intact frame came out holding a
+// later frame's chirps).
+TEST_F(FrameLoss, LowPowerChannelBackUnderItsCounterKeepsItsCompletedFrames) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (bool chip1First : {false, true})
+      for (Harm harm : {Harm::kCounterNext, Harm::kCounterLater, Harm::kCounterPrevious})
+        for (int chirp : {3, 11}) {
+          Board b;
+          b.filter = filter;
+          b.chips = 2;
+          b.rxBits[0] = 4;
+          b.rxBits[1] = 2;
+          b.txBits[0] = 2;
+          b.txBits[1] = 3;
+          b.chip1First = chip1First;
+          b.chirpsPerRow = 4;
+          b.samples = 2;
+          b.lowPower4 = true;
+          b.framesPerCounter = 4;
+          b.frames = 12;
+          b.firstCounter = 14;
+          Fit(&b);
+          const Sent sent = Send(b, Damage::Packets(b, 5, 6, chirp, 1, harm, 0));
+          for (size_t item : {size_t{0}, size_t{205}})
+            EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b, sent.damage) << (item ? ", items of 205" : "");
+        }
+}
+
 // On "adc_lvds" lanes each lane carries one enabled channel: a packet
 // whose channel field names another enabled channel is dropped, not counted
 // in that channel's frames (at LowPowerLevel 4 it moved every later frame

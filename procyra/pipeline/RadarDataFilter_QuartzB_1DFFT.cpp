@@ -46,6 +46,8 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_position.assign(static_cast<size_t>(m_rxTotal), -1);
   m_placeLost.assign(static_cast<size_t>(m_rxTotal), 0);
   m_sharedIndex.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_leftCounter.assign(static_cast<size_t>(m_rxTotal), -1);
+  m_underCounter.assign(static_cast<size_t>(m_rxTotal), 0);
 
   // Five packets per lane.
   const int cacheLimit = (m_samples + 2) * 20;
@@ -148,6 +150,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   int& position = m_position[static_cast<size_t>(rx)];
   int& seen = m_seenCounter[static_cast<size_t>(rx)];
   int& index = m_sharedIndex[static_cast<size_t>(rx)];
+  int& under = m_underCounter[static_cast<size_t>(rx)];
   // The frame's mark: its counter, with several frames under one counter
   // the counter and the frame's index under it.
   const auto markOf = [&](int i) { return m_framesShareCounters ? fc * kMarksPerCounter + i : fc; };
@@ -155,12 +158,24 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   SeenCounter(markOf(fc != seen ? 0 : (index + next) % kMarksPerCounter));
 
   if (fc != seen) {
+    // A channel back under the counter it left after one packet under
+    // another lost its count there to that packet: counting again from 0
+    // would lay the rest of its frames over the ones it completed.
+    int& left = m_leftCounter[static_cast<size_t>(rx)];
+    const bool back = m_framesShareCounters && fc == left && under == 1;
+    left = !back && under > 0 ? seen : -1;
+    under = 1;
     NewCounter(rx, !m_framesShareCounters && position >= 0 && position + 1 < m_framePackets);
     position = -1;
     index = 0;
-    m_placeLost[static_cast<size_t>(rx)] = 0;
-  } else if (m_placeLost[static_cast<size_t>(rx)]) {
-    return true;
+    m_placeLost[static_cast<size_t>(rx)] = back;
+    if (back) {
+      seen = fc;
+      return true;
+    }
+  } else {
+    ++under;
+    if (m_placeLost[static_cast<size_t>(rx)]) return true;
   }
   ++position;
   seen = fc;

@@ -79,6 +79,8 @@ private:
   std::vector<int> m_position;      // [RX total], packets of that frame counter minus one
   std::vector<char> m_placeLost;    // [RX total], LowPowerLevel 4: no place until the counter changes
   std::vector<int> m_sharedIndex;   // [RX total], LowPowerLevel 4: the frame's index under its counter
+  std::vector<int> m_leftCounter;   // [RX total], LowPowerLevel 4: the counter before the last packet's, -1 none
+  std::vector<int> m_underCounter;  // [RX total], packets under the last packet's counter
   std::vector<int> m_laneOfChannel; // [RX total], "adc_lvds": the lane an enabled channel comes in, else -1
   bool m_interleaved = false;        // "adc_lvds": the enabled channels' lanes side by side
   int m_lane = 0;                   // the lane being parsed
