@@ -208,7 +208,7 @@ TEST_F(QuartzCFilterTest, TheFrameCounterPicksTheWaveAndAFrameThatLostItsChirpZe
   ASSERT_TRUE(sink.WaitForFrame(3, 16));
   auto frames = sink.Frames();
   EXPECT_EQ(frames[2][0].values, Values({1, 2, 0, 0, 11, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(frames[3][0].values, Values({1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34}));
+  EXPECT_EQ(frames[3][0].values, kWorkedLane0Wide);
 }
 
 TEST_F(QuartzCFilterTest, SelectedWaveKeepsItsPacketsInCompressedRows) {

@@ -268,19 +268,16 @@ void CRadarQuartzChirpDataFilter::FrameWhole(int rx) {
 }
 
 void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagCOMPLETION& done) {
-  // Where the stream keeps the board's order and other channels show where
-  // frames begin, a damaged counter is found before this.
-  if (!m_startInDoubt[static_cast<size_t>(rx)] || OrderShows()) {
-    CompleteRows(rx, done);
-    CompletedAt(rx, done.mark);
-    return;
-  }
-  // The window keeps the channel's frames (several under one counter at
-  // LowPowerLevel 4); none goes out until its next counter confirms them.
   CompleteRows(rx, done);
-  char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
-  m_awaitingCounter += !waits;
-  waits = 1;
+  // Where the stream keeps the board's order and other channels show where
+  // frames begin, a damaged counter is found before this. Else the window
+  // keeps the channel's frames (several under one counter at LowPowerLevel
+  // 4); none goes out until its next counter confirms them.
+  if (m_startInDoubt[static_cast<size_t>(rx)] && !OrderShows()) {
+    char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
+    m_awaitingCounter += !waits;
+    waits = 1;
+  }
   CompletedAt(rx, done.mark);
 }
 

@@ -26,10 +26,10 @@
 // next frame's) completes it only when its next packet shows a new
 // counter; on lanes side by side, also once another channel whose start
 // is sound completed the same frame where it did (a channel that began a
-// packet early completes a packet before the others). Packets that would land outside the frame
-// (a remapped receive channel or a physical transmit channel beyond the
-// tables, a row past the buffers) are dropped with a line at most once a
-// second.
+// packet early completes a packet before the others). Packets that would
+// land outside the frame (a remapped receive channel or a physical
+// transmit channel beyond the tables, a row past the buffers) are dropped
+// with a line at most once a second.
 //
 // Threads: as the chirp filter base.
 #pragma once
