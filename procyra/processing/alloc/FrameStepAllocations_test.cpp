@@ -117,39 +117,6 @@ VRX_BENEATH_SANITIZERS bool Ready() {
   return true;
 }
 
-// Native mode: memalign and free of its blocks go to the C library's own
-// allocator, beneath any sanitizer, so that FFTW's trial runs time their
-// scratch buffers as they would in a build without one.
-struct Native {
-  void* (*memalign)(size_t, size_t);
-  void (*free)(void*);
-};
-Native gNative;
-bool gNativeMode = false;
-constexpr size_t kNativeSlots = 1 << 16;
-void* gNativeBlocks[kNativeSlots];  // open addressing; null: free slot
-void* const kRemoved = gArena;      // a slot whose block was freed
-
-VRX_BENEATH_SANITIZERS size_t NativeSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) % kNativeSlots; }
-
-VRX_BENEATH_SANITIZERS void KeepNative(void* p) {
-  for (size_t i = NativeSlot(p), n = 0; n < kNativeSlots; i = (i + 1) % kNativeSlots, ++n)
-    if (!gNativeBlocks[i] || gNativeBlocks[i] == kRemoved) {
-      gNativeBlocks[i] = p;
-      return;
-    }
-  __builtin_trap();
-}
-
-VRX_BENEATH_SANITIZERS bool ForgetNative(void* p) {
-  for (size_t i = NativeSlot(p), n = 0; n < kNativeSlots && gNativeBlocks[i]; i = (i + 1) % kNativeSlots, ++n)
-    if (gNativeBlocks[i] == p) {
-      gNativeBlocks[i] = kRemoved;
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -180,17 +147,11 @@ VRX_REPLACEMENT void* realloc(void* p, size_t size) {
 
 VRX_REPLACEMENT void free(void* p) {
   if (!p || InArena(p)) return;
-  if (gNative.free && ForgetNative(p)) return gNative.free(p);
   if (Ready()) gBeneath.free(p);
 }
 
 VRX_REPLACEMENT void* memalign(size_t align, size_t size) {
   if (!Ready()) return FromArena(size);
-  if (gNativeMode) {
-    void* p = gNative.memalign(align, size);
-    if (p) KeepNative(p);
-    return p;
-  }
   Note();
   return gBeneath.memalign(align, size);
 }
@@ -248,26 +209,6 @@ private:
     __atomic_store_n(&gAllocations, 0, __ATOMIC_SEQ_CST);
     __atomic_store_n(&gCounting, true, __ATOMIC_SEQ_CST);
   }
-};
-
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
-// Native mode while the object lives (one thread only).
-class NativeAllocations {
-public:
-  NativeAllocations() {
-    if (!gNative.memalign) {
-      // The loader keeps a few bytes for the handle for good.
-      if (__lsan_disable) __lsan_disable();
-      void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-      if (__lsan_enable) __lsan_enable();
-      gNative.memalign = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(libc, "memalign"));
-      gNative.free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
-    }
-    gNativeMode = gNative.memalign != nullptr;
-  }
-  ~NativeAllocations() { gNativeMode = false; }
 };
 
 void* Allocate(std::size_t size, std::size_t align = 0) {
@@ -384,64 +325,69 @@ TEST(AllocationCounter, SeesEveryKindOfAllocationOnAnyThread) {
   }
 }
 
-// Doppler transforms down the columns of a range map, for which FFTW's
-// measured planning may pick a plan that takes scratch memory from the heap
-// on every execution (buffered loops; a copy of more than 64 KiB). Which
-// shape it does so for depends on how the trial runs time on the machine,
-// so the shapes of the LVDS board (32 rows, 256 range bins) and of longer
-// frames are tried in turn; FFTW keeps the choice as wisdom and hands it to
-// the next planning of the same problem.
-TEST(FftPlans, NoneAllocatesWhenExecutedEvenWhereFftwWouldPickOneThatDoes) {
-  struct Shape {
+// FFTW's planner may pick a plan that takes scratch memory from the heap on
+// every execution (buffered loops, a direct loop copying more than 64 KiB,
+// the prime-size algorithms). Measured planning does so for some map shapes
+// on some runs, as trial timings fall; estimated planning does so every time
+// for transforms in place whose length is no power of two, which makes the
+// case repeatable. Rows and columns, both plan kinds, and the transform is
+// still the DFT.
+TEST(FftPlans, NoneAllocatesWhenExecutedWhereFftwPicksOneThatDoes) {
+  struct Case {
+    bool columns;
     int rows, cols;
   };
-  std::optional<Shape> forcedShape;
-  for (Shape shape : {Shape{32, 256}, Shape{128, 512}, Shape{128, 1024}, Shape{64, 2048}}) {
-    CComplexMat in(shape.rows, shape.cols, 1), out(shape.rows, shape.cols, 1);
-    for (int tries = 0; tries < 5 && !forcedShape; ++tries) {
-      fftw_forget_wisdom();
-      fftw_plan plan;
-      {
-        NativeAllocations native;
-        plan = fftw_plan_many_dft(1, &shape.rows, shape.cols, reinterpret_cast<fftw_complex*>(in.GetData()),
-                                  nullptr, shape.cols, 1, reinterpret_cast<fftw_complex*>(out.GetData()), nullptr,
-                                  shape.cols, 1, FFTW_FORWARD, 0);
-      }
-      ASSERT_NE(plan, nullptr);
+  const Case cases[] = {{true, 21, 64}, {true, 36, 256}, {true, 30, 8}, {false, 64, 21}, {false, 8, 45}};
+  int forced = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.columns ? "columns, " : "rows, ") << c.rows << " x " << c.cols);
+    const int n = c.columns ? c.rows : c.cols, howmany = c.columns ? c.cols : c.rows;
+    const int stride = c.columns ? c.cols : 1, dist = c.columns ? 1 : c.cols;
+    CComplexMat m(c.rows, c.cols, 1);
+    auto* data = reinterpret_cast<fftw_complex*>(m.GetData());
+    fftw_forget_wisdom();
+    fftw_plan own = fftw_plan_many_dft(1, &n, howmany, data, nullptr, stride, dist, data, nullptr, stride, dist,
+                                       FFTW_FORWARD, FFTW_ESTIMATE);
+    ASSERT_NE(own, nullptr);
+    long ownAllocations;
+    {
       AllocationCount count;
-      fftw_execute(plan);
-      if (count.Count() > 0) forcedShape = shape;
-      fftw_destroy_plan(plan);
+      fftw_execute(own);
+      ownAllocations = count.Count();
     }
-    if (forcedShape) break;
-  }
-  ASSERT_TRUE(forcedShape) << "FFTW picked plans without heap scratch for every shape: nothing to replace here";
-  const int rows = forcedShape->rows, cols = forcedShape->cols;
-  SCOPED_TRACE(testing::Message() << rows << " rows, " << cols << " columns");
+    fftw_destroy_plan(own);
+    if (ownAllocations == 0) continue;
+    ++forced;
 
-  CComplexMat in(rows, cols, 1), out(rows, cols, 1);
-  CFFTW3Matrix plan;
-  plan.InitColPlan(in, out, -1, 0);
-  ASSERT_TRUE(plan.HasPlan());
-  for (int i = 0; i < rows * cols; ++i) in.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
-  long allocations;
-  {
-    AllocationCount count;
-    for (int k = 0; k < 3; ++k) plan.ExecutePlan();
-    allocations = count.Count();
-  }
-  EXPECT_EQ(allocations, 0) << "in three executions";
-  // Still the transform: column 5 holds the DFT of its input.
-  for (int k : {0, 1, 7}) {
-    std::complex<double> sum;
-    for (int r = 0; r < rows; ++r) {
-      const tagComplex& v = in.GetData()[r * cols + 5];
-      sum += std::complex<double>(v.re, v.im) * std::polar(1.0, -kTwoPi * k * r / rows);
+    CFFTW3Matrix plan;
+    if (c.columns)
+      plan.InitColPlan(m, m, -1, FFTW_ESTIMATE);
+    else
+      plan.InitRowPlan(m, m, -1, FFTW_ESTIMATE);
+    ASSERT_TRUE(plan.HasPlan());
+    for (int i = 0; i < c.rows * c.cols; ++i) m.GetData()[i] = tagComplex{std::sin(0.1 * i), 1.0};
+    const std::vector<tagComplex> input(m.GetData(), m.GetData() + c.rows * c.cols);
+    long allocations;
+    {
+      AllocationCount count;
+      plan.ExecutePlan();
+      allocations = count.Count();
     }
-    const tagComplex& got = out.GetData()[k * cols + 5];
-    EXPECT_NEAR(got.re, sum.real(), 1e-9);
-    EXPECT_NEAR(got.im, sum.imag(), 1e-9);
+    EXPECT_EQ(allocations, 0) << "FFTW's own plan took memory " << ownAllocations << " times";
+    // Transform 5 (column 5, or row 5) holds the DFT of its input.
+    auto at = [&](int transform, int k) { return size_t(c.columns ? k * c.cols + transform : transform * c.cols + k); };
+    for (int k : {0, 1, 7}) {
+      std::complex<double> sum;
+      for (int j = 0; j < n; ++j) {
+        const tagComplex& v = input[at(5, j)];
+        sum += std::complex<double>(v.re, v.im) * std::polar(1.0, -kTwoPi * k * j / n);
+      }
+      const tagComplex& got = m.GetData()[at(5, k)];
+      EXPECT_NEAR(got.re, sum.real(), 1e-9) << "bin " << k;
+      EXPECT_NEAR(got.im, sum.imag(), 1e-9) << "bin " << k;
+    }
   }
+  EXPECT_GT(forced, 0) << "FFTW's estimated plans took no heap memory for any shape: nothing was replaced";
   fftw_forget_wisdom();
 }
 
