@@ -26,25 +26,38 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   }
   m_frame = 0;
   m_lastChirp = -1;
+  m_lastChannel = -1;
+  m_ranked = 0;
+  m_firstChirp = -1;
 }
 
 CRadarFrameFollower::Placement CRadarFrameFollower::PlaceAnew(int channel, int chirp, int64_t position,
                                                               bool chirpInDoubt) {
   if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return {};
   if (m_lanes) return PlaceInLane(channel, chirp, position, chirpInDoubt);
-  Channel& c = m_channels[static_cast<size_t>(channel)];
   Placement p;
-  p.frame = chirpInDoubt ? m_frame : PlaceInStream(c, chirp);
+  p.frame = chirpInDoubt ? m_frame : PlaceInStream(channel, chirp);
   return p;
 }
 
-int64_t CRadarFrameFollower::PlaceInStream(Channel& c, int chirp) {
-  if (chirp < m_lastChirp || chirp <= c.lastChirp) {
+int64_t CRadarFrameFollower::PlaceInStream(int channel, int chirp) {
+  Channel& c = m_channels[static_cast<size_t>(channel)];
+  // A chirp's channels come in the board's order, the same in every chirp.
+  const bool orderTurned = chirp == m_lastChirp && c.rank >= 0 &&
+                           m_channels[static_cast<size_t>(m_lastChannel)].rank > c.rank;
+  if (chirp < m_lastChirp || chirp <= c.lastChirp || orderTurned) {
     ++m_frame;
-    for (Channel& other : m_channels) other.lastChirp = -1;
+    for (Channel& other : m_channels) other.lastChirp = other.rank = -1;
+    m_ranked = 0;
+    m_firstChirp = chirp;
   }
+  if (m_firstChirp < 0) m_firstChirp = chirp;
+  // Ranked by the frame's first chirp only: a channel that lost it comes
+  // later in the next one than the board's order has it.
+  if (chirp == m_firstChirp) c.rank = m_ranked++;
   c.lastChirp = chirp;
   m_lastChirp = chirp;
+  m_lastChannel = channel;
   return m_frame;
 }
 

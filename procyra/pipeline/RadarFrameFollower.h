@@ -16,10 +16,13 @@
 // lane): the board sends a frame chirp by chirp, each chirp's packets of
 // all channels before the next chirp's. A packet begins a new frame when
 // its chirp index is below the previous packet's (of any channel), or its
-// channel already had this chirp index or a later one in the frame. Only
-// where every channel loses a frame's worth of packets or more in one
-// place can the frames on both sides look like one. Every placement
-// stands at once.
+// channel already had this chirp index or a later one in the frame, or
+// it follows a packet of the same chirp index whose channel came after
+// its own in the frame's first chirp (each chirp's channels come in the
+// board's order, so a stream sent channel by channel, whatever it lost in
+// one place, never reads as one frame). Only where every channel loses a
+// frame's worth of packets or more in one place can the frames on both
+// sides look like one. Every placement stands at once.
 //
 // Lanes (the USB board, one lane per channel, packets back to back, the
 // lanes' bytes side by side): where a packet lies in its lane tells its
@@ -132,6 +135,7 @@ private:
   };
   struct Channel {
     int lastChirp = -1;  // one stream: its last chirp in the current frame
+    int rank = -1;       // one stream: its place in the current frame's first chirp, -1: none
     // Lanes: the offset of the placements that stand, and the packet
     // expected after the last of them (the first frame's first at the start).
     int64_t offset = 0;
@@ -145,7 +149,7 @@ private:
   };
 
   Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);
-  int64_t PlaceInStream(Channel& c, int chirp);
+  int64_t PlaceInStream(int channel, int chirp);
   Placement PlaceInLane(int channel, int chirp, int64_t position, bool chirpInDoubt);
   // Where the packet lies later than the one the lane expects, with its
   // chirp index: whether a lane beside holds that chirp index there, placed
@@ -195,4 +199,7 @@ private:
   // One stream: the current frame and the last packet's chirp index.
   int64_t m_frame = 0;
   int m_lastChirp = -1;
+  int m_lastChannel = -1;
+  int m_ranked = 0;        // channels ranked in the current frame
+  int m_firstChirp = -1;  // the current frame's first chirp index
 };

@@ -64,6 +64,16 @@ const Case kCases[] = {
     {"one stream, a chirp index in doubt", 2, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 0, -1, true}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
      {0, 0, 0, 0, 1, 1, 1, 1}},
+    // The board's order within a chirp is its own: y first here.
+    {"one stream, channel 1 first", 2, 1, false,
+     {{1, 0, -1}, {0, 0, -1}, {1, 1, -1}, {0, 1, -1}, {1, 0, -1}, {0, 0, -1}, {1, 1, -1}, {0, 1, -1}},
+     {0, 0, 0, 0, 1, 1, 1, 1}},
+    // A board sending channel by channel (f0: x0 x1 y0 y1) lost x's f0c1
+    // and f1c0: the chirps run on, but chirp 1's channels come in the
+    // other order than chirp 0's, so x's f1c1 is not frame 0's.
+    {"one stream sent channel by channel, a packet of two frames lost", 2, 1, false,
+     {{0, 0, -1}, {1, 0, -1}, {1, 1, -1}, {0, 1, -1}, {1, 0, -1}, {1, 1, -1}},
+     {0, 0, 0, 1, 2, 2}},
     // Two transmit rows: chirps 0..3 are rows 0, 1, 0, 1.
     {"one stream, two rows", 4, 2, false,
      {{0, 0, -1}, {0, 1, -1}, {0, 2, -1}, {0, 3, -1}, {0, 1, -1}, {0, 2, -1}, {0, 0, -1}},
