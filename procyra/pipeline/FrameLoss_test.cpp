@@ -1621,6 +1621,25 @@ TEST_F(FrameLoss, QuartzCPacketsLostAfterTheFirstNumberFramesFromTheSecond) {
     }
 }
 
+// The stream's first packets read a later frame's counter alike, into the
+// second frame: where the counters go back, the packets go on in the
+// board's order, so the frames count on in the order they came, and every
+// later frame comes out in its row or wave (counted from the counters, the
+// frames after the burst went one row or wave off, or more).
+TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
+  for (int mode : {2, 3})
+    for (int selected : {-1, 0, 2})
+      for (Harm harm : {Harm::kCounterNext, Harm::kCounterLater})
+        for (int count : {5, 7}) {
+          Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, selected, 7, 14);
+          b.waveMode = mode;
+          b.waves = mode == 2 ? 3 : 4;
+          Fit(&b);
+          const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, harm, 1));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
 // A first frame whose every packet reads the next frame's counter is, by
 // its bytes, a stream that begins with the next frame sent twice: the
 // frames count from that one, and every later frame comes out in its wave.

@@ -33,6 +33,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_newestFrame = -1;
   m_newestCounter = -1;
   m_firstPackets = 0;
+  m_inOrder = true;
+  m_shiftPending = false;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -88,19 +90,29 @@ int CRadarDataFilter_QuartzC_1DFFT::Ahead(int from, int to) {
   return 2 * ahead >= kFrameCounterRange ? ahead - kFrameCounterRange : ahead;
 }
 
+bool CRadarDataFilter_QuartzC_1DFFT::FollowsClosely(const Seen& a, const Seen& b) {
+  const int ahead = Ahead(a.counter, b.counter);
+  return Follows(a, b) && (ahead == 0 || (ahead == 1 && StartsFrame(a, b)));
+}
+
 int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, uint32_t print) {
   const Seen now{fc, chirp, rx, print};
   if (m_newestCounter < 0) {
     m_newestCounter = fc;
     m_firstPackets = 1;
     m_first[0] = now;
+    m_last = now;
     return m_newestFrame = 0;
   }
   if (m_firstPackets < 3) {
     m_first[m_firstPackets++] = now;
     // The second packet that does not fit the first has no number until
     // the third shows which of them is damaged.
-    if (m_firstPackets == 2 && !Follows(m_first[0], now)) return kNoFrame;
+    if (m_firstPackets == 2 && !Follows(m_first[0], now)) {
+      m_inOrder = false;
+      m_last = now;
+      return kNoFrame;
+    }
     // The stream's first packet numbers the frames: where it does not fit
     // the second while the second fits the third, and the third follows
     // the second more closely than the first (fewer frames lost between),
@@ -121,9 +133,48 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
       if (a.chirp == 0) m_frameCount[static_cast<size_t>(a.rx)] = 0;
       if (b.chirp == 0) m_frameCount[static_cast<size_t>(b.rx)] = m_newestFrame;
+      m_inOrder = false;
     }
   }
-  const int ahead = Ahead(m_newestCounter, fc);
+  // Nothing lost between the packet before and this one: of its frame, or
+  // the next frame's first, which begins on the channel the stream's first
+  // frame began on.
+  const bool closely = FollowsClosely(m_last, now) && (fc == m_last.counter || rx == m_first[0].rx);
+  if (m_shiftPending) {
+    m_shiftPending = false;
+    // The packet after a counter that went back does not go on from it:
+    // that one packet was damaged, not the ones before it.
+    if (!closely) {
+      m_newestCounter = m_unshifted.counter;
+      m_newestFrame = m_unshifted.frame;
+      m_inOrder = false;
+    }
+  }
+  int ahead = Ahead(m_newestCounter, fc);
+  if (m_inOrder && !closely) {
+    m_inOrder = false;
+    // The counter went back where the packet goes on in the board's order
+    // from the stream's first, a chirp 0 (the same frame's, or the next
+    // one's first): those first packets read a later frame's counter alike
+    // (damaged in a burst), and the frames are counted on in the order the
+    // packets came. The next packet confirms it. (A stream that begins
+    // mid-frame may begin with the end of a frame sent again.)
+    // Of the same frame, nothing lost between: the channel's next chirp,
+    // or another channel's (chirp by chirp, or channel by channel).
+    const bool sameFrame = now.rx == m_last.rx ? now.chirp == m_last.chirp + 1
+                                               : now.chirp == m_last.chirp || now.chirp == 0;
+    const bool nextFrame = StartsFrame(m_last, now) && rx == m_first[0].rx;
+    if (m_mode >= 2 && m_first[0].chirp == 0 && Ahead(m_last.counter, fc) < 0 &&
+        m_newestFrame < kFrameCounterRange / 2 && now.print != m_last.print && (nextFrame || sameFrame)) {
+      m_unshifted = {m_newestCounter, m_newestFrame};
+      m_shiftPending = true;
+      m_inOrder = true;
+      m_newestCounter = fc;
+      if (nextFrame) ++m_newestFrame;
+      ahead = 0;
+    }
+  }
+  m_last = now;
   const int64_t number = m_newestFrame + ahead;
   if (ahead > 0) {
     m_newestFrame = number;

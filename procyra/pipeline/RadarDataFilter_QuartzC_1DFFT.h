@@ -76,6 +76,9 @@ private:
   // Whether b may be the packet after a in the board's order: of a's
   // frame, or beginning a later one.
   static bool Follows(const Seen& a, const Seen& b);
+  // Whether b is the packet after a in the board's order with nothing lost
+  // between: of a's frame, or the next frame's first.
+  static bool FollowsClosely(const Seen& a, const Seen& b);
   // Counter to's distance from counter from, within half the range either way.
   static int Ahead(int from, int to);
 
@@ -89,4 +92,12 @@ private:
   int m_newestCounter = -1;
   Seen m_first[3];        // the stream's first packets
   int m_firstPackets = 0;
+  Seen m_last;            // the packet before
+  bool m_inOrder = true;  // every packet so far followed the one before closely
+  // A counter that went back renumbered the frames; the numbers before.
+  bool m_shiftPending = false;
+  struct {
+    int counter = -1;
+    int64_t frame = -1;
+  } m_unshifted;
 };
