@@ -1638,6 +1638,18 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
           const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, harm, 1));
           EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
         }
+  // Counters read as the frame before's inside the first frame, from its
+  // third packet on, go back as well: the counter read before, again
+  // inside the frame or after it, shows them damaged.
+  for (int mode : {2, 3})
+    for (auto [chirp, count] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+      Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, 0, 7, 14);
+      b.waveMode = mode;
+      b.waves = mode == 2 ? 3 : 4;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, count, Harm::kCounterPrevious));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
 }
 
 // A first frame whose every packet reads the next frame's counter is, by

@@ -34,7 +34,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_newestCounter = -1;
   m_firstPackets = 0;
   m_inOrder = true;
-  m_shiftPending = false;
+  m_shift = kShiftNone;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -140,14 +140,22 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
   // the next frame's first, which begins on the channel the stream's first
   // frame began on.
   const bool closely = FollowsClosely(m_last, now) && (fc == m_last.counter || rx == m_first[0].rx);
-  if (m_shiftPending) {
-    m_shiftPending = false;
-    // The packet after a counter that went back does not go on from it:
-    // that one packet was damaged, not the ones before it.
-    if (!closely) {
+  if (m_shift != kShiftNone) {
+    // The packets after a counter that went back go on from it until the
+    // next frame begins. The next one that does not, or one that goes on
+    // from the counter before (within the frame, or beginning the next)
+    // but not from this one, shows the packets that read the earlier
+    // counter damaged, not the ones before them.
+    const bool starts = chirp == 0 && rx == m_first[0].rx;
+    const auto goesOnFrom = [&](int counter) { return starts ? Ahead(counter, fc) == 1 : fc == counter; };
+    const bool fromShifted = goesOnFrom(m_newestCounter);
+    if (m_shift == kShiftPending ? !closely : goesOnFrom(m_unshifted.counter) && !fromShifted) {
       m_newestCounter = m_unshifted.counter;
       m_newestFrame = m_unshifted.frame;
       m_inOrder = false;
+      m_shift = kShiftNone;
+    } else {
+      m_shift = starts || !fromShifted ? kShiftNone : kShiftStanding;
     }
   }
   int ahead = Ahead(m_newestCounter, fc);
@@ -157,7 +165,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     // from the stream's first, a chirp 0 (the same frame's, or the next
     // one's first): those first packets read a later frame's counter alike
     // (damaged in a burst), and the frames are counted on in the order the
-    // packets came. The next packet confirms it. (A stream that begins
+    // packets came. The packets after it confirm it. (A stream that begins
     // mid-frame may begin with the end of a frame sent again.)
     // Of the same frame, nothing lost between: the channel's next chirp,
     // or another channel's (chirp by chirp, or channel by channel).
@@ -167,7 +175,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     if (m_mode >= 2 && m_first[0].chirp == 0 && Ahead(m_last.counter, fc) < 0 &&
         m_newestFrame < kFrameCounterRange / 2 && now.print != m_last.print && (nextFrame || sameFrame)) {
       m_unshifted = {m_newestCounter, m_newestFrame};
-      m_shiftPending = true;
+      m_shift = kShiftPending;
       m_inOrder = true;
       m_newestCounter = fc;
       if (nextFrame) ++m_newestFrame;

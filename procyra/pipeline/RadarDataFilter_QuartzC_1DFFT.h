@@ -57,7 +57,9 @@ private:
   // channel rx as sent): the newest number the stream gave moved by the
   // counters' distance (within half the counter's range either way); 0 for
   // the stream's first packet, unless the two after it show its counter
-  // damaged.
+  // damaged. Where the counters go back while the packets go on in the
+  // board's order from the stream's first, the frames count on in the
+  // order the packets came.
   // kNoFrame for a second packet that does not fit the first. print: the
   // packet's checksum and tail (a packet sent twice prints alike).
   int64_t FrameNumber(int fc, int chirp, int rx, uint32_t print);
@@ -94,8 +96,9 @@ private:
   int m_firstPackets = 0;
   Seen m_last;            // the packet before
   bool m_inOrder = true;  // every packet so far followed the one before closely
-  // A counter that went back renumbered the frames; the numbers before.
-  bool m_shiftPending = false;
+  // A counter that went back renumbered the frames: whether the next
+  // packet is awaited, or the next frame, and the numbers before.
+  enum { kShiftNone, kShiftPending, kShiftStanding } m_shift = kShiftNone;
   struct {
     int counter = -1;
     int64_t frame = -1;
