@@ -167,8 +167,9 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     // (damaged in a burst), and the frames are counted on in the order the
     // packets came. The packets after it confirm it. (A stream that begins
     // mid-frame may begin with the end of a frame sent again.)
-    // Of the same frame, nothing lost between: the channel's next chirp,
-    // or another channel's (chirp by chirp, or channel by channel).
+    //
+    // Of the same frame with nothing lost between: the channel's next
+    // chirp, or another channel's (chirp by chirp, or channel by channel).
     const bool sameFrame = now.rx == m_last.rx ? now.chirp == m_last.chirp + 1
                                                : now.chirp == m_last.chirp || now.chirp == 0;
     const bool nextFrame = StartsFrame(m_last, now) && rx == m_first[0].rx;
