@@ -1595,7 +1595,9 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
 // frames are numbered from the stream's first packet, so a first frame
 // that lost its chirp 0 keeps the waves of the frames after it in place,
 // and so does one whose chirp 0 or chirp 1 reads another frame's counter
-// (the two packets after it show which packet was damaged).
+// (the two packets after it show which packet was damaged), or whose last
+// chirp and the next frame's first read the next frame's counters (the
+// packet after them shows it).
 TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
   for (int selected : {-1, 1, 2})
     for (int chirp : {0, 1})
@@ -1605,6 +1607,12 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
         const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, 1, harm));
         EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
       }
+  for (int selected : {-1, 1, 2}) {
+    Board b = QuartzCWaves(Kind::kRaw, 1, 2, selected, 6, 14);
+    Fit(&b);
+    const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, 2, Harm::kCounterNext));
+    EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+  }
 }
 
 // Packets lost between the stream's first two read, where the third
@@ -1640,9 +1648,10 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
         }
   // Counters read as the frame before's inside the first frame, from its
   // third packet on, go back as well: the counter read before, again
-  // inside the frame or after it, shows them damaged.
+  // inside the frame or after it, shows them damaged. So does the next
+  // counter after a next frame's first that read the counter from before.
   for (int mode : {2, 3})
-    for (auto [chirp, count] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+    for (auto [chirp, count] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}, std::pair{2, 3}}) {
       Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, 0, 7, 14);
       b.waveMode = mode;
       b.waves = mode == 2 ? 3 : 4;

@@ -35,6 +35,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_firstPackets = 0;
   m_inOrder = true;
   m_shift = kShiftNone;
+  m_fromSecond = false;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -104,6 +105,15 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     m_last = now;
     return m_newestFrame = 0;
   }
+  if (m_fromSecond) {
+    m_fromSecond = false;
+    // The packet after them reads a counter between the first's and the
+    // third's: the first was whole, the two after it read later counters.
+    if (Ahead(m_newestCounter, fc) < 0 && Ahead(m_first[0].counter, fc) > 0) {
+      m_newestCounter = m_first[0].counter;
+      m_newestFrame = 0;
+    }
+  }
   if (m_firstPackets < 3) {
     m_first[m_firstPackets++] = now;
     // The second packet that does not fit the first has no number until
@@ -134,6 +144,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       if (a.chirp == 0) m_frameCount[static_cast<size_t>(a.rx)] = 0;
       if (b.chirp == 0) m_frameCount[static_cast<size_t>(b.rx)] = m_newestFrame;
       m_inOrder = false;
+      m_fromSecond = true;
     }
   }
   // Nothing lost between the packet before and this one: of its frame, or
@@ -149,13 +160,23 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     const bool starts = chirp == 0 && rx == m_first[0].rx;
     const auto goesOnFrom = [&](int counter) { return starts ? Ahead(counter, fc) == 1 : fc == counter; };
     const bool fromShifted = goesOnFrom(m_newestCounter);
-    if (m_shift == kShiftPending ? !closely : goesOnFrom(m_unshifted.counter) && !fromShifted) {
+    bool undo = goesOnFrom(m_unshifted.counter) && !fromShifted;
+    if (m_shift == kShiftPending) undo = !closely;
+    // The next frame began with the counter from before, and the packet
+    // after it reads the one after that: the frame's first was damaged
+    // too, and read alike with the ones before it.
+    if (m_shift == kShiftBegun) undo = !closely && Ahead(m_last.counter, fc) == 1;
+    if (undo) {
       m_newestCounter = m_unshifted.counter;
       m_newestFrame = m_unshifted.frame;
       m_inOrder = false;
       m_shift = kShiftNone;
+    } else if (m_shift == kShiftBegun || !fromShifted) {
+      m_shift = kShiftNone;
+    } else if (starts) {
+      m_shift = fc == m_unshifted.counter ? kShiftBegun : kShiftNone;
     } else {
-      m_shift = starts || !fromShifted ? kShiftNone : kShiftStanding;
+      m_shift = kShiftStanding;
     }
   }
   int ahead = Ahead(m_newestCounter, fc);

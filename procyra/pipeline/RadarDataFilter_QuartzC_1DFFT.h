@@ -96,9 +96,11 @@ private:
   int m_firstPackets = 0;
   Seen m_last;            // the packet before
   bool m_inOrder = true;  // every packet so far followed the one before closely
+  bool m_fromSecond = false;  // the frames count from the second packet, until the fourth
   // A counter that went back renumbered the frames: whether the next
-  // packet is awaited, or the next frame, and the numbers before.
-  enum { kShiftNone, kShiftPending, kShiftStanding } m_shift = kShiftNone;
+  // packet is awaited, or the next frame, or the packet after the next
+  // frame's first, and the numbers before.
+  enum { kShiftNone, kShiftPending, kShiftStanding, kShiftBegun } m_shift = kShiftNone;
   struct {
     int counter = -1;
     int64_t frame = -1;
