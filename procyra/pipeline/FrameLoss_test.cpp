@@ -1030,6 +1030,37 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
       }
 }
 
+// The same from the stream's first frame on: until the stream shows the
+// board's order, a channel whose first frames read the counters before
+// theirs is a board that sends it last, begun mid-frame. A first frame
+// that such a channel completes last goes out once each of its parts has
+// completed the next one too, so none pairs two radar frames. (The order
+// the damaged frames showed may still cost the intact frames after them.)
+TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
+  for (int order = 0; order < 8; ++order)
+    for (auto [harm, frames] : {std::pair{Harm::kCounterPrevious, 1}, std::pair{Harm::kCounterPrevious, 2},
+                                std::pair{Harm::kCounterNext, 1}})
+      for (int chirp : {0, 1})
+        for (int x : {0, 1}) {
+          Board b;
+          b.filter = Filter::kGarnet;
+          b.newFormat = 1;
+          b.rxBits[0] = 3;
+          b.chirpsPerRow = 2;
+          b.frames = 7;
+          b.firstCounter = 15;
+          b.lastFirst = order & 1;
+          b.byChannel = order >> 1 & 1;
+          b.wrapped = order >> 2 & 1;
+          const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
+          for (size_t item : {size_t{0}, size_t{7}}) {
+            if (b.wrapped && item) continue;
+            const std::string verdict = Judge(sent, RunOnce(sent, item));
+            EXPECT_EQ(verdict.find("mixes"), std::string::npos) << verdict << (item ? ", items of 7" : ", whole");
+          }
+        }
+}
+
 // One channel's begin of a frame damaged (its first chirp read as the
 // next one, or its counter as the next frame's) is out of its place once:
 // the frames after it keep the board's order and come out, whichever

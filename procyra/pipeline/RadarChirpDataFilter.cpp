@@ -57,6 +57,7 @@ CRadarChirpDataFilter::~CRadarChirpDataFilter() {
 void CRadarChirpDataFilter::ReleaseRunState() {
   m_separator.Release();
   m_background.clear();
+  m_parts.clear();
   m_window.Release();
   for (CBaseBuffer* b : m_fill) delete b;
   for (CBaseBuffer* b : m_slots) delete b;
@@ -76,6 +77,9 @@ void CRadarChirpDataFilter::OnStart() {
   m_markRange = kFrameCounterRange;
   m_hold.Start(false, kFrameCounterRange);
   m_backTo = CRadarFrameWindow::kNone;
+  m_confirmFirst = false;
+  m_firstReady = CRadarFrameWindow::kNone;
+  m_lastCompleted = 0;
   if (StartRun(*GetParameterRecord()))
     m_runnable = true;
   else
@@ -119,6 +123,8 @@ bool CRadarChirpDataFilter::AllocateFrames(int rows, int samples) {
 
   const size_t cells = static_cast<size_t>(m_txCount) * m_rxTotal;
   m_window.Start(cells, m_markRange);
+  m_parts.assign(cells, Part{});
+  m_partPackets = 0;
   m_backgroundValues = samples;
   if (m_bgEnable) m_background.assign(static_cast<size_t>(m_txCount) * m_lanes * samples, 0);
   const size_t lanes = static_cast<size_t>(m_txCount) * m_lanes;
@@ -179,6 +185,10 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   }
   if (slot < 0) return false;
   if (m_window.Required(entry)) m_hold.Completed(entry, mark);
+  if (m_confirmFirst) {
+    m_parts[entry].completed = m_partPackets;
+    m_lastCompleted = entry;
+  }
   CBaseBuffer*& fillI = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx)];
   CBaseBuffer*& fillQ = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx + 1)];
   std::swap(fillI, SlotLane(entry, slot, 0));
@@ -191,6 +201,32 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   return true;
 }
 
+bool CRadarChirpDataFilter::FirstFrameInDoubt(int mark) const {
+  const Part& last = m_parts[m_lastCompleted];
+  if (last.earliest != (mark + m_markRange - 1) % m_markRange) return false;
+  for (size_t e = 0; e < m_window.Size(); ++e)
+    if (e != m_lastCompleted && m_window.Required(e) && m_window.Holds(e, mark) && m_parts[e].completed > last.begun)
+      return false;
+  return true;
+}
+
+int CRadarChirpDataFilter::NextFrameFollows(int mark) const {
+  for (size_t e = 0; e < m_window.Size(); ++e) {
+    if (!m_window.Required(e) || !m_window.Holds(e, mark)) continue;
+    // The nearest frame after it the part holds, a few frames on at most
+    // (one further is an older frame left over).
+    int nearest = CRadarFrameWindow::kFrames + 1;
+    for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
+      const int held = m_window.MarkAt(e, s);
+      const int on = (held - mark + m_markRange) % m_markRange;
+      if (held != CRadarFrameWindow::kNone && on > 0) nearest = std::min(nearest, on);
+    }
+    if (nearest > CRadarFrameWindow::kFrames) return 0;
+    if (nearest != 1) return -1;
+  }
+  return 1;
+}
+
 int CRadarChirpDataFilter::EmitFrame() {
   int emitted = 0;
   int mark = CRadarFrameWindow::kNone;
@@ -200,6 +236,16 @@ int CRadarChirpDataFilter::EmitFrame() {
   // the same.
   while (m_window.Changed()) {
     if (!m_window.Ready(&mark)) continue;
+    if (m_confirmFirst) {
+      if (mark != m_firstReady) {
+        m_firstReady = mark;
+        m_firstInDoubt = FirstFrameInDoubt(mark);
+      }
+      const int follows = m_firstInDoubt ? NextFrameFollows(mark) : 1;
+      if (follows < 0) m_window.DropMark(mark);
+      if (follows <= 0) continue;
+      m_confirmFirst = false;
+    }
     ++m_frameCounter;
     emitted = 1;
     if (NotifyFrameDataParseReady(m_frameCounter)) {

@@ -165,6 +165,22 @@ protected:
   void OtherChannelsPacket() { m_hold.OtherChannelsPacket(); }
   // Marks that several frames in a row carry: the filter tells them apart.
   void SetMarksRepeat(bool repeat) { m_window.SetMarksRepeat(repeat); }
+  // Where the stream shows the board's order only as it goes, a first
+  // frame completed last by a part that read the frame before's mark
+  // and began this frame only after the others had completed it goes out
+  // once each of its parts has completed the next frame too: until then a
+  // channel whose first frames read the counters before theirs alike is a
+  // board that sends that channel last, begun mid-frame. PartPacket for
+  // every packet taken, with the part and its frame's mark.
+  void ConfirmsFirstFrame(bool confirms) { m_confirmFirst = confirms; }
+  void PartPacket(int row, int rx, int mark) {
+    if (!m_confirmFirst) return;
+    Part& part = m_parts[Entry(row, rx)];
+    ++m_partPackets;
+    if (part.earliest == CRadarFrameWindow::kNone || m_window.IsNewer(part.earliest, mark)) part.earliest = mark;
+    if (part.mark != mark) part.begun = m_partPackets;
+    part.mark = mark;
+  }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
 
   // The chirp packet parser of the derived filter: at most one packet
@@ -212,12 +228,30 @@ protected:
 private:
   // Emits every frame that is ready.
   int EmitFrame();
+  // Whether each part of the frame of mark completed the next frame after
+  // it (1), another one (-1: the frame is in doubt), or none yet (0).
+  int NextFrameFollows(int mark) const;
+  // Whether the part that completed the first frame of mark last may be
+  // one a board sends after the others (see ConfirmsFirstFrame).
+  bool FirstFrameInDoubt(int mark) const;
   CBaseBuffer*& SlotLane(size_t entry, int slot, int iq) {
     return m_slots[(entry * CRadarFrameWindow::kFrames + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(iq)];
   }
 
   CRadarCompletionHold m_hold;
   int m_backTo = CRadarFrameWindow::kNone;  // where the stream went back, the window not yet
+  bool m_confirmFirst = false;  // no frame out yet, and the first may wait for the next
+  struct Part {
+    int earliest = CRadarFrameWindow::kNone;  // the earliest mark its packets read
+    int mark = CRadarFrameWindow::kNone;      // the frame of its last packet, begun at packet begun
+    int64_t begun = 0;
+    int64_t completed = 0;  // the packet its last completion came at
+  };
+  std::vector<Part> m_parts;  // [TX][RX total], packets counted in m_partPackets
+  int64_t m_partPackets = 0;
+  size_t m_lastCompleted = 0;                   // the part that completed a frame last
+  int m_firstReady = CRadarFrameWindow::kNone;  // the first frame all parts completed, and whether in doubt
+  bool m_firstInDoubt = false;
   int m_backgroundValues = 0;         // per row and lane
   std::vector<int16_t> m_background;  // [TX][lanes][samples], only with background removal
   CRadarFrameWindow m_window;         // [TX][RX total]

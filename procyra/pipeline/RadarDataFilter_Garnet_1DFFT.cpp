@@ -48,8 +48,12 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   // Receive channels that must complete a frame, in every transmit row.
   int rxBits[RADAR_MAX_CHIP_COUNT];
   RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, 3, rxBits);
+  int parts = 0;
   for (int r = 0; r < m_txCount; ++r)
-    for (int x = 0; x < m_rxTotal; ++x) SetRequired(r, x, RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
+    for (int x = 0; x < m_rxTotal; ++x) {
+      SetRequired(r, x, RadarChannelBits_IsSet(rxBits, x, m_rxPerChip));
+      parts += IsRequired(r, x);
+    }
 
   m_rowsShareAGroup = m_newFormat != 0 && m_lastGroup <= 0 && m_txCount > 1;
   m_entryState.assign(static_cast<size_t>(m_txCount) * m_rxTotal, EntryState{});
@@ -66,6 +70,8 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   for (int lane = 0; lane < PARALLEL_MAX_LANES; ++lane)
     m_laneChannel[lane] = MapChannelTag(std::min(lane / 2, m_chipCount - 1), lane % 2 ? 6 : 2);
   m_lanePackets = m_followFrames && lanes;
+  // The order of a chirp's channels is learned from the stream.
+  ConfirmsFirstFrame(m_newFormat != 0 && !m_checkSendOrder && !lanes && parts >= 2);
   if (m_followFrames) m_follower.Start(m_rxTotal, m_chirps, m_txCount, m_groupSize, m_packetLength, lanes, &m_lanesBeside);
   if (m_lanePackets) m_heldBytes.assign(static_cast<size_t>(m_rxTotal) * m_packetLength, 0);
   return true;
@@ -478,6 +484,7 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
     // Without frame counters the follower's frame number stands in for one.
     if (!FollowFrame(packet, header, rx, chirpIndex, f, position, &mark)) return;
   }
+  PartPacket(r, rx, mark);
   FillChannel(packet, r, rx, chirpIndex, f.tag, f.counter, mark, order);
 }
 
