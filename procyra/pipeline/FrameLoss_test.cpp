@@ -1692,6 +1692,22 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
     }
 }
 
+// One channel's first packets, into the second frame, read a later
+// counter alike, where the other channel's come between them: the frames
+// count from the first packet until a packet that follows the one before
+// closely numbers a frame before it; then they count from the second.
+TEST_F(FrameLoss, QuartzCFirstPacketsOfOneChannelReadLaterCountFromTheSecond) {
+  for (int selected : {-1, 0, 2})
+    for (int count : {2, 3})
+      for (int later : {2, 5}) {
+        Board b = QuartzCWaves(Kind::kRaw, 3, 1, selected, 6, 6);
+        b.rxBits[0] = 5;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, Harm::kCounterLater, later));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // A first frame whose every packet reads the next frame's counter is, by
 // its bytes, a stream that begins with the next frame sent twice: the
 // frames count from that one, and every later frame comes out in its wave.

@@ -36,6 +36,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_inOrder = true;
   m_shift = kShiftNone;
   m_fromSecond = false;
+  m_secondTried = false;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -145,12 +146,28 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       if (b.chirp == 0) m_frameCount[static_cast<size_t>(b.rx)] = m_newestFrame;
       m_inOrder = false;
       m_fromSecond = true;
+      m_secondTried = true;
     }
   }
   // Nothing lost between the packet before and this one: of its frame, or
   // the next frame's first, which begins on the channel the stream's first
   // frame began on.
   const bool closely = FollowsClosely(m_last, now) && (fc == m_last.counter || rx == m_first[0].rx);
+  // Counted from the first packet, a packet that follows the one before
+  // closely numbers a frame before the stream's first, and counted from
+  // the second (a frame's first chirp), it goes on from there: the first
+  // packets read a later counter alike. Where no frame has gone out yet,
+  // the frames count from the second.
+  const Seen& second = m_first[1];
+  if (!m_secondTried && m_firstPackets == 3 && closely && second.chirp == 0 && GetFrameCounter() == 0 &&
+      m_newestFrame + Ahead(m_newestCounter, fc) < 0 && Ahead(second.counter, fc) >= 0) {
+    m_secondTried = true;
+    const int64_t delta = Ahead(second.counter, fc) - (m_newestFrame + Ahead(m_newestCounter, fc));
+    for (int64_t& frames : m_frameCount)
+      if (frames != kNoFrame) frames += delta;
+    m_newestCounter = second.counter;
+    m_newestFrame = 0;
+  }
   if (m_shift != kShiftNone) {
     // The packets after a counter that went back go on from it until the
     // next frame begins. The next one that does not, or one that goes on

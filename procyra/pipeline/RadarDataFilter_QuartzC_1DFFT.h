@@ -97,6 +97,7 @@ private:
   Seen m_last;            // the packet before
   bool m_inOrder = true;  // every packet so far followed the one before closely
   bool m_fromSecond = false;  // the frames count from the second packet, until the fourth
+  bool m_secondTried = false;  // the frames counted from the second packet once
   // A counter that went back renumbered the frames: whether the next
   // packet is awaited, or the next frame, or the packet after the next
   // frame's first, and the numbers before.
