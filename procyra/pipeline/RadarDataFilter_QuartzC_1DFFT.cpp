@@ -109,7 +109,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
   if (m_fromSecond) {
     m_fromSecond = false;
     // The packet after them reads a counter between the first's and the
-    // third's: the first was whole, the two after it read later counters.
+    // newest one: the first was whole, the two after it read later counters.
     if (Ahead(m_newestCounter, fc) < 0 && Ahead(m_first[0].counter, fc) > 0) {
       m_newestCounter = m_first[0].counter;
       m_newestFrame = 0;
