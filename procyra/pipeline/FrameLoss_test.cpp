@@ -1001,6 +1001,23 @@ TEST_F(FrameLoss, QuartzCTailByteDamagedToAnyValueNeverPairsNorSendsAFrameTwice)
 
 namespace {
 
+// A Garnet new-layout board of two channels, two chirps per row and seven
+// frames, sent in one of eight orders: bit 0 the last channel first, bit 1
+// channel by channel, bit 2 as the MCU wrapper's streams.
+Board GarnetTwoChannels(int order, int firstCounter) {
+  Board b;
+  b.filter = Filter::kGarnet;
+  b.newFormat = 1;
+  b.rxBits[0] = 3;
+  b.chirpsPerRow = 2;
+  b.frames = 7;
+  b.firstCounter = firstCounter;
+  b.lastFirst = order & 1;
+  b.byChannel = order >> 1 & 1;
+  b.wrapped = order >> 2 & 1;
+  return b;
+}
+
 // The Garnet new layout with more than one packet per channel a frame
 // reads any order of a chirp's channels, the board's own, which it keeps
 // frame after frame. A channel's packets of two whole frames with their
@@ -1012,16 +1029,7 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
   for (int order = 0; order < 8; ++order)
     for (Harm harm : {Harm::kCounterPrevious, Harm::kCounterNext})
       for (int x : {0, 1}) {
-        Board b;
-        b.filter = Filter::kGarnet;
-        b.newFormat = 1;
-        b.rxBits[0] = 3;
-        b.chirpsPerRow = 2;
-        b.frames = 7;
-        b.firstCounter = 14;
-        b.lastFirst = order & 1;
-        b.byChannel = order >> 1 & 1;
-        b.wrapped = order >> 2 & 1;
+        const Board b = GarnetTwoChannels(order, 14);
         const Sent sent = Send(b, Damage::Packets(b, x, 3, 0, 2 * b.Chirps(), harm));
         for (size_t item : {size_t{0}, size_t{7}}) {
           if (b.wrapped && item) continue;
@@ -1042,16 +1050,7 @@ TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
                                 std::pair{Harm::kCounterNext, 1}})
       for (int chirp : {0, 1})
         for (int x : {0, 1}) {
-          Board b;
-          b.filter = Filter::kGarnet;
-          b.newFormat = 1;
-          b.rxBits[0] = 3;
-          b.chirpsPerRow = 2;
-          b.frames = 7;
-          b.firstCounter = 15;
-          b.lastFirst = order & 1;
-          b.byChannel = order >> 1 & 1;
-          b.wrapped = order >> 2 & 1;
+          const Board b = GarnetTwoChannels(order, 15);
           const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
           for (size_t item : {size_t{0}, size_t{7}}) {
             if (b.wrapped && item) continue;
