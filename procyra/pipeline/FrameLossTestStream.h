@@ -1676,6 +1676,17 @@ inline Limits LimitsOf(const Sent& s) {
   // the new layout bytes added too) by nearly a frame's packets or more in
   // the old layout, by more than three frames in the new one (documented).
 
+  // The new layout with more chirps per row, sent channel by channel on
+  // one stream or the MCU wrapper's, learns the board's order from the
+  // stream: of two channels or more, one whose first frame is damaged (lost
+  // in part, or read as another frame's or channel's) sends the bytes of a
+  // board that sends its channels in another order, begun mid-frame, whose
+  // channel read the next frames' counters. The frames until the stream
+  // shows which come out only where enough frames follow them (documented).
+  if (b.newFormat && !b.usb && b.byChannel && b.chirpsPerRow > 1 && b.EnabledChannels() > 1)
+    for (const SentPacket& p : s.packets)
+      if (p.touched && p.frame == 1) loss("new layout, the first frame damaged before the order shows");
+
   if (b.newFormat) return lim;
   // The old layout with one chirp group: one packet per row and channel
   // both starts and ends its frame, and after a loss neighbouring radar

@@ -1039,23 +1039,23 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
 }
 
 // The same from the stream's first frame on: until the stream shows the
-// board's order, a channel whose first frames read the counters before
-// theirs is a board that sends it last, begun mid-frame. A first frame
-// that such a channel completes last goes out once each of its parts has
-// completed the next one too, so none pairs two radar frames. (The order
-// the damaged frames showed may still cost the intact frames after them.)
+// board's order, a channel whose first frames read the counters before or
+// after theirs is a board that sends its channels in another order, begun
+// mid-frame. A first frame in doubt goes out once its parts have completed
+// the frames after it in its order, so none pairs two radar frames, and
+// the frames the damaged ones showed in another order do not hold back
+// the intact ones after them.
 TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
   for (int order = 0; order < 8; ++order)
     for (auto [harm, frames] : {std::pair{Harm::kCounterPrevious, 1}, std::pair{Harm::kCounterPrevious, 2},
-                                std::pair{Harm::kCounterNext, 1}})
+                                std::pair{Harm::kCounterNext, 1}, std::pair{Harm::kCounterNext, 2}})
       for (int chirp : {0, 1})
         for (int x : {0, 1}) {
           const Board b = GarnetTwoChannels(order, 15);
           const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
           for (size_t item : {size_t{0}, size_t{7}}) {
             if (b.wrapped && item) continue;
-            const std::string verdict = Judge(sent, RunOnce(sent, item));
-            EXPECT_EQ(verdict.find("mixes"), std::string::npos) << verdict << (item ? ", items of 7" : ", whole");
+            EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
           }
         }
 }

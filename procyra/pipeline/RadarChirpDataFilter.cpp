@@ -178,15 +178,29 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   }
   int slot = m_window.Complete(entry, mark, order, &dirty);
   if (slot == CRadarFrameWindow::kHoldsAlready) {
-    if (!m_window.MarksRepeat() && m_window.HeldSequence(entry, mark) == CRadarFrameWindow::kFollowsPrevious)
+    if (m_confirmFirst && m_firstInDoubt) {
+      // A part that reads a mark again while the first frame is in doubt
+      // read its frames from that one on as the next ones: none may pair.
+      for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
+        const int held = m_window.MarkAt(entry, s);
+        if (held != CRadarFrameWindow::kNone && held != mark && !m_window.IsNewer(m_firstReady, held) &&
+            m_window.IsNewer(mark, held))
+          m_window.Drop(entry, held);
+      }
+    } else if (!m_window.MarksRepeat() && m_window.HeldSequence(entry, mark) == CRadarFrameWindow::kFollowsPrevious) {
       return false;
+    }
     m_window.Drop(entry, mark);
     slot = m_window.Complete(entry, mark, order, &dirty);
   }
   if (slot < 0) return false;
   if (m_window.Required(entry)) m_hold.Completed(entry, mark);
   if (m_confirmFirst) {
-    m_parts[entry].completed = m_partPackets;
+    Part& part = m_parts[entry];
+    part.completed = m_partPackets;
+    part.slotCompleted[static_cast<size_t>(slot)] = m_partPackets;
+    if (part.completedMark != mark) part.completedBefore = part.completedMark;
+    part.completedMark = mark;
     m_lastCompleted = entry;
   }
   CBaseBuffer*& fillI = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx)];
@@ -203,26 +217,46 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
 
 bool CRadarChirpDataFilter::FirstFrameInDoubt(int mark) const {
   const Part& last = m_parts[m_lastCompleted];
-  if (last.earliest != (mark + m_markRange - 1) % m_markRange) return false;
+  if (last.earliest == CRadarFrameWindow::kNone || !m_window.IsNewer(mark, last.earliest)) return false;
   for (size_t e = 0; e < m_window.Size(); ++e)
     if (e != m_lastCompleted && m_window.Required(e) && m_window.Holds(e, mark) && m_parts[e].completed > last.begun)
       return false;
   return true;
 }
 
+bool CRadarChirpDataFilter::FirstFrameReadAhead(int mark) const {
+  if (m_parts[m_doubtPart].completedBefore != (mark + m_markRange - 1) % m_markRange) return false;
+  for (size_t e = 0; e < m_window.Size(); ++e)
+    if (e != m_doubtPart && m_window.Required(e) && m_parts[e].earliest != mark) return false;
+  return true;
+}
+
 int CRadarChirpDataFilter::NextFrameFollows(int mark) const {
   for (size_t e = 0; e < m_window.Size(); ++e) {
     if (!m_window.Required(e) || !m_window.Holds(e, mark)) continue;
-    // The nearest frame after it the part holds, a few frames on at most
-    // (one further is an older frame left over).
-    int nearest = CRadarFrameWindow::kFrames + 1;
-    for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
-      const int held = m_window.MarkAt(e, s);
-      const int on = (held - mark + m_markRange) % m_markRange;
-      if (held != CRadarFrameWindow::kNone && on > 0) nearest = std::min(nearest, on);
+    // The frames after it the part holds must be the next ones, a few
+    // frames on at most (one further is an older frame left over).
+    for (int next = 1; next <= m_confirming; ++next) {
+      int nearest = CRadarFrameWindow::kFrames + 1;
+      for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
+        const int held = m_window.MarkAt(e, s);
+        const int on = (held - mark + m_markRange) % m_markRange;
+        if (held != CRadarFrameWindow::kNone && on >= next) nearest = std::min(nearest, on);
+      }
+      if (nearest > CRadarFrameWindow::kFrames) return 0;
+      if (nearest != next) return -1;
     }
-    if (nearest > CRadarFrameWindow::kFrames) return 0;
-    if (nearest != 1) return -1;
+  }
+  // A board keeps its order: the part in doubt completes them last too.
+  const auto completedAt = [this](size_t e, int mark) {
+    return m_parts[e].slotCompleted[static_cast<size_t>(m_window.SlotOf(e, mark))];
+  };
+  for (int next = 1; next <= m_confirming; ++next) {
+    const int on = (mark + next) % m_markRange;
+    for (size_t e = 0; e < m_window.Size(); ++e)
+      if (e != m_doubtPart && m_window.Required(e) && m_window.Holds(e, on) &&
+          completedAt(e, on) > completedAt(m_doubtPart, on))
+        return -1;
   }
   return 1;
 }
@@ -240,6 +274,8 @@ int CRadarChirpDataFilter::EmitFrame() {
       if (mark != m_firstReady) {
         m_firstReady = mark;
         m_firstInDoubt = FirstFrameInDoubt(mark);
+        m_doubtPart = m_lastCompleted;
+        m_confirming = FirstFrameReadAhead(mark) ? kConfirmingFrames : 1;
       }
       const int follows = m_firstInDoubt ? NextFrameFollows(mark) : 1;
       if (follows < 0) m_window.DropMark(mark);

@@ -22,6 +22,7 @@
 #include "procyra/pipeline/RadarFrameWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -166,12 +167,13 @@ protected:
   // Marks that several frames in a row carry: the filter tells them apart.
   void SetMarksRepeat(bool repeat) { m_window.SetMarksRepeat(repeat); }
   // Where the stream shows the board's order only as it goes, a first
-  // frame completed last by a part that read the frame before's mark
-  // and began this frame only after the others had completed it goes out
-  // once each of its parts has completed the next frame too: until then a
-  // channel whose first frames read the counters before theirs alike is a
-  // board that sends that channel last, begun mid-frame. PartPacket for
-  // every packet taken, with the part and its frame's mark.
+  // frame completed last by a part that read an earlier mark and began
+  // this frame only after the others had completed it goes out once each
+  // of its parts has completed the frames after it, that part last again:
+  // until then a channel whose first frames read the counters before or
+  // after theirs is a board that sends its channels in another order,
+  // begun mid-frame. PartPacket for every packet taken, with the part and
+  // its frame's mark.
   void ConfirmsFirstFrame(bool confirms) { m_confirmFirst = confirms; }
   void PartPacket(int row, int rx, int mark) {
     if (!m_confirmFirst) return;
@@ -180,6 +182,11 @@ protected:
     if (part.earliest == CRadarFrameWindow::kNone || m_window.IsNewer(part.earliest, mark)) part.earliest = mark;
     if (part.mark != mark) part.begun = m_partPackets;
     part.mark = mark;
+  }
+  // The first frame while it waits in doubt (kNone otherwise): how its
+  // parts were sent tells nothing of the board's order until it goes out.
+  int FirstFrameDoubted() const {
+    return m_confirmFirst && m_firstInDoubt ? m_firstReady : CRadarFrameWindow::kNone;
   }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
 
@@ -228,8 +235,16 @@ protected:
 private:
   // Emits every frame that is ready.
   int EmitFrame();
-  // Whether each part of the frame of mark completed the next frame after
-  // it (1), another one (-1: the frame is in doubt), or none yet (0).
+  // A channel that read the next frame's counter for frames on end shows
+  // it only when it reads one again: where the part in doubt completed the
+  // frame before and every other part began the stream with this frame,
+  // the others' first two frames may both have read so (FirstFrameReadAhead),
+  // and the first frame waits for two frames after it.
+  static constexpr int kConfirmingFrames = 2;
+  bool FirstFrameReadAhead(int mark) const;
+  // Whether each part of the frame of mark completed the frames after it
+  // that confirm it, the part in doubt last again (1), another one or in
+  // another order (-1: the frame is in doubt), or not yet (0).
   int NextFrameFollows(int mark) const;
   // Whether the part that completed the first frame of mark last may be
   // one a board sends after the others (see ConfirmsFirstFrame).
@@ -246,10 +261,15 @@ private:
     int mark = CRadarFrameWindow::kNone;      // the frame of its last packet, begun at packet begun
     int64_t begun = 0;
     int64_t completed = 0;  // the packet its last completion came at
+    int completedMark = CRadarFrameWindow::kNone;  // and its mark, and the one before
+    int completedBefore = CRadarFrameWindow::kNone;
+    std::array<int64_t, CRadarFrameWindow::kFrames> slotCompleted{};  // the same per slot held
   };
   std::vector<Part> m_parts;  // [TX][RX total], packets counted in m_partPackets
   int64_t m_partPackets = 0;
   size_t m_lastCompleted = 0;                   // the part that completed a frame last
+  size_t m_doubtPart = 0;                       // the one that completed the first frame in doubt
+  int m_confirming = 1;                         // the frames after it that confirm it
   int m_firstReady = CRadarFrameWindow::kNone;  // the first frame all parts completed, and whether in doubt
   bool m_firstInDoubt = false;
   int m_backgroundValues = 0;         // per row and lane

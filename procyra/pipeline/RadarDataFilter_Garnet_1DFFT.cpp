@@ -59,6 +59,7 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_entryState.assign(static_cast<size_t>(m_txCount) * m_rxTotal, EntryState{});
   m_channel.assign(static_cast<size_t>(m_rxTotal), ChannelState{});
   m_streamOrder.Start(m_txCount, m_rxTotal, kFrameCounterRange);
+  m_forgotDoubted = CRadarFrameWindow::kNone;
   // Five packets per lane.
   RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, (m_samples + 2) * 20);
   const CParalleChannelData* stream = m_separator.GetChannel(0, 0);
@@ -243,6 +244,14 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       // own, kept frame after frame; a begin past the entry's first chirp
       // (that one lost or read as another's) shows nothing of it.
       const int first = m_startRow + ((r - m_startRow) % m_txCount + m_txCount) % m_txCount;
+      // Nor does the first frame while it waits in doubt, nor the frames
+      // after it until it goes out.
+      const int doubted = FirstFrameDoubted();
+      if (doubted != CRadarFrameWindow::kNone && doubted != m_forgotDoubted) {
+        for (int row = 0; row < m_txCount; ++row)
+          for (int x = 0; x < m_rxTotal; ++x) m_streamOrder.ForgetKeptBegin(row, x, doubted);
+        m_forgotDoubted = doubted;
+      }
       if (order < 0 && chirp == first)
         m_streamOrder.BeginInKeptOrder(r, rx, fc, [&](int row, int x) {
           NoteDropCause(kDropSendOrder);
@@ -382,6 +391,7 @@ CRadarDataFilter_Garnet_1DFFT::Fields CRadarDataFilter_Garnet_1DFFT::ReadFields(
 }
 
 void CRadarDataFilter_Garnet_1DFFT::ConfirmWhenWhole(int r, int rx, int mark) {
+  if (FirstFrameDoubted() != CRadarFrameWindow::kNone) return;
   ChannelState& c = ChannelOf(rx);
   if (c.confirmMark != mark) {
     c.confirmMark = mark;

@@ -242,6 +242,7 @@ private:
   CRadarFrameFollower m_follower;
   LanesBeside m_lanesBeside{*this};
   CRadarSendOrder m_streamOrder;             // new layout in send order: the frames entries began
+  int m_forgotDoubted = CRadarFrameWindow::kNone;  // the first frame in doubt whose begins it forgot
   std::vector<EntryState> m_entryState;      // [TX][RX total]
   std::vector<ChannelState> m_channel;       // [RX total]
   bool m_lanePackets = false;                // old layout on lanes: copies and unconfirmed packets checked
