@@ -1689,6 +1689,20 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
       const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, count, Harm::kCounterPrevious));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }
+  // A run of counters read as another frame's that begins or ends inside a
+  // frame: the channel's next chirp reads the next counter, and the next
+  // frame's first shows whether the chirps before it or the ones from it
+  // on were damaged.
+  for (int mode : {2, 3})
+    for (auto [chirp, count, harm] : {std::tuple{2, 4, Harm::kCounterPrevious}, std::tuple{1, 5, Harm::kCounterPrevious},
+                                      std::tuple{2, 2, Harm::kCounterNext}, std::tuple{1, 3, Harm::kCounterNext}}) {
+      Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, -1, 7, 14);
+      b.waveMode = mode;
+      b.waves = mode == 2 ? 3 : 4;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, count, harm));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
 }
 
 // One channel's first packets, into the second frame, read a later

@@ -37,6 +37,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_shift = kShiftNone;
   m_fromSecond = false;
   m_secondTried = false;
+  m_split.to = -1;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -97,6 +98,10 @@ bool CRadarDataFilter_QuartzC_1DFFT::FollowsClosely(const Seen& a, const Seen& b
   return Follows(a, b) && (ahead == 0 || (ahead == 1 && StartsFrame(a, b)));
 }
 
+bool CRadarDataFilter_QuartzC_1DFFT::SplitsFrame(const Seen& a, const Seen& b) const {
+  return m_mode >= 2 && b.rx == a.rx && b.chirp > 0 && b.chirp == a.chirp + 1 && Ahead(a.counter, b.counter) == 1;
+}
+
 int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, uint32_t print) {
   const Seen now{fc, chirp, rx, print};
   if (m_newestCounter < 0) {
@@ -119,7 +124,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     m_first[m_firstPackets++] = now;
     // The second packet that does not fit the first has no number until
     // the third shows which of them is damaged.
-    if (m_firstPackets == 2 && !Follows(m_first[0], now)) {
+    if (m_firstPackets == 2 && !Follows(m_first[0], now) && !SplitsFrame(m_first[0], now)) {
       m_inOrder = false;
       m_last = now;
       return kNoFrame;
@@ -138,7 +143,8 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     const Seen& b = m_first[1];
     const int closer = m_firstPackets == 3 ? Ahead(a.counter, fc) - Ahead(b.counter, fc) : 0;
     const bool shared = closer == 0 && m_chirpsMax == 1 && m_enabledRx == 1 && Ahead(b.counter, fc) == 1;
-    if (m_firstPackets == 3 && !Follows(a, b) && Follows(b, now) && (!Follows(a, now) || closer > 0 || shared)) {
+    if (m_firstPackets == 3 && !Follows(a, b) && !SplitsFrame(a, b) && Follows(b, now) &&
+        (!Follows(a, now) || closer > 0 || shared)) {
       m_newestCounter = b.counter;
       m_newestFrame = StartsFrame(a, b) ? 1 : 0;
       std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
@@ -168,7 +174,8 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     m_newestCounter = second.counter;
     m_newestFrame = 0;
   }
-  if (m_shift != kShiftNone) {
+  const bool shifted = m_shift != kShiftNone;
+  if (shifted) {
     // The packets after a counter that went back go on from it until the
     // next frame begins. The next one that does not, or one that goes on
     // from the counter before (within the frame, or beginning the next)
@@ -195,6 +202,26 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     } else {
       m_shift = kShiftStanding;
     }
+  }
+  // A channel's next chirp read the next counter: the chirps before it or
+  // the ones from it on read a damaged one, and the next frame's first
+  // chirp shows which. Until then the frame keeps its number.
+  if (m_split.to >= 0) {
+    if (rx == m_first[0].rx && StartsFrame(m_last, now)) {
+      if (Ahead(m_split.to, fc) == 1) {
+        m_newestCounter = m_split.to;
+        m_newestFrame = m_split.frame;
+      }
+      m_split.to = -1;
+    } else if (fc == m_split.to) {
+      m_last = now;
+      return m_split.frame;
+    }
+  } else if (!shifted && m_last.counter == m_newestCounter && SplitsFrame(m_last, now)) {
+    m_split.to = fc;
+    m_split.frame = m_newestFrame;
+    m_last = now;
+    return m_newestFrame;
   }
   int ahead = Ahead(m_newestCounter, fc);
   if (m_inOrder && !closely) {

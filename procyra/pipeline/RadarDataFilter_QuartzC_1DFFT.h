@@ -81,6 +81,10 @@ private:
   // Whether b is the packet after a in the board's order with nothing lost
   // between: of a's frame, or the next frame's first.
   static bool FollowsClosely(const Seen& a, const Seen& b);
+  // Whether b is a's channel's next chirp and reads the next counter,
+  // where the frame's number places rows or waves: the chirps before it or
+  // the ones from it on read a damaged counter.
+  bool SplitsFrame(const Seen& a, const Seen& b) const;
   // Counter to's distance from counter from, within half the range either way.
   static int Ahead(int from, int to);
 
@@ -106,4 +110,10 @@ private:
     int counter = -1;
     int64_t frame = -1;
   } m_unshifted;
+  // A channel's next chirp that read the next counter: that counter and
+  // the frame's number, until the next frame begins (to -1: none).
+  struct {
+    int to = -1;
+    int64_t frame = 0;
+  } m_split;
 };
