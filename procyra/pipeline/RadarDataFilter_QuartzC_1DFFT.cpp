@@ -38,6 +38,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_fromSecond = false;
   m_secondTried = false;
   m_split.to = -1;
+  m_unshifted.counter = -1;
+  m_startRepeated = false;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -96,6 +98,11 @@ int CRadarDataFilter_QuartzC_1DFFT::Ahead(int from, int to) {
 bool CRadarDataFilter_QuartzC_1DFFT::FollowsClosely(const Seen& a, const Seen& b) {
   const int ahead = Ahead(a.counter, b.counter);
   return Follows(a, b) && (ahead == 0 || (ahead == 1 && StartsFrame(a, b)));
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::Numbers(int counter, int64_t frame, int otherCounter, int64_t otherFrame) {
+  const int64_t apart = otherFrame - frame - Ahead(counter, otherCounter);
+  return apart % kFrameCounterRange == 0;
 }
 
 bool CRadarDataFilter_QuartzC_1DFFT::SplitsFrame(const Seen& a, const Seen& b) const {
@@ -205,7 +212,10 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
   }
   // A channel's next chirp read the next counter: the chirps before it or
   // the ones from it on read a damaged one, and the next frame's first
-  // chirp shows which. Until then the frame keeps its number.
+  // chirp shows which. Until then the frame keeps its number. (Only where
+  // the counters from it on would number the frames as before a counter
+  // went back, or as from the stream's first packet: elsewhere the frames
+  // count on from the next counter.)
   if (m_split.to >= 0) {
     if (rx == m_first[0].rx && StartsFrame(m_last, now)) {
       if (Ahead(m_split.to, fc) == 1) {
@@ -217,13 +227,18 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       m_last = now;
       return m_split.frame;
     }
-  } else if (!shifted && m_last.counter == m_newestCounter && SplitsFrame(m_last, now)) {
+  } else if (!shifted && m_last.counter == m_newestCounter && SplitsFrame(m_last, now) &&
+             (!m_startRepeated ||
+              (m_unshifted.counter >= 0 && Numbers(m_unshifted.counter, m_unshifted.frame, fc, m_newestFrame)))) {
     m_split.to = fc;
     m_split.frame = m_newestFrame;
     m_last = now;
     return m_newestFrame;
   }
   int ahead = Ahead(m_newestCounter, fc);
+  // A frame begun under the counter of the frame before: the counters no
+  // longer number the frames as from the stream's first packet.
+  m_startRepeated |= ahead == 0 && rx == m_first[0].rx && StartsFrame(m_last, now) && now.print != m_last.print;
   if (m_inOrder && !closely) {
     m_inOrder = false;
     // The counter went back where the packet goes on in the board's order

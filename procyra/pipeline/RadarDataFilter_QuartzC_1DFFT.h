@@ -85,6 +85,9 @@ private:
   // where the frame's number places rows or waves: the chirps before it or
   // the ones from it on read a damaged counter.
   bool SplitsFrame(const Seen& a, const Seen& b) const;
+  // Whether counter numbering frame numbers otherFrame by otherCounter too,
+  // as the counters count.
+  static bool Numbers(int counter, int64_t frame, int otherCounter, int64_t otherFrame);
   // Counter to's distance from counter from, within half the range either way.
   static int Ahead(int from, int to);
 
@@ -110,6 +113,7 @@ private:
     int counter = -1;
     int64_t frame = -1;
   } m_unshifted;
+  bool m_startRepeated = false;  // a frame began under the counter of the frame before
   // A channel's next chirp that read the next counter: that counter and
   // the frame's number, until the next frame begins (to -1: none).
   struct {
