@@ -1692,20 +1692,21 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
   // A run of counters read as another frame's that begins or ends inside a
   // frame: the channel's next chirp reads the next counter, and the next
   // frame's first shows whether the chirps before it or the ones from it
-  // on were damaged. Where a frame began under the counter of the frame
-  // before (a run of whole frames read as the frame before's), the frames
-  // after it count on from the next counter.
+  // on were damaged. Only where that numbers the frames as the stream's
+  // first packet or the counters before a counter went back did: a run of
+  // whole frames read as the frame before's, or a frame's worth of packets
+  // lost between, numbers the frames after it on from the next counter.
   for (int mode : {2, 3})
     for (auto [frame, chirp, count, harm] :
          {std::tuple{1, 2, 4, Harm::kCounterPrevious}, std::tuple{1, 1, 5, Harm::kCounterPrevious},
-          std::tuple{1, 2, 2, Harm::kCounterNext}, std::tuple{1, 1, 3, Harm::kCounterNext},
-          std::tuple{3, 0, -1, Harm::kCounterPrevious}}) {
+          std::tuple{1, 2, 2, Harm::kCounterNext},
+          std::tuple{3, 0, -1, Harm::kCounterPrevious}, std::tuple{2, 2, -2, Harm::kRemove}}) {
       Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, -1, 9, 14);
       b.waveMode = mode;
       b.waves = mode == 2 ? 3 : 4;
       Fit(&b);
-      // -1: into the next frame, all but its last chirp.
-      const int packets = count > 0 ? count : 2 * b.Chirps() - 1;
+      // -1: into the next frame, all but its last chirp; -2: a frame's worth.
+      const int packets = count > 0 ? count : count == -1 ? 2 * b.Chirps() - 1 : b.Chirps();
       const Sent sent = Send(b, Damage::Packets(b, 0, frame, chirp, packets, harm));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }

@@ -39,7 +39,6 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_secondTried = false;
   m_split.to = -1;
   m_unshifted.counter = -1;
-  m_startRepeated = false;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -131,7 +130,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     m_first[m_firstPackets++] = now;
     // The second packet that does not fit the first has no number until
     // the third shows which of them is damaged.
-    if (m_firstPackets == 2 && !Follows(m_first[0], now) && !SplitsFrame(m_first[0], now)) {
+    if (m_firstPackets == 2 && !Follows(m_first[0], now)) {
       m_inOrder = false;
       m_last = now;
       return kNoFrame;
@@ -150,8 +149,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     const Seen& b = m_first[1];
     const int closer = m_firstPackets == 3 ? Ahead(a.counter, fc) - Ahead(b.counter, fc) : 0;
     const bool shared = closer == 0 && m_chirpsMax == 1 && m_enabledRx == 1 && Ahead(b.counter, fc) == 1;
-    if (m_firstPackets == 3 && !Follows(a, b) && !SplitsFrame(a, b) && Follows(b, now) &&
-        (!Follows(a, now) || closer > 0 || shared)) {
+    if (m_firstPackets == 3 && !Follows(a, b) && Follows(b, now) && (!Follows(a, now) || closer > 0 || shared)) {
       m_newestCounter = b.counter;
       m_newestFrame = StartsFrame(a, b) ? 1 : 0;
       std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
@@ -213,8 +211,9 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
   // A channel's next chirp read the next counter: the chirps before it or
   // the ones from it on read a damaged one, and the next frame's first
   // chirp shows which. Until then the frame keeps its number. (Only where
-  // the counters from it on would number the frames as before a counter
-  // went back, or as from the stream's first packet: elsewhere the frames
+  // the counters from it on would number the frames as from the stream's
+  // first packet, or as before a counter went back: elsewhere a frame's
+  // worth of packets lost between gives the same bytes, and the frames
   // count on from the next counter.)
   if (m_split.to >= 0) {
     if (rx == m_first[0].rx && StartsFrame(m_last, now)) {
@@ -228,7 +227,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       return m_split.frame;
     }
   } else if (!shifted && m_last.counter == m_newestCounter && SplitsFrame(m_last, now) &&
-             (!m_startRepeated ||
+             (Numbers(m_first[0].counter, 0, fc, m_newestFrame) ||
               (m_unshifted.counter >= 0 && Numbers(m_unshifted.counter, m_unshifted.frame, fc, m_newestFrame)))) {
     m_split.to = fc;
     m_split.frame = m_newestFrame;
@@ -236,9 +235,6 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     return m_newestFrame;
   }
   int ahead = Ahead(m_newestCounter, fc);
-  // A frame begun under the counter of the frame before: the counters no
-  // longer number the frames as from the stream's first packet.
-  m_startRepeated |= ahead == 0 && rx == m_first[0].rx && StartsFrame(m_last, now) && now.print != m_last.print;
   if (m_inOrder && !closely) {
     m_inOrder = false;
     // The counter went back where the packet goes on in the board's order

@@ -113,7 +113,6 @@ private:
     int counter = -1;
     int64_t frame = -1;
   } m_unshifted;
-  bool m_startRepeated = false;  // a frame began under the counter of the frame before
   // A channel's next chirp that read the next counter: that counter and
   // the frame's number, until the next frame begins (to -1: none).
   struct {
