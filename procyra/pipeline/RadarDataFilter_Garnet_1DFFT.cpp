@@ -248,8 +248,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
       // after it until it goes out.
       const int doubted = FirstFrameDoubted();
       if (doubted != CRadarFrameWindow::kNone && doubted != m_forgotDoubted) {
-        for (int row = 0; row < m_txCount; ++row)
-          for (int x = 0; x < m_rxTotal; ++x) m_streamOrder.ForgetKeptBegin(row, x, doubted);
+        m_streamOrder.ForgetKeptFrame(doubted);
         m_forgotDoubted = doubted;
       }
       if (order < 0 && chirp == first)

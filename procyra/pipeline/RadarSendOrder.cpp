@@ -34,6 +34,12 @@ void CRadarSendOrder::ForgetKeptBegin(int row, int channel, int mark) {
     if (m == mark) m = kNone;
 }
 
+void CRadarSendOrder::ForgetKeptFrame(int mark) {
+  for (Kept& y : m_kept)
+    for (int& m : y.mark)
+      if (m == mark) m = kNone;
+}
+
 void CRadarSendOrder::ConfirmKeptBegin(int row, int channel, int mark) {
   if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
   Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];

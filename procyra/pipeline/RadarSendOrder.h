@@ -69,6 +69,8 @@ public:
   // The entry's frame of mark showed damage: where it began tells nothing
   // of the board's order.
   void ForgetKeptBegin(int row, int channel, int mark);
+  // The same for every entry's begin of the frame of mark.
+  void ForgetKeptFrame(int mark);
   // The entry completed its frame of mark in sequence: where it began
   // tells the board's order to the frames after it (a begin of a frame
   // that never completed may have been read from a damaged chirp index).
