@@ -138,6 +138,11 @@ void CBaseDataFollowPushOutput::CheckQueueSpace() {
 
 void CBaseDataFollowPushOutput::PushOutputBuffer(const tagDATA_FOLLOW_BUFFER* item) {
   if (!item || !m_started.load() || m_outputs.GetCount() == 0 || DataFollowBuffer_GetSize(item) <= 0) return;
+#ifdef VRX_FUZZ_BUILD
+  CDataFollowBufferList one;
+  one.AddTail(DataFollowBuffer_Share(item));
+  DeliverNow(one);
+#else
   m_queue.Lock();
   CheckQueueSpace();
   tagDATA_FOLLOW_BUFFER* share = DataFollowBuffer_Share(item);
@@ -145,12 +150,16 @@ void CBaseDataFollowPushOutput::PushOutputBuffer(const tagDATA_FOLLOW_BUFFER* it
   m_queue.AddLocked(share);
   m_queue.Unlock();
   m_queue.SignalData();
+#endif
 }
 
 int CBaseDataFollowPushOutput::PushOutputBufferList(uint64_t frameId, CDataFollowBufferList* frame) {
   if (frameId == 1) DbgOutputA(2, "Receive First Frame\r\n");
   if (!m_started.load()) return 0;
   if (!frame || frame->IsEmpty() || m_outputs.GetCount() == 0) return 1;
+#ifdef VRX_FUZZ_BUILD
+  DeliverNow(*frame);
+#else
   m_queue.Lock();
   CheckQueueSpace();
   while (tagDATA_FOLLOW_BUFFER* item = frame->RemoveHead()) {
@@ -161,6 +170,7 @@ int CBaseDataFollowPushOutput::PushOutputBufferList(uint64_t frameId, CDataFollo
   }
   m_queue.Unlock();
   m_queue.SignalData();
+#endif
   return 1;
 }
 
@@ -172,6 +182,24 @@ void CBaseDataFollowPushOutput::DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, in
     m_outputs.GetAt(i)->PushData(item, reset);
   }
 }
+
+#ifdef VRX_FUZZ_BUILD
+// Fuzz builds start no delivery thread and deliver on the producer's
+// thread, as the delivery loop does a batch: what a fuzz run covers must
+// not depend on the scheduler.
+void CBaseDataFollowPushOutput::DeliverNow(CDataFollowBufferList& batch) {
+  for (;;) {
+    tagDATA_FOLLOW_BUFFER* item = batch.RemoveHead();
+    if (item && DataFollowBuffer_GetSize(item) <= 0) {
+      DataFollowBuffer_Release(item);
+      continue;
+    }
+    DeliverToOutputs(item, 0);
+    if (!item) break;
+    DataFollowBuffer_Release(item);
+  }
+}
+#endif
 
 unsigned int CBaseDataFollowPushOutput::ThreadProc(uint64_t) {
   CDataFollowBufferList batch;
@@ -220,9 +248,11 @@ void CBaseDataFollowPushOutput::Start() {
   m_queue.Open();
   m_started = 1;
   if (m_outputs.GetCount() > 0) {
+#ifndef VRX_FUZZ_BUILD
     CBaseStringA threadName;
     threadName.Format("%s_Write", GetName());
     m_deliveryThread.StartThread(threadName.GetString(), this, 1, 0, 0x400000, 0);
+#endif
     for (int i = 0; i < m_outputs.GetCount(); ++i) m_outputs.GetAt(i)->Start();
   }
   DbgOutputA(2, "Filter<%s> Start ---\r\n", GetName());

@@ -143,6 +143,9 @@ private:
   void CheckQueueSpace();
   // Calls PushData(item, reset) on every output while the filter runs.
   void DeliverToOutputs(tagDATA_FOLLOW_BUFFER* item, int reset);
+#ifdef VRX_FUZZ_BUILD
+  void DeliverNow(CDataFollowBufferList& batch);
+#endif
 
   CBaseStringA m_name;                 // set while stopped; read by every thread of the filter
   std::atomic<int> m_started{0};       // GetState: 0 stopped, 1 started
