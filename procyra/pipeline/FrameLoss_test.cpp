@@ -1044,20 +1044,28 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
 // mid-frame. A first frame in doubt goes out once its parts have completed
 // the frames after it in its order, so none pairs two radar frames, and
 // the frames the damaged ones showed in another order do not hold back
-// the intact ones after them.
+// the intact ones after them. With two chips a channel's rows interleave
+// chirp by chirp: the channel, not its row, is the one in doubt.
 TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
-  for (int order = 0; order < 8; ++order)
-    for (auto [harm, frames] : {std::pair{Harm::kCounterPrevious, 1}, std::pair{Harm::kCounterPrevious, 2},
-                                std::pair{Harm::kCounterNext, 1}, std::pair{Harm::kCounterNext, 2}})
-      for (int chirp : {0, 1})
-        for (int x : {0, 1}) {
-          const Board b = GarnetTwoChannels(order, 15);
-          const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
-          for (size_t item : {size_t{0}, size_t{7}}) {
-            if (b.wrapped && item) continue;
-            EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
+  for (int chips : {1, 2})
+    for (int order = 0; order < 8; ++order)
+      for (auto [harm, frames] : {std::pair{Harm::kCounterPrevious, 1}, std::pair{Harm::kCounterPrevious, 2},
+                                  std::pair{Harm::kCounterNext, 1}, std::pair{Harm::kCounterNext, 2}})
+        for (int chirp : {0, 1})
+          for (int x : {0, 1}) {
+            Board b = GarnetTwoChannels(order, 15);
+            if (chips == 2) {
+              b.chips = 2;
+              b.rxBits[1] = 3;
+              b.sendsDisabled = true;
+              b.samples = 3;
+            }
+            const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
+            for (size_t item : {size_t{0}, size_t{7}}) {
+              if (b.wrapped && item) continue;
+              EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");
+            }
           }
-        }
 }
 
 // One channel's begin of a frame damaged (its first chirp read as the

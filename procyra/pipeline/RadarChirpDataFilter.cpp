@@ -179,13 +179,18 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
   int slot = m_window.Complete(entry, mark, order, &dirty);
   if (slot == CRadarFrameWindow::kHoldsAlready) {
     if (m_confirmFirst && m_firstInDoubt) {
-      // A part that reads a mark again while the first frame is in doubt
+      // A channel that reads a mark again while the first frame is in doubt
       // read its frames from that one on as the next ones: none may pair.
-      for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
-        const int held = m_window.MarkAt(entry, s);
-        if (held != CRadarFrameWindow::kNone && held != mark && !m_window.IsNewer(m_firstReady, held) &&
-            m_window.IsNewer(mark, held))
-          m_window.Drop(entry, held);
+      // Its rows interleave chirp by chirp, so the rows still to read the
+      // mark again hold it from before as well.
+      for (size_t e = 0; e < m_window.Size(); ++e) {
+        if (!SameChannel(e, entry)) continue;
+        for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
+          const int held = m_window.MarkAt(e, s);
+          if (held != CRadarFrameWindow::kNone && (held != mark || e != entry) &&
+              !m_window.IsNewer(m_firstReady, held) && !m_window.IsNewer(held, mark))
+            m_window.Drop(e, held);
+        }
       }
     } else if (!m_window.MarksRepeat() && m_window.HeldSequence(entry, mark) == CRadarFrameWindow::kFollowsPrevious) {
       return false;
@@ -218,16 +223,15 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
 bool CRadarChirpDataFilter::FirstFrameInDoubt(int mark) const {
   const Part& last = m_parts[m_lastCompleted];
   if (last.earliest == CRadarFrameWindow::kNone || !m_window.IsNewer(mark, last.earliest)) return false;
+  // A channel's rows interleave chirp by chirp: it began the frame with
+  // the first of them.
+  int64_t begun = last.begun;
   for (size_t e = 0; e < m_window.Size(); ++e)
-    if (e != m_lastCompleted && m_window.Required(e) && m_window.Holds(e, mark) && m_parts[e].completed > last.begun)
+    if (SameChannel(e, m_lastCompleted) && m_window.Holds(e, mark)) begun = std::min(begun, m_parts[e].begun);
+  for (size_t e = 0; e < m_window.Size(); ++e)
+    if (!SameChannel(e, m_lastCompleted) && m_window.Required(e) && m_window.Holds(e, mark) &&
+        m_parts[e].completed > begun)
       return false;
-  return true;
-}
-
-bool CRadarChirpDataFilter::FirstFrameReadAhead(int mark) const {
-  if (m_parts[m_doubtPart].completedBefore != (mark + m_markRange - 1) % m_markRange) return false;
-  for (size_t e = 0; e < m_window.Size(); ++e)
-    if (e != m_doubtPart && m_window.Required(e) && m_parts[e].earliest != mark) return false;
   return true;
 }
 
@@ -236,7 +240,7 @@ int CRadarChirpDataFilter::NextFrameFollows(int mark) const {
     if (!m_window.Required(e) || !m_window.Holds(e, mark)) continue;
     // The frames after it the part holds must be the next ones, a few
     // frames on at most (one further is an older frame left over).
-    for (int next = 1; next <= m_confirming; ++next) {
+    for (int next = 1; next <= kConfirmingFrames; ++next) {
       int nearest = CRadarFrameWindow::kFrames + 1;
       for (int s = 0; s < CRadarFrameWindow::kFrames; ++s) {
         const int held = m_window.MarkAt(e, s);
@@ -251,10 +255,10 @@ int CRadarChirpDataFilter::NextFrameFollows(int mark) const {
   const auto completedAt = [this](size_t e, int mark) {
     return m_parts[e].slotCompleted[static_cast<size_t>(m_window.SlotOf(e, mark))];
   };
-  for (int next = 1; next <= m_confirming; ++next) {
+  for (int next = 1; next <= kConfirmingFrames; ++next) {
     const int on = (mark + next) % m_markRange;
     for (size_t e = 0; e < m_window.Size(); ++e)
-      if (e != m_doubtPart && m_window.Required(e) && m_window.Holds(e, on) &&
+      if (!SameChannel(e, m_doubtPart) && m_window.Required(e) && m_window.Holds(e, on) &&
           completedAt(e, on) > completedAt(m_doubtPart, on))
         return -1;
   }
@@ -275,7 +279,6 @@ int CRadarChirpDataFilter::EmitFrame() {
         m_firstReady = mark;
         m_firstInDoubt = FirstFrameInDoubt(mark);
         m_doubtPart = m_lastCompleted;
-        m_confirming = FirstFrameReadAhead(mark) ? kConfirmingFrames : 1;
       }
       const int follows = m_firstInDoubt ? NextFrameFollows(mark) : 1;
       if (follows < 0) m_window.DropMark(mark);

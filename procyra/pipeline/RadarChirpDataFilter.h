@@ -189,6 +189,7 @@ protected:
     return m_confirmFirst && m_firstInDoubt ? m_firstReady : CRadarFrameWindow::kNone;
   }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
+  bool SameChannel(size_t a, size_t b) const { return a % static_cast<size_t>(m_rxTotal) == b % static_cast<size_t>(m_rxTotal); }
 
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
@@ -235,19 +236,16 @@ protected:
 private:
   // Emits every frame that is ready.
   int EmitFrame();
-  // A channel that read the next frame's counter for frames on end shows
-  // it only when it reads one again: where the part in doubt completed the
-  // frame before and every other part began the stream with this frame,
-  // the others' first two frames may both have read so (FirstFrameReadAhead),
-  // and the first frame waits for two frames after it.
+  // A channel damaged from the stream's start on shows it only when it
+  // reads a mark again or out of the board's order, up to two frames on:
+  // the first frame in doubt waits for the two frames after it.
   static constexpr int kConfirmingFrames = 2;
-  bool FirstFrameReadAhead(int mark) const;
   // Whether each part of the frame of mark completed the frames after it
   // that confirm it, the part in doubt last again (1), another one or in
   // another order (-1: the frame is in doubt), or not yet (0).
   int NextFrameFollows(int mark) const;
   // Whether the part that completed the first frame of mark last may be
-  // one a board sends after the others (see ConfirmsFirstFrame).
+  // one a board sends after the others, begun mid-frame.
   bool FirstFrameInDoubt(int mark) const;
   CBaseBuffer*& SlotLane(size_t entry, int slot, int iq) {
     return m_slots[(entry * CRadarFrameWindow::kFrames + static_cast<size_t>(slot)) * 2 + static_cast<size_t>(iq)];
@@ -269,7 +267,6 @@ private:
   int64_t m_partPackets = 0;
   size_t m_lastCompleted = 0;                   // the part that completed a frame last
   size_t m_doubtPart = 0;                       // the one that completed the first frame in doubt
-  int m_confirming = 1;                         // the frames after it that confirm it
   int m_firstReady = CRadarFrameWindow::kNone;  // the first frame all parts completed, and whether in doubt
   bool m_firstInDoubt = false;
   int m_backgroundValues = 0;         // per row and lane
