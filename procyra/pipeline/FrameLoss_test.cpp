@@ -1068,6 +1068,26 @@ TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
           }
 }
 
+// One enabled channel has no other to pair with: a damaged first frame
+// puts none after it in doubt, and a stream of three frames gives both
+// intact ones (the channel's rows on two chips are not others).
+TEST_F(FrameLoss, GarnetOneChannelFirstFrameDamagedCostsOnlyIt) {
+  for (Harm harm : {Harm::kCount, Harm::kRemove, Harm::kCounterPrevious, Harm::kChirp})
+    for (int chirp : {0, 2}) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.chips = 2;
+      b.rxBits[0] = 0;
+      b.rxBits[1] = 1;
+      b.chirpsPerRow = 4;
+      b.frames = 3;
+      b.firstCounter = 9;
+      const Sent sent = Send(b, Damage::Packets(b, 2, 1, chirp, 1, harm));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << "chirp " << chirp;
+    }
+}
+
 // One channel's begin of a frame damaged (its first chirp read as the
 // next one, or its counter as the next frame's) is out of its place once:
 // the frames after it keep the board's order and come out, whichever

@@ -228,11 +228,14 @@ bool CRadarChirpDataFilter::FirstFrameInDoubt(int mark) const {
   int64_t begun = last.begun;
   for (size_t e = 0; e < m_window.Size(); ++e)
     if (SameChannel(e, m_lastCompleted) && m_window.Holds(e, mark)) begun = std::min(begun, m_parts[e].begun);
-  for (size_t e = 0; e < m_window.Size(); ++e)
-    if (!SameChannel(e, m_lastCompleted) && m_window.Required(e) && m_window.Holds(e, mark) &&
-        m_parts[e].completed > begun)
-      return false;
-  return true;
+  // With one channel there is no other to pair with.
+  bool others = false;
+  for (size_t e = 0; e < m_window.Size(); ++e) {
+    if (SameChannel(e, m_lastCompleted) || !m_window.Required(e)) continue;
+    if (m_window.Holds(e, mark) && m_parts[e].completed > begun) return false;
+    others = true;
+  }
+  return others;
 }
 
 int CRadarChirpDataFilter::NextFrameFollows(int mark) const {
