@@ -1292,7 +1292,13 @@ inline Sent Send(const Board& b, const Damage& d) {
         if (q.frame == p.frame && q.readShift != p.readShift) alike = false;
         if (q.frame != p.frame && !next) next = &q;
       }
-      if (next && next->frame + next->readShift != p.frame + p.readShift) alike = false;
+      // The next frame's first packet read reads the same frame again (sent
+      // twice), or, where the first read an earlier frame's counter, a later
+      // frame: the counters only go on, as from a board that sent the
+      // earlier frame and lost packets between.
+      if (next && next->frame + next->readShift != p.frame + p.readShift &&
+          !(p.readShift < 0 && next->frame + next->readShift > p.frame + p.readShift))
+        alike = false;
       if (alike) s.board.firstNumbered = p.frame + p.readShift;
       for (size_t k = i + 1; k < s.packets.size() && p.readShift < 0; ++k)
         if (!s.packets[k].unread && !s.packets[k].gone) {

@@ -1717,6 +1717,19 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
       const Sent sent = Send(b, Damage::Packets(b, 0, 1, chirp, count, Harm::kCounterPrevious));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }
+  // The first frame's packets and the next one's first read as the frame
+  // before's: the counters only go on, as from a board that began with
+  // that earlier frame and lost the packets between (the same bytes), and
+  // the frames count from it.
+  for (int mode : {2, 3})
+    for (int waves : {2, 3}) {
+      Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 3 : 1, 1, -1, 5, 14);
+      b.waveMode = mode;
+      b.waves = waves;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, b.Chirps() + 1, Harm::kCounterPrevious));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
   // A run of counters read as another frame's that begins or ends inside a
   // frame: the channel's next chirp reads the next counter, and the next
   // frame's first shows whether the chirps before it or the ones from it
