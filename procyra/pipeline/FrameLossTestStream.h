@@ -115,8 +115,11 @@ struct Board {
   // the first); 2 the enabled channels in reverse; 3 on, no entry set.
   int remap = 0;
   // Quartz C: the radar frame its filter numbers 0 (the frame of the
-  // stream's first packet read; set by Send).
+  // stream's first packet read; set by Send), and another the same bytes
+  // number 0 as well (kNoOther: none).
   int firstNumbered = 1;
+  static constexpr int kNoOther = -1000;
+  int firstNumberedToo = kNoOther;
   // Background removal (chirp filters), with a count that keeps the
   // running background 0 (kBackgroundCount).
   bool background = false;
@@ -1313,25 +1316,37 @@ inline Sent Send(const Board& b, const Damage& d) {
   // the first does not lead to the second), the bytes are those of a
   // stream whose first packet read an earlier frame's counter: the frames
   // count from the second's frame (from the one before where the second
-  // begins a frame after the first's chirps).
+  // begins a frame after the first's chirps). Where the second and third
+  // read another frame's counter alike, the bytes are those of a stream
+  // whose first packet alone read another's, with packets lost between:
+  // the frames may count from the frame the second reads as well.
   if (b.filter == Filter::kQuartzC) {
     std::vector<const SentPacket*> read;
     for (const SentPacket& p : s.packets)
       if (!p.unread && !p.gone && read.size() < 3) read.push_back(&p);
-    if (read.size() == 3 && !read[0]->touched && !read[1]->touched && !read[2]->touched) {
+    const auto readsAsSent = [](const SentPacket* p) {
+      return !p->touched || (p->readShift != 0 && !p->readOtherChannel && !p->repeated);
+    };
+    if (read.size() == 3 && readsAsSent(read[0]) && readsAsSent(read[1]) && readsAsSent(read[2])) {
+      const auto frameRead = [](const SentPacket* x) { return x->frame + x->readShift; };
       const auto ahead = [&](const SentPacket* x, const SentPacket* y) {
-        return CounterShift(b, b.Counter(x->frame), b.Counter(y->frame));
+        return CounterShift(b, b.Counter(frameRead(x)), b.Counter(frameRead(y)));
       };
       const auto follows = [&](const SentPacket* x, const SentPacket* y) {
-        if (x->frame == y->frame) return y->channel != x->channel || y->chirp > x->chirp;
+        if (frameRead(x) == frameRead(y)) return y->channel != x->channel || y->chirp > x->chirp;
         return ahead(x, y) > 0 && y->chirp == 0;
       };
       const SentPacket* a = read[0];
       const SentPacket* second = read[1];
       const SentPacket* third = read[2];
-      if (!follows(a, second) && follows(second, third) && (!follows(a, third) || ahead(a, third) > ahead(second, third)))
-        s.board.firstNumbered =
-            second->frame - (second->chirp == 0 && (second->channel == a->channel || a->chirp > 0) ? 1 : 0);
+      if (!follows(a, second) && follows(second, third) && (!follows(a, third) || ahead(a, third) > ahead(second, third))) {
+        const int from =
+            frameRead(second) - (second->chirp == 0 && (second->channel == a->channel || a->chirp > 0) ? 1 : 0);
+        if (!a->touched && !second->touched && !third->touched)
+          s.board.firstNumbered = from;
+        else if (from != s.board.firstNumbered)
+          s.board.firstNumberedToo = from;
+      }
     }
   }
 
@@ -2030,7 +2045,19 @@ inline std::string Tokens(const Board& b, const std::vector<OutFrame>& frames, s
 // intact frame four or more after the last damaged one comes out, inside
 // the limits too (but those that say otherwise). A record the filter
 // refuses gives nothing.
+inline std::string JudgeNumbered(const Sent& s, const std::vector<Lane>& out);
+
+// What is wrong with the output, or "". Where the same bytes number the
+// Quartz C frames from another frame as well, either numbering will do.
 inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
+  const std::string fault = JudgeNumbered(s, out);
+  if (fault.empty() || s.board.firstNumberedToo == Board::kNoOther) return fault;
+  Sent other = s;
+  other.board.firstNumbered = s.board.firstNumberedToo;
+  return JudgeNumbered(other, out).empty() ? "" : fault;
+}
+
+inline std::string JudgeNumbered(const Sent& s, const std::vector<Lane>& out) {
   const Board& b = s.board;
   const Limits lim = LimitsOf(s);
   std::vector<OutFrame> frames;

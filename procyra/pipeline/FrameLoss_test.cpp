@@ -1730,6 +1730,21 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
       const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, b.Chirps() + 1, Harm::kCounterPrevious));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }
+  // The first frame's packets after its first, and the next frame's, read
+  // as the frame before's: a stream whose first packet alone read the next
+  // frame's counter, with a frame lost between, gives the same bytes, and
+  // the frames may count from either.
+  for (int mode : {2, 3})
+    for (bool byChannel : {false, true}) {
+      Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 3 : 1, 2, -1, 3, 14);
+      b.waveMode = mode;
+      b.waves = 2;
+      b.byChannel = byChannel;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, 2 * b.Chirps() - 1, Harm::kCounterPrevious));
+      for (size_t item : {size_t{0}, size_t{4}})
+        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
   // A run of counters read as another frame's that begins or ends inside a
   // frame: the channel's next chirp reads the next counter, and the next
   // frame's first shows whether the chirps before it or the ones from it
