@@ -1768,6 +1768,22 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
     }
 }
 
+// The stream's first channel sent channel by channel, its first two frames
+// read as a frame five on: the next channels' packets go back, and a third
+// channel reading the counter they went back to shows the first channel's
+// damaged, not theirs; the frames after keep their waves.
+TEST_F(FrameLoss, QuartzCFirstChannelReadAheadIsShownByTheOthers) {
+  for (int selected : {-1, 2})
+    for (int rx : {7, 15}) {
+      Board b = QuartzCWaves(Kind::kRaw, 1, 2, selected, 8, 6);
+      b.rxBits[0] = rx;
+      b.byChannel = true;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 2 * b.Chirps(), Harm::kCounterLater, 3));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // One channel's first packets, into the second frame, read a later
 // counter alike, where the other channel's come between them: the frames
 // count from the first packet until a packet that follows the one before

@@ -38,7 +38,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_fromSecond = false;
   m_secondTried = false;
   m_split.to = -1;
-  m_unshifted.counter = -1;
+  m_unshifted = {};
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -189,7 +189,10 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     const bool starts = chirp == 0 && rx == m_first[0].rx;
     const auto goesOnFrom = [&](int counter) { return starts ? Ahead(counter, fc) == 1 : fc == counter; };
     const bool fromShifted = goesOnFrom(m_newestCounter);
-    bool undo = goesOnFrom(m_unshifted.counter) && !fromShifted;
+    // A third channel reads the counter it went back to as well: the
+    // stream's first packets read a later counter, not these.
+    const bool confirmed = rx != m_unshifted.rx && rx != m_first[0].rx && fc == m_newestCounter;
+    bool undo = goesOnFrom(m_unshifted.counter) && !fromShifted && !confirmed;
     if (m_shift == kShiftPending) undo = !closely;
     // The next frame began with the counter from before, and the packet
     // after it reads the one after that: the frame's first was damaged
@@ -200,7 +203,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       m_newestFrame = m_unshifted.frame;
       m_inOrder = false;
       m_shift = kShiftNone;
-    } else if (m_shift == kShiftBegun || !fromShifted) {
+    } else if (m_shift == kShiftBegun || !fromShifted || confirmed) {
       m_shift = kShiftNone;
     } else if (starts) {
       m_shift = fc == m_unshifted.counter ? kShiftBegun : kShiftNone;
@@ -251,7 +254,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     const bool nextFrame = StartsFrame(m_last, now) && rx == m_first[0].rx;
     if (m_mode >= 2 && m_first[0].chirp == 0 && Ahead(m_last.counter, fc) < 0 &&
         m_newestFrame < kFrameCounterRange / 2 && now.print != m_last.print && (nextFrame || sameFrame)) {
-      m_unshifted = {m_newestCounter, m_newestFrame};
+      m_unshifted = {m_newestCounter, m_newestFrame, rx};
       m_shift = kShiftPending;
       m_inOrder = true;
       m_newestCounter = fc;

@@ -112,6 +112,7 @@ private:
   struct {
     int counter = -1;
     int64_t frame = -1;
+    int rx = -1;  // the channel whose packet went back
   } m_unshifted;
   // A channel's next chirp that read the next counter: that counter and
   // the frame's number, until the next frame begins (to -1: none).
