@@ -204,8 +204,6 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
     Part& part = m_parts[entry];
     part.completed = m_partPackets;
     part.slotCompleted[static_cast<size_t>(slot)] = m_partPackets;
-    if (part.completedMark != mark) part.completedBefore = part.completedMark;
-    part.completedMark = mark;
     m_lastCompleted = entry;
   }
   CBaseBuffer*& fillI = m_fill[static_cast<size_t>(row * m_lanes + 2 * rx)];

@@ -189,7 +189,9 @@ protected:
     return m_confirmFirst && m_firstInDoubt ? m_firstReady : CRadarFrameWindow::kNone;
   }
   size_t Entry(int row, int rx) const { return static_cast<size_t>(row * m_rxTotal + rx); }
-  bool SameChannel(size_t a, size_t b) const { return a % static_cast<size_t>(m_rxTotal) == b % static_cast<size_t>(m_rxTotal); }
+  bool SameChannel(size_t a, size_t b) const {
+    return a % static_cast<size_t>(m_rxTotal) == b % static_cast<size_t>(m_rxTotal);
+  }
 
   // The chirp packet parser of the derived filter: at most one packet
   // taken per call (lane: the separator's running lane number).
@@ -259,8 +261,6 @@ private:
     int mark = CRadarFrameWindow::kNone;      // the frame of its last packet, begun at packet begun
     int64_t begun = 0;
     int64_t completed = 0;  // the packet its last completion came at
-    int completedMark = CRadarFrameWindow::kNone;  // and its mark, and the one before
-    int completedBefore = CRadarFrameWindow::kNone;
     std::array<int64_t, CRadarFrameWindow::kFrames> slotCompleted{};  // the same per slot held
   };
   std::vector<Part> m_parts;  // [TX][RX total], packets counted in m_partPackets
