@@ -1350,6 +1350,27 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
   }
 
+  // Where the stream's first packet read another frame's counter and the
+  // counters read never go back after it (a frame read again being one
+  // sent twice), a board that began with the frame that packet reads, sent
+  // some twice and lost others gives the same bytes: the frames may count
+  // from that frame as well.
+  if (b.filter == Filter::kQuartzC && s.board.firstNumberedToo == Board::kNoOther) {
+    const SentPacket* first = nullptr;
+    int lastRead = 0;
+    bool goesOn = true;
+    for (const SentPacket& p : s.packets) {
+      if (p.unread || p.gone) continue;
+      const int readFrame = p.frame + p.readShift;
+      if (p.touched && (p.readShift == 0 || p.readOtherChannel || p.repeated)) goesOn = false;
+      if (first && readFrame < lastRead) goesOn = false;
+      if (!first) first = &p;
+      lastRead = readFrame;
+    }
+    if (first && goesOn && first->readShift != 0 && first->frame + first->readShift != s.board.firstNumbered)
+      s.board.firstNumberedToo = first->frame + first->readShift;
+  }
+
   if (!b.wrapped) {
     s.stream = split_test::InterleaveUnits(std::move(lanes), b.lvds ? 4 : 1);
     return s;

@@ -1647,6 +1647,18 @@ TEST_F(FrameLoss, QuartzCFirstPacketOfOnePacketFramesKeepsTheWaves) {
       const Sent sent = Send(b, Damage::Packets(b, 1, frame, 0, 1, Harm::kChannel, 2));
       EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
     }
+  // The first two packets read as the next frame's or the frame before's:
+  // the counters read never go back, as from a board that began with the
+  // frame the first reads, sent one frame twice or lost one, and the waves
+  // may count from either.
+  for (int selected : {0, 2})
+    for (Harm harm : {Harm::kCounterNext, Harm::kCounterPrevious})
+      for (int tx : {1, 2}) {
+        Board b = QuartzCWaves(Kind::kRaw, tx, 1, selected, 8, 14);
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 2 * b.Chirps(), harm));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
 }
 
 // Quartz C in WaveCombineMode 3 takes each frame's wave from its number:
