@@ -253,7 +253,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
                                                : now.chirp == m_last.chirp || now.chirp == 0;
     const bool nextFrame = StartsFrame(m_last, now) && rx == m_first[0].rx;
     if (m_mode >= 2 && m_first[0].chirp == 0 && Ahead(m_last.counter, fc) < 0 &&
-        m_newestFrame < kFrameCounterRange / 2 && now.print != m_last.print && (nextFrame || sameFrame)) {
+        m_newestFrame < kBurstFrames && now.print != m_last.print && (nextFrame || sameFrame)) {
       m_unshifted = {m_newestCounter, m_newestFrame, rx};
       m_shift = kShiftPending;
       m_inOrder = true;

@@ -90,6 +90,10 @@ private:
   static bool Numbers(int counter, int64_t frame, int otherCounter, int64_t otherFrame);
   // Counter to's distance from counter from, within half the range either way.
   static int Ahead(int from, int to);
+  // A burst of later counters from the stream's first packet is taken as
+  // one where the counter goes back within the first two frames: later,
+  // the packets that go back are fewer than the ones before them.
+  static constexpr int64_t kBurstFrames = 2;
 
   // Per-run state: written by OnStart/OnStop, used by the pushing thread.
   int m_chirpsMax = 32;   // ChirpsPerFrame of the widest wave
