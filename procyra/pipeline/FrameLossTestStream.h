@@ -120,6 +120,13 @@ struct Board {
   int firstNumbered = 1;
   static constexpr int kNoOther = -1000;
   int firstNumberedToo = kNoOther;
+  // Quartz C: from this radar frame on, the frames count that many more
+  // (the same bytes from a board that lost a frame before it; kNoOther:
+  // none), and the same in the other numbering.
+  int shiftFrom = kNoOther;
+  int shift = 0;
+  int shiftFromToo = kNoOther;
+  int shiftToo = 0;
   // Background removal (chirp filters), with a count that keeps the
   // running background 0 (kBackgroundCount).
   bool background = false;
@@ -537,7 +544,9 @@ inline QuartzSlot SlotOf(const Board& b, int f, int K) {
   const int mode = b.waveMode;
   // Modes 2 and 3 go by the frame: Quartz B and Onyx V by its 4-bit
   // counter, Quartz C by the frames its channel began (chirp 0 packets).
-  const int frames = b.filter == Filter::kQuartzC ? f - b.firstNumbered : b.Counter(f);
+  const int frames = b.filter == Filter::kQuartzC
+                         ? f - b.firstNumbered + (b.shiftFrom != Board::kNoOther && f >= b.shiftFrom ? b.shift : 0)
+                         : b.Counter(f);
   QuartzSlot at;
   if (mode == 3)
     at.wave = (frames % W + W) % W;
@@ -1350,6 +1359,38 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
   }
 
+  // Where the counters read go back within the stream's first two frames,
+  // inside a frame or at another channel's packet, and the packets go on
+  // from there, a board whose packets up to there read a later counter
+  // alike (a burst from the stream's first packet) and that lost a frame
+  // after the packets that went back gives the same bytes: the frames from
+  // the first whole one after those may count that much more.
+  if (b.filter == Filter::kQuartzC && s.board.firstNumberedToo == Board::kNoOther) {
+    const SentPacket* first = nullptr;
+    const SentPacket* before = nullptr;
+    const SentPacket* back = nullptr;
+    for (const SentPacket& p : s.packets) {
+      if (p.unread || p.gone) continue;
+      if (p.touched && (p.readShift == 0 || p.readOtherChannel || p.repeated)) break;
+      if (back) {
+        if (p.readShift == 0 && p.chirp == 0 && p.channel == first->channel && p.frame > back->frame) {
+          s.board.shiftFromToo = p.frame;
+          s.board.shiftToo = before->frame + before->readShift - (back->frame + back->readShift);
+          break;
+        }
+        continue;
+      }
+      if (!first) first = &p;
+      if (p.frame - first->frame >= 2) break;
+      if (before && p.frame + p.readShift < before->frame + before->readShift) {
+        if (p.chirp == 0 && p.channel == first->channel) break;
+        back = &p;
+        continue;
+      }
+      before = &p;
+    }
+  }
+
   // Where the stream's first packet read another frame's counter and the
   // counters read never go back after it (a frame read again being one
   // sent twice), a board that began with the frame that packet reads, sent
@@ -2072,9 +2113,12 @@ inline std::string JudgeNumbered(const Sent& s, const std::vector<Lane>& out);
 // Quartz C frames from another frame as well, either numbering will do.
 inline std::string Judge(const Sent& s, const std::vector<Lane>& out) {
   const std::string fault = JudgeNumbered(s, out);
-  if (fault.empty() || s.board.firstNumberedToo == Board::kNoOther) return fault;
+  if (fault.empty() || (s.board.firstNumberedToo == Board::kNoOther && s.board.shiftFromToo == Board::kNoOther))
+    return fault;
   Sent other = s;
-  other.board.firstNumbered = s.board.firstNumberedToo;
+  if (s.board.firstNumberedToo != Board::kNoOther) other.board.firstNumbered = s.board.firstNumberedToo;
+  other.board.shiftFrom = s.board.shiftFromToo;
+  other.board.shift = s.board.shiftToo;
   return JudgeNumbered(other, out).empty() ? "" : fault;
 }
 

@@ -1765,13 +1765,15 @@ TEST_F(FrameLoss, QuartzCBurstOfLaterCountersAtTheStartKeepsTheRowsAndWaves) {
   // whole frames read as the frame before's, or a frame's worth of packets
   // lost between, numbers the frames after it on from the next counter. A
   // run that goes back after the stream's first two frames is the damaged
-  // one, not the frames before it.
+  // one, not the frames before it. Within them, the same bytes come from a
+  // burst of later counters from the stream's first packet and a frame
+  // lost after it: the frames after the run may count one more.
   for (int mode : {2, 3})
     for (auto [frame, chirp, count, harm] :
          {std::tuple{1, 2, 4, Harm::kCounterPrevious}, std::tuple{1, 1, 5, Harm::kCounterPrevious},
           std::tuple{1, 2, 2, Harm::kCounterNext},
           std::tuple{3, 0, -1, Harm::kCounterPrevious}, std::tuple{2, 2, -2, Harm::kRemove},
-          std::tuple{5, 1, -1, Harm::kCounterPrevious}}) {
+          std::tuple{5, 1, -1, Harm::kCounterPrevious}, std::tuple{2, 1, -1, Harm::kCounterPrevious}}) {
       Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, mode == 2 ? 2 : 4, -1, 9, 14);
       b.waveMode = mode;
       b.waves = mode == 2 ? 3 : 4;
