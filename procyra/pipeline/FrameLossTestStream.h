@@ -1929,6 +1929,7 @@ struct OutFrame {
   bool exact = false;               // exactly the one radar frame it names
   std::string differs;              // naming one radar frame, not exactly: where first
   std::string misplaced;            // a value in another channel's or transmitter's lanes: which
+  bool own = false;                 // a value in its own channel's lanes (not one standing in for another's)
 };
 
 // The lanes of the enabled channels alike (a disabled channel's lanes go
@@ -2013,6 +2014,7 @@ inline std::string ReadOut(const Sent& s, const std::vector<Lane>& out, std::vec
                         std::to_string(y);
       }
       if (!b.Enabled(y)) return;
+      o.own |= y == b.Lane(n.channel);
       o.seen[static_cast<size_t>(y)].insert(n.frame);
       o.frames.insert(n.frame);
     };
@@ -2142,6 +2144,10 @@ inline std::string JudgeNumbered(const Sent& s, const std::vector<Lane>& out) {
       fault = "a value lands in another's lanes: " + o.misplaced;
     } else if (o.frames.size() > 1) {
       fault = "a frame mixes radar frames " + Token(b, o);
+    } else if (o.frames.size() == 1 && !o.own && b.CounterRange() == 0) {
+      // Without a frame counter, packets damaged to name another channel
+      // read as a later frame of that channel whose other packets were
+      // lost: a frame of such values alone may be a frame of its own.
     } else if (o.frames.size() == 1) {
       const int f = *o.frames.begin();
       if (came.count(f))

@@ -699,6 +699,47 @@ TEST(FrameLossJudge, FindsWhatALimitDoesNotExcuse) {
   EXPECT_EQ(Judge(order, out), "");
 }
 
+// Without a frame counter (the Garnet old layout), a run of packets damaged
+// to name another channel reads as a later frame of that channel whose
+// other packets were lost: a frame of their values alone may go out on its
+// own. With a counter it is the frame twice.
+TEST(FrameLossJudge, AFrameOfPacketsNamingAnotherChannelStandsAloneOnlyWithoutACounter) {
+  for (int newFormat : {0, 1}) {
+    Board b;
+    b.newFormat = newFormat;
+    b.chips = 2;
+    b.rxBits[0] = 1;
+    b.rxBits[1] = 0;
+    b.sendsDisabled = true;
+    b.chirpsPerRow = 2;
+    b.frames = 6;
+    // Channel 3's frame 3 read as channel 0's.
+    const Sent sent = Send(b, Damage::Packets(b, 3, 3, 0, b.Chirps(), Harm::kChannel, 0));
+    std::vector<Lane> out;
+    for (int f = 1; f <= b.frames; ++f) {
+      std::vector<Lane> frame = FrameLanes(b, f, out.size() / FrameLanes(b, 1, 1).size() + 1);
+      out.insert(out.end(), frame.begin(), frame.end());
+      if (f != 3) continue;
+      // Then a frame of channel 3's values of it in channel 0's lanes.
+      Board both = b;
+      both.rxBits[1] = 2;
+      const std::vector<Lane> whole = FrameLanes(both, 3, frame[0].id + 1);
+      const size_t lanes = static_cast<size_t>(2 * b.Channels());
+      for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i].id += 1;
+        if (i % lanes < 2) frame[i].values = whole[i + 6].values;
+        else std::fill(frame[i].values.begin(), frame[i].values.end(), int16_t{0});
+      }
+      out.insert(out.end(), frame.begin(), frame.end());
+    }
+    const std::string line = Judge(sent, out);
+    if (newFormat)
+      EXPECT_NE(line.find("radar frame 3 came out twice"), std::string::npos) << line;
+    else
+      EXPECT_EQ(line, "");
+  }
+}
+
 // The judge reads the frame the record makes: a channel's data in the
 // lanes of the channel it is remapped to, only the selected wave's packets,
 // in WaveCombineMode 2 the transmitter of the frame's counter.
