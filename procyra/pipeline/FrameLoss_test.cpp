@@ -1910,3 +1910,23 @@ TEST_F(FrameLoss, QuartzARemappedChannelsGiveEveryFrame) {
 }
 
 }  // namespace
+// One enabled channel, counted by its packets: a run of them whose channel
+// field names a disabled channel begins that channel's frame after one
+// that lacked its end and completes it. Its next counter never comes, and
+// the frames after the run must not wait for it.
+TEST_F(FrameLoss, QuartzBPacketsReadAsADisabledChannelsHoldNoFrameBack) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int chirpsPerRow : {1, 3}) {
+      Board b;
+      b.filter = filter;
+      b.kind = Kind::kFFT;
+      b.rxBits[0] = 1;
+      b.chirpsPerRow = chirpsPerRow;
+      b.frames = 8;
+      b.firstCounter = 15;
+      // From frame 2's last chirp on, a frame's packets and one more read as channel 1's.
+      const Sent sent = Send(b, Damage::Packets(b, 0, 2, b.Chirps() - 1, b.Chirps() + 1, Harm::kChannel, 0));
+      for (size_t item : {size_t{0}, size_t{7}})
+        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << (item ? ", items of 7" : ", whole");
+    }
+}

@@ -272,8 +272,10 @@ void CRadarQuartzChirpDataFilter::Deliver(int rx, const tagCOMPLETION& done) {
   // Where the stream keeps the board's order and other channels show where
   // frames begin, a damaged counter is found before this. Else the window
   // keeps the channel's frames (several under one counter at LowPowerLevel
-  // 4); none goes out until its next counter confirms them.
-  if (m_startInDoubt[static_cast<size_t>(rx)] && !OrderShows()) {
+  // 4); none goes out until its next counter confirms them. A channel no
+  // frame waits for (a disabled one's, or a damaged channel field naming
+  // it) holds none back: its next counter may never come.
+  if (m_startInDoubt[static_cast<size_t>(rx)] && !OrderShows() && WaitedFor(rx) != 0) {
     char& waits = m_awaitsCounter[static_cast<size_t>(rx)];
     m_awaitingCounter += !waits;
     waits = 1;
