@@ -1726,6 +1726,21 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
   }
 }
 
+// WaveCombineMode 3 with a wave selected: only every W-th counter
+// completes a frame. A frame's packets and more read as a frame further on
+// than the frames just out take the window back once the stream went back
+// (by up to its frames of that wave), and the frames after come out.
+TEST_F(FrameLoss, QuartzCSelectedWaveRunReadAsALaterFrameLosesOnlyItsFrames) {
+  for (int selected : {0, 1, 2, 3})
+    for (int arg : {0, 1, 2, 3})
+      for (int from : {5, 6}) {
+        Board b = QuartzCWaves(Kind::kRaw, 1, 4, selected, 13, 12);
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, from, 0, 7, Harm::kCounterLater, arg));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // Packets lost between the stream's first two read, where the third
 // follows the second more closely than the first: the bytes are those of
 // a first packet whose counter read as an earlier frame's, and the frames

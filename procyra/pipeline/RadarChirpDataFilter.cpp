@@ -75,6 +75,7 @@ void CRadarChirpDataFilter::OnStart() {
   m_busy = 0;
   m_frameCounter = 0;
   m_markRange = kFrameCounterRange;
+  m_markStep = 1;
   m_hold.Start(false, kFrameCounterRange);
   m_backTo = CRadarFrameWindow::kNone;
   m_confirmFirst = false;
@@ -171,7 +172,7 @@ bool CRadarChirpDataFilter::CompleteChannel(int row, int rx, int mark, int64_t o
     // The stream went on in turn from where it went back: the frames it
     // read as further on were read from damaged counters.
     const int after = (mark - m_backTo + m_markRange) % m_markRange;
-    if (m_window.ReadsOlder(mark) && after < CRadarFrameWindow::kFrames) m_window.ForgetTakenFrom(mark);
+    if (m_window.ReadsOlder(mark) && after < CRadarFrameWindow::kFrames * m_markStep) m_window.ForgetTakenFrom(mark);
     // Until a completion reaches the frame under way: one further behind
     // (a disabled channel's true counter) has not caught up either.
     if (!m_window.ReadsBehind(mark)) m_backTo = CRadarFrameWindow::kNone;

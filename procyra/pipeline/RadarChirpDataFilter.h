@@ -150,6 +150,10 @@ protected:
     m_window.SetMarkGroups([](int) { return 0; });
   }
   void SetRowOfMark(int mark, int row) { m_window.SetMarkGroup(mark, row); }
+  // Marks that complete frames come every step marks (a wave selected out
+  // of several, picked by the counter): the window's frames span kFrames x
+  // step marks.
+  void SetMarkStep(int step) { m_markStep = step > 0 ? step : 1; }
   // Where the marks wrap, set before the first completion (the frame
   // counter's range unless the filter counts frames itself).
   void SetMarkRange(int range) {
@@ -234,6 +238,7 @@ protected:
   // Where completion marks wrap (the frame counter's range unless the
   // derived filter counts frames itself).
   int m_markRange = kFrameCounterRange;
+  int m_markStep = 1;
 
 private:
   // Emits every frame that is ready.

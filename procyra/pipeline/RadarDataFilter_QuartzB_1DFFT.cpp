@@ -96,7 +96,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::OthersWholeUnder(int rx, int fc) const {
 void CRadarDataFilter_QuartzB_1DFFT::ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) {
   m_lane = lane;
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
-  CompleteWhenWhole(selected != -1);
+  SelectWave(selected);
   int startRow = 0;
   int rowCount = 1;
   RowRange(m_waves[0], Divisor(selected, m_variant.dsRateDivides ? m_dsRate : 1), &startRow, &rowCount);

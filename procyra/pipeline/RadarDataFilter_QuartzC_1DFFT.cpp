@@ -47,7 +47,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
 
 void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, int* consumed, int* more) {
   const int selected = RadarParameter_GetSelectWaveIndex(GetParameterRecord());
-  CompleteWhenWhole(selected != -1);
+  SelectWave(selected);
   const int Lmax = m_maxLength;
   ScanChirpPackets(cache, Lmax, consumed, more, [&](const unsigned char* packet, bool* end) {
     const uint32_t header = RadarPacket_Be24(packet + 1);

@@ -133,12 +133,17 @@ protected:
   // by the wave count outside mode 3).
   enum ePlace { kPlaceRefused, kPlaceOtherWave, kPlaceTaken };
   ePlace PlaceChirp(int position, int64_t frames, int positions, bool wrap, int selectedWave, tagCHIRP_PLACE* at);
-  // Where positions are counted and a wave is selected, a channel's rows
-  // complete only once it counted its frame's last packet (FrameWhole): a
-  // channel that lost its place in the frame would complete the selected
-  // wave's rows from another wave's packets. NewCounter and a restart in
-  // doubt drop what waits.
-  void CompleteWhenWhole(bool whole) { m_completeWhenWhole = whole; }
+  // The wave selected (-1: none), each time packets are parsed. Where a
+  // wave is selected, a channel's rows complete only once it counted its
+  // frame's last packet (FrameWhole): a channel that lost its place in the
+  // frame would complete the selected wave's rows from another wave's
+  // packets. NewCounter and a restart in doubt drop what waits. In
+  // WaveCombineMode 3 the frame picks the wave: only every W-th counter
+  // completes a frame.
+  void SelectWave(int selected) {
+    m_completeWhenWhole = selected != -1;
+    SetMarkStep(m_mode == 3 && selected != -1 ? m_waveCount : 1);
+  }
   void FrameWhole(int rx);
   // Remaps the receive channel, stores count samples of the packet at
   // row (start + row) of a frame with rowValues values per row, checks the
