@@ -1924,7 +1924,6 @@ TEST_F(FrameLoss, QuartzARemappedChannelsGiveEveryFrame) {
       }
 }
 
-}  // namespace
 // One enabled channel, counted by its packets: a run of them whose channel
 // field names a disabled channel begins that channel's frame after one
 // that lacked its end and completes it. Its next counter never comes, and
@@ -1945,3 +1944,5 @@ TEST_F(FrameLoss, QuartzBPacketsReadAsADisabledChannelsHoldNoFrameBack) {
         EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << (item ? ", items of 7" : ", whole");
     }
 }
+
+}  // namespace
