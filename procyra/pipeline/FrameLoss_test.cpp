@@ -1726,6 +1726,32 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
   }
 }
 
+// Channel 0 disabled and not sent: a packet whose tail byte (counter,
+// chip and channel) was zeroed reads as channel 0's of the frame before.
+// Channel 0 never began a frame: the board does not send it, and its
+// packet puts no other channel's frame in doubt.
+TEST_F(FrameLoss, QuartzCPacketOfAChannelNeverSentDoubtsNoOthersFrame) {
+  for (bool byChannel : {false, true})
+    for (int waves : {1, 3}) {
+      Board b;
+      b.filter = Filter::kQuartzC;
+      b.kind = Kind::kRaw;
+      b.byChannel = byChannel;
+      b.rxBits[0] = 14;
+      b.frames = 4;
+      b.firstCounter = 0;
+      b.waves = waves;
+      b.waveMode = 2;
+      b.selectedWave = waves > 1 ? 0 : -1;
+      Fit(&b);
+      // Frame 2's first packet's tail byte.
+      const size_t L = static_cast<size_t>(b.PacketLength());
+      const size_t first = static_cast<size_t>(b.Chirps() * b.EnabledChannels()) * L;
+      const Sent sent = Send(b, Damage::Range(-1, first + L - 2, 1, Harm::kZero));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // WaveCombineMode 3 with a wave selected: only every W-th counter
 // completes a frame. A frame's packets and more read as a frame further on
 // than the frames just out take the window back once the stream went back

@@ -15,6 +15,7 @@ void CRadarQuartzChirpDataFilter::ReleaseRunState() {
   m_rankOf.clear();
   m_order.Release();
   m_startInDoubt.clear();
+  m_hasBegun.clear();
   m_rowsDone.clear();
   m_awaitsCounter.clear();
   m_awaitingCounter = 0;
@@ -65,6 +66,7 @@ bool CRadarQuartzChirpDataFilter::ReadWaveLayout(const tagRADARPARAMETER& p, int
   m_checkChirp.assign(static_cast<size_t>(m_rxTotal), -1);
   m_order.Start(1, m_rxTotal, m_markRange);
   m_startInDoubt.assign(static_cast<size_t>(m_rxTotal), 0);
+  m_hasBegun.assign(static_cast<size_t>(m_rxTotal), 0);
   m_rowsDone.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitsCounter.assign(static_cast<size_t>(m_rxTotal), 0);
   m_awaitingCounter = 0;
@@ -351,7 +353,18 @@ void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {
-  if (ParsingOneLane()) m_order.Begin(0, rx, fc, [&](int, int y) { RestartInDoubt(y, fc); });
+  if (!ParsingOneLane()) return;
+  // A channel no frame waits for that never began a frame before may be
+  // one the board does not send: its packet is another's, damaged, and
+  // tells nothing of the others' order.
+  char& begun = m_hasBegun[static_cast<size_t>(rx)];
+  if (!begun && !IsRequiredAnywhere(MappedRx(rx))) {
+    begun = 1;
+    m_order.Begin(0, rx, fc, nullptr);
+    return;
+  }
+  begun = 1;
+  m_order.Begin(0, rx, fc, [&](int, int y) { RestartInDoubt(y, fc); });
 }
 
 void CRadarQuartzChirpDataFilter::RestartInDoubt(int rx, int mark) {

@@ -205,6 +205,7 @@ private:
   std::vector<int> m_rankOf;           // [physical TX], enabled index or -1
   CRadarSendOrder m_order;             // one row: a channel's rows follow from its packet count
   std::vector<char> m_startInDoubt;    // [RX total]
+  std::vector<char> m_hasBegun;        // [RX total]: the channel began a frame
   // [RX total], under the channel's counter: transmit rows completed (bit
   // 31: a packet was written).
   std::vector<uint32_t> m_rowsDone;
