@@ -1359,6 +1359,29 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
   }
 
+  // Where the stream skips half the counter range of frames or more between
+  // two packets read as sent (lost, zeroed or garbage between), the counters
+  // cannot tell how many went by: a board that lost a multiple of the range
+  // more or fewer gives the same bytes, and the frames after count as the
+  // counters read.
+  const SentPacket* gapBefore = nullptr;
+  const SentPacket* gapAfter = nullptr;
+  if (b.filter == Filter::kQuartzC) {
+    for (const SentPacket& p : s.packets) {
+      if (p.unread || p.gone) continue;
+      if (p.touched) break;
+      const int apart = gapBefore ? p.frame - gapBefore->frame : 0;
+      const int read = gapBefore ? CounterShift(b, b.Counter(gapBefore->frame), b.Counter(p.frame)) : 0;
+      if (read != apart) {
+        s.board.shiftFrom = p.frame;
+        s.board.shift = read - apart;
+        gapAfter = &p;
+        break;
+      }
+      gapBefore = &p;
+    }
+  }
+
   // Where the counters read go back within the stream's first two frames,
   // inside a frame or at another channel's packet, and the packets go on
   // from there, a board whose packets up to there read a later counter
@@ -1410,6 +1433,16 @@ inline Sent Send(const Board& b, const Damage& d) {
     }
     if (first && goesOn && first->readShift != 0 && first->frame + first->readShift != s.board.firstNumbered)
       s.board.firstNumberedToo = first->frame + first->readShift;
+  }
+
+  // Such a gap read as going back within the stream's first two frames
+  // (WaveCombineMode 2 and 3): the packets before it may as well be a
+  // burst of later counters from the stream's first, and the frames count
+  // on in the order they came.
+  if (gapAfter && b.waveMode >= 2 && s.board.shift < 0 && gapBefore->frame - s.board.firstNumbered < 2 &&
+      s.board.firstNumberedToo == Board::kNoOther && s.board.shiftFromToo == Board::kNoOther) {
+    s.board.shiftFromToo = gapAfter->frame;
+    s.board.shiftToo = gapBefore->frame - gapAfter->frame + (gapAfter->chirp == 0 ? 1 : 0);
   }
 
   if (!b.wrapped) {

@@ -1752,6 +1752,25 @@ TEST_F(FrameLoss, QuartzCPacketOfAChannelNeverSentDoubtsNoOthersFrame) {
     }
 }
 
+// More than half the counter range of frames lost between two packets:
+// the counters cannot tell how many went by, and the frames after count as
+// the counters read (a board that lost sixteen fewer gives the same
+// bytes); they come out, each in the wave or row of that count.
+TEST_F(FrameLoss, QuartzCFramesAfterALongGapCountAsTheCountersRead) {
+  for (int mode : {2, 3})
+    for (int selected : {-1, 0, 2})
+      for (auto [after, lost] : {std::pair{4, 9}, std::pair{4, 10}, std::pair{4, 12}, std::pair{2, 9}, std::pair{2, 12}}) {
+        Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, 1, mode == 2 ? -1 : selected, 12 + lost, 5);
+        b.waveMode = mode;
+        b.waves = 3;
+        Fit(&b);
+        const size_t frame = static_cast<size_t>(b.Chirps() * b.EnabledChannels() * b.PacketLength());
+        const Sent sent = Send(b, Damage::Range(-1, static_cast<size_t>(after) * frame, static_cast<size_t>(lost) * frame, Harm::kRemove));
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // WaveCombineMode 3 with a wave selected: only every W-th counter
 // completes a frame. A frame's packets and more read as a frame further on
 // than the frames just out take the window back once the stream went back
