@@ -1086,13 +1086,16 @@ TEST_F(FrameLoss, GarnetWholeFramesReadAsAnothersNeverPairInAnyOrderOfChannels) 
 // the frames after it in its order, so none pairs two radar frames, and
 // the frames the damaged ones showed in another order do not hold back
 // the intact ones after them. With two chips a channel's rows interleave
-// chirp by chirp: the channel, not its row, is the one in doubt.
+// chirp by chirp: the channel, not its row, is the one in doubt. A row
+// that completed its frame and reads that frame's counter again begins it
+// again (from the first frame's last chirp on, the channel's next frame
+// read as the first).
 TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
   for (int chips : {1, 2})
     for (int order = 0; order < 8; ++order)
       for (auto [harm, frames] : {std::pair{Harm::kCounterPrevious, 1}, std::pair{Harm::kCounterPrevious, 2},
                                   std::pair{Harm::kCounterNext, 1}, std::pair{Harm::kCounterNext, 2}})
-        for (int chirp : {0, 1})
+        for (int chirp : {0, 1, -1})
           for (int x : {0, 1}) {
             Board b = GarnetTwoChannels(order, 15);
             if (chips == 2) {
@@ -1101,7 +1104,8 @@ TEST_F(FrameLoss, GarnetFirstFramesReadAsAnothersNeverPair) {
               b.sendsDisabled = true;
               b.samples = 3;
             }
-            const Sent sent = Send(b, Damage::Packets(b, x, 1, chirp, frames * b.Chirps(), harm));
+            const int from = chirp < 0 ? b.Chirps() - 1 : chirp;
+            const Sent sent = Send(b, Damage::Packets(b, x, 1, from, frames * b.Chirps(), harm));
             for (size_t item : {size_t{0}, size_t{7}}) {
               if (b.wrapped && item) continue;
               EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << (item ? "items of 7" : "whole");

@@ -184,7 +184,8 @@ protected:
     Part& part = m_parts[Entry(row, rx)];
     ++m_partPackets;
     if (part.earliest == CRadarFrameWindow::kNone || m_window.IsNewer(part.earliest, mark)) part.earliest = mark;
-    if (part.mark != mark) part.begun = m_partPackets;
+    // A packet of the frame it completed already begins that frame again.
+    if (part.mark != mark || part.completed > part.begun) part.begun = m_partPackets;
     part.mark = mark;
   }
   // The first frame while it waits in doubt (kNone otherwise): how its
