@@ -39,6 +39,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_secondTried = false;
   m_split.to = -1;
   m_unshifted = {};
+  m_aheadChannelCounter = -1;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -158,6 +159,34 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       m_inOrder = false;
       m_fromSecond = true;
       m_secondTried = true;
+    } else if (m_firstPackets == 3 && a.chirp == 0 && b.chirp == 0 && b.rx != a.rx && Ahead(a.counter, b.counter) == -1 &&
+               now.rx == a.rx && now.counter == a.counter) {
+      // The first two chips of one chirp read counters one apart, and the
+      // first's channel goes on: its packets may read one later than sent
+      // (or the second's one earlier) until one of the channels changes.
+      m_aheadChannelCounter = fc;
+    }
+  }
+  // The first channel reads one counter back, or begins a frame again
+  // under its counter, while the frames are still undecided: its first
+  // packets read one later than sent (a burst), and the frames count from
+  // the second packet's. What it took under those counters is in doubt.
+  if (m_aheadChannelCounter >= 0 && rx == m_first[0].rx && m_firstPackets == 3) {
+    const int back = Ahead(m_aheadChannelCounter, fc);
+    const bool again = back == 0 && chirp == 0 && m_last.rx != rx;
+    if ((back == -1 || again) && GetFrameCounter() == 0 && m_newestFrame < kBurstFrames + 1) {
+      for (int c = m_first[0].counter;; c = (c + 1) % kFrameCounterRange) {
+        RestartInDoubt(rx, c);
+        if (c == m_aheadChannelCounter) break;
+      }
+      for (int64_t& frames : m_frameCount)
+        if (frames != kNoFrame) ++frames;
+      ++m_newestFrame;
+      m_aheadChannelCounter = -1;
+    } else if (back > 1 || back < -1 || GetFrameCounter() != 0) {
+      m_aheadChannelCounter = -1;
+    } else {
+      m_aheadChannelCounter = fc;
     }
   }
   // Nothing lost between the packet before and this one: of its frame, or

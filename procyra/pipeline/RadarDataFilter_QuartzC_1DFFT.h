@@ -118,6 +118,11 @@ private:
     int64_t frame = -1;
     int rx = -1;  // the channel whose packet went back
   } m_unshifted;
+  // The stream's second packet, another channel's chirp 0, read the
+  // counter before the first's, and the third went on from the first: the
+  // first channel's counter while its packets may read one later (-1:
+  // none, or decided).
+  int m_aheadChannelCounter = -1;
   // A channel's next chirp that read the next counter: that counter and
   // the frame's number, until the next frame begins (to -1: none).
   struct {
