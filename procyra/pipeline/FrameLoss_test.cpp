@@ -2010,4 +2010,33 @@ TEST_F(FrameLoss, QuartzBPacketsReadAsADisabledChannelsHoldNoFrameBack) {
     }
 }
 
+// LowPowerLevel 4, several frames under one counter told apart by their
+// packets' count, a chirp's channels sent last first: the last channel
+// loses its place under the first counter it shows in the middle of, and
+// a run of its packets then reads a later counter than the next. Back
+// under the counter it left, it lost its count there: the rest of that
+// counter's frames on it are lost, and none goes out with another frame's
+// chirps in it.
+TEST_F(FrameLoss, QuartzBRunUnderAnotherCounterAtLowPowerLevel4PairsNoFrames) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int count : {2, 3}) {
+      Board b;
+      b.filter = filter;
+      b.kind = Kind::kFFT;
+      b.rxBits[0] = 10;
+      b.txBits[0] = 2;
+      b.chirpsPerRow = 4;
+      b.samples = 4;
+      b.frames = 8;
+      b.firstCounter = 11;
+      b.lowPower4 = true;
+      b.framesPerCounter = 4;
+      b.lastFirst = true;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Packets(b, 3, 6, 0, count, Harm::kCounterLater, 1));
+      for (size_t item : {size_t{0}, size_t{7}})
+        EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 }  // namespace

@@ -159,10 +159,13 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
 
   if (fc != seen) {
     // A channel back under the counter it left after one packet under
-    // another lost its count there to that packet: counting again from 0
-    // would lay the rest of its frames over the ones it completed.
+    // another, or after packets under a counter that is not the next one
+    // (no board goes there and back), lost its count there to those
+    // packets: counting again from 0 would lay the rest of its frames over
+    // the ones it completed.
     int& left = m_leftCounter[static_cast<size_t>(rx)];
-    const bool back = m_framesShareCounters && fc == left && under == 1;
+    const bool onward = (seen - fc + kFrameCounterRange) % kFrameCounterRange == 1;
+    const bool back = m_framesShareCounters && fc == left && (under == 1 || !onward);
     left = !back && under > 0 ? seen : -1;
     under = 1;
     NewCounter(rx, !m_framesShareCounters && position >= 0 && position + 1 < m_framePackets);
