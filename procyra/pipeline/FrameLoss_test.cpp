@@ -2039,4 +2039,35 @@ TEST_F(FrameLoss, QuartzBRunUnderAnotherCounterAtLowPowerLevel4PairsNoFrames) {
     }
 }
 
+// LowPowerLevel 4 with the disabled channels' packets sent: the board's
+// order shows a packet of another channel whose channel field names an
+// enabled one, as without frames under one counter. That channel has no
+// place among the counter's frames after it; none of its chirps goes out
+// in another chirp's row or wave.
+TEST_F(FrameLoss, QuartzBLowPowerLevel4OrderShowsAPacketTooMany) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int perCounter : {1, 2})
+      for (int x : {0, 3}) {
+        Board b;
+        b.filter = filter;
+        b.kind = Kind::kFFT;
+        b.rxBits[0] = 6;
+        b.txBits[0] = 3;
+        b.chirpsPerRow = 4;
+        b.frames = 8;
+        b.firstCounter = 11;
+        b.lowPower4 = true;
+        b.framesPerCounter = perCounter;
+        b.sendsDisabled = true;
+        b.waves = 3;
+        b.waveMode = 1;
+        b.selectedWave = 2;
+        Fit(&b);
+        // Channel 0's packet read as channel 2's, channel 3's as channel 1's.
+        const Sent sent = Send(b, Damage::Packets(b, x, 3, b.Chirps() / 2, 1, Harm::kChannel, 1));
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 }  // namespace

@@ -79,10 +79,15 @@ void CRadarDataFilter_QuartzB_1DFFT::RestartChannel(int rx) {
   if (m_framesShareCounters) m_placeLost[static_cast<size_t>(rx)] = 1;
 }
 
-void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int fc) {
+void CRadarDataFilter_QuartzB_1DFFT::SpoilFrame(int rx, int mark) {
   NoteDropCause(kDropSendOrder);
-  m_position[static_cast<size_t>(rx)] = m_chirps;
-  DropChannelFrame(rx, fc);
+  DropChannelFrame(rx, mark);
+  // Several frames under one counter: it has no place among them until the
+  // counter changes.
+  if (m_framesShareCounters)
+    m_placeLost[static_cast<size_t>(rx)] = 1;
+  else
+    m_position[static_cast<size_t>(rx)] = m_chirps;
 }
 
 bool CRadarDataFilter_QuartzB_1DFFT::OthersWholeUnder(int rx, int fc) const {
@@ -204,25 +209,32 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
 
   // A board sends each chirp's packets in channel order (or each channel's
   // packets of a frame after the last channel's): a later channel that
-  // counts as many packets of this frame already has one too many, and so
-  // has this channel where an earlier one counts fewer (or that one lost
-  // some: the frame is lost either way). (LowPowerLevel 4 sends several
-  // frames under one counter.)
+  // counts as many packets under this counter already has one too many,
+  // and so has this channel where an earlier one counts fewer (or that one
+  // lost some: the frame is lost either way). Several frames under one
+  // counter (LowPowerLevel 4) count on across them; a channel that lost
+  // its place among them has no count to compare.
   // A channel found with a packet too many mid-frame lost its place in the
   // frame: its packets under this counter go as surplus.
-  if (ParsingOneLane() && !m_framesShareCounters) {
+  const auto counted = [&](int y) {
+    const size_t i = static_cast<size_t>(y);
+    if (m_seenCounter[i] != fc || m_position[i] < 0 || m_placeLost[i]) return -1;
+    return m_framesShareCounters ? m_sharedIndex[i] * m_framePackets + m_position[i] : m_position[i];
+  };
+  if (ParsingOneLane()) {
+    const int place = counted(rx);
     for (int y = 0; y < rx; ++y) {
-      const int earlier = m_position[static_cast<size_t>(y)];
-      if (m_seenCounter[static_cast<size_t>(y)] == fc && earlier >= 0 && earlier < position) {
+      const int earlier = counted(y);
+      if (earlier >= 0 && earlier < place) {
         SpoilFrame(rx, mark);
         return true;
       }
     }
     for (int y = rx + 1; y < m_rxTotal; ++y)
-      if (m_seenCounter[static_cast<size_t>(y)] == fc && m_position[static_cast<size_t>(y)] >= position) {
+      if (counted(y) >= place) {
         // At a frame's start the later channel began it too early (its real
         // start is yet to come), else it has a packet too many.
-        if (position == 0)
+        if (place == 0)
           RestartInDoubt(y, mark);
         else
           SpoilFrame(y, mark);

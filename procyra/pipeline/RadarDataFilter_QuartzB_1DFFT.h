@@ -58,9 +58,10 @@ private:
   // The channel's next packet of the frame counter it saw last counts from 0
   // (with several frames under one counter: its next counter's).
   void RestartChannel(int rx) override;
-  // The channel lost its place in the frame of counter fc: its packets under
-  // that counter are dropped as surplus, its completion of it with them.
-  void SpoilFrame(int rx, int fc);
+  // The channel lost its place in the frame of mark: its packets under that
+  // counter are dropped as surplus (with several frames under one counter,
+  // until the counter changes), its completion of it with them.
+  void SpoilFrame(int rx, int mark);
   // Whether every other channel seen under counter fc has its frame's
   // last packet (and none past it).
   bool OthersWholeUnder(int rx, int fc) const;
