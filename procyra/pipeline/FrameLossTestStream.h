@@ -1026,6 +1026,7 @@ struct SentPacket {
   int readShift = 0;
   bool readOtherChannel = false;
   int readChannel = -1;  // the channel it reads as, when another
+  int readChirp = -1;    // Quartz C: the chirp it reads as, when another in its frame
   int lane = 0;
   size_t from = 0, to = 0;  // its bytes in its lane (both copies when repeated)
 };
@@ -1139,9 +1140,13 @@ inline void ReadAsDamaged(const Board& b, const Bytes& sent, const Bytes& damage
     p->readShift = CounterShift(b, was.counter, now.counter);
   p->unread = !Framed(b, sent, damaged);
   // Quartz C drops a packet whose chirp index reads beyond the frame.
-  if (b.filter == Filter::kQuartzC && !p->unread && damaged.size() > 3 &&
-      static_cast<int>((RadarPacket_Be24(damaged.data() + 1) >> 12) & 0x3FF) >= b.RecordChirps())
-    p->unread = true;
+  if (b.filter == Filter::kQuartzC && !p->unread && damaged.size() > 3) {
+    const int chirp = static_cast<int>((RadarPacket_Be24(damaged.data() + 1) >> 12) & 0x3FF);
+    if (chirp >= b.RecordChirps())
+      p->unread = true;
+    else if (chirp != static_cast<int>((RadarPacket_Be24(sent.data() + 1) >> 12) & 0x3FF))
+      p->readChirp = chirp;
+  }
   p->readOtherChannel = now.channel >= 0 && now.channel != was.channel;
   p->readChannel = p->readOtherChannel ? now.channel : -1;
 }
@@ -1333,24 +1338,27 @@ inline Sent Send(const Board& b, const Damage& d) {
     std::vector<const SentPacket*> read;
     for (const SentPacket& p : s.packets)
       if (!p.unread && !p.gone && read.size() < 3) read.push_back(&p);
+    // A packet whose chirp index reads as another chirp of its frame reads
+    // as that chirp's.
     const auto readsAsSent = [](const SentPacket* p) {
-      return !p->touched || (p->readShift != 0 && !p->readOtherChannel && !p->repeated);
+      return !p->touched || (p->readShift != 0 && !p->readOtherChannel && !p->repeated) || p->readChirp >= 0;
     };
+    const auto chirpRead = [](const SentPacket* x) { return x->readChirp >= 0 ? x->readChirp : x->chirp; };
     if (read.size() == 3 && readsAsSent(read[0]) && readsAsSent(read[1]) && readsAsSent(read[2])) {
       const auto frameRead = [](const SentPacket* x) { return x->frame + x->readShift; };
       const auto ahead = [&](const SentPacket* x, const SentPacket* y) {
         return CounterShift(b, b.Counter(frameRead(x)), b.Counter(frameRead(y)));
       };
       const auto follows = [&](const SentPacket* x, const SentPacket* y) {
-        if (frameRead(x) == frameRead(y)) return y->channel != x->channel || y->chirp > x->chirp;
-        return ahead(x, y) > 0 && y->chirp == 0;
+        if (frameRead(x) == frameRead(y)) return y->channel != x->channel || chirpRead(y) > chirpRead(x);
+        return ahead(x, y) > 0 && chirpRead(y) == 0;
       };
       const SentPacket* a = read[0];
       const SentPacket* second = read[1];
       const SentPacket* third = read[2];
       if (!follows(a, second) && follows(second, third) && (!follows(a, third) || ahead(a, third) > ahead(second, third))) {
         const int from =
-            frameRead(second) - (second->chirp == 0 && (second->channel == a->channel || a->chirp > 0) ? 1 : 0);
+            frameRead(second) - (chirpRead(second) == 0 && (second->channel == a->channel || chirpRead(a) > 0) ? 1 : 0);
         if (!a->touched && !second->touched && !third->touched)
           s.board.firstNumbered = from;
         else if (from != s.board.firstNumbered)

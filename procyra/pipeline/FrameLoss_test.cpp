@@ -1775,6 +1775,20 @@ TEST_F(FrameLoss, QuartzCFramesAfterALongGapCountAsTheCountersRead) {
       }
 }
 
+// Chirp indices damaged after the stream's first packet: those read beyond
+// the frame tell nothing, and one read as its frame's next chirp follows
+// the first less closely than the third packet follows it. The bytes are
+// those of a stream whose first packet read an earlier frame's counter,
+// with packets lost between, and the frames may count from the second's.
+TEST_F(FrameLoss, QuartzCChirpIndicesDamagedAfterTheFirstPacketMayNumberFromTheSecond) {
+  for (int selected : {1, 2}) {
+    Board b = QuartzCWaves(Kind::kRaw, 3, 1, selected, 3, 8);
+    Fit(&b);
+    const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, 3, Harm::kChirp, 0));
+    EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+  }
+}
+
 // Two channels, chirp by chirp: the first channel's first packets read the
 // next frame's counter, the second's as sent. Until one channel's counters
 // change against the other's nothing tells which is damaged; once the
