@@ -1603,20 +1603,30 @@ inline std::map<int, std::string> MayBeLost(const Sent& s) {
     }
   // Quartz B and Onyx V with one enabled receive channel: a frame begun
   // after one that lost its end waits for the channel's next packet, which
-  // never comes after the last.
-  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 &&
-      out.count(b.frames - 1))
-    allow(b.frames, "the last frame, after one that lost its end on the one channel, waits for a next packet");
+  // never comes after the last. On lanes side by side so does every
+  // channel where the damage touched each under the counter before (no
+  // channel whose start is sound confirms them).
+  const auto touchedEach = [&](int f) {
+    for (int x = 0; x < b.Channels(); ++x) {
+      bool touched = !b.Enabled(x);
+      for (const SentPacket& p : s.packets) touched |= p.touched && p.channel == x && b.Counter(p.frame) == b.Counter(f);
+      if (!touched) return false;
+    }
+    return f >= 1;
+  };
+  const bool counted = b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV;
+  if (counted && ((b.EnabledChannels() == 1 && out.count(b.frames - 1)) || (b.SideBySide() && touchedEach(b.frames - 1))))
+    allow(b.frames, "the last frame, after one that lost its end on the one channel (or every lane), waits for a next packet");
   // At LowPowerLevel 4 so do all the frames under that frame's counter:
   // those under the stream's last counter.
-  if ((b.filter == Filter::kQuartzB || b.filter == Filter::kOnyxV) && b.EnabledChannels() == 1 && b.lowPower4 &&
-      b.ReadsLowPower()) {
+  if (counted && b.lowPower4 && b.ReadsLowPower()) {
     int first = b.frames;
     while (first > 1 && b.Counter(first - 1) == b.Counter(b.frames)) --first;
     bool before = false;
     for (const SentPacket& p : s.packets) before |= p.touched && p.frame < first;
+    if (b.EnabledChannels() != 1) before = b.SideBySide() && touchedEach(first - 1);
     for (int f = first; before && f <= b.frames; ++f)
-      allow(f, "a frame under the last counter, after one that lost its end on the one channel, waits for the next counter");
+      allow(f, "a frame under the last counter, after one that lost its end on the one channel (or every lane), waits for the next counter");
   }
   // Quartz C, one packet of one enabled channel per frame: a completion
   // after packets damaged to name other channels waits for the stream's

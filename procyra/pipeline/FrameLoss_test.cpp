@@ -2084,4 +2084,32 @@ TEST_F(FrameLoss, QuartzBLowPowerLevel4OrderShowsAPacketTooMany) {
       }
 }
 
+// Quartz B's "adc_lvds" lanes, LowPowerLevel 4, the stream cut at its
+// start by an odd number of 4-byte units (each lane's bytes begin
+// mid-packet): every channel begins a counter's frames in doubt, and
+// none with a sound start confirms them. They go out at the channel's next
+// counter; those under the stream's last counter wait for one that never
+// comes. The frames of the counters between come out.
+TEST_F(FrameLoss, QuartzBLvdsLanesAllCutAtTheStartLoseOnlyTheLastCountersFrames) {
+  for (int frames : {8, 12})
+    for (size_t units : {size_t{1}, size_t{97}}) {
+      Board b;
+      b.filter = Filter::kQuartzB;
+      b.kind = Kind::kHasFFT;
+      b.rxBits[0] = 12;
+      b.chirpsPerRow = 3;
+      b.samples = 3;
+      b.frames = frames;
+      b.firstCounter = 9;
+      b.lvds = true;
+      b.lowPower4 = true;
+      b.framesPerCounter = 4;
+      b.waves = 2;
+      b.waveMode = 2;
+      Fit(&b);
+      const Sent sent = Send(b, Damage::Range(-1, 0, 4 * units, Harm::kRemove));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 }  // namespace
