@@ -1789,20 +1789,23 @@ TEST_F(FrameLoss, QuartzCChirpIndicesDamagedAfterTheFirstPacketMayNumberFromTheS
   }
 }
 
-// Two channels, chirp by chirp: the first channel's first packets read the
-// next frame's counter, the second's as sent. Until one channel's counters
+// Two channels, chirp by chirp: the first channel's first packets read a
+// later frame's counter, the second's as sent. Until one channel's counters
 // change against the other's nothing tells which is damaged; once the
 // first goes back, the frames count from the second's, and every frame
 // after comes out in its wave.
 TEST_F(FrameLoss, QuartzCFirstChannelReadingAheadAtTheStartKeepsTheWaves) {
   for (int selected : {-1, 0, 2})
-    for (int count : {2, 3}) {
-      Board b = QuartzCWaves(Kind::kRaw, 1, 2, selected, 6, 14);
-      b.rxBits[0] = 3;
-      Fit(&b);
-      const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, Harm::kCounterNext));
-      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
-    }
+    for (auto [harm, count] : {std::pair{Harm::kCounterNext, 2}, std::pair{Harm::kCounterNext, 3},
+                               std::pair{Harm::kCounterLater, 4}})
+      for (int tx : {1, 3}) {
+        Board b = QuartzCWaves(Kind::kRaw, tx, tx == 1 ? 2 : 1, selected, 6, 14);
+        b.rxBits[0] = tx == 1 ? 3 : 5;
+        b.waves = tx == 1 ? 4 : 3;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, harm));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
 }
 
 // WaveCombineMode 3 with a wave selected: only every W-th counter

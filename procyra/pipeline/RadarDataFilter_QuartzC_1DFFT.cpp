@@ -159,31 +159,32 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       m_inOrder = false;
       m_fromSecond = true;
       m_secondTried = true;
-    } else if (m_firstPackets == 3 && a.chirp == 0 && b.chirp == 0 && b.rx != a.rx && Ahead(a.counter, b.counter) == -1 &&
-               now.rx == a.rx && now.counter == a.counter) {
-      // The first two chips of one chirp read counters one apart, and the
-      // first's channel goes on: its packets may read one later than sent
-      // (or the second's one earlier) until one of the channels changes.
+    } else if (m_firstPackets == 3 && a.chirp == 0 && b.chirp == 0 && b.rx != a.rx && Ahead(a.counter, b.counter) < 0 &&
+               Ahead(a.counter, b.counter) >= -kBurstFrames && now.rx == a.rx && now.counter == a.counter) {
+      // Two channels' first chirps read counters a few apart, and the
+      // first's channel goes on: its packets may read that much later than
+      // sent (or the second's earlier) until one of the channels changes.
       m_aheadChannelCounter = fc;
     }
   }
-  // The first channel reads one counter back, or begins a frame again
-  // under its counter, while the frames are still undecided: its first
-  // packets read one later than sent (a burst), and the frames count from
-  // the second packet's. What it took under those counters is in doubt.
+  // The first channel reads a counter back, or begins a frame again under
+  // its counter, while the frames are still undecided: its first packets
+  // read later than sent (a burst), and the frames count from the second
+  // packet's. What it took under those counters is in doubt.
   if (m_aheadChannelCounter >= 0 && rx == m_first[0].rx && m_firstPackets == 3) {
     const int back = Ahead(m_aheadChannelCounter, fc);
+    const int apart = -Ahead(m_first[0].counter, m_first[1].counter);
     const bool again = back == 0 && chirp == 0 && m_last.rx != rx;
-    if ((back == -1 || again) && GetFrameCounter() == 0 && m_newestFrame < kBurstFrames + 1) {
+    if (((back < 0 && back >= -apart) || again) && GetFrameCounter() == 0 && m_newestFrame < kBurstFrames + apart) {
       for (int c = m_first[0].counter;; c = (c + 1) % kFrameCounterRange) {
         RestartInDoubt(rx, c);
         if (c == m_aheadChannelCounter) break;
       }
       for (int64_t& frames : m_frameCount)
-        if (frames != kNoFrame) ++frames;
-      ++m_newestFrame;
+        if (frames != kNoFrame) frames += apart;
+      m_newestFrame += apart;
       m_aheadChannelCounter = -1;
-    } else if (back > 1 || back < -1 || GetFrameCounter() != 0) {
+    } else if (back > 1 || back < -apart || GetFrameCounter() != 0) {
       m_aheadChannelCounter = -1;
     } else {
       m_aheadChannelCounter = fc;
