@@ -1798,8 +1798,8 @@ TEST_F(FrameLoss, QuartzCFirstChannelReadingAheadAtTheStartKeepsTheWaves) {
   for (int selected : {-1, 0, 2})
     for (auto [harm, count] : {std::pair{Harm::kCounterNext, 2}, std::pair{Harm::kCounterNext, 3},
                                std::pair{Harm::kCounterLater, 4}})
-      for (int tx : {1, 3}) {
-        Board b = QuartzCWaves(Kind::kRaw, tx, tx == 1 ? 2 : 1, selected, 6, 14);
+      for (auto [tx, chirpsPerRow] : {std::pair{1, 2}, std::pair{3, 1}, std::pair{1, 1}}) {
+        Board b = QuartzCWaves(Kind::kRaw, tx, chirpsPerRow, selected, 6, 14);
         b.rxBits[0] = tx == 1 ? 3 : 5;
         b.waves = tx == 1 ? 4 : 3;
         Fit(&b);
