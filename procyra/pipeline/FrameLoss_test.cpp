@@ -2115,4 +2115,33 @@ TEST_F(FrameLoss, QuartzBLvdsLanesAllCutAtTheStartLoseOnlyTheLastCountersFrames)
     }
 }
 
+// Garnet new layout, channels sent last first (an order of the board's
+// own, learnt frame after frame), MCUDSRate 2: each window sends one of
+// its chirps, so a channel's first chirp sent may be the window's second.
+// A channel whose whole frames read the next frame's counter begins that
+// frame out of the order learnt, and pairs with no other channel's frame.
+TEST_F(FrameLoss, GarnetOwnOrderWithADsRateShowsAChannelReadAhead) {
+  for (int phase : {0, 1})
+    for (bool wrapped : {false, true})
+      for (int frames : {1, 2}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.chips = 2;
+        b.rxBits[0] = 1;
+        b.rxBits[1] = 3;
+        b.chirpsPerRow = 4;
+        b.frames = 8;
+        b.firstCounter = 0;
+        b.byChannel = true;
+        b.lastFirst = true;
+        b.wrapped = wrapped;
+        b.dsRate = 2;
+        b.dsPhase = phase;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, 0, 5, 0, frames * b.Chirps(), Harm::kCounterNext));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 }  // namespace

@@ -242,8 +242,11 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
     if (ParsingOneLane()) {
       // With more packets per channel the board's order of channels is its
       // own, kept frame after frame; a begin past the entry's first chirp
-      // (that one lost or read as another's) shows nothing of it.
+      // sent (that one lost or read as another's) shows nothing of it. The
+      // board sends one chirp of each MCUDSRate window: the entry's chirp
+      // in the first group is its first.
       const int first = m_startRow + ((r - m_startRow) % m_txCount + m_txCount) % m_txCount;
+      const bool firstSent = chirp >= first && (chirp - first) % m_txCount == 0;
       // Nor does the first frame while it waits in doubt, nor the frames
       // after it until it goes out.
       const int doubted = FirstFrameDoubted();
@@ -251,7 +254,7 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
         m_streamOrder.ForgetKeptFrame(doubted);
         m_forgotDoubted = doubted;
       }
-      if (order < 0 && chirp == first)
+      if (order < 0 && firstSent)
         m_streamOrder.BeginInKeptOrder(r, rx, fc, [&](int row, int x) {
           NoteDropCause(kDropSendOrder);
           DropEntryFrame(row, x, fc);
