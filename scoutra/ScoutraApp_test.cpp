@@ -289,7 +289,10 @@ public:
         !Found("import"))
       return;
     // The server picks a free display and writes its number to fd 1.
-    m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    // Without -noreset it resets whenever its last client leaves and drops
+    // a client that connects meanwhile: the tools polling below are such
+    // clients, and a program dropped at its start never shows a window.
+    m_server.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
     if (!m_server.waitForStarted(10000)) return;
     QElapsedTimer clock;
     clock.start();
@@ -402,6 +405,16 @@ private:
   QString m_display;
   bool m_ready = false;
 };
+
+// The tools that poll the display are short-lived clients; a program
+// starting between two of them must find the display as the last one left
+// it.
+TEST_F(ScoutraRunTest, TheTestDisplayKeepsItsStateWhenItsLastClientLeaves) {
+  CXServer x(false);
+  if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+  x.Command("xprop", {"-root", "-f", "VRX_MARK", "8s", "-set", "VRX_MARK", "kept"});
+  EXPECT_EQ(x.Command("xprop", {"-root", "VRX_MARK"}).trimmed().toStdString(), "VRX_MARK(STRING) = \"kept\"");
+}
 
 // Starts the program without arguments on x's display, with its own
 // runtime and configuration folders.
