@@ -1731,9 +1731,10 @@ TEST_F(FrameLoss, QuartzCFirstFrameWithoutItsFirstChirpKeepsTheWaves) {
 }
 
 // Channel 0 disabled and not sent: a packet whose tail byte (counter,
-// chip and channel) was zeroed reads as channel 0's of the frame before.
-// Channel 0 never began a frame: the board does not send it, and its
-// packet puts no other channel's frame in doubt.
+// chip and channel) was zeroed reads as channel 0's of the frame before
+// (or of one before the stream's first). Channel 0 never began a frame:
+// the board does not send it, and its packet puts no other channel's frame
+// in doubt, by its begin or by its counter going back.
 TEST_F(FrameLoss, QuartzCPacketOfAChannelNeverSentDoubtsNoOthersFrame) {
   for (bool byChannel : {false, true})
     for (int waves : {1, 3}) {
@@ -1748,11 +1749,15 @@ TEST_F(FrameLoss, QuartzCPacketOfAChannelNeverSentDoubtsNoOthersFrame) {
       b.waveMode = 2;
       b.selectedWave = waves > 1 ? 0 : -1;
       Fit(&b);
-      // Frame 2's first packet's tail byte.
-      const size_t L = static_cast<size_t>(b.PacketLength());
-      const size_t first = static_cast<size_t>(b.Chirps() * b.EnabledChannels()) * L;
-      const Sent sent = Send(b, Damage::Range(-1, first + L - 2, 1, Harm::kZero));
-      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      // Frame 2's first packet's tail byte: counter 0, the first frame's
+      // or (counted from 1) the one before the stream's first.
+      for (int firstCounter : {0, 1}) {
+        b.firstCounter = firstCounter;
+        const size_t L = static_cast<size_t>(b.PacketLength());
+        const size_t first = static_cast<size_t>(b.Chirps() * b.EnabledChannels()) * L;
+        const Sent sent = Send(b, Damage::Range(-1, first + L - 2, 1, Harm::kZero));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
     }
 }
 

@@ -160,7 +160,7 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
   // the counter and the frame's index under it.
   const auto markOf = [&](int i) { return m_framesShareCounters ? fc * kMarksPerCounter + i : fc; };
   const bool next = fc == seen && position + 1 >= m_framePackets;
-  SeenCounter(markOf(fc != seen ? 0 : (index + next) % kMarksPerCounter));
+  SeenCounter(markOf(fc != seen ? 0 : (index + next) % kMarksPerCounter), rx);
 
   if (fc != seen) {
     // A channel back under the counter it left after one packet under

@@ -315,7 +315,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   SaveChannelPacket(rx, packet, L);
   PacketTaken(fc, rx);
   if (!IsRequiredAnywhere(MappedRx(rx)) && ParsingOneLane()) OtherChannelsPacket();
-  SeenCounter(fc);
+  SeenCounter(fc, rx);
 
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   // A chirp index beyond the frame was damaged: the packet tells nothing.

@@ -347,9 +347,9 @@ uint32_t CRadarQuartzChirpDataFilter::WaitedFor(int rx) const {
   return mapped >= 0 ? RequiredRows(mapped) : 0;
 }
 
-void CRadarQuartzChirpDataFilter::SeenCounter(int fc) {
-  if (ParsingOneLane() && m_order.Seen(fc, [&](int, int y, int doubt) { RestartInDoubt(y, doubt); }))
-    ForgetTakenFrom(fc);
+void CRadarQuartzChirpDataFilter::SeenCounter(int fc, int rx) {
+  if (!ParsingOneLane() || (!m_hasBegun[static_cast<size_t>(rx)] && !IsRequiredAnywhere(MappedRx(rx)))) return;
+  if (m_order.Seen(fc, [&](int, int y, int doubt) { RestartInDoubt(y, doubt); })) ForgetTakenFrom(fc);
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {

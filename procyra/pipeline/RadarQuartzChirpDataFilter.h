@@ -106,10 +106,12 @@ protected:
   // The per-channel tables below are indexed by the receive channel a packet
   // names, the frame's entries by the channel after remapping.
   //
-  // A packet with frame counter fc is taken: where
+  // A packet of receive channel rx with frame counter fc is taken: where
   // the stream keeps the board's order, a counter that goes back puts the
-  // frame the stream went on to in doubt.
-  void SeenCounter(int fc);
+  // frame the stream went on to in doubt (not where the packet is of a
+  // channel no frame waits for that never began one: the board may not
+  // send it, and the packet is another's, damaged).
+  void SeenCounter(int fc, int rx);
   // Receive channel rx begins the frame of fc: the channel's completion of a
   // frame left far behind is dropped, and where the stream keeps the
   // board's order, channels later in it that began the frame are in doubt.
