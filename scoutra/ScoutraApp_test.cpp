@@ -281,35 +281,49 @@ TEST_F(ScoutraRunTest, APipeInPlaceOfAFileIsRefusedAsAnUnreadableFileIs) {
 
 // A private X server (Xvfb) for the tests that need a real window system,
 // with or without a window manager (openbox). Both come with the packages
-// build.sh installs; a machine without them skips.
+// build.sh installs; a machine without them skips. Their messages go to
+// files in folder: a pipe nobody reads stalls its writer once full.
 class CXServer {
 public:
-  explicit CXServer(bool windowManager) {
-    if (!Found("Xvfb") || (windowManager && !Found("openbox")) || !Found("xdotool") || !Found("xwininfo") ||
-        !Found("import"))
-      return;
+  CXServer(bool windowManager, const std::string& folder) {
+    m_missing = !Found("Xvfb") || (windowManager && !Found("openbox")) || !Found("xdotool") || !Found("xwininfo") ||
+                !Found("xprop") || !Found("import");
+    if (m_missing) return;
+    m_serverLog = QString::fromStdString(folder + "/xvfb.log");
+    m_server.setStandardErrorFile(m_serverLog);
     // The server picks a free display and writes its number to fd 1.
     // Without -noreset it resets whenever its last client leaves and drops
     // a client that connects meanwhile: the tools polling below are such
     // clients, and a program dropped at its start never shows a window.
     m_server.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!m_server.waitForStarted(10000)) return;
     QElapsedTimer clock;
     clock.start();
     QByteArray number;
-    while (!number.contains('\n') && clock.elapsed() < 20000) {
+    while (!number.contains('\n') && clock.elapsed() < 30000 && m_server.state() != QProcess::NotRunning) {
       m_server.waitForReadyRead(100);
       number += m_server.readAllStandardOutput();
     }
-    if (!number.contains('\n')) return;
+    if (!number.contains('\n')) {
+      m_problem = "Xvfb named no display within 30 s (" + m_server.errorString().toStdString() + "); its messages:\n" +
+                  ReadAll(m_serverLog.toStdString());
+      return;
+    }
     m_display = ":" + QString::fromLatin1(number.trimmed());
     if (windowManager) {
+      const QString log = QString::fromStdString(folder + "/openbox.log");
       m_manager.setProcessEnvironment(Environment());
+      m_manager.setProcessChannelMode(QProcess::MergedChannels);
+      m_manager.setStandardOutputFile(log);
       m_manager.start("openbox", {"--sm-disable"});
       // Managing once it names itself on the root window.
-      while (!Command("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
-             clock.elapsed() < 20000)
-        QThread::msleep(50);
+      clock.restart();
+      while (!Command("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+        if (clock.elapsed() > 30000 || m_manager.waitForFinished(50) || m_manager.state() == QProcess::NotRunning) {
+          m_problem = "openbox does not manage " + m_display.toStdString() + " (" +
+                      m_manager.errorString().toStdString() + "); its messages:\n" + ReadAll(log.toStdString());
+          return;
+        }
+      }
     }
     m_ready = true;
   }
@@ -321,7 +335,11 @@ public:
       p->waitForFinished(5000);
     }
   }
+  // Whether a tool is not installed (the test skips).
+  bool Missing() const { return m_missing; }
   bool Ready() const { return m_ready; }
+  // Why a server whose tools are there is not ready.
+  const std::string& Problem() const { return m_problem; }
   const QString& Display() const { return m_display; }
   QProcessEnvironment Environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -402,29 +420,54 @@ public:
 private:
   static bool Found(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
   QProcess m_server, m_manager;
-  QString m_display;
-  bool m_ready = false;
+  QString m_display, m_serverLog;
+  std::string m_problem;
+  bool m_missing = false, m_ready = false;
 };
 
 // The tools that poll the display are short-lived clients; a program
 // starting between two of them must find the display as the last one left
 // it.
 TEST_F(ScoutraRunTest, TheTestDisplayKeepsItsStateWhenItsLastClientLeaves) {
-  CXServer x(false);
-  if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and import";
+  CXServer x(false, m_root);
+  if (x.Missing()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xprop and import";
+  ASSERT_TRUE(x.Ready()) << x.Problem();
   x.Command("xprop", {"-root", "-f", "VRX_MARK", "8s", "-set", "VRX_MARK", "kept"});
   EXPECT_EQ(x.Command("xprop", {"-root", "VRX_MARK"}).trimmed().toStdString(), "VRX_MARK(STRING) = \"kept\"");
 }
 
 // Starts the program without arguments on x's display, with its own
-// runtime and configuration folders.
+// runtime and configuration folders; what it says goes to log.
 void StartOnDisplay(const CXServer& x, QProcess& process, const std::string& program, const std::string& runtime,
-                    const std::string& config) {
+                    const std::string& config, const std::string& log) {
   QProcessEnvironment environment = x.Environment();
   environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
   environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+  environment.insert("VRX_DEBUG_LEVEL", "2");
   process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardOutputFile(QString::fromStdString(log));
   process.start(QString::fromStdString(program), QStringList{});
+}
+
+// Waits up to ms for program to end; false once it has ended. Without an
+// event loop a QProcess learns of the end only while it waits.
+bool StillRuns(QProcess& program, int ms) {
+  program.waitForFinished(ms);
+  return program.state() != QProcess::NotRunning;
+}
+
+// For a failure: whether the program still runs, what it said and which
+// windows the display has.
+std::string DisplayReport(const CXServer& x, QProcess& program, const std::string& log) {
+  std::string text = "the program ";
+  if (StillRuns(program, 0)) text += "runs";
+  else if (program.exitStatus() == QProcess::NormalExit) text += "ended with " + std::to_string(program.exitCode());
+  else text += "was ended by signal " + std::to_string(program.exitCode());
+  text += "\n--- its messages:\n" + ReadAll(log);
+  text += "--- the windows on " + x.Display().toStdString() + ":\n" +
+          x.Command("xwininfo", {"-root", "-tree"}).toStdString();
+  return text;
 }
 
 // The agreement of a first start is above the full-screen window and has
@@ -432,12 +475,14 @@ void StartOnDisplay(const CXServer& x, QProcess& process, const std::string& pro
 TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
   for (bool manager : {true, false}) {
     SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
-    CXServer x(manager);
-    if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and import";
+    CXServer x(manager, m_root);
+    if (x.Missing()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo, xprop and import";
+    ASSERT_TRUE(x.Ready()) << x.Problem();
     // A fresh configuration folder: the agreement was never accepted.
     std::filesystem::remove_all(m_root + "/config");
     QProcess program;
-    StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
+    const std::string log = m_root + "/program.log";
+    StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config", log);
     ASSERT_TRUE(program.waitForStarted(30000));
 
     // What a user sees: the agreement's white text area is not covered by
@@ -447,8 +492,7 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
     unsigned long focus = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000 && program.state() == QProcess::Running) {
-      QThread::msleep(200);
+    while (clock.elapsed() < 60000 && StillRuns(program, 200)) {
       agreement = x.Window("End User License Agreement");
       main = x.Window("Scoutra");
       if (!agreement || !main) continue;
@@ -456,10 +500,9 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
       focus = x.Focus();
       if (white > 0.5 && focus == agreement) break;
     }
-    EXPECT_NE(main, 0ul) << "the main window is there";
-    ASSERT_NE(agreement, 0ul) << x.Display().toStdString() << ": "
-                              << x.Command("xdotool", {"search", "--name", "."}).toStdString()
-                              << program.readAllStandardError().toStdString();
+    const std::string report = agreement && main ? "" : DisplayReport(x, program, log);
+    EXPECT_NE(main, 0ul) << "the main window is there; " << (agreement ? report : "");
+    ASSERT_NE(agreement, 0ul) << report;
     EXPECT_GT(white, 0.5) << "the agreement's text is visible above the main window";
     EXPECT_EQ(focus, agreement) << "the keyboard focus is on the agreement";
     program.kill();
@@ -470,15 +513,17 @@ TEST_F(ScoutraRunTest, TheAgreementOfAFirstStartIsInFrontWithTheFocus) {
 // The agreement stays modeless above its main window: a click on the main
 // window's background, then Detect (its notice closed) leave it in front.
 TEST_F(ScoutraRunTest, TheAgreementStaysAboveTheMainWindowWhateverIsClicked) {
-  CXServer x(true);
-  if (!x.Ready()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo and import";
+  CXServer x(true, m_root);
+  if (x.Missing()) GTEST_SKIP() << "needs Xvfb, openbox, xdotool, xwininfo, xprop and import";
+  ASSERT_TRUE(x.Ready()) << x.Problem();
   QProcess program;
-  StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config");
+  const std::string log = m_root + "/program.log";
+  StartOnDisplay(x, program, m_program + "scoutra", m_runtime, m_root + "/config", log);
   ASSERT_TRUE(program.waitForStarted(30000));
   auto waitFor = [&](const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 60000 && program.state() == QProcess::Running) QThread::msleep(200);
+    while (!done() && clock.elapsed() < 60000 && StillRuns(program, 200)) {}
     return done();
   };
   unsigned long agreement = 0, main = 0;
@@ -486,7 +531,7 @@ TEST_F(ScoutraRunTest, TheAgreementStaysAboveTheMainWindowWhateverIsClicked) {
     agreement = x.Window("End User License Agreement");
     main = x.Window("Scoutra");
     return agreement && main && x.Focus() == agreement && x.AgreementTextShown(agreement) > 0.5;
-  })) << "the first start shows the agreement in front: " << program.readAllStandardError().toStdString();
+  })) << "the first start shows the agreement in front: " << DisplayReport(x, program, log);
   // Places in the template's dialog units (423 x 240), on the screen.
   const QRect window = x.Geometry(main);
   auto place = [&](double dx, double dy) {
@@ -500,13 +545,14 @@ TEST_F(ScoutraRunTest, TheAgreementStaysAboveTheMainWindowWhateverIsClicked) {
 
   x.Click(place(34, 30));  // Detect
   unsigned long notice = 0;
-  ASSERT_TRUE(waitFor([&] { return (notice = x.Window("Prompt")) != 0; })) << "Detect finds the simulator";
+  ASSERT_TRUE(waitFor([&] { return (notice = x.Window("Prompt")) != 0; }))
+      << "Detect finds the simulator: " << DisplayReport(x, program, log);
   x.Command("xdotool", {"windowactivate", "--sync", QString::number(notice), "key", "Return"});
   ASSERT_TRUE(waitFor([&] { return x.Window("Prompt") == 0; })) << "the notice closes";
   QThread::msleep(1000);
   EXPECT_TRUE(x.Above(agreement, main)) << "after Detect";
   EXPECT_GT(x.AgreementTextShown(agreement), 0.5) << "after Detect";
-  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_TRUE(StillRuns(program, 0)) << DisplayReport(x, program, log);
   program.kill();
   program.waitForFinished(30000);
 }
