@@ -92,11 +92,12 @@ protected:
     return socket;
   }
   // True once socket exists; false when a minute passed or the program ended.
-  static bool WaitForSocket(const QProcess& program, const std::string& socket) {
+  // Waiting on the program notices its end and keeps what it says.
+  static bool WaitForSocket(QProcess& program, const std::string& socket) {
     QElapsedTimer clock;
     clock.start();
     while (!std::filesystem::exists(socket) && clock.elapsed() < 60000 && program.state() == QProcess::Running)
-      QThread::msleep(20);
+      program.waitForFinished(20);
     return std::filesystem::exists(socket);
   }
   XMLNode SettingsOf(XMLParser& parser) {
