@@ -1162,6 +1162,31 @@ TEST_F(FrameLoss, GarnetOneDamagedBeginLosesNoLaterFrame) {
       }
 }
 
+// A row that began a frame from a damaged counter gives it up when its
+// channel starts again; its next begin of that frame, in the board's
+// order, is the one the order is learnt from, and the frames after it come
+// out (one enabled channel sent channel by channel, its later chirps read
+// as the next frame's).
+TEST_F(FrameLoss, GarnetBeginGivenUpTeachesNoOrder) {
+  for (int from : {1, 2})
+    for (int count : {1, 2, 3}) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.chips = 2;
+      b.rxBits[0] = 0;
+      b.rxBits[1] = 2;
+      b.sendsDisabled = true;
+      b.byChannel = true;
+      b.chirpsPerRow = 2;
+      b.samples = 2;
+      b.frames = 8;
+      b.firstCounter = 6;
+      const Sent sent = Send(b, Damage::Packets(b, 3, from, 1, count, Harm::kCounterNext));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << "frame " << from << ", " << count << " packets";
+    }
+}
+
 // Quartz C with one part per frame holds a completion that follows other
 // channels' packets until the next packet: packets of the one enabled
 // channel read as other channels' make its next frames wait, and the next

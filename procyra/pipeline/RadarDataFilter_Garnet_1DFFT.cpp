@@ -189,6 +189,10 @@ int CRadarDataFilter_Garnet_1DFFT::PacketsBeside(int rx, int64_t position, CRada
 void CRadarDataFilter_Garnet_1DFFT::RestartChannel(int rx) {
   for (int r = 0; r < m_txCount; ++r) {
     EntryState& e = State(r, rx);
+    // A frame given up part-way: where the row began it (perhaps from a
+    // damaged counter) tells nothing of the board's order.
+    if (m_newFormat != 0 && e.lastChirp != -1 && ParsingOneLane())
+      m_streamOrder.ForgetKeptBegin(r, rx, e.lastCounter);
     e.lastCounter = -1;
     e.fillingFrame = -1;
     e.lastChirp = -1;
@@ -290,7 +294,6 @@ bool CRadarDataFilter_Garnet_1DFFT::CheckNewLayoutChirp(int r, int rx, int chirp
     return true;
   }
   LogOutOfSequence(r, rx, chirp, e.lastChirp);
-  if (ParsingOneLane()) m_streamOrder.ForgetKeptBegin(r, rx, fc);
   return false;
 }
 
