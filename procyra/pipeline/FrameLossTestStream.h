@@ -120,6 +120,10 @@ struct Board {
   int firstNumbered = 1;
   static constexpr int kNoOther = -1000;
   int firstNumberedToo = kNoOther;
+  // Quartz C: the radar frame of the stream's first packet where the
+  // frames count from a later packet's (kNoOther: they do not): the
+  // filter gave it number 0 before it knew, the frame before the second's.
+  int numberedBefore = kNoOther;
   // Quartz C: from this radar frame on, the frames count that many more
   // (the same bytes from a board that lost a frame before it; kNoOther:
   // none), and the same in the other numbering.
@@ -544,9 +548,10 @@ inline QuartzSlot SlotOf(const Board& b, int f, int K) {
   const int mode = b.waveMode;
   // Modes 2 and 3 go by the frame: Quartz B and Onyx V by its 4-bit
   // counter, Quartz C by the frames its channel began (chirp 0 packets).
-  const int frames = b.filter == Filter::kQuartzC
-                         ? f - b.firstNumbered + (b.shiftFrom != Board::kNoOther && f >= b.shiftFrom ? b.shift : 0)
-                         : b.Counter(f);
+  const int frames = b.filter != Filter::kQuartzC ? b.Counter(f)
+                     : f == b.numberedBefore
+                         ? 0
+                         : f - b.firstNumbered + (b.shiftFrom != Board::kNoOther && f >= b.shiftFrom ? b.shift : 0);
   QuartzSlot at;
   if (mode == 3)
     at.wave = (frames % W + W) % W;
@@ -1359,9 +1364,10 @@ inline Sent Send(const Board& b, const Damage& d) {
       if (!follows(a, second) && follows(second, third) && (!follows(a, third) || ahead(a, third) > ahead(second, third))) {
         const int from =
             frameRead(second) - (chirpRead(second) == 0 && (second->channel == a->channel || chirpRead(a) > 0) ? 1 : 0);
-        if (!a->touched && !second->touched && !third->touched)
+        if (!a->touched && !second->touched && !third->touched) {
           s.board.firstNumbered = from;
-        else if (from != s.board.firstNumbered)
+          if (a->frame < from) s.board.numberedBefore = a->frame;
+        } else if (from != s.board.firstNumbered)
           s.board.firstNumberedToo = from;
       }
     }
@@ -1376,7 +1382,7 @@ inline Sent Send(const Board& b, const Damage& d) {
   const SentPacket* gapAfter = nullptr;
   if (b.filter == Filter::kQuartzC) {
     for (const SentPacket& p : s.packets) {
-      if (p.unread || p.gone) continue;
+      if (p.unread || p.gone || p.frame == s.board.numberedBefore) continue;
       if (p.touched) break;
       const int apart = gapBefore ? p.frame - gapBefore->frame : 0;
       const int read = gapBefore ? CounterShift(b, b.Counter(gapBefore->frame), b.Counter(p.frame)) : 0;

@@ -1789,11 +1789,15 @@ TEST_F(FrameLoss, QuartzCPacketOfAChannelNeverSentDoubtsNoOthersFrame) {
 // More than half the counter range of frames lost between two packets:
 // the counters cannot tell how many went by, and the frames after count as
 // the counters read (a board that lost sixteen fewer gives the same
-// bytes); they come out, each in the wave or row of that count.
+// bytes); they come out, each in the wave or row of that count. Right
+// after the stream's first frame, with one packet a frame, the packet
+// after the gap does not fit the first, and the third shows the frames
+// count from it: it is kept until then and comes out.
 TEST_F(FrameLoss, QuartzCFramesAfterALongGapCountAsTheCountersRead) {
   for (int mode : {2, 3})
     for (int selected : {-1, 0, 2})
-      for (auto [after, lost] : {std::pair{4, 9}, std::pair{4, 10}, std::pair{4, 12}, std::pair{2, 9}, std::pair{2, 12}}) {
+      for (auto [after, lost] : {std::pair{4, 9}, std::pair{4, 10}, std::pair{4, 12}, std::pair{2, 9}, std::pair{2, 12},
+                                 std::pair{1, 8}, std::pair{1, 9}, std::pair{1, 12}}) {
         Board b = QuartzCWaves(Kind::kRaw, mode == 2 ? 7 : 1, 1, mode == 2 ? -1 : selected, 12 + lost, 5);
         b.waveMode = mode;
         b.waves = 3;

@@ -3,6 +3,7 @@
 #include "commora/DbgOutput.h"
 
 #include <algorithm>
+#include <utility>
 
 CRadarDataFilter_QuartzC_1DFFT::CRadarDataFilter_QuartzC_1DFFT() = default;
 
@@ -10,6 +11,7 @@ CRadarDataFilter_QuartzC_1DFFT::~CRadarDataFilter_QuartzC_1DFFT() = default;
 
 void CRadarDataFilter_QuartzC_1DFFT::ReleaseRunState() {
   m_frameCount.clear();
+  std::vector<unsigned char>().swap(m_heldSecond);
   CRadarQuartzChirpDataFilter::ReleaseRunState();
 }
 
@@ -40,6 +42,8 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_split.to = -1;
   m_unshifted = {};
   m_aheadChannelCounter = -1;
+  m_heldSecond.assign(static_cast<size_t>(m_maxLength), 0);
+  m_heldCount = 0;
   // One packet of the widest wave.
   if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, 4 * m_samplesMax + 8))
     return RefuseRunConfig(field, 0);
@@ -153,6 +157,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     if (m_firstPackets == 3 && !Follows(a, b) && Follows(b, now) && (!Follows(a, now) || closer > 0 || shared)) {
       m_newestCounter = b.counter;
       m_newestFrame = StartsFrame(a, b) ? 1 : 0;
+      m_secondFrame = m_newestFrame;
       std::fill(m_frameCount.begin(), m_frameCount.end(), kNoFrame);
       if (a.chirp == 0) m_frameCount[static_cast<size_t>(a.rx)] = 0;
       if (b.chirp == 0) m_frameCount[static_cast<size_t>(b.rx)] = m_newestFrame;
@@ -317,15 +322,34 @@ bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uin
   if (!IsRequiredAnywhere(MappedRx(rx)) && ParsingOneLane()) OtherChannelsPacket();
   SeenCounter(fc, rx);
 
-  int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   // A chirp index beyond the frame was damaged: the packet tells nothing.
   if (chirp >= m_chirpsMax) return true;
   // Frames are numbered from the stream's first counter, whichever packet
   // carries it: a first frame that lost its chirp 0 is still frame 0.
   const uint32_t print = uint32_t{RadarPacket_Be16(packet + L - 4)} << 8 | tail;
   const int64_t number = FrameNumber(fc, chirp, rx, print);
-  // Waves and rows that go by the frame cannot place it.
-  if (number == kNoFrame && m_mode >= 2) return true;
+  // Waves and rows that go by the frame cannot place it yet.
+  if (number == kNoFrame && m_mode >= 2) {
+    std::copy(packet, packet + L, m_heldSecond.begin());
+    m_heldCount = count;
+    return true;
+  }
+  if (m_heldCount > 0) {
+    const int held = std::exchange(m_heldCount, 0);
+    if (m_fromSecond) PlacePacket(m_heldSecond.data(), held, selectedWave, m_secondFrame);
+  }
+  return PlacePacket(packet, count, selectedWave, number);
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::PlacePacket(const unsigned char* packet, int count, int selectedWave,
+                                                 int64_t number) {
+  const int L = (m_rawKind ? 2 : 4) * count + 8;
+  const unsigned char tail = packet[L - 2];
+  const int chip = std::min(tail & 3, m_chipCount - 1);
+  const int rx = ((tail >> 2) & 3) + chip * m_rxPerChip;
+  const int fc = tail >> 4;
+  const int chirp = static_cast<int>((RadarPacket_Be24(packet + 1) >> 12) & 0x3FF);
+  int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   if (chirp == 0) frames = number;
   // Mode 3 takes the wave from the frame count: none before the channel's
   // first chirp 0 (the counter check would refuse the packet anyway).

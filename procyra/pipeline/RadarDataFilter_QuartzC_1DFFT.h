@@ -53,6 +53,8 @@ private:
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
   bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
+  // Places the packet's samples in the frame numbered number, as TakePacket.
+  bool PlacePacket(const unsigned char* packet, int count, int selectedWave, int64_t number);
   // The number of the frame of a packet with counter fc (chirp of receive
   // channel rx as sent): the newest number the stream gave moved by the
   // counters' distance (within half the counter's range either way); 0 for
@@ -109,6 +111,13 @@ private:
   bool m_inOrder = true;  // every packet so far followed the one before closely
   bool m_fromSecond = false;  // the frames count from the second packet, until the fourth
   bool m_secondTried = false;  // the frames counted from the second packet once
+  // The stream's second packet, where it does not fit the first and the
+  // frame places rows or waves: kept until the third shows whether it
+  // numbers the frames (then it is taken as their first), with its frame's
+  // number then.
+  std::vector<unsigned char> m_heldSecond;
+  int m_heldCount = 0;  // its samples; 0: none held
+  int64_t m_secondFrame = 0;
   // A counter that went back renumbered the frames: whether the next
   // packet is awaited, or the next frame, or the packet after the next
   // frame's first, and the numbers before.
