@@ -2040,6 +2040,33 @@ TEST_F(FrameLoss, QuartzARemappedChannelsGiveEveryFrame) {
       }
 }
 
+// A frame's last chirp and the next frame's first read later counters,
+// one frame apart: the stream goes back at the packet after them, and
+// every frame begun before it under a counter it passed is in doubt, not
+// only the newest; the frame the first of them read never pairs with the
+// packets sent under that counter.
+TEST_F(FrameLoss, QuartzAFramesBegunBeforeTheStreamWentBackNeverPair) {
+  for (int dsRate : {1, 4})
+    for (int remap : {0, 2})
+      for (auto [harm, arg] : {std::pair{Harm::kCounterLater, 0}, std::pair{Harm::kCounterLater, 1}}) {
+        Board b;
+        b.filter = Filter::kQuartzA;
+        b.kind = Kind::kRaw;
+        b.chips = 2;
+        b.rxBits[0] = 1;
+        b.rxBits[1] = 0;
+        b.byChannel = true;
+        b.dsRate = dsRate;
+        b.remap = remap;
+        b.chirpsPerRow = 1;
+        b.samples = 2;
+        b.frames = 6;
+        b.firstCounter = 255;
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 1, 2, harm, arg));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // One enabled channel, counted by its packets: a run of them whose channel
 // field names a disabled channel begins that channel's frame after one
 // that lacked its end and completes it. Its next counter never comes, and

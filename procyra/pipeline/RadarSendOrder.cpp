@@ -27,6 +27,10 @@ int CRadarSendOrder::Seen(int mark) {
   return newest != kNone && RadarMark_IsNewer(newest, mark, m_range) ? newest : kNone;
 }
 
+bool CRadarSendOrder::Between(int began, int mark, int newest) const {
+  return began == newest || (RadarMark_IsNewer(began, mark, m_range) && RadarMark_IsNewer(newest, began, m_range));
+}
+
 void CRadarSendOrder::ForgetKeptBegin(int row, int channel, int mark) {
   if (row < 0 || row >= m_rows || channel < 0 || channel >= m_channels) return;
   Kept& y = m_kept[static_cast<size_t>(row * m_channels + channel)];

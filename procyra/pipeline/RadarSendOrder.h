@@ -12,8 +12,8 @@
 // chirp by chirp or channel by channel. So:
 //  - the stream's frame counter never goes back: a packet older than the
 //    newest the stream showed means that the packets that began that newest
-//    frame read as a later frame's, or this one as an earlier's: the
-//    frame they began is in doubt;
+//    frame (or any frame between) read as a later frame's, or this one as
+//    an earlier's: the frames they began are in doubt;
 //  - an entry begins a frame after the entries before it: one later in
 //    the order that began the frame already read a later frame's counter;
 //  - an entry with one packet per frame begins each frame once: a second
@@ -44,9 +44,10 @@ public:
   // when this one is older (the frame that mark began is in doubt), else
   // kNone. The stream goes on from this packet's mark.
   int Seen(int mark);
-  // The same, where the frame in doubt is dropped: every entry that began
-  // it is handed to inDoubt(row, channel, frame) and forgotten, and the
-  // answer is true.
+  // The same, where the frames in doubt are dropped: every entry that
+  // began that newest frame or one between it and mark is handed to
+  // inDoubt(row, channel, frame it began) and forgotten, and the answer is
+  // true.
   template <class InDoubt>
   bool Seen(int mark, InDoubt&& inDoubt);
   // Entry (row, channel) begins the frame of mark: every entry later in the
@@ -77,6 +78,8 @@ public:
   void ConfirmKeptBegin(int row, int channel, int mark);
 
 private:
+  // Whether began lies after mark, up to newest.
+  bool Between(int began, int mark, int newest) const;
   int& Begun(int row, int channel) { return m_begun[static_cast<size_t>(row * m_channels + channel)]; }
   // The last frames an entry began, newest first, and when (in begins of
   // the stream).
@@ -146,9 +149,14 @@ bool CRadarSendOrder::Begin(int row, int channel, int mark, InDoubt&& inDoubt) {
 
 template <class InDoubt>
 bool CRadarSendOrder::Seen(int mark, InDoubt&& inDoubt) {
-  const int doubt = Seen(mark);
-  if (doubt == kNone) return false;
-  ForgetFrame(doubt, [&](int row, int channel) { inDoubt(row, channel, doubt); });
+  const int newest = Seen(mark);
+  if (newest == kNone) return false;
+  for (int r = 0; r < m_rows; ++r)
+    for (int x = 0; x < m_channels; ++x)
+      if (const int began = Begun(r, x); began != kNone && Between(began, mark, newest)) {
+        Begun(r, x) = kNone;
+        inDoubt(r, x, began);
+      }
   return true;
 }
 

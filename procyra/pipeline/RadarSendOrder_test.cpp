@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,22 @@ TEST(RadarSendOrder, AStreamThatGoesBackDropsTheEntriesThatBeganTheNewerFrame) {
   EXPECT_EQ(doubted, (std::vector<std::pair<Entry, int>>{{{0, 0}, 3}}));
   // Forgotten: channel 0 may begin frame 3 again.
   EXPECT_TRUE(order.Begin(0, 0, 3, nullptr));
+}
+
+// Row 0's packet of the frame after reads 2 and row 1's of this frame 1:
+// the stream reads 0 next, and both frames they began are in doubt.
+TEST(RadarSendOrder, AStreamThatGoesBackDropsEveryFrameBegunPastItsCounter) {
+  CRadarSendOrder order;
+  order.Start(2, 2, 256);
+  const auto none = [](int, int, int) { ADD_FAILURE() << "nothing is in doubt"; };
+  for (auto [row, channel, mark] : {std::tuple{0, 1, 254}, std::tuple{0, 0, 255}, std::tuple{1, 0, 1},
+                                    std::tuple{0, 0, 2}}) {
+    EXPECT_FALSE(order.Seen(mark, none));
+    EXPECT_TRUE(order.Begin(row, channel, mark, nullptr));
+  }
+  std::vector<std::pair<Entry, int>> doubted;
+  EXPECT_TRUE(order.Seen(0, [&](int r, int x, int frame) { doubted.push_back({{r, x}, frame}); }));
+  EXPECT_EQ(doubted, (std::vector<std::pair<Entry, int>>{{{0, 0}, 2}, {{1, 0}, 1}}));
 }
 
 }  // namespace
