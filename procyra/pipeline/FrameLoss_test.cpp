@@ -1187,6 +1187,33 @@ TEST_F(FrameLoss, GarnetBeginGivenUpTeachesNoOrder) {
     }
 }
 
+// Half the counter range of frames or more lost inside the stream's first
+// frame, before any frame went out: the parts of the first frame left from
+// before the gap, and the frames after it that sort before them by the
+// first counter, must not cost the frames after the gap.
+TEST_F(FrameLoss, GarnetGapBeforeTheFirstFrameOutLosesNoLaterFrame) {
+  for (bool garnetE : {false, true})
+    for (int frames : {7, 8, 10}) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.garnetE = garnetE;
+      b.chips = 2;
+      b.rxBits[0] = 3;
+      b.rxBits[1] = 3;
+      b.sendsDisabled = true;
+      b.byChannel = true;
+      b.chirpsPerRow = 4;
+      b.samples = 3;
+      b.frames = frames + 5;
+      b.firstCounter = 7;
+      const size_t L = static_cast<size_t>(b.PacketLength());
+      const size_t frame = static_cast<size_t>(b.Chirps() * b.Channels()) * L;
+      const Sent sent = Send(b, Damage::Range(-1, 25 * L + 11, frames * frame, Harm::kZero));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // Quartz C with one part per frame holds a completion that follows other
 // channels' packets until the next packet: packets of the one enabled
 // channel read as other channels' make its next frames wait, and the next

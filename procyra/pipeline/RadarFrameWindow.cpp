@@ -106,6 +106,29 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
       gone = &s;
     }
   }
+  if (!free && m_lastOut == kNone && e.last != kNone) {
+    // Before the first frame out the marks sort from a guess (the first
+    // mark completed), the entry's own last completion tells better: a
+    // frame it holds that reads as ahead of that one was left before the
+    // stream wrapped past it (after a gap) and goes first; else the one
+    // furthest behind it, unless this one is further still.
+    Slot* left = nullptr;
+    Slot* behind = nullptr;
+    for (Slot& s : e.slots)
+      if (RadarMark_IsNewer(s.mark, e.last, m_range))
+        left = &s;
+      else if (!behind || Ahead(e.last, s.mark) > Ahead(e.last, behind->mark))
+        behind = &s;
+    if (!left && !RadarMark_IsNewer(mark, e.last, m_range) && Ahead(e.last, mark) > Ahead(e.last, behind->mark))
+      return kRefused;
+    free = left ? left : behind;
+    if (!e.required)
+      Free(*free);
+    else if (left)
+      DropMark(left->mark);
+    else
+      PassTo(behind->mark);
+  }
   if (!free) {
     if (Older(gone->mark)) {
       // A frame that reads as older gives way first: only a long gap would

@@ -64,6 +64,15 @@ const Case kCases[] = {
     {"marks go round before a frame goes out", 2, {0, 1}, 16,
      {"c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c0:3", "c0:4", "c0:5", "c0:6", "c0:7", "c1:7"}, {7}, "- -",
      "sssssssssss"},
+    // Before the first frame out, a gap of half the range or more: the
+    // entry's own last completion orders what it holds. A frame left from
+    // before the gap goes first; else the one furthest behind that last.
+    {"a frame left before a gap goes before the first frame out", 2, {0, 1}, 16,
+     {"c0:7", "c0:15", "c0:0", "c0:1", "c0:2", "c1:15", "c1:0", "c1:1", "c1:2"}, {15, 0, 1, 2}, "- -",
+     "sssssssss"},
+    {"marks past a gap sort from the entry's last before the first frame out", 3, {0, 1}, 16,
+     {"c2:6", "c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c1:15", "c1:0", "c1:1", "c1:2"}, {15, 0, 1, 2}, "- - 6",
+     "ssssssssss"},
     // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range
     // (older): it goes when 11 shows the stream still there.
     {"a mark exactly half the range from the frame under way reads as older", 2, {0, 1}, 16,
