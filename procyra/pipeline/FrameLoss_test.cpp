@@ -1214,6 +1214,28 @@ TEST_F(FrameLoss, GarnetGapBeforeTheFirstFrameOutLosesNoLaterFrame) {
     }
 }
 
+// The Garnet D old layout's tail repeats the chirp index: a packet whose
+// header reads another index tells neither its row nor its place in the
+// channel's frame. Sent channel by channel (read as no frame at all), such
+// packets never complete a channel's frame with another frame's data.
+TEST_F(FrameLoss, GarnetOldLayoutChirpIndexTheTailContradictsNeverPairs) {
+  for (bool byChannel : {true, false})
+    for (int dsRate : {1, 4})
+      for (int count : {2, 3, 4}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.rxBits[0] = 3;
+        b.byChannel = byChannel;
+        b.chirpsPerRow = 2;
+        b.samples = 3;
+        b.frames = 9;
+        b.dsRate = dsRate;
+        b.dsPhase = dsRate - 1;
+        const Sent sent = Send(b, Damage::Packets(b, 1, 7, 1, count, Harm::kChirp, 0));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // Quartz C with one part per frame holds a completion that follows other
 // channels' packets until the next packet: packets of the one enabled
 // channel read as other channels' make its next frames wait, and the next

@@ -498,6 +498,13 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   } else if (m_followFrames) {
     // Without frame counters the follower's frame number stands in for one.
     if (!FollowFrame(packet, header, rx, chirpIndex, f, position, &mark)) return;
+    // The tail contradicts the chirp index and reads one the frame has:
+    // either may be the damaged one, so neither the row nor the place in
+    // the channel's frame is known. (A tail beyond the frame is damaged.)
+    if (f.counterInDoubt && (packet[m_packetLength - 2] & 0xF) < m_chirps) {
+      RestartChannel(rx);
+      return;
+    }
   }
   PartPacket(r, rx, mark);
   FillChannel(packet, r, rx, chirpIndex, f.tag, f.counter, mark, order);
