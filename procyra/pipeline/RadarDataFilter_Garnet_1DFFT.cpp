@@ -440,7 +440,11 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
   // An index that falls under the counter is out of sequence itself: the
   // channel's next packet is read against the one before it.
   if (fc == c.lastCounter && chirpIndex < c.lastChirp) return true;
-  const bool inDoubt = c.lastChirp >= 0 && chirpIndex > c.lastChirp && fc != c.lastCounter;
+  // A row that completed the last counter's frame already begins the next
+  // one (the index before it was damaged, or read lower).
+  const EntryState& e = State(r, rx);
+  const bool rowDone = e.lastCounter == c.lastCounter && e.lastChirp == -1;
+  const bool inDoubt = c.lastChirp >= 0 && chirpIndex > c.lastChirp && fc != c.lastCounter && !rowDone;
   c.lastChirp = chirpIndex;
   c.lastCounter = fc;
   if (inDoubt) RestartChannel(rx);
