@@ -21,8 +21,11 @@
 //    channel field.
 // Where a board may send its channels in an order of its own, that order
 // is still the same frame after frame: an entry that began a frame before
-// another entry did, though in the last frame both began it began after
-// it, read a later frame's counter (or the other an earlier one's).
+// another channel's entry did, though in the last frame both began it
+// began after it, read a later frame's counter (or the other an earlier
+// one's). A channel's rows go in the order of their chirps: where they
+// began tells nothing of the board's order (and, read from damaged chirp
+// indices, would turn it).
 //
 // Threads: used by the one thread that pushes into the filter.
 #pragma once
@@ -62,9 +65,9 @@ public:
   // The entry starts again: what it began is forgotten.
   void Forget(int row, int channel) { Begun(row, channel) = kNone; }
   // Entry (row, channel) begins the frame of mark, in an order of the
-  // board's own: every entry that began that frame already though it began
-  // the last frame both began after this one is handed to inDoubt(row,
-  // channel), and its begin forgotten.
+  // board's own: every entry of another channel that began that frame
+  // already though it began the last frame both began after this one is
+  // handed to inDoubt(row, channel), and its begin forgotten.
   template <class InDoubt>
   void BeginInKeptOrder(int row, int channel, int mark, InDoubt&& inDoubt);
   // The entry's frame of mark showed damage: where it began tells nothing
@@ -117,7 +120,7 @@ void CRadarSendOrder::BeginInKeptOrder(int row, int channel, int mark, InDoubt&&
   y.confirmed[0] = false;
   for (size_t i = 0; i < m_kept.size(); ++i) {
     Kept& z = m_kept[i];
-    if (&z == &y || z.mark[0] != mark) continue;
+    if (static_cast<int>(i) % m_channels == channel || z.mark[0] != mark) continue;
     int64_t atY = 0;
     int64_t atZ = 0;
     LastShared(y, z, mark, &atY, &atZ);
