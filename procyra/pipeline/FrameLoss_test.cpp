@@ -1236,6 +1236,58 @@ TEST_F(FrameLoss, GarnetOldLayoutChirpIndexTheTailContradictsNeverPairs) {
       }
 }
 
+// One chirp per transmit row, so a frame's rows share one group: a frame's
+// chirp indices read lower (into the other row) complete it with its rows
+// turned. The next frame's first packet, of a row that completed the frame
+// before, begins the next frame though its index rises under the new
+// counter; the frames after come out, on every source.
+TEST_F(FrameLoss, GarnetRowsSharingAGroupAfterIndicesReadLowerLoseNoLaterFrame) {
+  for (int source = 0; source < 3; ++source)
+    for (int dsRate : {1, 4}) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.garnetE = true;
+      b.usb = source == 1;
+      b.wrapped = b.byChannel = source == 2;
+      b.chips = 2;
+      b.rxBits[0] = 2;
+      b.rxBits[1] = 0;
+      b.chirpsPerRow = 1;
+      b.samples = 4;
+      b.frames = 9;
+      b.firstCounter = 8;
+      b.dsRate = dsRate;
+      b.dsPhase = dsRate - 1;
+      const Sent sent = Send(b, Damage::Packets(b, 1, 4, 0, 2, Harm::kChirp, 12));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
+// A channel's rows begin its frames in the order of their chirps. Where
+// damaged chirp indices made them read the other way round in the frame
+// the order was learnt from, the frames after it still come out.
+TEST_F(FrameLoss, GarnetRowsOfAChannelTeachNoOrderOfTheBoards) {
+  for (bool wrapped : {false, true})
+    for (int dsRate : {1, 4}) {
+      Board b;
+      b.filter = Filter::kGarnet;
+      b.newFormat = 1;
+      b.wrapped = wrapped;
+      b.byChannel = true;
+      b.chips = 2;
+      b.rxBits[0] = 0;
+      b.rxBits[1] = 2;
+      b.chirpsPerRow = 3;
+      b.samples = 2;
+      b.frames = 8;
+      b.firstCounter = 0;
+      b.dsRate = dsRate;
+      const Sent sent = Send(b, Damage::Packets(b, 3, 1, 0, 4, Harm::kChirp, 0));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // Quartz C with one part per frame holds a completion that follows other
 // channels' packets until the next packet: packets of the one enabled
 // channel read as other channels' make its next frames wait, and the next
