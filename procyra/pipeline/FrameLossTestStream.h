@@ -1452,11 +1452,21 @@ inline Sent Send(const Board& b, const Damage& d) {
   // Such a gap read as going back within the stream's first two frames
   // (WaveCombineMode 2 and 3): the packets before it may as well be a
   // burst of later counters from the stream's first, and the frames count
-  // on in the order they came.
+  // on in the order they came (the packet after it begins the next frame
+  // where it is a chirp 0 of the channel the stream began with, after its
+  // own channel's packet or a later chirp; else it goes on with the frame).
   if (gapAfter && b.waveMode >= 2 && s.board.shift < 0 && gapBefore->frame - s.board.firstNumbered < 2 &&
       s.board.firstNumberedToo == Board::kNoOther && s.board.shiftFromToo == Board::kNoOther) {
+    const SentPacket* first = nullptr;
+    for (const SentPacket& p : s.packets)
+      if (!p.unread && !p.gone) {
+        first = &p;
+        break;
+      }
+    const bool begins = gapAfter->chirp == 0 && gapAfter->channel == first->channel &&
+                        (gapBefore->channel == gapAfter->channel || gapBefore->chirp > 0);
     s.board.shiftFromToo = gapAfter->frame;
-    s.board.shiftToo = gapBefore->frame - gapAfter->frame + (gapAfter->chirp == 0 ? 1 : 0);
+    s.board.shiftToo = gapBefore->frame - gapAfter->frame + (begins ? 1 : 0);
   }
 
   if (!b.wrapped) {

@@ -1910,6 +1910,30 @@ TEST_F(FrameLoss, QuartzCFramesAfterALongGapCountAsTheCountersRead) {
       }
 }
 
+// The same gap inside the stream's first frame sent channel by channel,
+// ending at another channel's chirp 0: read as a burst, that packet goes
+// on with the frame the stream began, and the frames after come out each
+// in the wave of that count or of the counters' reading.
+TEST_F(FrameLoss, QuartzCLongGapEndingAtAnotherChannelsFirstChirpKeepsTheWaves) {
+  for (int selected : {0, 1, 2})
+    for (int lost : {8, 9}) {
+      Board b = QuartzCWaves(Kind::kRaw, 7, 4, selected, lost + 3, 6);
+      b.waves = 3;
+      b.rxBits[0] = 6;
+      b.byChannel = true;
+      b.sendsDisabled = true;
+      const size_t L = static_cast<size_t>(b.PacketLength());
+      const size_t chirps = static_cast<size_t>(b.Chirps());
+      const size_t frame = chirps * static_cast<size_t>(b.Channels()) * L;
+      // From inside channel 0's chirps of the first frame to channel 1's
+      // chirp 0 of a later one.
+      const size_t from = 6 * L + 3;
+      const size_t to = static_cast<size_t>(lost) * frame + chirps * L;
+      const Sent sent = Send(b, Damage::Range(-1, from, to - from, Harm::kZero));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // Chirp indices damaged after the stream's first packet: those read beyond
 // the frame tell nothing, and one read as its frame's next chirp follows
 // the first less closely than the third packet follows it. The bytes are
