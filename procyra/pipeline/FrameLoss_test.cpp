@@ -2330,4 +2330,62 @@ TEST_F(FrameLoss, GarnetOwnOrderWithADsRateShowsAChannelReadAhead) {
       }
 }
 
+// Quartz B maps on the "adc_lvds" lanes: each lane carries one enabled
+// channel. A changed header byte 1 makes a chip's last channel's packets
+// read as another enabled channel's, with a mark well ahead: taken, they
+// filled that channel's window, and their own lane then waited for its own
+// channel to catch up, which only that lane could do. Every frame after
+// the damage was lost. Such packets came in the wrong lane and go, as do
+// packets whose channel field alone reads as another channel's.
+TEST_F(FrameLoss, QuartzBMapLvdsPacketInAnotherChannelsLane) {
+  struct Case {
+    int chips;
+    bool reversed;  // last channel first, chip 1 first, disabled ones sent, remap on without entries
+    int channel, chirp, count;
+    Harm harm;
+    int arg;
+  };
+  const Case cases[] = {
+      // From frame 5's packet 1 or 3 on: the last channel of chip 1 or chip 0.
+      {2, true, 7, 3, 8, Harm::kHeader, 255},
+      {2, false, 3, 1, 8, Harm::kHeader, 192},
+      {1, true, 3, 1, 4, Harm::kHeader, 240},
+      {1, false, 3, 1, 4, Harm::kHeader, 207},
+      // The channel field alone: channel 7's two frames as channel 6's,
+      // channel 0's as channel 1's.
+      {2, true, 7, 0, 8, Harm::kChannel, 6},
+      {2, false, 0, 0, 8, Harm::kChannel, 0},
+  };
+  for (const Case& k : cases) {
+    Board b;
+    b.filter = Filter::kQuartzBMap;
+    b.lvds = true;
+    b.chips = k.chips;
+    b.rxBits[0] = 15;
+    b.rxBits[1] = k.chips == 2 ? 15 : 0;
+    b.txBits[0] = 3;
+    b.txBits[1] = k.chips == 2 ? 3 : 0;
+    b.samples = 3;
+    b.frames = 11;
+    b.firstCounter = 27;
+    if (k.reversed) {
+      b.lastFirst = true;
+      b.chip1First = true;
+      b.sendsDisabled = true;
+      b.remap = 3;
+    }
+    Fit(&b);
+    const Sent sent = Send(b, Damage::Packets(b, k.channel, 5, k.chirp, k.count, k.harm, k.arg));
+    // Some packet reads as another enabled channel's (with a mark four
+    // frames ahead or more where the header byte changed).
+    bool does = false;
+    for (const SentPacket& p : sent.packets)
+      does |= p.touched && p.readOtherChannel && b.Enabled(p.readChannel) &&
+              (k.harm == Harm::kChannel || p.readShift >= 4);
+    ASSERT_TRUE(does) << "the damage does not do what it says: " << Describe(b) << ", " << Describe(b, sent.damage);
+    for (size_t item : {size_t{0}, size_t{64}})
+      EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+  }
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ void CRadarDataFilter_2DFFT::ReleaseRunState() {
   std::vector<int>().swap(m_mapMarks);
   std::vector<int>().swap(m_partMarks);
   std::vector<const int16_t*>().swap(m_frameMaps);
+  std::vector<int>().swap(m_laneOfChannel);
 }
 
 bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
@@ -111,13 +112,19 @@ bool CRadarDataFilter_2DFFT::ReadRunConfig(const tagRADARPARAMETER& p) {
 
 bool CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
   const int limit = kMembers[m_member].cacheLimit;
+  m_laneOfChannel.assign(static_cast<size_t>(m_rxTotal), -1);
   switch (m_member) {
     case kGarnet: RadarSeparator_SetupGarnet(m_separator, p, m_chipCount, m_rxPerChip, limit); break;
     case kQuartzB:
-      if (p.CHIPCONFIGINFO.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS)
+      if (p.CHIPCONFIGINFO.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS) {
         RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, limit);
-      else
+        // Each lane carries one enabled receive channel, in channel order.
+        int lane = 0;
+        for (int x = 0; x < m_rxTotal; ++x)
+          if (RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip)) m_laneOfChannel[static_cast<size_t>(x)] = lane++;
+      } else {
         RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, limit);
+      }
       break;
     case kQuartzC:
       if (const char* field = RadarSeparator_SetupQuartzC(m_separator, p, m_chipCount, limit))
@@ -268,6 +275,16 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
   // Packets of one stream are taken in the order they arrive; lanes each
   // run at their own packets' pace.
   const bool ordered = ParsingOneLane();
+  // An enabled channel's packet in another's lane had its channel field
+  // damaged. Taken as that channel's, it would also make its lane wait for
+  // its own channel to catch up, which nothing else moves.
+  if (!ordered && f.x >= 0) {
+    const int ownLane = m_laneOfChannel[static_cast<size_t>(f.x)];
+    if (ownLane >= 0 && ownLane != lane) {
+      if (AllowLog()) DbgOutputA(4, "%s: a packet of receive channel %d in lane %d, dropped\r\n", GetName(), f.x, lane);
+      return kTaken;
+    }
+  }
   if (!ordered && f.x >= 0) {
     const int y = RemappedChannel(f.x, 0, m_rxTotal);
     if (y >= 0 && MustWait(Entry(row, y), y, f.mark)) return kWait;

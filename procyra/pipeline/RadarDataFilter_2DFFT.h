@@ -53,7 +53,9 @@
 // channels, only each lane's own: a mark older than the newest its lane
 // showed drops the frame that newest began on the lane; a mark older than
 // the frame under way is refused, and lanes that all moved on by half the
-// marks go on from there.
+// marks go on from there. On Quartz B's "adc_lvds" lanes each lane carries
+// one enabled receive channel: a packet naming another enabled channel is
+// dropped (its channel field is damaged).
 //
 // Bad input never stops the stream: a missing head, a wrong count field or
 // a bad tail moves the search on by one byte; a bad tag, or a transmitter,
@@ -173,6 +175,7 @@ private:
   std::vector<int> m_partMarks;  // [row][channel as sent]: the mark its last packet showed
   std::vector<int> m_mapMarks;  // [RX total][kFrames]: the mark a map was taken for, kNone never
   std::vector<const int16_t*> m_frameMaps;  // [lanes]: scratch of the frame going out
+  std::vector<int> m_laneOfChannel;  // [RX total], Quartz B "adc_lvds": the lane an enabled channel comes in, else -1
   bool m_emittedInPass = false;  // a frame went out since the last end of a pass
 };
 
