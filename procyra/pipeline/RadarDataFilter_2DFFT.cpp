@@ -284,8 +284,6 @@ CRadarDataFilter_2DFFT::eTake CRadarDataFilter_2DFFT::TakePacket(const unsigned 
       if (AllowLog()) DbgOutputA(4, "%s: a packet of receive channel %d in lane %d, dropped\r\n", GetName(), f.x, lane);
       return kTaken;
     }
-  }
-  if (!ordered && f.x >= 0) {
     const int y = RemappedChannel(f.x, 0, m_rxTotal);
     if (y >= 0 && MustWait(Entry(row, y), y, f.mark)) return kWait;
   }
