@@ -2388,4 +2388,36 @@ TEST_F(FrameLoss, QuartzBMapLvdsPacketInAnotherChannelsLane) {
   }
 }
 
+// A packet's tail byte zeroed at or just after the start of a frame that
+// follows whole ones: its counter reads 0, before the frames the stream
+// showed. Every channel those frames wait for completed them (Onyx V has
+// one enabled channel here, Quartz B three), so the packet is the damaged
+// one: the whole frames come out, only the packet's own frame may be lost.
+TEST_F(FrameLoss, QuartzBCounterZeroedAfterWholeFramesKeepsThem) {
+  for (Filter filter : {Filter::kQuartzB, Filter::kOnyxV})
+    for (int waves : {1, 3})
+      for (int frame : {2, 3})
+        for (int packet : {0, 1}) {
+          Board b;
+          b.filter = filter;
+          b.kind = Kind::kRaw;
+          b.chips = 2;
+          b.chip1First = true;
+          b.rxBits[0] = 14;
+          b.rxBits[1] = 0;
+          b.samples = 2;
+          b.frames = 4;
+          b.firstCounter = 1;
+          b.waves = waves;
+          b.waveMode = 2;
+          b.selectedWave = waves > 1 ? 0 : -1;
+          b.remap = 3;
+          Fit(&b);
+          const size_t L = static_cast<size_t>(b.PacketLength());
+          const size_t at = static_cast<size_t>((frame - 1) * b.Chirps() * b.EnabledChannels() + packet) * L;
+          const Sent sent = Send(b, Damage::Range(-1, at + L - 2, 1, Harm::kZero));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
 }  // namespace

@@ -122,6 +122,8 @@ protected:
   void DropEntryFrame(int row, int rx, int mark) { m_window.Drop(Entry(row, rx), mark); }
   // Whether a channel of a row holds its part of the frame of mark.
   bool HoldsFrame(int row, int rx, int mark) const { return m_window.Holds(Entry(row, rx), mark); }
+  // Whether every channel the frame of mark waits for completed it.
+  bool FrameComplete(int mark) const { return m_window.Whole(mark); }
   // Whether a completion of mark would be refused: its frame went out or
   // was passed.
   bool FrameGone(int mark) const { return m_window.ReadsOlder(mark); }

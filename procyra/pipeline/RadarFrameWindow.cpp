@@ -204,6 +204,13 @@ bool CRadarFrameWindow::CompleteFor(int mark) const {
   return true;
 }
 
+bool CRadarFrameWindow::Whole(int mark) const {
+  if (mark < 0 || mark >= m_range) return false;
+  bool any = false;
+  for (const Entry& e : m_entries) any |= RequiredFor(e, mark);
+  return any && CompleteFor(mark);
+}
+
 bool CRadarFrameWindow::UnderWayPassed() const {
   const int underWay = m_reference;
   if (CompleteFor(underWay)) return false;

@@ -155,6 +155,8 @@ public:
   // Whether mark reads as older than the frame under way, however far.
   bool ReadsBehind(int mark) const { return mark == kNone || Older(mark); }
 
+  // Whether every entry the frame of mark requires holds it, one at least.
+  bool Whole(int mark) const;
   // Whether a completion came, went or was dropped since the last test:
   // otherwise a test would answer as the last one did.
   bool Changed() const { return m_changed; }

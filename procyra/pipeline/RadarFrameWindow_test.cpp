@@ -218,6 +218,30 @@ TEST(RadarFrameWindow, NothingChangedAnswersAsBeforeAndSlotsToldDirtyAfterADrop)
   EXPECT_FALSE(dirty);
 }
 
+// A frame is whole where every entry it requires holds it; one that
+// requires none (no entry required, or a group without a required one) is not.
+TEST(RadarFrameWindow, WholeWhereEveryRequiredEntryHoldsTheFrame) {
+  CRadarFrameWindow w;
+  w.Start(3, 16);
+  w.Complete(0, 3);
+  EXPECT_FALSE(w.Whole(3));
+  w.SetRequired(0, true);
+  w.SetRequired(1, true);
+  w.Complete(2, 3);
+  EXPECT_FALSE(w.Whole(3));
+  w.Complete(1, 3);
+  EXPECT_TRUE(w.Whole(3));
+  EXPECT_FALSE(w.Whole(4));
+  EXPECT_FALSE(w.Whole(CRadarFrameWindow::kNone));
+  EXPECT_FALSE(w.Whole(16));
+  // Mark 5 requires group 1, whose one entry is not required.
+  w.SetGroup(2, 1);
+  w.SetMarkGroups([](int m) { return m == 5 ? 1 : 0; });
+  w.Complete(2, 5);
+  EXPECT_FALSE(w.Whole(5));
+  EXPECT_TRUE(w.Whole(3));
+}
+
 // The board's entries complete the frames in order, each lagging the
 // others by up to kFrames frames, each losing frames at random: exactly the
 // frames no required entry lost come out, in order, once; whatever the

@@ -349,7 +349,17 @@ uint32_t CRadarQuartzChirpDataFilter::WaitedFor(int rx) const {
 
 void CRadarQuartzChirpDataFilter::SeenCounter(int fc, int rx) {
   if (!ParsingOneLane() || (!m_hasBegun[static_cast<size_t>(rx)] && !IsRequiredAnywhere(MappedRx(rx)))) return;
-  if (m_order.Seen(fc, [&](int, int y, int doubt) { RestartInDoubt(y, doubt); })) ForgetTakenFrom(fc);
+  // A frame every channel it waits for completed stands. With two channels
+  // or more, one damage misreads one channel's counters: another one's
+  // packets of that frame came before this one, and the board never goes
+  // back, so this counter is the damaged one (or the stream skipped half
+  // the range). One channel's frame begun in sequence (its first, or after
+  // a whole one) is packets read alike in a row: damaged or not, they are
+  // one radar frame's.
+  const auto inDoubt = [&](int, int y, int doubt) {
+    if (!FrameComplete(doubt) || (!OrderShows() && StartInDoubt(y))) RestartInDoubt(y, doubt);
+  };
+  if (m_order.Seen(fc, inDoubt)) ForgetTakenFrom(fc);
 }
 
 void CRadarQuartzChirpDataFilter::BeginFrame(int rx, int fc) {

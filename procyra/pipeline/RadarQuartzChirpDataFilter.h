@@ -110,7 +110,8 @@ protected:
   // the stream keeps the board's order, a counter that goes back puts the
   // frame the stream went on to in doubt (not where the packet is of a
   // channel no frame waits for that never began one: the board may not
-  // send it, and the packet is another's, damaged).
+  // send it, and the packet is another's, damaged; nor where every channel
+  // that frame waits for completed it, one channel only begun in sequence).
   void SeenCounter(int fc, int rx);
   // Receive channel rx begins the frame of fc: the channel's completion of a
   // frame left far behind is dropped, and where the stream keeps the
