@@ -75,7 +75,7 @@ void CRadarDataFilter_QuartzC_1DFFT::ParseChirpPacket(int, CBaseBuffer* cache, i
         DbgOutputA(4, "sample count invalid, actual %d, expect %d\r\n", count, m_waves[0].samples);
       return 1;
     }
-    *end = TakePacket(packet, header, count, selected);
+    *end = TakePacket(packet, count, selected);
     return L;
   });
 }
@@ -308,47 +308,55 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
   return number;
 }
 
-bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, uint32_t header, int count,
-                                                int selectedWave) {
-  const int L = (m_rawKind ? 2 : 4) * count + 8;
-  const unsigned char tail = packet[L - 2];
-  const int chip = std::min(tail & 3, m_chipCount - 1);
-  const int rx = ((tail >> 2) & 3) + chip * m_rxPerChip;
-  const int fc = tail >> 4;
-  const int chirp = static_cast<int>((header >> 12) & 0x3FF);
-  if (!CheckRxIndex(rx)) return true;
-  SaveChannelPacket(rx, packet, L);
-  PacketTaken(fc, rx);
-  if (!IsRequiredAnywhere(MappedRx(rx)) && ParsingOneLane()) OtherChannelsPacket();
-  SeenCounter(fc, rx);
+CRadarDataFilter_QuartzC_1DFFT::Fields CRadarDataFilter_QuartzC_1DFFT::ReadFields(const unsigned char* packet,
+                                                                                 int count) const {
+  Fields f;
+  f.count = count;
+  f.length = (m_rawKind ? 2 : 4) * count + 8;
+  f.tail = packet[f.length - 2];
+  const int chip = std::min(f.tail & 3, m_chipCount - 1);
+  f.rx = ((f.tail >> 2) & 3) + chip * m_rxPerChip;
+  f.fc = f.tail >> 4;
+  f.chirp = static_cast<int>((RadarPacket_Be24(packet + 1) >> 12) & 0x3FF);
+  return f;
+}
+
+bool CRadarDataFilter_QuartzC_1DFFT::TakePacket(const unsigned char* packet, int count, int selectedWave) {
+  const Fields f = ReadFields(packet, count);
+  if (!CheckRxIndex(f.rx)) return true;
+  SaveChannelPacket(f.rx, packet, f.length);
+  PacketTaken(f.fc, f.rx);
+  if (!IsRequiredAnywhere(MappedRx(f.rx)) && ParsingOneLane()) OtherChannelsPacket();
+  SeenCounter(f.fc, f.rx);
 
   // A chirp index beyond the frame was damaged: the packet tells nothing.
-  if (chirp >= m_chirpsMax) return true;
+  if (f.chirp >= m_chirpsMax) return true;
   // Frames are numbered from the stream's first counter, whichever packet
   // carries it: a first frame that lost its chirp 0 is still frame 0.
-  const uint32_t print = uint32_t{RadarPacket_Be16(packet + L - 4)} << 8 | tail;
-  const int64_t number = FrameNumber(fc, chirp, rx, print);
+  const uint32_t print = uint32_t{RadarPacket_Be16(packet + f.length - 4)} << 8 | f.tail;
+  const int64_t number = FrameNumber(f.fc, f.chirp, f.rx, print);
   // Waves and rows that go by the frame cannot place it yet.
   if (number == kNoFrame && m_mode >= 2) {
-    std::copy(packet, packet + L, m_heldSecond.begin());
+    std::copy(packet, packet + f.length, m_heldSecond.begin());
     m_heldCount = count;
     return true;
   }
-  if (m_heldCount > 0) {
-    const int held = std::exchange(m_heldCount, 0);
-    if (m_fromSecond) PlacePacket(m_heldSecond.data(), held, selectedWave, m_secondFrame);
-  }
-  return PlacePacket(packet, count, selectedWave, number);
+  if (m_heldCount > 0) SettleHeldSecond(selectedWave);
+  return PlacePacket(packet, f, selectedWave, number);
 }
 
-bool CRadarDataFilter_QuartzC_1DFFT::PlacePacket(const unsigned char* packet, int count, int selectedWave,
+void CRadarDataFilter_QuartzC_1DFFT::SettleHeldSecond(int selectedWave) {
+  const int held = std::exchange(m_heldCount, 0);
+  const unsigned char* bytes = m_heldSecond.data();
+  if (m_fromSecond) PlacePacket(bytes, ReadFields(bytes, held), selectedWave, m_secondFrame);
+}
+
+inline bool CRadarDataFilter_QuartzC_1DFFT::PlacePacket(const unsigned char* packet, const Fields& f, int selectedWave,
                                                  int64_t number) {
-  const int L = (m_rawKind ? 2 : 4) * count + 8;
-  const unsigned char tail = packet[L - 2];
-  const int chip = std::min(tail & 3, m_chipCount - 1);
-  const int rx = ((tail >> 2) & 3) + chip * m_rxPerChip;
-  const int fc = tail >> 4;
-  const int chirp = static_cast<int>((RadarPacket_Be24(packet + 1) >> 12) & 0x3FF);
+  const int rx = f.rx;
+  const int chirp = f.chirp;
+  const int count = f.count;
+  const unsigned char tail = f.tail;
   int64_t& frames = m_frameCount[static_cast<size_t>(rx)];
   if (chirp == 0) frames = number;
   // Mode 3 takes the wave from the frame count: none before the channel's
@@ -357,7 +365,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::PlacePacket(const unsigned char* packet, in
 
   tagCHIRP_PLACE at;
   at.rx = rx;
-  at.fc = fc;
+  at.fc = f.fc;
   at.chipBits = tail & 3;
   at.counter = chirp;
   at.index = chirp;

@@ -52,9 +52,23 @@ private:
   void ParseChirpPacket(int lane, CBaseBuffer* cache, int* consumed, int* more) override;
   // Takes a framed packet of count samples; false when the call goes on
   // with the next packet (skipped whole).
-  bool TakePacket(const unsigned char* packet, uint32_t header, int count, int selectedWave);
+  bool TakePacket(const unsigned char* packet, int count, int selectedWave);
+  // What a framed packet of count samples says of itself.
+  struct Fields {
+    int count = 0;
+    int length = 0;
+    unsigned char tail = 0;
+    int rx = 0;
+    int fc = 0;
+    int chirp = 0;
+  };
+  Fields ReadFields(const unsigned char* packet, int count) const;
   // Places the packet's samples in the frame numbered number, as TakePacket.
-  bool PlacePacket(const unsigned char* packet, int count, int selectedWave, int64_t number);
+  [[gnu::always_inline]] inline bool PlacePacket(const unsigned char* packet, const Fields& f, int selectedWave,
+                                                 int64_t number);
+  // The stream's second packet kept, once the third shows whether it numbers
+  // the frames: taken, or let go.
+  [[gnu::noinline]] void SettleHeldSecond(int selectedWave);
   // The number of the frame of a packet with counter fc (chirp of receive
   // channel rx as sent): the newest number the stream gave moved by the
   // counters' distance (within half the counter's range either way); 0 for
