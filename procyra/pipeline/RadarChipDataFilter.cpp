@@ -170,3 +170,10 @@ bool RadarChannelBits_IsSet(const int bits[RADAR_MAX_CHIP_COUNT], int index, int
   const int chip = index / perChip;
   return chip < RADAR_MAX_CHIP_COUNT && ((bits[chip] >> (index % perChip)) & 1);
 }
+
+void RadarChannelBits_Lanes(const int bits[RADAR_MAX_CHIP_COUNT], int rxTotal, int perChip, std::vector<int>* laneOf) {
+  laneOf->assign(static_cast<size_t>(rxTotal), -1);
+  int lane = 0;
+  for (int x = 0; x < rxTotal; ++x)
+    if (RadarChannelBits_IsSet(bits, x, perChip)) (*laneOf)[static_cast<size_t>(x)] = lane++;
+}

@@ -203,3 +203,6 @@ void RadarChannelBits_Tx(const tagRADARPARAMETER& p, int txCount, int txPerChip,
 // Whether bit (index mod perChip) of bits[index / perChip] is set (false
 // beyond the four chips).
 bool RadarChannelBits_IsSet(const int bits[RADAR_MAX_CHIP_COUNT], int index, int perChip);
+// The "adc_lvds" lanes: each carries one enabled receive channel, in
+// channel order. Per channel of rxTotal its lane, -1 where not enabled.
+void RadarChannelBits_Lanes(const int bits[RADAR_MAX_CHIP_COUNT], int rxTotal, int perChip, std::vector<int>* laneOf);

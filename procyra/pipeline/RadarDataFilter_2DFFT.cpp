@@ -118,10 +118,7 @@ bool CRadarDataFilter_2DFFT::SetupSeparator(const tagRADARPARAMETER& p) {
     case kQuartzB:
       if (p.CHIPCONFIGINFO.DspOutputType == RADAR_DSP_OUTPUT_ADC_LVDS) {
         RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, limit);
-        // Each lane carries one enabled receive channel, in channel order.
-        int lane = 0;
-        for (int x = 0; x < m_rxTotal; ++x)
-          if (RadarChannelBits_IsSet(m_rxBits, x, m_rxPerChip)) m_laneOfChannel[static_cast<size_t>(x)] = lane++;
+        RadarChannelBits_Lanes(m_rxBits, m_rxTotal, m_rxPerChip, &m_laneOfChannel);
       } else {
         RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, limit);
       }

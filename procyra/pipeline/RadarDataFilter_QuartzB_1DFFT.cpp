@@ -59,12 +59,9 @@ bool CRadarDataFilter_QuartzB_1DFFT::StartRun(const tagRADARPARAMETER& p) {
     RadarSeparator_SetupInterleaved(m_separator, RadarParameter_GetRxChannelCount(&p), 4, cacheLimit);
     m_interleaved = true;
     SetLanePacketLength(m_packetLength);
-    // Each lane carries one enabled receive channel, in channel order.
     int rxBits[RADAR_MAX_CHIP_COUNT];
     RadarChannelBits_Rx(p, m_chipCount, m_rxPerChip, m_variant.defaultRxBits, rxBits);
-    int lane = 0;
-    for (int x = 0; x < m_rxTotal; ++x)
-      if (RadarChannelBits_IsSet(rxBits, x, m_rxPerChip)) m_laneOfChannel[static_cast<size_t>(x)] = lane++;
+    RadarChannelBits_Lanes(rxBits, m_rxTotal, m_rxPerChip, &m_laneOfChannel);
   } else {
     RadarSeparator_SetupStreams(m_separator, m_chipCount, m_rxPerChip, 4, cacheLimit);
   }
