@@ -1236,6 +1236,32 @@ TEST_F(FrameLoss, GarnetOldLayoutChirpIndexTheTailContradictsNeverPairs) {
       }
 }
 
+// Garnet E's old layout on the USB board: a lane's packets whose chirp
+// indices are damaged alike agree with one another, and move the lane's
+// offset as bytes lost would. Where the run ends, the lane goes back: the
+// channel's frame under way, begun under the other offset, and what it
+// completed under it never go out with the other channels' frames.
+TEST_F(FrameLoss, GarnetLaneBackFromDamagedChirpIndicesNeverPairs) {
+  for (int dsRate : {1, 2})
+    for (int count : {6, 9, 12})
+      for (int arg : {1, 12, 14}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.garnetE = true;
+        b.usb = true;
+        b.chips = 2;
+        b.rxBits[0] = 2;
+        b.rxBits[1] = 3;
+        b.chirpsPerRow = 3;
+        b.samples = 4;
+        b.frames = 11;
+        b.dsRate = dsRate;
+        b.dsPhase = dsRate - 1;
+        const Sent sent = Send(b, Damage::Packets(b, 3, 9, 0, count, Harm::kChirp, arg));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // One chirp per transmit row, so a frame's rows share one group: a frame's
 // chirp indices read lower (into the other row) complete it with its rows
 // turned. The next frame's first packet, of a row that completed the frame

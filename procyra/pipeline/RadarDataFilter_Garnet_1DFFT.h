@@ -154,6 +154,10 @@ private:
     // New layout in send order: the rows that completed frame confirmMark.
     int confirmMark = -1;
     uint32_t rowsDone = 0;
+    // Old layout on lanes: the first frame placed under the lane's offset
+    // and the newest frame placed.
+    int64_t offsetFrom = 0;
+    int64_t newestFrame = -1;
   };
 
   void ReleaseRunState() override;
@@ -191,6 +195,11 @@ private:
   // Old layout on lanes, a placement of receive channel rx's packet that
   // is unconfirmed or settles the channel's held packet: takes the held
   // packet where it stands; false when this one is held in turn.
+  // Old layout on lanes, a placement that moved the lane's offset: the
+  // channel's frame under way restarts (its packets before and after the
+  // move are placed by different offsets), and where the move abandoned a
+  // young offset, the frames completed under it go.
+  [[gnu::noinline]] void OffsetMoved(int rx, const CRadarFrameFollower::Placement& place);
   [[gnu::noinline]] bool SettleHeld(const CRadarFrameFollower::Placement& place, const unsigned char* packet, int rx,
                                     int chirp, int tag, int counter);
   // Checks the chirp sequence of a channel of a row, then writes the

@@ -97,6 +97,10 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
   p.frame = FrameAt(chirp, position, lost);
   if (proposal && Agrees(chirp, position, c.proposed)) {
     p.settled = c.last.frame;
+    p.moved = true;
+    p.abandoned = c.youngLeft > 0;
+    // Back to the offset that stood before the young one: it stands again.
+    c.youngLeft = p.abandoned && c.proposed == c.before ? 0 : int64_t{kYoungFrames} * m_packetsPerFrame;
     Replace(c, c.proposed);
     p.frame = FrameAt(chirp, position, c.offset);
   } else {
@@ -115,6 +119,7 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
   if (!p.unconfirmed) {
     c.next = After(chirp, p.frame, position);
     ++c.stood;
+    if (c.youngLeft > 0 && !p.moved) --c.youngLeft;
   }
   c.last = {position, chirp, p.frame};
   return p;

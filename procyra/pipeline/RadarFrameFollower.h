@@ -67,7 +67,17 @@ public:
     // The frame the channel's unconfirmed placement before this one takes;
     // -1: withdrawn, or there was none.
     int64_t settled = -1;
+    // Lanes: the lane's offset changed with this placement (its packets
+    // before and after it are not to be joined in one frame), giving up
+    // one it took from its packets less than kYoungFrames frames' packets
+    // before (abandoned: those packets' damaged chirp indices agreed with
+    // one another, and the frames placed under it are not theirs).
+    bool moved = false;
+    bool abandoned = false;
   };
+  // How long a run of one lane's damaged chirp indices may agree with
+  // itself, in frames' packets.
+  static constexpr int kYoungFrames = 2;
   // A whole packet of a lane beside: its channel and chirp index.
   struct BesidePacket {
     int channel = 0;
@@ -103,6 +113,7 @@ public:
       if (!c.unconfirmed && position == c.next.position && chirp == c.next.chirp) {
         Placement p;
         p.frame = c.next.frame;
+        if (c.youngLeft > 0) --c.youngLeft;
         c.last = c.next;
         c.next = After(chirp, p.frame, position);
         return p;
@@ -146,6 +157,7 @@ private:
     // Lanes: the last placement asks for the offset proposed.
     bool unconfirmed = false;
     int64_t proposed = 0;
+    int64_t youngLeft = 0;  // packets before an offset taken from chirp indices stands
   };
 
   Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);
