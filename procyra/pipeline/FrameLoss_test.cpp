@@ -1236,6 +1236,31 @@ TEST_F(FrameLoss, GarnetOldLayoutChirpIndexTheTailContradictsNeverPairs) {
       }
 }
 
+// Garnet new layout, one packet per channel and frame, read in send order
+// with the channels remapped: the order of the packets is the board's
+// channel order before remapping. A channel's counter read as a later
+// frame's puts that frame in doubt when the stream goes back, and the
+// channel sent first in the next frame takes its packet, whichever of the
+// remapped channels it is.
+TEST_F(FrameLoss, GarnetRemappedChannelsKeepTheSendOrder) {
+  for (int remap : {1, 2})
+    for (bool wrapped : {false, true})
+      for (int channel : {0, 1})
+        for (int count : {1, 2}) {
+          Board b;
+          b.filter = Filter::kGarnet;
+          b.newFormat = 1;
+          b.wrapped = b.byChannel = wrapped;
+          b.rxBits[0] = 3;
+          b.chirpsPerRow = 1;
+          b.samples = 2;
+          b.frames = 9;
+          b.remap = remap;
+          const Sent sent = Send(b, Damage::Packets(b, channel, 4, 0, count, Harm::kCounterLater, 3));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
 // Garnet E's old layout on the USB board: a lane's packets whose chirp
 // indices are damaged alike agree with one another, and move the lane's
 // offset as bytes lost would. Where the run ends, the lane goes back: the

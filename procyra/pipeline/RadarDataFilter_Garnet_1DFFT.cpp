@@ -415,8 +415,9 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
     bool late = false;
     const bool inDoubt = m_streamOrder.Seen(fc, [&](int row, int x, int newest) {
       // Where the order of channels is read, this packet comes too late
-      // when a channel sent before it in its row began that frame.
-      late |= order >= 0 && row == r && x < rx;
+      // when a channel sent before it in its row began that frame (the
+      // order is the channels' as sent, before any remapping).
+      late |= order >= 0 && row == r && State(row, x).beganAt >= 0 && State(row, x).beganAt < order;
       // The frame is in doubt: where the entry began it tells nothing of
       // the board's order either.
       DropEntryFrame(row, x, newest);
