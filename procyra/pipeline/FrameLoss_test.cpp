@@ -2033,6 +2033,37 @@ TEST_F(FrameLoss, QuartzCSelectedWaveRunReadAsALaterFrameLosesOnlyItsFrames) {
       }
 }
 
+// Two channels: the first one's packets from the stream's first on read a
+// later frame's counter (a burst), the second's as sent. The second's
+// first chirp goes back and the frames count from it; the first's next
+// frame goes on from its own counter and seems to show the second's
+// packets damaged, until a packet of that frame goes back to the second's
+// counters where it stands in the board's order (the first's next chirp,
+// or the second's first): the burst was the first's, and every frame after
+// comes out in its wave (counted from the first's counters, they went off
+// by the counters' distance). Bursts from later frames are read alike.
+TEST_F(FrameLoss, QuartzCFirstChannelsBurstGoingBackAfterTheSecondsKeepsTheWaves) {
+  for (int mode : {2, 3})
+    for (int selected : {-1, 0, 1, 2})
+      for (bool byChannel : {true, false})
+        for (auto [tx, chirpsPerRow] : {std::pair{3, 1}, std::pair{1, 2}, std::pair{7, 1}})
+          for (int frame : {1, 2, 3})
+            for (int frames : {1, 2})
+              for (int arg : {0, 3}) {
+                Board b = QuartzCWaves(Kind::kRaw, tx, chirpsPerRow, selected, 7, 6);
+                b.waveMode = mode;
+                b.waves = mode == 2 ? 3 : 4;
+                b.rxBits[0] = 5;
+                b.byChannel = byChannel;
+                Fit(&b);
+                // Whole frames, from the first one into the next frame's chirp 0.
+                const int count = frames * b.Chirps() + (frame == 1 ? 1 : 0);
+                const Sent sent = Send(b, Damage::Packets(b, 0, frame, 0, count, Harm::kCounterLater, arg));
+                for (size_t item : {size_t{0}, size_t{5}})
+                  EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+              }
+}
+
 // Packets lost between the stream's first two read, where the third
 // follows the second more closely than the first: the bytes are those of
 // a first packet whose counter read as an earlier frame's, and the frames

@@ -41,6 +41,7 @@ bool CRadarDataFilter_QuartzC_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   m_secondTried = false;
   m_split.to = -1;
   m_unshifted = {};
+  m_undone = {};
   m_aheadChannelCounter = -1;
   m_heldSecond.assign(static_cast<size_t>(m_maxLength), 0);
   m_heldCount = 0;
@@ -216,6 +217,26 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     m_newestCounter = second.counter;
     m_newestFrame = 0;
   }
+  if (m_undone.counter >= 0 && m_shift == kShiftNone) {
+    // After the counter from before came back, a packet that goes back to
+    // the counters the stream went back to, where it stands in the board's
+    // order (of the newest frame, or the next one's first): the packets
+    // that came back were the damaged ones (a burst of one channel's), and
+    // the frames count as the stream went back after all. The next frame
+    // begun under the counters from before confirms them.
+    const bool next = rx == m_first[0].rx && StartsFrame(m_last, now);
+    const bool sameFrame = !next && (now.rx == m_last.rx ? now.chirp == m_last.chirp + 1
+                                                        : now.chirp == m_last.chirp || now.chirp == 0);
+    const int64_t frame = m_newestFrame + (next ? 1 : 0);
+    if ((next || sameFrame) && Ahead(m_newestCounter, fc) < 0 && Numbers(m_undone.counter, m_undone.frame, fc, frame)) {
+      m_newestCounter = fc;
+      m_newestFrame = frame;
+      m_undone.counter = -1;
+      m_last = now;
+      return frame;
+    }
+    if (next || !sameFrame) m_undone.counter = -1;
+  }
   const bool shifted = m_shift != kShiftNone;
   if (shifted) {
     // The packets after a counter that went back go on from it until the
@@ -236,6 +257,7 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
     // too, and read alike with the ones before it.
     if (m_shift == kShiftBegun) undo = !closely && Ahead(m_last.counter, fc) == 1;
     if (undo) {
+      m_undone = {m_newestCounter, m_newestFrame};
       m_newestCounter = m_unshifted.counter;
       m_newestFrame = m_unshifted.frame;
       m_inOrder = false;

@@ -141,6 +141,13 @@ private:
     int64_t frame = -1;
     int rx = -1;  // the channel whose packet went back
   } m_unshifted;
+  // The counter and number the stream went back to, where the counter
+  // from before came back (the shift undone), until the next frame begins
+  // or a packet out of the board's order comes (counter -1: none).
+  struct {
+    int counter = -1;
+    int64_t frame = 0;
+  } m_undone;
   // The stream's second packet, another channel's chirp 0, read the
   // counter before the first's, and the third went on from the first: the
   // first channel's counter while its packets may read one later (-1:
