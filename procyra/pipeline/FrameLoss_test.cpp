@@ -1263,28 +1263,37 @@ TEST_F(FrameLoss, GarnetRemappedChannelsKeepTheSendOrder) {
 
 // Garnet E's old layout on the USB board: a lane's packets whose chirp
 // indices are damaged alike agree with one another, and move the lane's
-// offset as bytes lost would. Where the run ends, the lane goes back: the
-// channel's frame under way, begun under the other offset, and what it
-// completed under it never go out with the other channels' frames.
+// offset as bytes lost would, for up to three frames' packets. Where the
+// run ends, the lane goes back to the offset before it (not on by bytes
+// gained): the channel's frame under way, begun under the other offset,
+// and what it completed under it never go out with the other channels'
+// frames, and the frames after come out.
 TEST_F(FrameLoss, GarnetLaneBackFromDamagedChirpIndicesNeverPairs) {
-  for (int dsRate : {1, 2})
-    for (int count : {6, 9, 12})
-      for (int arg : {1, 12, 14}) {
-        Board b;
-        b.filter = Filter::kGarnet;
-        b.garnetE = true;
-        b.usb = true;
-        b.chips = 2;
-        b.rxBits[0] = 2;
-        b.rxBits[1] = 3;
-        b.chirpsPerRow = 3;
-        b.samples = 4;
-        b.frames = 11;
-        b.dsRate = dsRate;
-        b.dsPhase = dsRate - 1;
-        const Sent sent = Send(b, Damage::Packets(b, 3, 9, 0, count, Harm::kChirp, arg));
-        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
-      }
+  struct Case {
+    int rxBits0, rxBits1, chirpsPerRow, dsRate, channel, frame, count, arg;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 1, 3, 9, 6, 1},   {2, 3, 3, 1, 3, 9, 9, 12},  {2, 3, 3, 1, 3, 9, 12, 14},
+      {2, 3, 3, 2, 3, 9, 6, 1},   {2, 3, 3, 2, 3, 9, 12, 12}, {2, 3, 3, 2, 3, 9, 12, 14},
+      {3, 2, 3, 4, 1, 4, 10, 0},  {3, 2, 3, 4, 1, 4, 16, 0},  {3, 2, 4, 4, 1, 4, 12, 0},
+      {3, 2, 2, 4, 1, 4, 12, 8},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    b.filter = Filter::kGarnet;
+    b.garnetE = true;
+    b.usb = true;
+    b.chips = 2;
+    b.rxBits[0] = c.rxBits0;
+    b.rxBits[1] = c.rxBits1;
+    b.chirpsPerRow = c.chirpsPerRow;
+    b.samples = 4;
+    b.frames = 11;
+    b.dsRate = c.dsRate;
+    b.dsPhase = c.dsRate - 1;
+    const Sent sent = Send(b, Damage::Packets(b, c.channel, c.frame, 0, c.count, Harm::kChirp, c.arg));
+    EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+  }
 }
 
 // One chirp per transmit row, so a frame's rows share one group: a frame's

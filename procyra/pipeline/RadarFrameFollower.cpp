@@ -104,7 +104,11 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
     Replace(c, c.proposed);
     p.frame = FrameAt(chirp, position, c.offset);
   } else {
-    if (FoundLater(next, chirp, position) && !LossShownBeside(channel, chirp, position, p.frame)) {
+    // Under a young offset, a packet that lies where the offset before it
+    // puts its chirp index shows that offset still the lane's: the young
+    // one came of damaged chirp indices, and no bytes were gained.
+    const bool before = c.youngLeft > 0 && c.before != c.offset && Agrees(chirp, position, c.before);
+    if (!before && FoundLater(next, chirp, position) && !LossShownBeside(channel, chirp, position, p.frame)) {
       // The packet the lane expects, later: it gained the bytes before it.
       Replace(c, c.offset - (position - next.position));
       p.frame = next.frame;

@@ -76,8 +76,9 @@ public:
     bool abandoned = false;
   };
   // How long a run of one lane's damaged chirp indices may agree with
-  // itself, in frames' packets.
-  static constexpr int kYoungFrames = 2;
+  // itself and still be told from bytes lost, in frames' packets: as far
+  // as the others' frames wait for the lane's.
+  static constexpr int kYoungFrames = 3;
   // A whole packet of a lane beside: its channel and chirp index.
   struct BesidePacket {
     int channel = 0;
