@@ -1296,6 +1296,54 @@ TEST_F(FrameLoss, GarnetLaneBackFromDamagedChirpIndicesNeverPairs) {
   }
 }
 
+// The Garnet old layout on one stream: a channel's packet read with the
+// chirp index that begins frames (its channel's last of frame 2, or all
+// of its packets of frames 2 and 3, read as a wrapped index) begins a
+// frame in the place of the channel that begins them. The next frame's
+// packets of that chirp are its own frame's, not the damaged packet's:
+// every intact frame after it comes out, whichever channel was damaged,
+// in every send order, on one chip and two, serial and as the MCU
+// wrapper's channel streams.
+TEST_F(FrameLoss, GarnetOldLayoutChirpIndexReadAsTheFirstLosesNoLaterFrame) {
+  struct Shape {
+    int chips, rx0, rx1;
+    bool sendsDisabled;
+    int dsRate;
+  };
+  const Shape shapes[] = {{1, 3, 0, false, 1}, {2, 3, 3, false, 1}, {2, 2, 1, true, 1}, {1, 3, 0, false, 4}};
+  for (const Shape& shape : shapes)
+    for (bool wrapped : {false, true})
+      for (int order = 0; order < 4; ++order)
+        for (int frames : {1, 2}) {
+          Board b;
+          b.filter = Filter::kGarnet;
+          b.garnetE = true;
+          b.wrapped = wrapped;
+          b.chips = shape.chips;
+          b.rxBits[0] = shape.rx0;
+          b.rxBits[1] = shape.rx1;
+          b.sendsDisabled = shape.sendsDisabled;
+          b.lastFirst = (order & 1) != 0;
+          b.chip1First = (order & 2) != 0;
+          if (b.chip1First && b.chips == 1) continue;
+          b.chirpsPerRow = 2;
+          b.samples = 2;
+          b.frames = 6;
+          b.dsRate = shape.dsRate;
+          b.dsPhase = shape.dsRate - 1;
+          const int last = b.Chirps() - 1;
+          // The shift that makes the last chirp's index read the first's.
+          const int arg = ((b.ChirpIndex(0) - b.ChirpIndex(last) - 1) % 16 + 16) % 16;
+          for (int x = 0; x < b.Channels(); ++x) {
+            if (!b.Sends(x)) continue;
+            const Damage d = frames == 1 ? Damage::Packets(b, x, 2, last, 1, Harm::kChirp, arg)
+                                         : Damage::Packets(b, x, 2, 0, 2 * b.Chirps(), Harm::kChirp, arg);
+            const Sent sent = Send(b, d);
+            EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+          }
+        }
+}
+
 // One chirp per transmit row, so a frame's rows share one group: a frame's
 // chirp indices read lower (into the other row) complete it with its rows
 // turned. The next frame's first packet, of a row that completed the frame

@@ -74,7 +74,7 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
   // The order of a chirp's channels is learned from the stream.
   ConfirmsFirstFrame(m_newFormat != 0 && !m_checkSendOrder && !lanes && parts >= 2);
   if (m_followFrames) m_follower.Start(m_rxTotal, m_chirps, m_txCount, m_groupSize, m_packetLength, lanes, &m_lanesBeside);
-  if (m_lanePackets) m_heldBytes.assign(static_cast<size_t>(m_rxTotal) * m_packetLength, 0);
+  if (m_followFrames) m_heldBytes.assign(static_cast<size_t>(m_rxTotal) * m_packetLength, 0);
   return true;
 }
 

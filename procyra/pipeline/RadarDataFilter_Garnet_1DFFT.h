@@ -29,7 +29,7 @@
 // the separator hands over the lanes' packets in the order in which they
 // end in the stream, a pass taking those the lanes carried side by side,
 // so the frames never depend on where the stream was cut. A packet the
-// follower places unconfirmed is held (a copy) until its lane's next
+// follower places unconfirmed is held (a copy) until its channel's next
 // packet confirms it (then both are taken, in order) or withdraws it (then
 // it is dropped): until then it neither fills a frame nor drops one.
 //
@@ -141,8 +141,8 @@ private:
     // index and counter.
     int lastChirp = -1;
     int lastCounter = -1;
-    // Old layout on lanes: a packet the follower placed unconfirmed, held
-    // (its bytes in m_heldBytes) until the lane's next packet.
+    // Old layout: a packet the follower placed unconfirmed, held (its
+    // bytes in m_heldBytes) until the channel's next packet.
     bool held = false;
     int heldChirp = 0;
     int heldTag = 0;
@@ -185,14 +185,14 @@ private:
   // counter that changes within its frame puts that frame in doubt.
   bool CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order);
   // Old layout: the follower's frame number for the packet (*frame); false
-  // when the packet is a lane's copy or held until its lane's next packet.
+  // when the packet is a lane's copy or held until its channel's next packet.
   bool FollowFrame(const unsigned char* packet, uint32_t header, int rx, int chirpIndex, const Fields& f,
                    int64_t position, int* frame);
   // Old layout on the USB board: the whole packets whose heads lie at
   // position of the other lanes than receive channel rx's (their chirp
   // indices not in doubt), as receive channel and chirp index.
   int PacketsBeside(int rx, int64_t position, CRadarFrameFollower::BesidePacket* out, int max);
-  // Old layout on lanes, a placement of receive channel rx's packet that
+  // Old layout, a placement of receive channel rx's packet that
   // is unconfirmed or settles the channel's held packet: takes the held
   // packet where it stands; false when this one is held in turn.
   // Old layout on lanes, a placement that moved the lane's offset: the
@@ -256,7 +256,7 @@ private:
   std::vector<ChannelState> m_channel;       // [RX total]
   bool m_lanePackets = false;                // old layout on lanes: copies and unconfirmed packets checked
   int m_heldPackets = 0;                     // channels that hold a packet
-  std::vector<unsigned char> m_heldBytes;    // [RX total][packet length], old layout on lanes
+  std::vector<unsigned char> m_heldBytes;    // [RX total][packet length], old layout
 
   Located m_located[kLocatedSlots];
 };

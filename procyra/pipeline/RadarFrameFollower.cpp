@@ -29,36 +29,69 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   m_lastChannel = -1;
   m_ranked = 0;
   m_firstChirp = -1;
+  m_beginner = -1;
 }
 
 CRadarFrameFollower::Placement CRadarFrameFollower::PlaceAnew(int channel, int chirp, int64_t position,
                                                               bool chirpInDoubt) {
   if (channel < 0 || static_cast<size_t>(channel) >= m_channels.size() || chirp < 0 || chirp >= m_chirps) return {};
   if (m_lanes) return PlaceInLane(channel, chirp, position, chirpInDoubt);
-  Placement p;
-  p.frame = chirpInDoubt ? m_frame : PlaceInStream(channel, chirp);
-  return p;
+  return PlaceInStream(channel, chirp, chirpInDoubt);
 }
 
-int64_t CRadarFrameFollower::PlaceInStream(int channel, int chirp) {
+CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInStream(int channel, int chirp, bool chirpInDoubt) {
   Channel& c = m_channels[static_cast<size_t>(channel)];
+  Placement p;
+  p.frame = m_frame;
+  // The channel's held packet, where this one reads its chirp index or a
+  // lower one, was out of place (this one's frame, the next, goes on from
+  // the packets between them) and belongs to no frame.
+  const int64_t heldFrame = c.heldFrame;
+  bool held = heldFrame >= 0;
+  c.heldFrame = -1;
+  if (held && (chirpInDoubt || chirp <= c.heldChirp)) {
+    held = false;
+    if (m_frame == heldFrame) c.lastChirp = c.rank = -1;
+  }
+  if (chirpInDoubt) return p;
   // A chirp's channels come in the board's order, the same in every chirp.
   const bool orderTurned = chirp == m_lastChirp && c.rank >= 0 &&
                            m_channels[static_cast<size_t>(m_lastChannel)].rank > c.rank;
-  if (chirp < m_lastChirp || chirp <= c.lastChirp || orderTurned) {
+  const bool begins = chirp < m_lastChirp || chirp <= c.lastChirp || orderTurned;
+  // Else it stands where this one goes on with its frame.
+  if (held && !begins && m_frame == heldFrame) {
+    p.settled = m_frame;
+    m_beginner = channel;
+  }
+  if (begins) {
     ++m_frame;
     for (Channel& other : m_channels) other.lastChirp = other.rank = -1;
     m_ranked = 0;
     m_firstChirp = chirp;
+    p.frame = m_frame;
+    // Frames begin with one channel's packet. Another channel's may have
+    // read the next frame's first chirp index: it is held until its
+    // channel's next packet, and the next frame's packets of that chirp
+    // after it are the next frame's again if it was out of place.
+    if (m_beginner >= 0 && channel != m_beginner && m_packetsPerFrame > 1) {
+      c.heldFrame = m_frame;
+      c.heldChirp = chirp;
+      p.unconfirmed = true;
+    } else {
+      m_beginner = channel;
+    }
   }
-  if (m_firstChirp < 0) m_firstChirp = chirp;
+  if (m_firstChirp < 0) {
+    m_firstChirp = chirp;
+    m_beginner = channel;
+  }
   // Ranked by the frame's first chirp only: a channel that lost it comes
   // later in the next one than the board's order has it.
   if (chirp == m_firstChirp) c.rank = m_ranked++;
   c.lastChirp = chirp;
   m_lastChirp = chirp;
   m_lastChannel = channel;
-  return m_frame;
+  return p;
 }
 
 int64_t CRadarFrameFollower::FrameOf(const Channel& c, int chirp, int64_t position) const {

@@ -22,7 +22,17 @@
 // board's order, so a stream sent channel by channel, whatever it lost in
 // one place, never reads as one frame). Only where every channel loses a
 // frame's worth of packets or more in one place can the frames on both
-// sides look like one. Every placement stands at once.
+// sides look like one. A frame begun by another channel than the one that
+// began the last frame begun at once (more than one packet per channel and
+// frame) may have been begun by a packet that read the next frame's chirp
+// index: such a packet is unconfirmed, and its channel's next packet
+// settles it. Read with its chirp index or a lower one, that packet shows
+// it out of place: it belongs to no frame, and that packet and those
+// between them (of its chirp, so of the frame that packet is in) go on
+// with the frame as if it had not been there, so the next frame keeps its
+// first chirp. Else it stands where that packet goes on with its frame,
+// and its channel then begins frames; it belongs to no frame where that
+// packet begins another. Every other placement stands at once.
 //
 // Lanes (the USB board, one lane per channel, packets back to back, the
 // lanes' bytes side by side): where a packet lies in its lane tells its
@@ -63,7 +73,7 @@ class CRadarFrameFollower {
 public:
   struct Placement {
     int64_t frame = -1;        // -1: a channel or chirp out of range
-    bool unconfirmed = false;  // lanes: the channel's next packet settles it
+    bool unconfirmed = false;  // the channel's next packet settles it
     // The frame the channel's unconfirmed placement before this one takes;
     // -1: withdrawn, or there was none.
     int64_t settled = -1;
@@ -148,6 +158,10 @@ private:
   struct Channel {
     int lastChirp = -1;  // one stream: its last chirp in the current frame
     int rank = -1;       // one stream: its place in the current frame's first chirp, -1: none
+    // One stream: its packet that began a frame in the place of the channel
+    // that begins them, unconfirmed (frame -1: none), and its chirp index.
+    int64_t heldFrame = -1;
+    int heldChirp = -1;
     // Lanes: the offset of the placements that stand, and the packet
     // expected after the last of them (the first frame's first at the start).
     int64_t offset = 0;
@@ -162,7 +176,7 @@ private:
   };
 
   Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);
-  int64_t PlaceInStream(int channel, int chirp);
+  Placement PlaceInStream(int channel, int chirp, bool chirpInDoubt);
   Placement PlaceInLane(int channel, int chirp, int64_t position, bool chirpInDoubt);
   // Where the packet lies later than the one the lane expects, with its
   // chirp index: whether a lane beside holds that chirp index there, placed
@@ -215,4 +229,5 @@ private:
   int m_lastChannel = -1;
   int m_ranked = 0;        // channels ranked in the current frame
   int m_firstChirp = -1;  // the current frame's first chirp index
+  int m_beginner = -1;    // the channel that begins frames, as the last one begun that stood shows it; -1: none yet
 };

@@ -42,19 +42,21 @@ const Case kCases[] = {
     // frame 1 (not a late start of frame 0).
     {"one stream, the run's first packet of a channel lost", 2, 1, false,
      {{1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
-     {0, 0, 0, 1, 1, 1, 1}},
+     {0, 0, 0, 1, 1, 1, 1}, "...u..."},
     // x loses f4c1 and f5c0, so its chirps run on 0, 1: y's f5c0 shows
     // where frame 5 begins.
     {"one stream, a frame's worth lost in one channel", 2, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {1, 1, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {0, 0, -1}},
-     {0, 0, 0, 1, 1, 1, 2}},
+     {0, 0, 0, 1, 1, 1, 2}, "...u..u"},
     {"one stream, three chirps, a frame's worth lost in one channel", 3, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {1, 1, -1}, {1, 2, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {0, 2, -1}, {1, 2, -1}},
-     {0, 0, 0, 0, 1, 1, 1, 1, 1}},
-    // Frame 2 keeps only y's chirp 1: frame 3's x c0 comes after it.
+     {0, 0, 0, 0, 1, 1, 1, 1, 1}, "....u...."},
+    // Frame 2 keeps only y's chirp 1: frame 3's x c0 comes after it. Frames
+    // begin with x: y's packet is held and, with nothing of its frame after
+    // it, belongs to none.
     {"one stream, a frame cut to one packet", 2, 1, false,
      {{0, 1, -1}, {1, 1, -1}, {1, 1, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
-     {0, 0, 1, 2, 2, 2, 2}},
+     {0, 0, -1, 2, 2, 2, 2}, "..u...."},
     // A damaged chirp index costs the frames it touches; the channels keep
     // sharing the numbers.
     {"one stream, a chirp index damaged", 2, 1, false,
@@ -73,7 +75,25 @@ const Case kCases[] = {
     // other order than chirp 0's, so x's f1c1 is not frame 0's.
     {"one stream sent channel by channel, a packet of two frames lost", 2, 1, false,
      {{0, 0, -1}, {1, 0, -1}, {1, 1, -1}, {0, 1, -1}, {1, 0, -1}, {1, 1, -1}},
-     {0, 0, 0, 1, 2, 2}},
+     {0, 0, 0, 1, 2, 2}, "....u."},
+    // y's f1c1 reads chirp 0: it begins a frame where x begins them, held.
+    // x's f2c0 after it begins frame 2 with y's f2c0, which shows the held
+    // packet out of place (it belongs to no frame).
+    {"one stream, the last chirp's index read as the first", 2, 1, false,
+     {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 0, -1}, {0, 0, -1},
+      {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
+     {0, 0, 0, 0, 1, 1, 1, -1, 2, 2, 2, 2}, ".......u...."},
+    // y's f0c0 reads chirp 1, its f0c1 chirp 0: the board's order is not
+    // known yet. y's f0c1 is held; y's next packet, f1c0, shows it out of
+    // place.
+    {"one stream, a channel's chirp indices of the first frame read turned", 2, 1, false,
+     {{0, 0, -1}, {1, 1, -1}, {0, 1, -1}, {1, 0, -1}, {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}},
+     {0, 0, 0, -1, 1, 1, 1, 1}, "...u...."},
+    // The same packets as far as x's f1c0, from a board sending y first
+    // that lost y's f0c0: y's next packet goes on with the frame y began.
+    {"one stream, channel 1 first, its first packet lost", 2, 1, false,
+     {{0, 0, -1}, {1, 1, -1}, {0, 1, -1}, {1, 0, -1}, {0, 0, -1}, {1, 1, -1}, {0, 1, -1}},
+     {0, 0, 0, 1, 1, 1, 1}, "...u..."},
     // Two transmit rows: chirps 0..3 are rows 0, 1, 0, 1.
     {"one stream, two rows", 4, 2, false,
      {{0, 0, -1}, {0, 1, -1}, {0, 2, -1}, {0, 3, -1}, {0, 1, -1}, {0, 2, -1}, {0, 0, -1}},
