@@ -471,7 +471,6 @@ bool CRadarDataFilter_Garnet_1DFFT::FollowFrame(const unsigned char* packet, uin
   }
   const CRadarFrameFollower::Placement place = m_follower.Place(rx, chirpIndex, position, f.counterInDoubt);
   if (place.moved) OffsetMoved(rx, place);
-  if (m_lanePackets) ChannelOf(rx).newestFrame = std::max(ChannelOf(rx).newestFrame, place.frame);
   if ((place.unconfirmed || m_heldPackets > 0) && !SettleHeld(place, packet, rx, chirpIndex, f.tag, f.counter))
     return false;
   *frame = static_cast<int>(place.frame & (kFollowedFrameRange - 1));
@@ -518,17 +517,16 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
 }
 
 void CRadarDataFilter_Garnet_1DFFT::OffsetMoved(int rx, const CRadarFrameFollower::Placement& place) {
-  ChannelState& c = ChannelOf(rx);
   if (place.abandoned) {
     // The young offset came of damaged chirp indices: what the channel
     // completed under it and has not gone out holds other frames' packets.
-    const int64_t from = std::max(c.offsetFrom, c.newestFrame - CRadarFrameWindow::kFrames + 1);
-    for (int64_t frame = from; frame <= c.newestFrame; ++frame)
+    int64_t from = 0;
+    int64_t to = -1;
+    m_follower.Abandoned(rx, &from, &to);
+    for (int64_t frame = std::max(from, to - CRadarFrameWindow::kFrames + 1); frame <= to; ++frame)
       for (int r = 0; r < m_txCount; ++r) DropEntryFrame(r, rx, static_cast<int>(frame & (kFollowedFrameRange - 1)));
   }
   RestartChannel(rx);
-  c.offsetFrom = place.settled >= 0 ? std::min(place.settled, place.frame) : place.frame;
-  c.newestFrame = -1;
 }
 
 bool CRadarDataFilter_Garnet_1DFFT::SettleHeld(const CRadarFrameFollower::Placement& place,

@@ -154,10 +154,6 @@ private:
     // New layout in send order: the rows that completed frame confirmMark.
     int confirmMark = -1;
     uint32_t rowsDone = 0;
-    // Old layout on lanes: the first frame placed under the lane's offset
-    // and the newest frame placed.
-    int64_t offsetFrom = 0;
-    int64_t newestFrame = -1;
   };
 
   void ReleaseRunState() override;

@@ -131,16 +131,25 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
   if (proposal && Agrees(chirp, position, c.proposed)) {
     p.settled = c.last.frame;
     p.moved = true;
-    p.abandoned = c.youngLeft > 0;
+    p.abandoned = position < c.youngUntil;
+    if (p.abandoned) {
+      c.abandonedFrom = c.youngFrom;
+      c.abandonedTo = c.next.frame;
+    }
     // Back to the offset that stood before the young one: it stands again.
-    c.youngLeft = p.abandoned && c.proposed == c.before ? 0 : int64_t{kYoungFrames} * m_packetsPerFrame;
+    // Else a run of damaged indices begun at the packet that proposed it
+    // (c.last) shows itself by the packet after the one that ends it.
+    c.youngUntil = p.abandoned && c.proposed == c.before
+                       ? 0
+                       : c.last.position + (kYoungFrames * m_frameBytes + 2 * m_packetBytes);
     Replace(c, c.proposed);
     p.frame = FrameAt(chirp, position, c.offset);
+    c.youngFrom = p.settled >= 0 ? std::min(p.settled, p.frame) : p.frame;
   } else {
     // Under a young offset, a packet that lies where the offset before it
     // puts its chirp index shows that offset still the lane's: the young
     // one came of damaged chirp indices, and no bytes were gained.
-    const bool before = c.youngLeft > 0 && c.before != c.offset && Agrees(chirp, position, c.before);
+    const bool before = position < c.youngUntil && c.before != c.offset && Agrees(chirp, position, c.before);
     if (!before && FoundLater(next, chirp, position) && !LossShownBeside(channel, chirp, position, p.frame)) {
       // The packet the lane expects, later: it gained the bytes before it.
       Replace(c, c.offset - (position - next.position));
@@ -156,7 +165,6 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
   if (!p.unconfirmed) {
     c.next = After(chirp, p.frame, position);
     ++c.stood;
-    if (c.youngLeft > 0 && !p.moved) --c.youngLeft;
   }
   c.last = {position, chirp, p.frame};
   return p;

@@ -73,15 +73,16 @@ class CRadarFrameFollower {
 public:
   struct Placement {
     int64_t frame = -1;        // -1: a channel or chirp out of range
-    bool unconfirmed = false;  // the channel's next packet settles it
     // The frame the channel's unconfirmed placement before this one takes;
     // -1: withdrawn, or there was none.
     int64_t settled = -1;
+    bool unconfirmed = false;  // the channel's next packet settles it
     // Lanes: the lane's offset changed with this placement (its packets
     // before and after it are not to be joined in one frame), giving up
     // one it took from its packets less than kYoungFrames frames' packets
     // before (abandoned: those packets' damaged chirp indices agreed with
-    // one another, and the frames placed under it are not theirs).
+    // one another, and the frames placed under it, Abandoned tells which,
+    // are not theirs).
     bool moved = false;
     bool abandoned = false;
   };
@@ -124,7 +125,6 @@ public:
       if (!c.unconfirmed && position == c.next.position && chirp == c.next.chirp) {
         Placement p;
         p.frame = c.next.frame;
-        if (c.youngLeft > 0) --c.youngLeft;
         c.last = c.next;
         c.next = After(chirp, p.frame, position);
         return p;
@@ -147,6 +147,13 @@ public:
 
   // Packets of one channel in one frame.
   int PacketsPerFrame() const { return m_packetsPerFrame; }
+  // Lanes: the frames placed under the channel's offset abandoned last
+  // (from..to, none where to < from).
+  void Abandoned(int channel, int64_t* from, int64_t* to) const {
+    const Channel& c = m_channels[static_cast<size_t>(channel)];
+    *from = c.abandonedFrom;
+    *to = c.abandonedTo;
+  }
 
 private:
   // Lanes: a packet's place, chirp index and frame.
@@ -172,7 +179,13 @@ private:
     // Lanes: the last placement asks for the offset proposed.
     bool unconfirmed = false;
     int64_t proposed = 0;
-    int64_t youngLeft = 0;  // packets before an offset taken from chirp indices stands
+    // Lanes: an offset taken from chirp indices is young before this
+    // position, and the first frame placed under it; the frames placed
+    // under the last one abandoned.
+    int64_t youngUntil = 0;
+    int64_t youngFrom = 0;
+    int64_t abandonedFrom = 0;
+    int64_t abandonedTo = -1;
   };
 
   Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);
