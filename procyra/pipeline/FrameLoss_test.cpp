@@ -2412,6 +2412,53 @@ TEST_F(FrameLoss, QuartzBLowPowerLevel4OrderShowsAPacketTooMany) {
       }
 }
 
+// LowPowerLevel 4, the disabled channels' packets sent: the last channel's
+// packet at the end of a chirp reads as channel 0's, so channel 0 counts
+// one packet ahead and looks as if it began the next chirp early. Nothing
+// shows it until channel 0's next packet, with the later channels two
+// behind; at the frame's end its count runs on into the next frame under
+// the counter. No chirp of channel 0 goes out in another transmitter's
+// row, and the frames after the touched one come out.
+TEST_F(FrameLoss, LowPowerLevel4LastChannelReadAsTheFirstNeverMovesItsRows) {
+  struct Shape {
+    Filter filter;
+    int chips;
+    int rxBits0, rxBits1;
+    int txBits0, txBits1;
+    int chirpsPerRow;
+  };
+  const Shape shapes[] = {
+      {Filter::kOnyxV, 2, 1, 1, 7, 7, 4},  // the shape the finding had
+      {Filter::kOnyxV, 2, 1, 1, 4, 1, 2},
+      {Filter::kOnyxV, 2, 3, 1, 3, 1, 1},
+      {Filter::kQuartzB, 1, 3, 0, 3, 0, 3},
+      {Filter::kQuartzB, 2, 1, 2, 1, 2, 2},
+  };
+  for (const Shape& shape : shapes)
+    for (int perCounter : {1, 2})
+      for (int frame : {1, 2, 4}) {
+        Board b;
+        b.filter = shape.filter;
+        b.kind = Kind::kHasFFT;
+        b.chips = shape.chips;
+        b.rxBits[0] = shape.rxBits0;
+        b.rxBits[1] = shape.rxBits1;
+        b.txBits[0] = shape.txBits0;
+        b.txBits[1] = shape.txBits1;
+        b.chirpsPerRow = shape.chirpsPerRow;
+        b.frames = 8;
+        b.firstCounter = 5;
+        b.lowPower4 = true;
+        b.framesPerCounter = perCounter;
+        b.sendsDisabled = true;
+        Fit(&b);
+        const int last = b.Channels() - 1;
+        const Sent sent = Send(b, Damage::Packets(b, last, frame, 0, 1, Harm::kChannel, 0));
+        for (size_t item : {size_t{0}, size_t{7}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // Quartz B's "adc_lvds" lanes, LowPowerLevel 4, the stream cut at its
 // start by an odd number of 4-byte units (each lane's bytes begin
 // mid-packet): every channel begins a counter's frames in doubt, and

@@ -227,15 +227,27 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
         return true;
       }
     }
-    for (int y = rx + 1; y < m_rxTotal; ++y)
-      if (counted(y) >= place) {
+    for (int y = rx + 1; y < m_rxTotal; ++y) {
+      const int later = counted(y);
+      if (later >= place) {
         // At a frame's start the later channel began it too early (its real
         // start is yet to come), else it has a packet too many.
         if (place == 0)
           RestartInDoubt(y, mark);
         else
           SpoilFrame(y, mark);
+      } else if (later >= 0 && later < place - 1 && (later + 1) % m_framePackets != 0 &&
+                 IsRequiredAnywhere(MappedRx(y))) {
+        // A later channel two packets behind mid-frame: this one has a
+        // packet too many (one taken at the end of the chirp before looks
+        // like this chirp's first), or that one lost one. Under several
+        // frames per counter the count runs on into the next frame, so
+        // nothing else shows it. Only a channel the board must send tells:
+        // a disabled one's count may come from one damaged packet alone.
+        SpoilFrame(rx, mark);
+        return true;
       }
+    }
   }
 
   const int K = position % m_chirps;
