@@ -1214,6 +1214,35 @@ TEST_F(FrameLoss, GarnetGapBeforeTheFirstFrameOutLosesNoLaterFrame) {
     }
 }
 
+// A zeroed run from inside the stream's first frame leaves parts of it
+// before the run; the first frame whole after it is in doubt (its last
+// channel began it after the others completed it) and waits for the two
+// after it. The frames after it must not sort before it by the mark of a
+// part left before the run: the intact frames after the run come out.
+TEST_F(FrameLoss, GarnetPartLeftBeforeARunSortsNoFrameBeforeTheFirstWhole) {
+  for (int first : {15, 7, 2})
+    for (int leftPackets : {7, 20})
+      for (int runFrames : {6, 7}) {
+        Board b;
+        b.filter = Filter::kGarnet;
+        b.newFormat = 1;
+        b.garnetE = true;
+        b.byChannel = true;
+        b.chips = 2;
+        b.rxBits[0] = 3;
+        b.rxBits[1] = 3;
+        b.chirpsPerRow = 4;
+        b.samples = 3;
+        b.frames = 12;
+        b.firstCounter = first;
+        const size_t L = static_cast<size_t>(b.PacketLength());
+        const size_t frame = static_cast<size_t>(b.Chirps() * b.Channels()) * L;
+        const size_t from = static_cast<size_t>(leftPackets) * L + 11;
+        const Sent sent = Send(b, Damage::Range(-1, from, static_cast<size_t>(runFrames) * frame + 152, Harm::kZero));
+        EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // The Garnet D old layout's tail repeats the chirp index: a packet whose
 // header reads another index tells neither its row nor its place in the
 // channel's frame. Sent channel by channel (read as no frame at all), such

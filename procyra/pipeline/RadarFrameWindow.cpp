@@ -11,6 +11,7 @@ void CRadarFrameWindow::Start(size_t entries, int range) {
   m_lastOut = kNone;
   m_reference = 0;
   m_referenced = false;
+  m_wholeReferenced = false;
   m_requiredCount = 0;
   m_marksRepeat = false;
   m_farHeld = false;
@@ -24,7 +25,7 @@ void CRadarFrameWindow::Release() {
   std::vector<size_t>().swap(m_firstRequired);
   m_requiredCount = 0;
   m_lastOut = kNone;
-  m_referenced = false;
+  m_referenced = m_wholeReferenced = false;
   m_changed = true;
 }
 
@@ -155,6 +156,9 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
   free->sequence = e.last == kNone ? kFirstOfEntry : Ahead(mark, e.last) == 1 ? kFollowsPrevious : kAfterGap;
   e.last = mark;
   m_changed = true;
+  // The first mark completed may be a part left of a frame whose rest was
+  // lost: the first frame whole sorts the ones after it better.
+  if (m_lastOut == kNone && !m_wholeReferenced && RequiredFor(e, mark) && CompleteFor(mark)) ReferenceFrom(mark);
   return static_cast<int>(free - e.slots);
 }
 
@@ -182,6 +186,11 @@ void CRadarFrameWindow::ForgetTakenFrom(int mark) {
   m_lastOut = (mark + m_range - 1) % m_range;
   m_reference = mark;
   m_changed = true;
+}
+
+void CRadarFrameWindow::ReferenceFrom(int mark) {
+  m_reference = Ahead(mark, m_range / 2 - 1);
+  m_referenced = m_wholeReferenced = true;
 }
 
 void CRadarFrameWindow::PassTo(int mark) {
@@ -251,6 +260,7 @@ bool CRadarFrameWindow::Ready(int* mark) {
     }
   }
   if (best == kNone) return false;
+  if (m_lastOut == kNone && !m_wholeReferenced) ReferenceFrom(best);
   *mark = best;
   return true;
 }

@@ -184,7 +184,8 @@ private:
 
   int Ahead(int a, int b) const { return ((a - b) % m_range + m_range) % m_range; }
   // Where a mark sorts from the frame under way (before the first frame
-  // out: from half a range before the first mark completed).
+  // out: from half a range before the first frame whole, or, until one
+  // is, the first mark completed).
   int Key(int mark) const { return Ahead(mark, m_reference); }
   // Whether mark reads as older than the frame under way (half a range
   // ahead of it and more); nothing does before the first frame out.
@@ -195,6 +196,9 @@ private:
     return e.required && (m_groupOfMark.empty() || e.group == m_groupOfMark[static_cast<size_t>(mark)]);
   }
   bool CompleteFor(int mark) const;
+  // Before the first frame out: marks up to half a range before mark sort
+  // before it.
+  void ReferenceFrom(int mark);
   // Moves the frame under way to the one after mark: what reads as older goes.
   void PassTo(int mark);
   // Whether every entry the frame under way requires holds a newer frame
@@ -216,6 +220,7 @@ private:
   int m_lastOut = kNone;
   int m_reference = 0;      // the frame under way's mark
   bool m_referenced = false;
+  bool m_wholeReferenced = false;  // before the first frame out, from the first frame whole
   int m_requiredCount = 0;
   bool m_marksRepeat = false;
   bool m_farHeld = false;   // a slot may hold a frame that reads as older

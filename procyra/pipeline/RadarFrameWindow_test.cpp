@@ -73,6 +73,11 @@ const Case kCases[] = {
     {"marks past a gap sort from the entry's last before the first frame out", 3, {0, 1}, 16,
      {"c2:6", "c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c1:15", "c1:0", "c1:1", "c1:2"}, {15, 0, 1, 2}, "- - 6",
      "ssssssssss"},
+    // Entry 0's first completion is a part left of frame 15 whose rest was
+    // lost: the first frame whole (7) goes before the one after it, though
+    // 8 sorts first from 15.
+    {"the first frame whole sorts before the next though a part left before it reads otherwise", 2, {0, 1}, 16,
+     {"&c0:15", "&c1:7", "&c0:7", "&c1:8", "c0:8"}, {7, 8}, "15 -", "sssss"},
     // Frame 4 is under way: 11 is seven frames ahead of it, 12 half the range
     // (older): it goes when 11 shows the stream still there.
     {"a mark exactly half the range from the frame under way reads as older", 2, {0, 1}, 16,
