@@ -109,10 +109,13 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
   }
   if (!free && m_lastOut == kNone && e.last != kNone) {
     // Before the first frame out the marks sort from a guess (the first
-    // mark completed), the entry's own last completion tells better: a
-    // frame it holds that reads as ahead of that one was left before the
-    // stream wrapped past it (after a gap) and goes first; else the one
-    // furthest behind it, unless this one is further still.
+    // frame whole, or the first mark completed), the entry's own last
+    // completion tells better: a frame it holds that reads as ahead of that
+    // one was left before the stream wrapped past it (after a gap) and goes
+    // first; else the one furthest behind it, unless this one is further
+    // still. Where this one is half a range or more past it, that frame goes
+    // alone: passing to it would make this mark read as older on every
+    // entry that completed it already.
     Slot* left = nullptr;
     Slot* behind = nullptr;
     for (Slot& s : e.slots)
@@ -127,6 +130,8 @@ int CRadarFrameWindow::Complete(size_t entry, int mark, int64_t order, bool* dir
       Free(*free);
     else if (left)
       DropMark(left->mark);
+    else if (2 * Ahead(mark, (behind->mark + 1) % m_range) >= m_range)
+      DropMark(behind->mark);
     else
       PassTo(behind->mark);
   }

@@ -73,6 +73,12 @@ const Case kCases[] = {
     {"marks past a gap sort from the entry's last before the first frame out", 3, {0, 1}, 16,
      {"c2:6", "c0:14", "c0:15", "c0:0", "c0:1", "c0:2", "c1:15", "c1:0", "c1:1", "c1:2"}, {15, 0, 1, 2}, "- - 6",
      "ssssssssss"},
+    // Entry 0 holds frame 7, eight behind its last (15), when it completes
+    // 0: 7 goes alone, and entry 1's 0 stays (the frame under way moved to 8
+    // would read 0 as older).
+    {"a frame half the range behind an entry's last goes alone before the first frame out", 2, {0, 1}, 16,
+     {"&c0:7", "&c0:13", "&c0:14", "&c0:15", "&c1:0", "&c0:0", "&c1:13", "&c1:14", "c1:15"}, {13, 14, 15, 0}, "- -",
+     "sssssssss"},
     // Entry 0's first completion is a part left of frame 15 whose rest was
     // lost: the first frame whole (7) goes before the one after it, though
     // 8 sorts first from 15.
