@@ -1296,7 +1296,10 @@ TEST_F(FrameLoss, GarnetRemappedChannelsKeepTheSendOrder) {
 // run ends, the lane goes back to the offset before it (not on by bytes
 // gained): the channel's frame under way, begun under the other offset,
 // and what it completed under it never go out with the other channels'
-// frames, and the frames after come out.
+// frames, and the frames after come out. A longer run (four to six
+// frames' packets) stands as the lane's offset: where it ends, the frame
+// the run's last packets filled is numbered again, and what the channel
+// completed of it never goes out with the intact frame's packets.
 TEST_F(FrameLoss, GarnetLaneBackFromDamagedChirpIndicesNeverPairs) {
   struct Case {
     int rxBits0, rxBits1, chirpsPerRow, dsRate, channel, frame, count, arg;
@@ -1306,6 +1309,9 @@ TEST_F(FrameLoss, GarnetLaneBackFromDamagedChirpIndicesNeverPairs) {
       {2, 3, 3, 2, 3, 9, 6, 1},   {2, 3, 3, 2, 3, 9, 12, 12}, {2, 3, 3, 2, 3, 9, 12, 14},
       {3, 2, 3, 4, 1, 4, 10, 0},  {3, 2, 3, 4, 1, 4, 16, 0},  {3, 2, 4, 4, 1, 4, 12, 0},
       {3, 2, 2, 4, 1, 4, 12, 8},
+      {3, 2, 2, 2, 1, 4, 16, 12}, {3, 2, 2, 2, 1, 4, 24, 12}, {3, 2, 2, 4, 1, 4, 16, 8},
+      {3, 2, 2, 4, 1, 4, 20, 8},  {3, 2, 2, 4, 1, 4, 24, 8},  {3, 2, 3, 2, 1, 4, 30, 12},
+      {3, 2, 4, 2, 1, 4, 40, 12},
   };
   for (const Case& c : cases) {
     Board b;

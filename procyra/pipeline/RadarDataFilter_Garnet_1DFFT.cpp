@@ -470,7 +470,7 @@ bool CRadarDataFilter_Garnet_1DFFT::FollowFrame(const unsigned char* packet, uin
     c.printNext = position + L;
   }
   const CRadarFrameFollower::Placement place = m_follower.Place(rx, chirpIndex, position, f.counterInDoubt);
-  if (place.moved) OffsetMoved(rx, place);
+  if (place.moved) OffsetMoved(rx);
   if ((place.unconfirmed || m_heldPackets > 0) && !SettleHeld(place, packet, rx, chirpIndex, f.tag, f.counter))
     return false;
   *frame = static_cast<int>(place.frame & (kFollowedFrameRange - 1));
@@ -516,16 +516,15 @@ void CRadarDataFilter_Garnet_1DFFT::TakePacket(const unsigned char* packet, uint
   FillChannel(packet, r, rx, chirpIndex, f.tag, f.counter, mark, order);
 }
 
-void CRadarDataFilter_Garnet_1DFFT::OffsetMoved(int rx, const CRadarFrameFollower::Placement& place) {
-  if (place.abandoned) {
-    // The young offset came of damaged chirp indices: what the channel
-    // completed under it and has not gone out holds other frames' packets.
-    int64_t from = 0;
-    int64_t to = -1;
-    m_follower.Abandoned(rx, &from, &to);
-    for (int64_t frame = std::max(from, to - CRadarFrameWindow::kFrames + 1); frame <= to; ++frame)
-      for (int r = 0; r < m_txCount; ++r) DropEntryFrame(r, rx, static_cast<int>(frame & (kFollowedFrameRange - 1)));
-  }
+void CRadarDataFilter_Garnet_1DFFT::OffsetMoved(int rx) {
+  // A young offset came of damaged chirp indices, and a lane taken back
+  // numbers frames again: what the channel completed under the offset
+  // given up and has not gone out may hold other frames' packets.
+  int64_t from = 0;
+  int64_t to = -1;
+  m_follower.GivenUp(rx, &from, &to);
+  for (int64_t frame = std::max(from, to - CRadarFrameWindow::kFrames + 1); frame <= to; ++frame)
+    for (int r = 0; r < m_txCount; ++r) DropEntryFrame(r, rx, static_cast<int>(frame & (kFollowedFrameRange - 1)));
   RestartChannel(rx);
 }
 

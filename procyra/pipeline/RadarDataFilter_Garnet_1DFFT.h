@@ -188,11 +188,11 @@ private:
   // position of the other lanes than receive channel rx's (their chirp
   // indices not in doubt), as receive channel and chirp index.
   int PacketsBeside(int rx, int64_t position, CRadarFrameFollower::BesidePacket* out, int max);
-  // Old layout on lanes, a placement that moved the lane's offset: the
-  // channel's frame under way restarts (its packets before and after the
-  // move are placed by different offsets), and where the move abandoned a
-  // young offset, the frames completed under it go.
-  [[gnu::noinline]] void OffsetMoved(int rx, const CRadarFrameFollower::Placement& place);
+  // Old layout on lanes, a placement that moved receive channel rx's lane
+  // offset: the channel's frame under way restarts (its packets before and
+  // after the move are placed by different offsets), and the frames it
+  // completed under the offset given up that are not theirs go.
+  [[gnu::noinline]] void OffsetMoved(int rx);
   // Old layout, a placement of receive channel rx's packet that
   // is unconfirmed or settles the channel's held packet: takes the held
   // packet where it stands; false when this one is held in turn.

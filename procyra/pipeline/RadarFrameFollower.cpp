@@ -132,10 +132,7 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
     p.settled = c.last.frame;
     p.moved = true;
     p.abandoned = position < c.youngUntil;
-    if (p.abandoned) {
-      c.abandonedFrom = c.youngFrom;
-      c.abandonedTo = c.next.frame;
-    }
+    const int64_t youngFrom = c.youngFrom;
     // Back to the offset that stood before the young one: it stands again.
     // Else a run of damaged indices begun at the packet that proposed it
     // (c.last) shows itself by the packet after the one that ends it.
@@ -145,6 +142,11 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInLane(int channel, int
     Replace(c, c.proposed);
     p.frame = FrameAt(chirp, position, c.offset);
     c.youngFrom = p.settled >= 0 ? std::min(p.settled, p.frame) : p.frame;
+    // Frames the offset given up placed that are not theirs: all an
+    // abandoned young one placed, else those the new offset numbers again
+    // (a lane taken back after a long run of damaged indices).
+    c.givenUpFrom = p.abandoned ? youngFrom : c.youngFrom;
+    c.givenUpTo = c.next.frame;
   } else {
     // Under a young offset, a packet that lies where the offset before it
     // puts its chirp index shows that offset still the lane's: the young

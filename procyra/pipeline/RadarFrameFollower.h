@@ -78,11 +78,11 @@ public:
     int64_t settled = -1;
     bool unconfirmed = false;  // the channel's next packet settles it
     // Lanes: the lane's offset changed with this placement (its packets
-    // before and after it are not to be joined in one frame), giving up
-    // one it took from its packets less than kYoungFrames frames' packets
+    // before and after it are not to be joined in one frame, and GivenUp
+    // tells which frames placed before it are not theirs), giving up one
+    // it took from its packets less than kYoungFrames frames' packets
     // before (abandoned: those packets' damaged chirp indices agreed with
-    // one another, and the frames placed under it, Abandoned tells which,
-    // are not theirs).
+    // one another).
     bool moved = false;
     bool abandoned = false;
   };
@@ -147,12 +147,13 @@ public:
 
   // Packets of one channel in one frame.
   int PacketsPerFrame() const { return m_packetsPerFrame; }
-  // Lanes: the frames placed under the channel's offset abandoned last
-  // (from..to, none where to < from).
-  void Abandoned(int channel, int64_t* from, int64_t* to) const {
+  // Lanes: the frames placed under the channel's offset given up last
+  // that hold other frames' packets (from..to, none where to < from): all
+  // an abandoned one placed, else those the new offset numbers again.
+  void GivenUp(int channel, int64_t* from, int64_t* to) const {
     const Channel& c = m_channels[static_cast<size_t>(channel)];
-    *from = c.abandonedFrom;
-    *to = c.abandonedTo;
+    *from = c.givenUpFrom;
+    *to = c.givenUpTo;
   }
 
 private:
@@ -181,11 +182,11 @@ private:
     int64_t proposed = 0;
     // Lanes: an offset taken from chirp indices is young before this
     // position, and the first frame placed under it; the frames placed
-    // under the last one abandoned.
+    // under the last one given up that are not its own.
     int64_t youngUntil = 0;
     int64_t youngFrom = 0;
-    int64_t abandonedFrom = 0;
-    int64_t abandonedTo = -1;
+    int64_t givenUpFrom = 0;
+    int64_t givenUpTo = -1;
   };
 
   Placement PlaceAnew(int channel, int chirp, int64_t position, bool chirpInDoubt);

@@ -267,6 +267,39 @@ TEST(RadarFrameFollower, ChirpIndicesDamagedInARowLeaveTheLaneWhereItWas) {
   EXPECT_EQ(after, want);
 }
 
+// A longer run of chirp indices read one packet early (four to six
+// frames' packets) stands as the lane's offset and places the run's last
+// packets in the frame after theirs. Where the run ends the lane goes back
+// and numbers that frame again: the move gives it up, and the frames after
+// the run are their own.
+TEST(RadarFrameFollower, ALaneBackFromALongRunGivesUpTheFrameItNumbersAgain) {
+  for (int run : {4, 5, 6}) {
+    CRadarFrameFollower follower;
+    follower.Start(1, 8, 1, 1, L, true);
+    int64_t runLast = -1;
+    int64_t from = 0;
+    int64_t to = -1;
+    int moves = 0;
+    std::vector<int64_t> after;
+    for (int f = 0; f < run + 3; ++f)
+      for (int k = 0; k < 8; ++k) {
+        const bool damaged = f >= 1 && f <= run;
+        const CRadarFrameFollower::Placement p = follower.Place(0, damaged ? (k + 7) % 8 : k, int64_t{f * 8 + k} * L);
+        if (damaged && !p.unconfirmed) runLast = p.frame;
+        if (!damaged && p.moved) {
+          ++moves;
+          follower.GivenUp(0, &from, &to);
+        }
+        if (f == run + 2) after.push_back(p.frame);
+      }
+    EXPECT_EQ(runLast, run + 1) << run;
+    EXPECT_EQ(moves, 1) << run;
+    EXPECT_LE(from, runLast) << run;
+    EXPECT_GE(to, runLast) << run;
+    EXPECT_EQ(after, std::vector<int64_t>(8, run + 2)) << run;
+  }
+}
+
 TEST(RadarFrameFollower, AChannelOrChirpOutOfRangeHasNoFrame) {
   CRadarFrameFollower follower;
   follower.Start(2, 4, 1, 1, L, false);
