@@ -2092,20 +2092,21 @@ TEST_F(FrameLoss, QuartzCChirpIndicesDamagedAfterTheFirstPacketMayNumberFromTheS
 }
 
 // Two channels, chirp by chirp: the first channel's first packets read a
-// later frame's counter, the second's as sent. Until one channel's counters
-// change against the other's nothing tells which is damaged; once the
-// first goes back, the frames count from the second's, and every frame
-// after comes out in its wave.
+// later frame's counter (the next one's, or up to five on), the second's
+// as sent. Until one channel's counters change against the other's
+// nothing tells which is damaged; once the first goes back, the frames
+// count from the second's, and every frame after comes out in its wave.
 TEST_F(FrameLoss, QuartzCFirstChannelReadingAheadAtTheStartKeepsTheWaves) {
   for (int selected : {-1, 0, 2})
-    for (auto [harm, count] : {std::pair{Harm::kCounterNext, 2}, std::pair{Harm::kCounterNext, 3},
-                               std::pair{Harm::kCounterLater, 4}})
+    for (auto [harm, count, arg] : {std::tuple{Harm::kCounterNext, 2, 0}, std::tuple{Harm::kCounterNext, 3, 0},
+                                    std::tuple{Harm::kCounterLater, 4, 0}, std::tuple{Harm::kCounterLater, 2, 1},
+                                    std::tuple{Harm::kCounterLater, 2, 3}, std::tuple{Harm::kCounterLater, 3, 2}})
       for (auto [tx, chirpsPerRow] : {std::pair{1, 2}, std::pair{3, 1}, std::pair{1, 1}}) {
         Board b = QuartzCWaves(Kind::kRaw, tx, chirpsPerRow, selected, 6, 14);
         b.rxBits[0] = tx == 1 ? 3 : 5;
         b.waves = tx == 1 ? 4 : 3;
         Fit(&b);
-        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, harm));
+        const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, count, harm, arg));
         EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
       }
 }

@@ -166,12 +166,12 @@ int64_t CRadarDataFilter_QuartzC_1DFFT::FrameNumber(int fc, int chirp, int rx, u
       m_fromSecond = true;
       m_secondTried = true;
     } else if (m_firstPackets == 3 && a.chirp == 0 && b.chirp == 0 && b.rx != a.rx && Ahead(a.counter, b.counter) < 0 &&
-               Ahead(a.counter, b.counter) >= -kBurstFrames && now.rx == a.rx &&
-               (now.counter == a.counter || (Ahead(a.counter, now.counter) == 1 && now.chirp == 0))) {
-      // Two channels' first chirps read counters a few apart, and the
-      // first's channel goes on (within its frame, or to the next): its
-      // packets may read that much later than sent (or the second's
-      // earlier) until one of the channels changes.
+               now.rx == a.rx && (now.counter == a.counter || (Ahead(a.counter, now.counter) == 1 && now.chirp == 0))) {
+      // Two channels' first chirps read counters apart (by any number: a
+      // burst may read any later frame's), and the first's channel goes on
+      // (within its frame, or to the next): its packets may read that much
+      // later than sent (or the second's earlier) until one of the
+      // channels changes.
       m_aheadChannelCounter = fc;
     }
   }
