@@ -1340,9 +1340,29 @@ inline Sent Send(const Board& b, const Damage& d) {
   // whose first packet alone read another's, with packets lost between:
   // the frames may count from the frame the second reads as well.
   if (b.filter == Filter::kQuartzC) {
+    // A packet joined from two whose header is the head's reads, where the
+    // head stood, as the head's chirp under the counter and channel of the
+    // byte before its last (the tail's where that byte is the tail's).
+    SentPacket joined{};
+    const bool joins = s.joinedHead >= 0 && b.Lanes() == 1 &&
+                       static_cast<size_t>(b.PacketLength()) >= s.joinedTailBytes + 4;
+    if (joins) {
+      const SentPacket& tail = s.packets[static_cast<size_t>(s.joinedTail)];
+      joined = s.packets[static_cast<size_t>(s.joinedHead)];
+      joined.touched = false;
+      if (s.joinedTailBytes >= 2) {
+        joined.frame = tail.frame;
+        joined.channel = tail.channel;
+      }
+    }
     std::vector<const SentPacket*> read;
-    for (const SentPacket& p : s.packets)
-      if (!p.unread && !p.gone && read.size() < 3) read.push_back(&p);
+    for (size_t i = 0; i < s.packets.size() && read.size() < 3; ++i) {
+      const SentPacket& p = s.packets[i];
+      if (joins && static_cast<int>(i) == s.joinedHead)
+        read.push_back(&joined);
+      else if (!p.unread && !p.gone)
+        read.push_back(&p);
+    }
     // A packet whose chirp index reads as another chirp of its frame reads
     // as that chirp's.
     const auto readsAsSent = [](const SentPacket* p) {

@@ -2318,6 +2318,25 @@ TEST_F(FrameLoss, QuartzCPacketJoinedFromTwoAtTheStartNumbersTheFrames) {
       }
 }
 
+// The same from inside the stream's second packet, several frames on: the
+// joined packet is the second one, read whole with the tail's last byte
+// (or under the tail's counter where it holds the tail's last two), and
+// the frames count as those packets read; the frames after the gap come
+// out in their waves.
+TEST_F(FrameLoss, QuartzCPacketJoinedFromTwoAfterTheFirstReadsAsItsHeadOrTail) {
+  for (int selected : {0, 1, 2, 3})
+    for (auto [tail, tailBytes] : {std::pair{16, 1}, std::pair{13, 1}, std::pair{16, 2}, std::pair{11, 2}}) {
+      Board b = QuartzCWaves(Kind::kRaw, 1, 3, selected, 7, 6);
+      b.samples = 4;
+      Fit(&b);
+      const size_t L = static_cast<size_t>(b.PacketLength());
+      // From the second packet's last bytes to the tail's last ones.
+      const size_t from = 2 * L - static_cast<size_t>(tailBytes);
+      const Sent sent = Send(b, Damage::Range(-1, from, static_cast<size_t>(tail - 1) * L, Harm::kRemove));
+      EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+    }
+}
+
 // Quartz A keeps the board's order by the channels as sent and the
 // frame by the channels remapped: every frame comes out, whichever way
 // the record moves the channels.
