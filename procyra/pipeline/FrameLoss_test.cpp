@@ -2661,4 +2661,44 @@ TEST_F(FrameLoss, QuartzBCounterZeroedAfterWholeFramesKeepsThem) {
         }
 }
 
+// Header byte 2 changed on a burst of one channel's packets flips the low
+// bit of their chirp index (the sample count's high bits it may touch too
+// are not compared for range-FFT data).
+//
+// Garnet new layout with two transmit rows (two chips): the flipped bit
+// moves a channel's packets to the other row, each row's chirps still in
+// sequence, so the channel completed the stream's first frame with its
+// rows begun in turned order, and that order, kept, dropped its part of
+// the next intact frames. A channel sends its chirps of a frame in order
+// in every order of channels: an index not above its last one under the
+// same counter shows the frame damaged, and its begins teach nothing.
+TEST_F(FrameLoss, GarnetChirpIndicesReadAsTheOtherRowsTeachNoOrder) {
+  for (bool wrapped : {true, false})
+    for (int order : {0, 3})
+      for (int dsRate : {1, 2})
+        for (int arg : {46, 64}) {
+          Board b;
+          b.filter = Filter::kGarnet;
+          b.garnetE = true;
+          b.newFormat = 1;
+          b.chips = 2;
+          b.rxBits[0] = 3;
+          b.rxBits[1] = 1;
+          b.wrapped = wrapped;
+          b.lastFirst = order & 1;
+          b.chip1First = order >> 1 & 1;
+          b.chirpsPerRow = 2;
+          b.samples = 4;
+          b.frames = 6;
+          b.firstCounter = 3;
+          b.dsRate = dsRate;
+          b.dsPhase = dsRate - 1;
+          b.remap = 3;
+          b.background = true;
+          Fit(&b);
+          const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 5, Harm::kHeader, arg));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
 }  // namespace

@@ -56,6 +56,8 @@ bool CRadarDataFilter_Garnet_1DFFT::StartRun(const tagRADARPARAMETER& p) {
     }
 
   m_rowsShareAGroup = m_newFormat != 0 && m_lastGroup <= 0 && m_txCount > 1;
+  // The 9-bit chirp counter wraps in a frame of more chirps.
+  m_channelChirpsRise = m_newFormat != 0 && m_lastGroup >= 1 && m_chirps <= 512;
   m_entryState.assign(static_cast<size_t>(m_txCount) * m_rxTotal, EntryState{});
   m_channel.assign(static_cast<size_t>(m_rxTotal), ChannelState{});
   m_streamOrder.Start(m_txCount, m_rxTotal, kFrameCounterRange);
@@ -330,6 +332,11 @@ inline void CRadarDataFilter_Garnet_1DFFT::FillChannel(const unsigned char* pack
     RestartChannel(rx);
     return;
   }
+  if (m_channelChirpsRise) {
+    ChannelState& c = ChannelOf(rx);
+    c.lastChirp = chirp;
+    c.lastCounter = mark;
+  }
   const int L = m_packetLength;
   const int D = m_groupSize;
   int& lastChirp = State(r, rx).lastChirp;
@@ -435,6 +442,20 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
       RestartChannel(rx);
       return false;
     }
+  }
+  if (m_channelChirpsRise) {
+    // An index read as another row's keeps each row's sequence: only the
+    // channel's shows it, and its rows' begins would teach a turned order.
+    // A channel that completed the frame begins it again (a repeat, or a
+    // counter read as the previous frame's): its rows tell that apart.
+    ChannelState& c = ChannelOf(rx);
+    if (fc != c.lastCounter || chirpIndex > c.lastChirp) return true;
+    bool underWay = false;
+    for (int k = 0; k < m_txCount; ++k) underWay |= State(k, rx).lastChirp != -1 && State(k, rx).lastCounter == fc;
+    if (!underWay) return true;
+    c.lastChirp = c.lastCounter = -1;
+    RestartChannel(rx);
+    return false;
   }
   if (!m_rowsShareAGroup) return true;
   ChannelState& c = ChannelOf(rx);

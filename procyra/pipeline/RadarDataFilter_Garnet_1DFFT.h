@@ -58,7 +58,11 @@
 // frame before another it followed in the frame before read a later
 // frame's counter (or the other an earlier one's: whole frames of a
 // channel read as another's), and its part of that frame is dropped. A
-// channel's packets of one frame in one chirp group carry one counter. On
+// channel's packets of one frame in one chirp group carry one counter. A
+// channel sends its chirps of a frame in order: an index not above its
+// last one under the same counter while a row of that frame is under way
+// (one read as another row's keeps each row's sequence) restarts the
+// channel, so its rows' begins teach no order. On
 // the USB board (whose lanes keep no order between channels) a lane, and
 // in the MCU wrapper's streams a stream, carries one receive channel: a
 // packet whose tag names another is dropped. Each channel keeps up to
@@ -137,8 +141,8 @@ private:
   };
   // What a receive channel keeps across its transmit rows.
   struct ChannelState {
-    // New layout, one chirp group of several rows: its last packet's chirp
-    // index and counter.
+    // New layout: its last packet's chirp index and counter (one chirp
+    // group of several rows: its last packet's; else its last one taken).
     int lastChirp = -1;
     int lastCounter = -1;
     // Old layout: a packet the follower placed unconfirmed, held (its
@@ -178,7 +182,11 @@ private:
   // or this one as an earlier one's), and, where the order of channels is
   // read (order >= 0), this packet where a channel sent before it in its row
   // began that frame; where one chirp group spans several rows, a channel's
-  // counter that changes within its frame puts that frame in doubt.
+  // counter that changes within its frame puts that frame in doubt; with
+  // several chirp groups, a channel's chirp index not above its last one
+  // under the same counter does while a row of that frame is under way (in
+  // every order of channels a channel sends its chirps of a frame in order,
+  // so one of the two is damaged).
   bool CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order);
   // Old layout: the follower's frame number for the packet (*frame); false
   // when the packet is a lane's copy or held until its channel's next packet.
@@ -241,6 +249,7 @@ private:
   bool m_followFrames = false;     // old layout, two chirp groups or more
   bool m_checkSendOrder = false;   // new layout, one chirp group
   bool m_rowsShareAGroup = false;  // new layout, one chirp group of several transmit rows
+  bool m_channelChirpsRise = false; // new layout, several chirp groups, indices that do not wrap
   bool m_lanesByChannel = false;   // the USB board's lanes, one receive channel each
   bool m_streamsByChannel = false; // the MCU wrapper's streams, one receive channel each
   int m_laneChannel[PARALLEL_MAX_LANES] = {};  // the USB board: each lane's receive channel
