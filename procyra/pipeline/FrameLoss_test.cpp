@@ -2665,6 +2665,32 @@ TEST_F(FrameLoss, QuartzBCounterZeroedAfterWholeFramesKeepsThem) {
 // bit of their chirp index (the sample count's high bits it may touch too
 // are not compared for range-FFT data).
 //
+// Garnet old layout, one stream or the MCU wrapper's: two channels, the
+// second's indices of two frames read 1 0 1 0. Its packet read as chirp 0
+// after the first's chirp 1 begins a frame, and its next, read as chirp 1,
+// made it the channel that begins frames; it began the next frame too and
+// the intact frame after the damage, whose first channel's chirp 0 then
+// went on with that frame, was lost. It reads chirp 0 again right after
+// the first channel did: the first begins frames, and every intact frame
+// comes out, whether the frames wait for the second channel or not.
+TEST_F(FrameLoss, GarnetOldLayoutChannelMadeToBeginFramesByDamagedIndicesGivesWay) {
+  for (int rx : {3, 1})
+    for (bool wrapped : {true, false})
+      for (int frames : {3, 6})
+        for (int arg : {22, 28}) {
+          Board b;
+          b.filter = Filter::kGarnet;
+          b.garnetE = true;
+          b.rxBits[0] = rx;
+          b.sendsDisabled = true;
+          b.wrapped = wrapped;
+          b.chirpsPerRow = 2;
+          b.frames = frames;
+          const Sent sent = Send(b, Damage::Packets(b, 1, 1, 0, 4, Harm::kHeader, arg));
+          EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+        }
+}
+
 // Garnet new layout with two transmit rows (two chips): the flipped bit
 // moves a channel's packets to the other row, each row's chirps still in
 // sequence, so the channel completed the stream's first frame with its

@@ -30,6 +30,7 @@ void CRadarFrameFollower::Start(int channels, int chirps, int txRows, int groupS
   m_ranked = 0;
   m_firstChirp = -1;
   m_beginner = -1;
+  m_beginnerInDoubt = false;
 }
 
 CRadarFrameFollower::Placement CRadarFrameFollower::PlaceAnew(int channel, int chirp, int64_t position,
@@ -57,11 +58,30 @@ CRadarFrameFollower::Placement CRadarFrameFollower::PlaceInStream(int channel, i
   // A chirp's channels come in the board's order, the same in every chirp.
   const bool orderTurned = chirp == m_lastChirp && c.rank >= 0 &&
                            m_channels[static_cast<size_t>(m_lastChannel)].rank > c.rank;
-  const bool begins = chirp < m_lastChirp || chirp <= c.lastChirp || orderTurned;
+  bool begins = chirp < m_lastChirp || chirp <= c.lastChirp || orderTurned;
+  if (channel == m_beginner && m_beginnerInDoubt) {
+    if (!begins && c.rank == 0) {
+      m_beginnerInDoubt = false;
+    } else if (begins && c.rank == 0 && chirp == c.lastChirp && chirp == m_firstChirp && chirp == m_lastChirp &&
+               m_lastChannel != channel) {
+      // It began this frame and reads its chirp index again right after the
+      // others read it: the board sends them first, and its begin, like the
+      // two that made it the one that begins, was out of place. This one
+      // goes on with the frame.
+      begins = false;
+      c.lastChirp = c.rank = -1;
+      m_beginnerInDoubt = false;
+      for (size_t k = 0; k < m_channels.size(); ++k)
+        if (m_channels[k].rank == 1) m_beginner = static_cast<int>(k);
+    }
+  }
   // Else it stands where this one goes on with its frame.
   if (held && !begins && m_frame == heldFrame) {
     p.settled = m_frame;
     m_beginner = channel;
+    // Until it goes on with a frame it began: the held begin and the
+    // packet that settled it may both have read damaged chirp indices.
+    m_beginnerInDoubt = true;
   }
   if (begins) {
     ++m_frame;

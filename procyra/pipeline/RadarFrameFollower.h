@@ -32,7 +32,12 @@
 // with the frame as if it had not been there, so the next frame keeps its
 // first chirp. Else it stands where that packet goes on with its frame,
 // and its channel then begins frames; it belongs to no frame where that
-// packet begins another. Every other placement stands at once.
+// packet begins another. Both may have read damaged chirp indices: until
+// that channel goes on with a frame it began, one it begins and reads the
+// same chirp index again right after the others did was begun out of
+// place, that packet goes on with the frame, and the channel after it in
+// the frame's first chirp begins frames. Every other placement stands at
+// once.
 //
 // Lanes (the USB board, one lane per channel, packets back to back, the
 // lanes' bytes side by side): where a packet lies in its lane tells its
@@ -244,4 +249,5 @@ private:
   int m_ranked = 0;        // channels ranked in the current frame
   int m_firstChirp = -1;  // the current frame's first chirp index
   int m_beginner = -1;    // the channel that begins frames, as the last one begun that stood shows it; -1: none yet
+  bool m_beginnerInDoubt = false;  // it stood by a held begin and has not gone on with a frame it began since
 };
