@@ -2697,12 +2697,15 @@ TEST_F(FrameLoss, GarnetOldLayoutChannelMadeToBeginFramesByDamagedIndicesGivesWa
 // rows begun in turned order, and that order, kept, dropped its part of
 // the next intact frames. A channel sends its chirps of a frame in order
 // in every order of channels: an index not above its last one under the
-// same counter shows the frame damaged, and its begins teach nothing.
+// same counter shows the frame damaged, and its begins teach nothing. So
+// does one of another chirp of its MCUDSRate window (the board sends the
+// same chirp of each), as where each index of a burst reads one on, the
+// rows of the first group begun turned and in sequence after.
 TEST_F(FrameLoss, GarnetChirpIndicesReadAsTheOtherRowsTeachNoOrder) {
   for (bool wrapped : {true, false})
     for (int order : {0, 3})
-      for (int dsRate : {1, 2})
-        for (int arg : {46, 64}) {
+      for (int dsRate : {1, 2, 4})
+        for (auto [harm, arg] : {std::pair{Harm::kHeader, 46}, std::pair{Harm::kHeader, 64}, std::pair{Harm::kChirp, 0}}) {
           Board b;
           b.filter = Filter::kGarnet;
           b.garnetE = true;
@@ -2718,11 +2721,11 @@ TEST_F(FrameLoss, GarnetChirpIndicesReadAsTheOtherRowsTeachNoOrder) {
           b.frames = 6;
           b.firstCounter = 3;
           b.dsRate = dsRate;
-          b.dsPhase = dsRate - 1;
-          b.remap = 3;
+          b.dsPhase = dsRate > 1;
+          b.remap = harm == Harm::kChirp ? 2 : 3;
           b.background = true;
           Fit(&b);
-          const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, 5, Harm::kHeader, arg));
+          const Sent sent = Send(b, Damage::Packets(b, 0, 1, 0, harm == Harm::kChirp ? 6 : 5, harm, arg));
           EXPECT_EQ(Judge(sent, RunOnce(sent, 0)), "") << Describe(b) << ", " << Describe(b, sent.damage);
         }
 }

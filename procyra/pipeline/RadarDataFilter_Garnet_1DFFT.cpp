@@ -449,7 +449,11 @@ bool CRadarDataFilter_Garnet_1DFFT::CounterFits(int r, int rx, int chirpIndex, i
     // A channel that completed the frame begins it again (a repeat, or a
     // counter read as the previous frame's): its rows tell that apart.
     ChannelState& c = ChannelOf(rx);
-    if (fc != c.lastCounter || chirpIndex > c.lastChirp) return true;
+    if (fc != c.lastCounter) return true;
+    // The board sends the same chirp of every MCUDSRate window.
+    const int T = m_txCount;
+    const int D = m_groupSize;
+    if (chirpIndex > c.lastChirp && chirpIndex % D / T == c.lastChirp % D / T) return true;
     bool underWay = false;
     for (int k = 0; k < m_txCount; ++k) underWay |= State(k, rx).lastChirp != -1 && State(k, rx).lastCounter == fc;
     if (!underWay) return true;

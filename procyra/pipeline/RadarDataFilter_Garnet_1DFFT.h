@@ -59,10 +59,11 @@
 // frame's counter (or the other an earlier one's: whole frames of a
 // channel read as another's), and its part of that frame is dropped. A
 // channel's packets of one frame in one chirp group carry one counter. A
-// channel sends its chirps of a frame in order: an index not above its
-// last one under the same counter while a row of that frame is under way
-// (one read as another row's keeps each row's sequence) restarts the
-// channel, so its rows' begins teach no order. On
+// channel sends its chirps of a frame in order, the same chirp of every
+// MCUDSRate window: an index not above its last one under the same
+// counter, or of another chirp of its window, while a row of that frame is
+// under way (one read as another row's keeps each row's sequence) restarts
+// the channel, so its rows' begins teach no order. On
 // the USB board (whose lanes keep no order between channels) a lane, and
 // in the MCU wrapper's streams a stream, carries one receive channel: a
 // packet whose tag names another is dropped. Each channel keeps up to
@@ -184,9 +185,10 @@ private:
   // began that frame; where one chirp group spans several rows, a channel's
   // counter that changes within its frame puts that frame in doubt; with
   // several chirp groups, a channel's chirp index not above its last one
-  // under the same counter does while a row of that frame is under way (in
-  // every order of channels a channel sends its chirps of a frame in order,
-  // so one of the two is damaged).
+  // under the same counter, or of another chirp of its window, does while
+  // a row of that frame is under way (in every order of channels a channel
+  // sends its chirps of a frame in order, the same chirp of each window, so
+  // one of the two is damaged).
   bool CounterFits(int r, int rx, int chirpIndex, int fc, int64_t order);
   // Old layout: the follower's frame number for the packet (*frame); false
   // when the packet is a lane's copy or held until its channel's next packet.
