@@ -2514,6 +2514,56 @@ TEST_F(FrameLoss, LowPowerLevel4LastChannelReadAsTheFirstNeverMovesItsRows) {
       }
 }
 
+// LowPowerLevel 4: a burst of one channel's packets from a frame's last
+// chirp on reads the next counter, and the channel comes back under the
+// counter it left. Its count there is gone; an earlier frame under that
+// counter still waiting for the channel (it lost its place, or a chip 1
+// sent first put it out of the order checked) must not take the packets
+// after the burst: no frame goes out with another radar frame's chirps.
+TEST_F(FrameLoss, LowPowerLevel4BurstUnderTheNextCounterNeverFillsAnEarlierFrame) {
+  struct Shape {
+    int chips;
+    int rxBits0, rxBits1;
+    int txBits0, txBits1;
+    bool chip1First;
+    int channel;  // the channel damaged
+  };
+  const Shape shapes[] = {
+      {2, 4, 2, 2, 3, true, 5},  // the shape the finding had
+      {2, 4, 2, 2, 3, false, 5},
+      {2, 1, 1, 1, 1, true, 4},
+      {1, 3, 0, 3, 0, false, 1},
+  };
+  for (const Shape& shape : shapes)
+    for (int perCounter : {1, 2, 3, 4})
+      for (int count : {2, 5}) {
+        Board b;
+        b.filter = Filter::kQuartzB;
+        b.kind = Kind::kFFT;
+        b.chips = shape.chips;
+        b.rxBits[0] = shape.rxBits0;
+        b.rxBits[1] = shape.rxBits1;
+        b.txBits[0] = shape.txBits0;
+        b.txBits[1] = shape.txBits1;
+        b.chip1First = shape.chip1First;
+        b.chirpsPerRow = 4;
+        b.samples = 2;
+        b.frames = 8;
+        b.firstCounter = 14;
+        b.lowPower4 = true;
+        b.framesPerCounter = perCounter;
+        b.waves = 3;
+        b.waveMode = 3;
+        b.selectedWave = 0;
+        b.remap = 3;
+        b.background = true;
+        Fit(&b);
+        const Sent sent = Send(b, Damage::Packets(b, shape.channel, 6, b.Chirps() - 1, count, Harm::kCounterNext));
+        for (size_t item : {size_t{0}, size_t{205}})
+          EXPECT_EQ(Judge(sent, RunOnce(sent, item)), "") << Describe(b) << ", " << Describe(b, sent.damage);
+      }
+}
+
 // Quartz B's "adc_lvds" lanes, LowPowerLevel 4, the stream cut at its
 // start by an odd number of 4-byte units (each lane's bytes begin
 // mid-packet): every channel begins a counter's frames in doubt, and

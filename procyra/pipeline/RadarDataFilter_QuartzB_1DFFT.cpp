@@ -168,13 +168,18 @@ bool CRadarDataFilter_QuartzB_1DFFT::TakePacket(const unsigned char* packet, uin
     int& left = m_leftCounter[static_cast<size_t>(rx)];
     const bool onward = (seen - fc + kFrameCounterRange) % kFrameCounterRange == 1;
     const bool back = m_framesShareCounters && fc == left && (under == 1 || !onward);
+    // Back after a run under the next counter: one of the two runs read a
+    // wrong counter, and either way the channel's count under this one is
+    // gone. Its frames here may still wait for it: no packet goes in them.
+    // The next counter, seen again, is back too.
+    const bool returned = m_framesShareCounters && fc == left;
     left = !back && under > 0 ? seen : -1;
     under = 1;
     NewCounter(rx, !m_framesShareCounters && position >= 0 && position + 1 < m_framePackets);
     position = -1;
     index = 0;
-    m_placeLost[static_cast<size_t>(rx)] = back;
-    if (back) {
+    m_placeLost[static_cast<size_t>(rx)] = returned;
+    if (returned) {
       seen = fc;
       return true;
     }
